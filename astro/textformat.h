@@ -1,0 +1,53 @@
+// Text of numbers and angles, and text-to-number conversions that share one
+// program-wide error flag, so that a dialog can convert several fields and
+// test for an error once.
+//
+// Texts are UTF-8; widths and positions count characters, not bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "astro/timescale.h"
+
+namespace astro {
+
+// 0 while no conversion has failed since the last ClearConvError; otherwise
+// the 1-based character position that the first failing conversion rejected.
+extern std::int16_t ConvError;
+void ClearConvError();
+
+// Decimal text right-aligned in Width characters (longer if needed).
+std::string IntToText(std::int32_t Value, int Width);
+// Fixed-point text with Decimals digits after the point (no point when 0),
+// rounded to nearest, right-aligned in Width characters. The decimal point
+// is always ".".
+std::string RealToText(Real Value, int Width, int Decimals);
+// |x| split into degrees, minutes, seconds; for x < 0 the sign goes to the
+// first non-zero part.
+void SplitDms(Real Value, std::int16_t& D, std::int16_t& M, Real& S);
+// Signed angle (or time) as "D MM SS[.s]", padded on the left to Decimals + 11
+// characters (10 when Decimals = 0). Seconds are rounded by themselves:
+// 59.96 with one decimal prints as 60.0.
+std::string AngleToText(Real Value, int Decimals);
+std::string SpacesToZeros(std::string_view Text);
+// Exactly Width characters: Fill on the left of a shorter text, a longer
+// one cut to its first Width characters.
+std::string PadLeft(std::string_view Text, char32_t Fill, int Width);
+
+// A number as a person types it: optional blanks, optional sign, digits; for
+// reals also a fraction and an exponent ("-1.5", ".5", "2e-3"). Anything
+// else, or a value out of range, returns 0 and sets ConvError to the position
+// of the first character rejected. When ConvError is already set the text is
+// not looked at and 0 is returned.
+std::int32_t TextToInt(std::string_view Text);
+Real TextToReal(std::string_view Text);
+
+// Characters of a UTF-8 text (a byte that starts no valid sequence counts as
+// one character).
+std::size_t Utf8Length(std::string_view Text);
+// The first Count characters of a UTF-8 text.
+std::string_view Utf8Prefix(std::string_view Text, std::size_t Count);
+
+}  // namespace astro

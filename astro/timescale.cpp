@@ -1,0 +1,80 @@
+#include "astro/timescale.h"
+
+#include <cmath>
+
+namespace astro {
+
+std::int32_t Trunc(Real x) { return static_cast<std::int32_t>(x); }
+
+Real Int(Real x) { return std::trunc(x); }
+
+Real Frac(Real x) { return x - std::trunc(x); }
+
+namespace {
+
+// x - Trunc(x), plus 1 when negative: a value in [0, 1).
+Real FracPositive(Real x) {
+  Real f = x - std::trunc(x);
+  if (f < 0) f += 1;
+  return f;
+}
+
+}  // namespace
+
+Real CalendarToMjd(std::int16_t Day, std::int16_t Month, std::int16_t Year, Real Hour) {
+  // The calendar key is taken before January and February move to the
+  // end of the previous year.
+  const Real key = 10000.0L * Year + 100.0L * Month + Day;
+  std::int32_t month = Month;
+  std::int32_t year = Year;
+  if (month <= 2) {
+    month += 12;
+    year -= 1;
+  }
+  std::int32_t b;
+  if (key <= 15821004.1L) {
+    b = Trunc((year + 4716) / 4.0L) - 1181;  // Julian calendar
+  } else {
+    b = Trunc(year / 400.0L) - Trunc(year / 100.0L) + Trunc(year / 4.0L);  // Gregorian
+  }
+  return 365.0L * year - 679004.0L + b + Trunc(30.6001L * (month + 1)) + Day + Hour / 24.0L;
+}
+
+void MjdToCalendar(Real Mjd, std::int16_t& Day, std::int16_t& Month, std::int16_t& Year, Real& Hour) {
+  const Real jd = Mjd + 2400000.5L;
+  const Real jd0 = Int(jd + 0.5L);
+  Real c;
+  if (jd0 < 2299161.0L) {
+    c = jd0 + 1524.0L;  // Julian calendar
+  } else {
+    const std::int32_t b = Trunc((jd0 - 1867216.25L) / 36524.25L);
+    c = jd0 + (b - Trunc(b / 4.0L)) + 1525.0L;
+  }
+  const std::int32_t d = Trunc((c - 122.1L) / 365.25L);
+  const std::int32_t e = 365 * d + Trunc(d / 4.0L);
+  const std::int32_t f = Trunc((c - e) / 30.6001L);
+  Day = static_cast<std::int16_t>(Trunc(c - e + 0.5L) - Trunc(30.6001L * f));
+  Month = static_cast<std::int16_t>(f - 1 - 12 * Trunc(f / 14.0L));
+  Year = static_cast<std::int16_t>(d - 4715 - Trunc((7 + Month) / 10.0L));
+  Hour = 24.0L * (jd + 0.5L - jd0);
+}
+
+Real LocalSiderealTime(Real Mjd, Real LonWest) {
+  const Real mjd0 = Int(Mjd);
+  const Real ut = (Mjd - mjd0) * 24.0L;
+  const Real t = (mjd0 - kMjdJ2000) / kDaysPerCentury;
+  const Real gmst = 6.697374558L + 1.0027379093L * ut +
+                    (8640184.812866L + (0.093104L - 6.2E-6L * t) * t) * t / 3600.0L;
+  return 24.0L * FracPositive((gmst - LonWest / 15.0L) / 24.0L);
+}
+
+Real EstimateDeltaT(Real T, bool& Known) {
+  Known = (T > -1.0L) && (T < -0.05L);
+  Real dt = 0;
+  if (T > -1.2L && T < 0.5L) {
+    dt = (((-339.84L * T - 516.52L) * T - 160.22L) * T + 92.23L) * T + 71.28L;
+  }
+  return dt;
+}
+
+}  // namespace astro

@@ -1,0 +1,108 @@
+#include "astro/textformat.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+using namespace astro;
+
+namespace {
+
+TEST(Format, AngleToText) {
+  struct Case { Real value; int decimals; const char* text; };
+  const Case cases[] = {
+      {-5.1175L, 1, "  -5 07 03.0"},
+      {123.5L, 0, " 123 30 00"},
+      {0.0166L, 1, "   0 00 59.8"},
+      {5.0L / 3600, 0, "   0 00 05"},
+      {59.96L / 3600, 1, "   0 00 60.0"},  // seconds round by themselves
+  };
+  for (const auto& c : cases) EXPECT_EQ(AngleToText(c.value, c.decimals), c.text) << static_cast<double>(c.value);
+}
+
+TEST(Format, SplitDmsSign) {
+  struct Case { Real value; int d, m; double s; };
+  const Case cases[] = {{-0.5L, 0, -30, 0}, {-10.5L, -10, 30, 0}, {-1.0L / 3600, 0, 0, -1}};
+  for (const auto& c : cases) {
+    std::int16_t d, m;
+    Real s;
+    SplitDms(c.value, d, m, s);
+    EXPECT_EQ(d, c.d);
+    EXPECT_EQ(m, c.m);
+    EXPECT_NEAR(static_cast<double>(s), c.s, 1e-9);
+  }
+}
+
+TEST(Format, NumbersAndPadding) {
+  EXPECT_EQ(IntToText(42, 5), "   42");
+  EXPECT_EQ(IntToText(-123456, 3), "-123456");
+  EXPECT_EQ(RealToText(3.14159L, 8, 2), "    3.14");
+  EXPECT_EQ(RealToText(-2.5L, 1, 0), "-2");   // nearest, ties to even
+  EXPECT_EQ(RealToText(7, 1, 0), "7");
+  EXPECT_EQ(RealToText(-0.04L, 6, 1), "  -0.0");
+  EXPECT_EQ(PadLeft("abc", U'*', 5), "**abc");
+  EXPECT_EQ(PadLeft("abcdef", U'*', 4), "abcd");
+  EXPECT_EQ(PadLeft("Москва", U' ', 8), "  Москва");  // widths count characters
+  EXPECT_EQ(PadLeft("Москва", U' ', 3), "Мос");
+  EXPECT_EQ(SpacesToZeros(" 7"), "07");
+  EXPECT_EQ(SpacesToZeros("  "), "00");
+}
+
+TEST(Format, RealToTextIgnoresLocale) {
+  const char* old = std::setlocale(LC_NUMERIC, nullptr);
+  std::string saved = old ? old : "C";
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") == nullptr) {
+    GTEST_SKIP() << "no locale with a decimal comma on this machine";
+  }
+  EXPECT_EQ(RealToText(1.25L, 1, 2), "1.25");
+  ClearConvError();
+  EXPECT_NEAR(static_cast<double>(TextToReal("1.25")), 1.25, 1e-15);
+  EXPECT_EQ(ConvError, 0);
+  std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(Conversion, ErrorIsStickyAndPositioned) {
+  ClearConvError();
+  EXPECT_EQ(TextToInt("12x"), 0);
+  EXPECT_EQ(ConvError, 3);
+  EXPECT_EQ(TextToInt("5"), 0);
+  EXPECT_EQ(ConvError, 3);
+  EXPECT_EQ(TextToReal("2.5"), 0);
+  EXPECT_EQ(ConvError, 3);
+  ClearConvError();
+  EXPECT_EQ(TextToInt("5"), 5);
+  EXPECT_EQ(ConvError, 0);
+}
+
+struct IntCase { const char* text; std::int32_t value; int error; };
+
+TEST(Conversion, TextToIntGrammar) {
+  const IntCase cases[] = {
+      {"  -17", -17, 0}, {"+00", 0, 0},  {"-00", 0, 0},   {"2147483647", 2147483647, 0},
+      {"-2147483648", -2147483647 - 1, 0},
+      {"2147483648", 0, 10}, {"", 0, 1}, {"  ", 0, 3},    {"-", 0, 2}, {"1.5", 0, 2},
+      {"12 ", 0, 3},  {"ж1", 0, 1},     {"1ж", 0, 2},     {"$10", 0, 1},
+  };
+  for (const auto& c : cases) {
+    ClearConvError();
+    EXPECT_EQ(TextToInt(c.text), c.value) << c.text;
+    EXPECT_EQ(ConvError, c.error) << c.text;
+  }
+}
+
+struct RealCase { const char* text; double value; int error; };
+
+TEST(Conversion, TextToRealGrammar) {
+  const RealCase cases[] = {
+      {"37.34", 37.34, 0}, {" -0.30", -0.30, 0}, {".5", 0.5, 0}, {"5.", 5.0, 0}, {"1e3", 1000, 0},
+      {"2.5E-2", 0.025, 0}, {"+7", 7, 0},      {"1,5", 0, 2},   {"1.2.3", 0, 4}, {"1e", 0, 3},
+      {"e5", 0, 1},         {"", 0, 1},        {"  .", 0, 4},   {"999.9", 999.9, 0}, {"1e99999", 0, 1},
+  };
+  for (const auto& c : cases) {
+    ClearConvError();
+    EXPECT_NEAR(static_cast<double>(TextToReal(c.text)), c.value, 1e-15) << c.text;
+    EXPECT_EQ(ConvError, c.error) << c.text;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#include "astro/timescale.h"
+
+#include <gtest/gtest.h>
+
+using namespace astro;
+
+namespace {
+
+struct CalendarCase {
+  std::int16_t day, month, year;
+  Real hour;
+  Real mjd;
+  std::int16_t backDay, backMonth, backYear;  // what MjdToCalendar gives for mjd
+};
+
+TEST(Calendar, DatesAndDayNumbers) {
+  const CalendarCase cases[] = {
+      {1, 1, 2000, 12.0L, 51544.5L, 1, 1, 2000},
+      {17, 11, 1858, 0, 0, 17, 11, 1858},
+      {31, 12, 1993, 0, 49352, 31, 12, 1993},
+      {4, 10, 1582, 0, -100841, 4, 10, 1582},    // last Julian day
+      {15, 10, 1582, 0, -100840, 15, 10, 1582},  // first Gregorian day
+      {10, 10, 1582, 0, -100845, 30, 9, 1582},   // inside the gap: counted Gregorian
+      {29, 2, 1900, 0, 15079, 1, 3, 1900},       // rolls over into March
+      {1, 3, 1900, 0, 15079, 1, 3, 1900},
+      {1, 1, -4712, 12.0L, -2400000.5L, 1, 1, -4712},  // JD 0
+      {29, 2, 2000, 0, 51603, 29, 2, 2000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.day << "." << c.month << "." << c.year);
+    EXPECT_NEAR(static_cast<double>(CalendarToMjd(c.day, c.month, c.year, c.hour)), static_cast<double>(c.mjd), 1e-9);
+    std::int16_t d, m, y;
+    Real h;
+    MjdToCalendar(c.mjd, d, m, y, h);
+    EXPECT_EQ(d, c.backDay);
+    EXPECT_EQ(m, c.backMonth);
+    EXPECT_EQ(y, c.backYear);
+    EXPECT_NEAR(static_cast<double>(h), static_cast<double>(c.hour), 1e-6);
+  }
+}
+
+TEST(Calendar, HourOfDayComesBack) {
+  std::int16_t d, m, y;
+  Real h;
+  MjdToCalendar(CalendarToMjd(5, 7, 2024, 17.25L), d, m, y, h);
+  EXPECT_EQ(d, 5);
+  EXPECT_EQ(m, 7);
+  EXPECT_EQ(y, 2024);
+  EXPECT_NEAR(static_cast<double>(h), 17.25, 1e-8);
+}
+
+TEST(SiderealTime, GreenwichAndEast) {
+  EXPECT_NEAR(static_cast<double>(LocalSiderealTime(51544.5L, 0)), 18.6973745574, 1e-9);
+  const Real east = LocalSiderealTime(51544.5L, -37.6L);
+  Real expected = 18.6973745574L + 2.5066667L;
+  if (expected >= 24) expected -= 24;
+  EXPECT_NEAR(static_cast<double>(east), static_cast<double>(expected), 1e-6);
+  // Always within [0, 24), also far west and before 2000.
+  const Real west = LocalSiderealTime(40000.3L, 170);
+  EXPECT_GE(west, 0);
+  EXPECT_LT(west, 24);
+}
+
+TEST(DeltaT, FourInstants) {
+  struct Case { Real t; double dt; bool known; };
+  const Case cases[] = {{0, 71.28, false}, {-0.5L, 28.435, true}, {-1.0L, -4.49, false},
+                        {0.5L, 0, false},  {-1.2L, 0, false}};
+  for (const auto& c : cases) {
+    bool known = !c.known;
+    EXPECT_NEAR(static_cast<double>(EstimateDeltaT(c.t, known)), c.dt, 1e-9) << static_cast<double>(c.t);
+    EXPECT_EQ(known, c.known) << static_cast<double>(c.t);
+  }
+}
+
+}  // namespace
