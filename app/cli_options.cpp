@@ -1,0 +1,189 @@
+#include "app/cli_options.h"
+
+#include <cmath>
+
+#include "astro/textformat.h"
+
+namespace app {
+
+const char* CliUsage() {
+  return "Usage: tarvin-predict (--place NAME | --lon DEG --lat DEG [--name TEXT])\n"
+         "                      --from YYYY-MM-DD --to YYYY-MM-DD\n"
+         "                      [--mag 5|6|7|8] [--method fast|normal|precise] [--delta-t SECONDS]\n"
+         "                      [--catalogue FILE] [--output FILE [--append | --overwrite]]\n"
+         "\n"
+         "Predicts the occultations of catalogue stars by the Moon for one place and period\n"
+         "and prints the results table.\n"
+         "\n"
+         "  --place NAME       a place of tarvin.plc in the current folder, else of the built-in list\n"
+         "  --lon, --lat DEG   the place in decimal degrees, east and north positive\n"
+         "  --name TEXT        the place's name in the title (with --lon and --lat)\n"
+         "  --from, --to       first and last date of the period, years 1750 to 2250\n"
+         "  --mag              limiting magnitude (default 7)\n"
+         "  --method           calculation method (default normal)\n"
+         "  --delta-t          ET - UT in seconds (default: the estimate for the middle of the period)\n"
+         "  --catalogue FILE   star catalogue (default tarvin.dat beside the program)\n"
+         "  --output FILE      write the table into FILE (code page 866, CR LF) instead of standard output;\n"
+         "                     --append (default) adds to it, --overwrite replaces it\n"
+         "  --help             this text\n";
+}
+
+namespace {
+
+bool ParseReal(const std::string& text, Real& value) {
+  astro::ClearConvError();
+  value = astro::TextToReal(text);
+  const bool ok = astro::ConvError == 0 && !text.empty() && text.front() != ' ';
+  astro::ClearConvError();
+  return ok;
+}
+
+bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+bool ParseDate(const std::string& text, CliDate& date) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  date.Year = std::stoi(text.substr(0, 4));
+  date.Month = std::stoi(text.substr(5, 2));
+  date.Day = std::stoi(text.substr(8, 2));
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (date.Month < 1 || date.Month > 12 || date.Day < 1) return false;
+  const int days = kDays[date.Month - 1] + (date.Month == 2 && IsLeap(date.Year) ? 1 : 0);
+  return date.Day <= days;
+}
+
+}  // namespace
+
+std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error) {
+  CliOptions o;
+  bool haveFrom = false, haveTo = false, haveAppend = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string option = args[i];
+    std::optional<std::string> inlineValue;
+    if (const std::size_t eq = option.find('='); option.rfind("--", 0) == 0 && eq != std::string::npos) {
+      inlineValue = option.substr(eq + 1);
+      option = option.substr(0, eq);
+    }
+    const auto value = [&]() -> std::optional<std::string> {
+      if (inlineValue) return inlineValue;
+      if (i + 1 < args.size()) return args[++i];
+      error = "option " + option + " needs a value";
+      return std::nullopt;
+    };
+    const auto flag = [&]() {
+      if (inlineValue) {
+        error = "option " + option + " takes no value";
+        return false;
+      }
+      return true;
+    };
+    if (option == "--help" || option == "-h") {
+      if (!flag()) return std::nullopt;
+      o.Help = true;
+    } else if (option == "--place") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      o.Place = *v;
+    } else if (option == "--lon" || option == "--lat") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      Real x;
+      const Real limit = option == "--lon" ? 180 : 90;
+      if (!ParseReal(*v, x) || std::fabs(x) > limit) {
+        error = option + " takes decimal degrees from " + std::to_string(static_cast<int>(-limit)) + " to " +
+                std::to_string(static_cast<int>(limit)) + ", not '" + *v + "'";
+        return std::nullopt;
+      }
+      (option == "--lon" ? o.LonEast : o.Lat) = x;
+    } else if (option == "--name") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      o.Name = *v;
+    } else if (option == "--from" || option == "--to") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      CliDate& date = option == "--from" ? o.From : o.To;
+      if (!ParseDate(*v, date)) {
+        error = option + " takes a date YYYY-MM-DD, not '" + *v + "'";
+        return std::nullopt;
+      }
+      (option == "--from" ? haveFrom : haveTo) = true;
+    } else if (option == "--mag") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      if (v->size() != 1 || (*v)[0] < '5' || (*v)[0] > '8') {
+        error = "--mag takes 5, 6, 7 or 8, not '" + *v + "'";
+        return std::nullopt;
+      }
+      o.MagIndex = (*v)[0] - '5';
+    } else if (option == "--method") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      if (*v == "fast") o.AccuracyIndex = 0;
+      else if (*v == "normal") o.AccuracyIndex = 1;
+      else if (*v == "precise") o.AccuracyIndex = 2;
+      else {
+        error = "--method takes fast, normal or precise, not '" + *v + "'";
+        return std::nullopt;
+      }
+    } else if (option == "--delta-t") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      Real x;
+      if (!ParseReal(*v, x) || !(std::fabs(x) < 1000)) {
+        error = "--delta-t takes seconds below 1000 in magnitude, not '" + *v + "'";
+        return std::nullopt;
+      }
+      o.DeltaT = x;
+    } else if (option == "--catalogue") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      o.Catalogue = *v;
+    } else if (option == "--output") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      if (v->empty()) {
+        error = "--output needs a file name";
+        return std::nullopt;
+      }
+      o.Output = *v;
+    } else if (option == "--append" || option == "--overwrite") {
+      if (!flag()) return std::nullopt;
+      if (option == "--append") haveAppend = true;
+      else o.Overwrite = true;
+    } else {
+      error = "unknown argument '" + args[i] + "'";
+      return std::nullopt;
+    }
+  }
+  if (o.Help) return o;
+  if (o.Place && (o.LonEast || o.Lat)) {
+    error = "give either --place or --lon and --lat";
+    return std::nullopt;
+  }
+  if (!o.Place && !(o.LonEast && o.Lat)) {
+    error = "give the place: --place NAME, or --lon and --lat";
+    return std::nullopt;
+  }
+  if (!o.Name.empty() && o.Place) {
+    error = "--name goes with --lon and --lat";
+    return std::nullopt;
+  }
+  if (!haveFrom || !haveTo) {
+    error = "give the period: --from and --to";
+    return std::nullopt;
+  }
+  if (haveAppend && o.Overwrite) {
+    error = "give either --append or --overwrite";
+    return std::nullopt;
+  }
+  if ((haveAppend || o.Overwrite) && !o.Output) {
+    error = "--append and --overwrite go with --output";
+    return std::nullopt;
+  }
+  return o;
+}
+
+}  // namespace app

@@ -1,0 +1,38 @@
+// Command line of tarvin-predict.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "astro/timescale.h"
+
+namespace app {
+
+using astro::Real;
+
+struct CliDate {
+  int Year = 0, Month = 0, Day = 0;
+};
+
+struct CliOptions {
+  bool Help = false;
+  std::optional<std::string> Place;  // a name of the places list
+  std::optional<Real> LonEast, Lat;  // decimal degrees, east and north positive
+  std::string Name;                  // title for --lon/--lat
+  CliDate From, To;
+  int MagIndex = 2;       // --mag 7
+  int AccuracyIndex = 1;  // --method normal
+  std::optional<Real> DeltaT;
+  std::optional<std::string> Catalogue;
+  std::optional<std::string> Output;
+  bool Overwrite = false;
+};
+
+// Parses the arguments after the program name. Returns the options, or an
+// error text for a usage error.
+std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error);
+
+const char* CliUsage();
+
+}  // namespace app

@@ -1,0 +1,102 @@
+#include "app/places.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "astro/textformat.h"
+#include "astro/transforms.h"
+#include "platform/files.h"
+#include "platform/textcodec.h"
+
+namespace app {
+
+namespace {
+
+struct BuiltIn {
+  const char* name;
+  int lonDeg, lonMin, latDeg, latMin;
+};
+
+std::string ComposeLine(const BuiltIn& p) {
+  std::string name = p.name;
+  const std::size_t length = astro::Utf8Length(name);
+  if (length < 21) name += std::string(21 - length, ' ');
+  return name + astro::PadLeft(std::to_string(p.lonDeg), U' ', 4) + " " +
+         astro::PadLeft(std::to_string(p.lonMin), U'0', 2) + "   " + astro::PadLeft(std::to_string(p.latDeg), U' ', 3) +
+         " " + astro::PadLeft(std::to_string(p.latMin), U'0', 2);
+}
+
+}  // namespace
+
+const std::vector<std::string>& BuiltInPlaceLines() {
+  static const std::vector<std::string> lines = [] {
+    const BuiltIn places[] = {
+        {"Greenvitch", 0, 0, 51, 29},          {"Архангельск", 40, 31, 64, 33},
+        {"Благовещенск", 127, 33, 50, 16},     {"Владивосток", 131, 53, 43, 6},
+        {"Волглград", 44, 29, 48, 41},         {"Екатеринбург", 60, 36, 56, 50},
+        {"Иркутск", 104, 18, 52, 16},          {"Казань", 49, 8, 55, 47},
+        {"Киев", 30, 30, 50, 27},              {"Комсомольск на Амуре", 137, 2, 50, 33},
+        {"Краснодар", 38, 35, 45, 1},          {"Курск", 36, 11, 51, 43},
+        {"Минск", 27, 33, 53, 54},             {"Москва", 37, 34, 55, 45},
+        {"Нижний Новгород", 44, 0, 56, 18},    {"Новосибирск", 82, 55, 55, 2},
+        {"Одесса", 30, 44, 46, 27},            {"Петрозаводск", 34, 20, 61, 47},
+        {"Ростов на Дону", 39, 41, 47, 13},    {"Санкт Петербург", 30, 20, 59, 56},
+        {"Саратов", 46, 0, 51, 31},            {"Симбирск", 48, 25, 54, 18},
+        {"Симферополь", 34, 6, 44, 58},        {"Томск", 84, 58, 56, 29},
+        {"Уфа", 55, 56, 54, 43},               {"Хабаровск", 135, 5, 48, 27},
+        {"Чита", 113, 30, 52, 2},
+    };
+    std::vector<std::string> out;
+    for (const BuiltIn& p : places) out.push_back(ComposeLine(p));
+    return out;
+  }();
+  return lines;
+}
+
+namespace {
+
+// Characters first..last (1-based, inclusive) of a UTF-8 line.
+std::string Columns(const std::string& line, std::size_t first, std::size_t last) {
+  const std::string_view head = astro::Utf8Prefix(line, last);
+  const std::string_view skip = astro::Utf8Prefix(head, first - 1);
+  return std::string(head.substr(skip.size()));
+}
+
+}  // namespace
+
+bool DecodePlaceLine(const std::string& line, std::string& name, Real& longitudeWest, Real& latitude) {
+  name = Columns(line, 1, 21);
+  astro::ClearConvError();
+  longitudeWest = astro::DegMinToDeg(-astro::TextToReal(Columns(line, 22, 25) + "." + Columns(line, 27, 28)));
+  latitude = astro::DegMinToDeg(astro::TextToReal(Columns(line, 32, 34) + "." + Columns(line, 36, 37)));
+  return astro::ConvError == 0;
+}
+
+void PlaceList::Insert(const std::string& line) {
+  // Ordered by the codes of the file's code page, as the lines are stored.
+  const std::string key = platform::Utf8ToCp866(line);
+  const auto at = std::lower_bound(lines_.begin(), lines_.end(), key, [](const std::string& a, const std::string& k) {
+    return platform::Utf8ToCp866(a) < k;
+  });
+  if (at != lines_.end() && *at == line) return;
+  lines_.insert(at, line);
+}
+
+PlaceList LoadPlaces(const std::filesystem::path& folder, const std::string& fileName) {
+  PlaceList places;
+  const auto path = platform::FindFileNoCase(folder, fileName);
+  std::ifstream in;
+  if (path && !std::filesystem::is_directory(*path)) in.open(*path, std::ios::binary);
+  if (!in.is_open()) {
+    for (const std::string& line : BuiltInPlaceLines()) places.Insert(line);
+    return places;
+  }
+  std::string raw;
+  while (std::getline(in, raw)) {
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    places.Insert(platform::DecodeFileText(raw));
+  }
+  return places;
+}
+
+}  // namespace app

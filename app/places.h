@@ -1,0 +1,38 @@
+// Observing places as 37-character place lines:
+//   name (21) | lon deg (4) | blank | lon min (2) | 3 blanks | lat deg (3) | blank | lat min (2)
+// east and north positive.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "astro/timescale.h"
+
+namespace app {
+
+using astro::Real;
+
+// The 27 places used when there is no places file, in their order.
+const std::vector<std::string>& BuiltInPlaceLines();
+
+// The place of a line: name (21 characters, trailing blanks kept),
+// longitude positive WEST and latitude, decimal degrees. False when a
+// coordinate does not read as a number (a short or empty line included).
+bool DecodePlaceLine(const std::string& line, std::string& name, Real& longitudeWest, Real& latitude);
+
+// Sorted by the character codes of code page 866, without duplicates.
+class PlaceList {
+ public:
+  void Insert(const std::string& line);
+  const std::vector<std::string>& Lines() const { return lines_; }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// The places file `fileName` of `folder` (found without regard to case),
+// or the built-in list when it cannot be opened.
+PlaceList LoadPlaces(const std::filesystem::path& folder, const std::string& fileName);
+
+}  // namespace app

@@ -1,0 +1,18 @@
+// Code page 866 on disk, UTF-8 inside the program.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// True when the bytes are valid UTF-8 (ASCII included).
+bool IsValidUtf8(std::string_view bytes);
+// Text of one line read from a file: kept as it is when it is valid UTF-8,
+// otherwise decoded from code page 866.
+std::string DecodeFileText(std::string_view bytes);
+std::string Cp866ToUtf8(std::string_view bytes);
+// UTF-8 to code page 866; a character the code page lacks becomes "?".
+std::string Utf8ToCp866(std::string_view text);
+
+}  // namespace platform

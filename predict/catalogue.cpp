@@ -1,0 +1,255 @@
+#include "predict/catalogue.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "astro/real48.h"
+#include "astro/textformat.h"
+#include "astro/transforms.h"
+#include "platform/textcodec.h"
+
+namespace predict {
+
+using astro::RoundReal48;
+
+TStarRec::TStarRec(Real ra, Real pmRa, Real dec, Real pmDec, Real mag, std::string name)
+    : RA(RoundReal48(ra)),
+      PmRA(RoundReal48(pmRa)),
+      Dec(RoundReal48(dec)),
+      PmDec(RoundReal48(pmDec)),
+      Mag(RoundReal48(mag)),
+      Name(astro::Utf8Prefix(name, 15)) {}
+
+void TStarCollection::Add(TStarRec star) {
+  items_.push_back(std::move(star));
+  charge_.Add(kStarRecordBytes);
+}
+
+void TStarCollection::Sort() {
+  // Inserting one by one before equal keys puts the star read last first
+  // among equal right ascensions: the same as a stable sort of the stars in
+  // reverse reading order.
+  std::reverse(items_.begin(), items_.end());
+  std::stable_sort(items_.begin(), items_.end(), [](const TStarRec& a, const TStarRec& b) { return a.RA < b.RA; });
+}
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Text lines of the file with line ends, a CR before them and an end-of-file
+// mark removed, decoded to UTF-8; counts physical lines.
+class LineReader {
+ public:
+  explicit LineReader(std::istream& in) : in_(in) {}
+
+  // The next line that is not blank; nothing at the end of the file.
+  std::optional<std::string> NextNonBlank() {
+    if (pending_) {
+      std::optional<std::string> line = std::move(pending_);
+      pending_.reset();
+      return line;
+    }
+    std::string raw;
+    while (std::getline(in_, raw)) {
+      ++line_number_;
+      while (!raw.empty() && (raw.back() == '\r' || raw.back() == '\x1A')) raw.pop_back();
+      if (std::all_of(raw.begin(), raw.end(), IsBlank)) continue;
+      return platform::DecodeFileText(raw);
+    }
+    return std::nullopt;
+  }
+  // Whether a non-blank line follows, without consuming it.
+  bool AtEnd() {
+    if (!pending_) pending_ = NextNonBlank();
+    return !pending_.has_value();
+  }
+  std::optional<std::string> NextRaw() {
+    std::string raw;
+    if (!std::getline(in_, raw)) return std::nullopt;
+    ++line_number_;
+    while (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    return platform::DecodeFileText(raw);
+  }
+  std::int32_t LineNumber() const { return line_number_ - (pending_ ? 1 : 0); }
+
+ private:
+  std::istream& in_;
+  std::optional<std::string> pending_;
+  std::int32_t line_number_ = 0;
+};
+
+// Reads blank-separated fields of one line.
+class FieldReader {
+ public:
+  explicit FieldReader(std::string_view line) : line_(line) {}
+
+  // The next token; empty at the end of the line.
+  std::string_view Token() {
+    while (pos_ < line_.size() && IsBlank(line_[pos_])) ++pos_;
+    const std::size_t start = pos_;
+    while (pos_ < line_.size() && !IsBlank(line_[pos_])) ++pos_;
+    return line_.substr(start, pos_ - start);
+  }
+  std::string_view Rest() const { return line_.substr(pos_); }
+
+ private:
+  std::string_view line_;
+  std::size_t pos_ = 0;
+};
+
+constexpr const char* kFieldNames[] = {
+    "часы прямого восхождения",    "минуты прямого восхождения",   "секунды прямого восхождения",
+    "собственное движение по RA",  "градусы склонения",            "минуты склонения",
+    "секунды склонения",           "собственное движение по Dec",  "звездная величина",
+};
+
+std::string Quote(std::string_view token) { return "«" + std::string(astro::Utf8Prefix(token, 20)) + "»"; }
+
+// Integer field that must fit 16 bits; false with a reason otherwise.
+bool ReadSmallInt(FieldReader& fields, int index, std::int16_t& value, std::string& reason) {
+  const std::string_view token = fields.Token();
+  if (token.empty()) {
+    reason = std::string("нет поля: ") + kFieldNames[index];
+    return false;
+  }
+  astro::ClearConvError();
+  const std::int32_t v = astro::TextToInt(token);
+  if (astro::ConvError != 0 || v < -32768 || v > 32767) {
+    reason = Quote(token) + " не целое число (" + kFieldNames[index] + ")";
+    return false;
+  }
+  value = static_cast<std::int16_t>(v);
+  return true;
+}
+
+bool ReadReal(FieldReader& fields, int index, Real& value, std::string& reason) {
+  const std::string_view token = fields.Token();
+  if (token.empty()) {
+    reason = std::string("нет поля: ") + kFieldNames[index];
+    return false;
+  }
+  astro::ClearConvError();
+  value = astro::TextToReal(token);
+  if (astro::ConvError != 0) {
+    reason = Quote(token) + " не число (" + kFieldNames[index] + ")";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<TStarRec> ParseStarLine(std::string_view line, std::string& reason) {
+  FieldReader fields(line);
+  std::int16_t hours, minutes, decMinutes;
+  Real seconds, pmRa, decSeconds, pmDec, mag;
+  if (!ReadSmallInt(fields, 0, hours, reason) || !ReadSmallInt(fields, 1, minutes, reason) ||
+      !ReadReal(fields, 2, seconds, reason) || !ReadReal(fields, 3, pmRa, reason)) {
+    return std::nullopt;
+  }
+  // The degrees token keeps its sign even when the degrees are zero.
+  const std::string_view degreesToken = fields.Token();
+  if (degreesToken.empty()) {
+    reason = std::string("нет поля: ") + kFieldNames[4];
+    return std::nullopt;
+  }
+  const bool negative = degreesToken.front() == '-';
+  astro::ClearConvError();
+  const std::int32_t degreesValue = astro::TextToInt(degreesToken);
+  if (astro::ConvError != 0 || degreesValue < -32767 || degreesValue > 32767) {
+    reason = Quote(degreesToken) + " не целое число (" + kFieldNames[4] + ")";
+    return std::nullopt;
+  }
+  const auto degrees = static_cast<std::int16_t>(degreesValue < 0 ? -degreesValue : degreesValue);
+  if (!ReadSmallInt(fields, 5, decMinutes, reason) || !ReadReal(fields, 6, decSeconds, reason) ||
+      !ReadReal(fields, 7, pmDec, reason) || !ReadReal(fields, 8, mag, reason)) {
+    return std::nullopt;
+  }
+  Real ra, dec;
+  astro::DmsToDeg(hours, minutes, seconds, ra);
+  astro::DmsToDeg(degrees, decMinutes, decSeconds, dec);
+  if (negative) dec = -dec;
+  return TStarRec(ra, pmRa, dec, pmDec, mag, std::string(astro::Utf8Prefix(fields.Rest(), 15)));
+}
+
+namespace {
+
+bool ReadHeader(LineReader& reader, TRunState& run) {
+  const std::optional<std::string> header = reader.NextRaw();
+  if (!header) return false;
+  FieldReader fields(*header);
+  Real epoch, equinox;
+  std::string reason;
+  const std::string_view first = fields.Token();
+  const std::string_view second = fields.Token();
+  astro::ClearConvError();
+  epoch = astro::TextToReal(first);
+  equinox = astro::TextToReal(second);
+  if (astro::ConvError != 0 || first.empty() || second.empty()) return false;
+  run.CatalogueEpoch = (epoch - 2000) / 100;
+  run.CatalogueEquinox = (equinox - 2000) / 100;
+  return true;
+}
+
+}  // namespace
+
+LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& stars, platform::HeapBudget& budget,
+                           RunObserver& observer, const LoaderLimits& limits) {
+  LoadReport report;
+  LineReader reader(file);
+  run.StarCounter = 0;
+  std::int32_t stored = 0;
+  if (!ReadHeader(reader, run)) {
+    report.HeaderOk = false;
+    run.LastPass = true;
+    return report;
+  }
+  if (!run.LastPass) {
+    for (std::int32_t skipped = 0; skipped < run.LinesConsumed && reader.NextNonBlank(); ++skipped) {
+    }
+  }
+  observer.LoadingStarted(run.StarFileName);
+  const auto refresh = [&] {
+    observer.LoadingProgress(run.LinesConsumed + run.StarCounter, run.MagLimit, stored, budget.FreeBytes());
+  };
+  while (budget.FreeBytes() > budget.ReserveBytes() + limits.MemoryMargin && stars.Count() < limits.StarCap &&
+         !reader.AtEnd()) {
+    const std::string line = *reader.NextNonBlank();
+    std::string reason;
+    std::optional<TStarRec> star = ParseStarLine(line, reason);
+    ++run.StarCounter;
+    if (!star) {
+      if (report.RefusedCount++ == 0) {
+        report.FirstRefusedLine = reader.LineNumber();
+        report.FirstReason = reason;
+      }
+    } else if (star->Mag <= run.MagLimit) {
+      stars.Add(std::move(*star));
+      ++stored;
+    }
+    if (run.StarCounter % 10 == 0) refresh();
+  }
+  refresh();
+  stars.Sort();
+  observer.LoadingFinished();
+  if (reader.AtEnd()) {
+    run.LastPass = true;
+  } else {
+    run.LinesConsumed += run.StarCounter;
+    run.LastPass = false;
+    observer.PassNotice(run.SoundOn);
+  }
+  return report;
+}
+
+void StarMeanPlace(Real T, const TStarRec& star, TRunState& run, Real& ra, Real& dec, Real& mag, std::string& name) {
+  const Real centuries = T - run.CatalogueEpoch;
+  ra = (star.RA + centuries * star.PmRA / 3600) * 15;
+  dec = star.Dec + centuries * star.PmDec / 3600;
+  mag = star.Mag;
+  name = star.Name;
+  ++run.StarCounter;
+}
+
+}  // namespace predict

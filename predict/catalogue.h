@@ -1,0 +1,94 @@
+// The star catalogue: a text file with a header line (epoch and equinox as
+// years) and one star per line:
+//   RA h  m  s  pmRA(s/century)  Dec-token  '  "  pmDec("/century)  mag  name
+// The degrees of declination are read as a token, so that "-00" is negative;
+// the name is the 15 characters after the magnitude, blanks included.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <string_view>
+#include <string>
+#include <vector>
+
+#include "astro/timescale.h"
+#include "platform/heapbudget.h"
+#include "predict/observer.h"
+
+namespace predict {
+
+// One star; the reals hold values rounded to the 6-byte real.
+struct TStarRec {
+  TStarRec(Real ra, Real pmRa, Real dec, Real pmDec, Real mag, std::string name);
+  Real RA;     // hours
+  Real PmRA;   // seconds of time per Julian century
+  Real Dec;    // degrees
+  Real PmDec;  // arcseconds per Julian century
+  Real Mag;
+  std::string Name;  // at most 15 characters
+};
+
+inline constexpr std::size_t kStarRecordBytes = 6 * 5 + 16 + 8;  // the record as the heap counts it
+
+// Stars in ascending RA; a star whose RA equals others' comes before them.
+class TStarCollection {
+ public:
+  explicit TStarCollection(platform::HeapBudget* budget = nullptr) : charge_(budget, 0) {}
+  // Appends in reading order; Sort() then puts the collection in its order.
+  void Add(TStarRec star);
+  void Sort();
+  const std::vector<TStarRec>& Items() const { return items_; }
+  std::size_t Count() const { return items_.size(); }
+
+ private:
+  std::vector<TStarRec> items_;
+  platform::BudgetCharge charge_;
+};
+
+// Variables of a run shared by the loader and the calculation.
+struct TRunState {
+  Real CatalogueEpoch = 0;    // Julian centuries from J2000.0
+  Real CatalogueEquinox = 0;  // Julian centuries from J2000.0
+  Real MagLimit = 7;
+  std::int32_t StarCounter = 0;
+  std::int32_t LinesConsumed = 0;
+  std::int32_t OccultedCount = 0;
+  bool LastPass = true;
+  bool SoundOn = true;
+  std::string StarFileName;  // shown in the loading window
+};
+
+struct LoaderLimits {
+  std::size_t StarCap = 16370;          // stars per pass
+  std::size_t MemoryMargin = 20000;     // bytes kept free above the safety reserve
+};
+
+// What was wrong with the catalogue in one pass.
+struct LoadReport {
+  bool HeaderOk = true;
+  std::int32_t RefusedCount = 0;
+  std::int32_t FirstRefusedLine = 0;  // line number in the file (the header is line 1)
+  std::string FirstReason;
+};
+
+// Reads one pass of the catalogue from `file` (opened by the caller) into
+// `stars`: the header, then, unless run.LastPass, the run.LinesConsumed star
+// lines of earlier passes are skipped, then stars are read while memory and
+// the cap allow. Blank lines hold no star and do not count. A star line
+// whose fields cannot be read is not stored but counts as read. Sets
+// run.LastPass and run.LinesConsumed for the next pass.
+LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& stars, platform::HeapBudget& budget,
+                           RunObserver& observer, const LoaderLimits& limits = {});
+
+// Mean place of a star at T with proper motion from the catalogue epoch: RA
+// and Dec in degrees (RA not reduced to [0, 360)). Counts the star.
+void StarMeanPlace(Real T, const TStarRec& star, TRunState& run, Real& ra, Real& dec, Real& mag, std::string& name);
+
+}  // namespace predict
+
+namespace predict {
+// One star line read into a record; nothing, with the reason, when a field
+// cannot be read.
+std::optional<TStarRec> ParseStarLine(std::string_view line, std::string& reason);
+}  // namespace predict

@@ -1,0 +1,196 @@
+#include "predict/engine.h"
+
+#include <cmath>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "astro/textformat.h"
+#include "astro/transforms.h"
+#include "moon/lunarfit.h"
+#include "predict/geometry.h"
+
+namespace predict {
+
+std::string TrimPlaceName(const std::string& name) {
+  const std::size_t end = name.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : name.substr(0, end + 1);
+}
+
+std::string PeriodLine(Real chunkStart, Real chunkEnd) {
+  const auto date = [](Real t) {
+    std::int16_t d, m, y;
+    Real h;
+    astro::MjdToCalendar(t * astro::kDaysPerCentury + astro::kMjdJ2000, d, m, y, h);
+    return astro::IntToText(d, 2) + "." + astro::IntToText(m, 2) + "." + astro::IntToText(y, 4);
+  };
+  return "  Период расчета : " + date(chunkStart) + " - " + date(chunkEnd) + ".";
+}
+
+namespace {
+
+// The chunk loop of one pass over its stars.
+struct PassRunner {
+  const RunInput& input;
+  RunObserver& observer;
+  platform::HeapBudget& budget;
+  TRunState& run;
+  TEventCollection& events;
+  bool& abort;
+
+  std::int32_t Run(const TStarCollection& stars) {
+    Real rhoCos, rhoSin;
+    astro::GeocentricSite(input.Latitude, rhoCos, rhoSin);
+    const Site site{input.DeltaT, input.Longitude, rhoCos, rhoSin};
+    const std::int16_t order = FitOrder(input.AccuracyIndex);
+    const Real span = input.EndT - input.StartT;
+    const auto nStars = static_cast<std::int32_t>(stars.Count());
+    moon::TChebPoly raPoly, decPoly, distPoly;
+    const ChunkMoon moonFit{raPoly, decPoly, distPoly};
+    StarProgress progress;
+    progress.StarsInPass = nStars;
+    std::int32_t chunks = 0;
+    Real chunkEnd = input.StartT;
+    do {
+      const Real chunkStart = chunkEnd;
+      chunkEnd = chunkStart + kChunkLength;
+      if (chunkEnd > input.EndT) chunkEnd = input.EndT + kLastChunkExtra;
+      ++chunks;
+      observer.ChunkStarted(PeriodLine(chunkStart, chunkEnd));
+      moon::FitMoonPolys(chunkStart - kFitMargin, chunkEnd + kFitMargin, order, raPoly, decPoly, distPoly);
+      const Real middle = (chunkStart + chunkEnd) / 2;
+      astro::TMatrix33 matrix;
+      astro::PrecNutMatrix(run.CatalogueEquinox, middle, matrix);
+      Real vx, vy, vz;
+      astro::EarthVelocity(middle, vx, vy, vz);
+      const Real doneBefore = span > 0 ? (chunkStart - input.StartT) / span : 0;
+      const Real chunkShare = span > 0 ? (chunkEnd - chunkStart) / span : 0;
+      std::string name;
+      for (std::int32_t i = 0; !abort && i < nStars; ++i) {
+        Real ra, dec, mag;
+        StarMeanPlace(middle, stars.Items()[static_cast<std::size_t>(i)], run, ra, dec, mag, name);
+        astro::ApparentStarPlace(matrix, vx, vy, vz, ra, dec);
+        TestStarOccultation(chunkStart, chunkEnd, moonFit, site, ra, dec, name, mag, events, run.OccultedCount);
+        progress.StarCounter = run.StarCounter;
+        progress.OccultedCount = run.OccultedCount;
+        progress.StarIndex = i;
+        progress.DoneFraction = doneBefore + chunkShare * i / nStars;
+        progress.FreeBytes = budget.FreeBytes();
+        if (observer.StarDone(progress)) {
+          abort = true;
+          run.LastPass = true;
+        }
+        if (budget.LowMemory()) {
+          abort = true;
+          run.LastPass = true;
+          budget.SetLowMemSize(platform::HeapBudget::kLoweredReserve);
+          observer.Tone(input.SoundOn ? 1000 : 0, 500);
+          observer.Tone(0, 0);
+          observer.Message(MessageKind::Error, {"Расчет прерван из за нехватки памяти!"});
+        }
+      }
+    } while (chunkEnd < input.EndT && !abort);
+    return chunks;
+  }
+};
+
+}  // namespace
+
+RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform::HeapBudget& budget) {
+  RunOutcome outcome;
+  TRunState run;
+  run.MagLimit = input.MagIndex + 5;
+  run.LinesConsumed = 0;
+  run.OccultedCount = 0;
+  run.LastPass = true;
+  run.SoundOn = input.SoundOn;
+  run.StarFileName = input.StarFileName;
+  const std::string placeName = TrimPlaceName(input.PlaceName);
+  TEventCollection events(&budget);
+  bool abort = false;
+
+  do {
+    std::ifstream file(input.CataloguePath, std::ios::binary);
+    if (!file.is_open() || std::filesystem::is_directory(input.CataloguePath)) {
+      observer.Message(MessageKind::Error,
+                       {"Файл с данными по звездам не найден!", "Измените данные в меню", "Options\\Stars"});
+      outcome.CatalogueOpened = false;
+      return outcome;
+    }
+    ++outcome.Passes;
+    TStarCollection stars(&budget);
+    const LoadReport report = LoadStarPortion(file, run, stars, budget, observer, input.Limits);
+    file.close();
+    if (!report.HeaderOk) {
+      observer.Message(MessageKind::Error, {"Файл " + input.StarFileName + ":",
+                                            "в первой строке нет эпохи и равноденствия"});
+      abort = true;
+      run.LastPass = true;
+    } else if (report.RefusedCount > 0) {
+      observer.RefusedLines(report.RefusedCount, report.FirstRefusedLine, report.FirstReason);
+    }
+    if (stars.Count() == 0 && report.HeaderOk) {
+      observer.Message(MessageKind::Error, {"Не хватает памяти, чтобы", "загрузить звезды"});
+      abort = true;
+      run.LastPass = true;
+    }
+    run.StarCounter = 0;
+    if (report.HeaderOk) {
+      observer.ProgressStarted(RunHeading{placeName, input.Latitude, -input.Longitude,
+                                          MethodName(input.AccuracyIndex), input.MagIndex + 5});
+      PassRunner runner{input, observer, budget, run, events, abort};
+      outcome.Chunks = runner.Run(stars);
+      observer.ProgressFinished();
+    }
+  } while (!run.LastPass);
+
+  outcome.Aborted = abort;
+  outcome.OccultedCount = run.OccultedCount;
+  for (int k = 1; k <= 5; ++k) observer.Tone(input.SoundOn ? 220 * k : 0, 100);
+  observer.Tone(0, 0);
+
+  if (run.OccultedCount > 0) {
+    // Table lines need about 80 bytes an event; they must fit in what is
+    // free above the safety reserve, with 10,000 bytes to spare.
+    const auto needed = static_cast<std::uint64_t>(events.Count()) * 80;
+    const std::size_t free = budget.FreeBytes();
+    const std::size_t keep = budget.ReserveBytes() + 10000;
+    const std::uint64_t room = free > keep ? free - keep : 0;
+    outcome.Mode = OutputMode::Window;
+    std::ofstream resultsFile;
+    if (!input.AlwaysKeepLines && needed > room) {
+      outcome.Mode = OutputMode::Nowhere;
+      if (observer.AskYesNo({"Не хватит памяти для", "размещения результатов в окне.",
+                             "Сохранить ли результаты в файле?"})) {
+        outcome.Mode = OutputMode::File;
+        outcome.ResultsFile = observer.ResultsFileName();
+        if (!outcome.ResultsFile.empty()) {
+          resultsFile.open(outcome.ResultsFile, std::ios::binary | std::ios::app);
+        }
+        if (!resultsFile.is_open()) {
+          observer.Message(MessageKind::Error, {"Не удалось открыть файл результатов", outcome.ResultsFile,
+                                                std::strerror(errno)});
+          outcome.Mode = OutputMode::Nowhere;
+        }
+      }
+    }
+    TLineCollection lines(&budget);
+    const bool written = BuildResultsTable(outcome.Mode, outcome.Mode == OutputMode::File ? &resultsFile : nullptr,
+                                           placeName, input.AccuracyIndex, events, lines);
+    if (outcome.Mode == OutputMode::File) {
+      resultsFile.close();
+      if (!written || resultsFile.fail()) {
+        observer.Message(MessageKind::Error, {"Ошибка записи в файл результатов", outcome.ResultsFile,
+                                              std::strerror(errno)});
+      }
+    }
+    if (outcome.Mode == OutputMode::Window) outcome.Lines = std::move(lines);
+  } else {
+    observer.Message(MessageKind::Information, {"Ни одной звезды не покрывается"});
+  }
+  budget.SetLowMemSize(platform::HeapBudget::kNormalReserve);
+  return outcome;
+}
+
+}  // namespace predict

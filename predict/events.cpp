@@ -1,0 +1,129 @@
+#include "predict/events.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "astro/real48.h"
+#include "astro/textformat.h"
+#include "platform/textcodec.h"
+
+namespace predict {
+
+using astro::RoundReal48;
+
+TEventRec::TEventRec(Real time, Real posAngle, Real altitude, Real coeffA, Real coeffB, Real mag,
+                     std::string phenomenon, std::string star)
+    : Time(time),
+      Phenomenon(astro::Utf8Prefix(phenomenon, 6)),
+      PosAngle(RoundReal48(posAngle)),
+      Altitude(RoundReal48(altitude)),
+      CoeffA(RoundReal48(coeffA)),
+      CoeffB(RoundReal48(coeffB)),
+      Mag(RoundReal48(mag)),
+      Star(astro::Utf8Prefix(star, 15)) {}
+
+void TEventCollection::Insert(TEventRec event) {
+  const auto at = std::lower_bound(items_.begin(), items_.end(), event.Time,
+                                   [](const TEventRec& e, Real time) { return e.Time < time; });
+  items_.insert(at, std::move(event));
+  charge_.Add(kEventRecordBytes);
+}
+
+void TEventCollection::Clear() {
+  items_.clear();
+  items_.shrink_to_fit();
+  charge_.Reset();
+}
+
+void TLineCollection::Append(std::string line) {
+  charge_.Add(line.size() + 8);
+  lines_.push_back(std::move(line));
+}
+
+std::vector<std::string> TLineCollection::TakeLines() {
+  charge_.Reset();
+  return std::move(lines_);
+}
+
+const char* MethodName(int accuracyIndex) {
+  switch (accuracyIndex) {
+    case 0: return "быстрый   ";
+    case 2: return "точный    ";
+    default: return "нормальный";
+  }
+}
+
+void AddTableHeader(TLineCollection& lines, const std::string& placeName, int methodIndex) {
+  lines.Append("      Покрытия звезд Луной / " + placeName + " /  Метод расчета - " + MethodName(methodIndex));
+  lines.Append(std::string(40, ' '));
+  lines.Append("     DATE     TIME(UT)  Явление   POS     h      a     b    Mag     STAR");
+  lines.Append("   D  M  Y     h  m  s              o     o      m     m");
+}
+
+namespace {
+
+// Nearest whole number, halves upward.
+std::int32_t RoundHalfUp(Real x) {
+  const Real r = std::floor(x + 0.5L);
+  if (r > 2147483647.0L) return 2147483647;
+  if (r < -2147483648.0L) return -2147483647 - 1;
+  return static_cast<std::int32_t>(r);
+}
+
+}  // namespace
+
+std::string EventLine(const TEventRec& e) {
+  std::int16_t day, month, year;
+  Real hour;
+  astro::MjdToCalendar(e.Time, day, month, year, hour);
+  std::string line;
+  line += astro::IntToText(day, 4);
+  line += ".";
+  line += astro::IntToText(month, 2);
+  line += ".";
+  line += astro::IntToText(year, 4);
+  line += "  ";
+  line += astro::AngleToText(hour, 0);
+  line += "    ";
+  line += e.Phenomenon;
+  line += "  ";
+  line += astro::IntToText(RoundHalfUp(e.PosAngle), 5);
+  line += astro::IntToText(RoundHalfUp(e.Altitude), 6);
+  line += astro::RealToText(e.CoeffA, 8, 1);
+  line += astro::RealToText(e.CoeffB, 6, 1);
+  line += " ";
+  line += astro::RealToText(e.Mag, 5, 1);
+  line += "  ";
+  line += e.Star;
+  return line;
+}
+
+bool BuildResultsTable(OutputMode mode, std::ostream* file, const std::string& placeName, int methodIndex,
+                       TEventCollection& events, TLineCollection& lines) {
+  AddTableHeader(lines, placeName, methodIndex);
+  bool written = true;
+  for (const TEventRec& event : events.Items()) {
+    switch (mode) {
+      case OutputMode::Window:
+        lines.Append(EventLine(event));
+        break;
+      case OutputMode::File:
+        if (file && written) {
+          *file << platform::Utf8ToCp866(EventLine(event)) << "\r\n";
+          written = static_cast<bool>(*file);
+        }
+        break;
+      case OutputMode::Nowhere:
+        break;
+    }
+  }
+  if (mode == OutputMode::File && file && written) {
+    file->flush();
+    written = static_cast<bool>(*file);
+  }
+  lines.Append(std::string(6, ' '));
+  events.Clear();
+  return written;
+}
+
+}  // namespace predict

@@ -1,0 +1,80 @@
+// Events of a run and the results table built from them.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "astro/timescale.h"
+#include "platform/heapbudget.h"
+
+namespace predict {
+
+using astro::Real;
+
+inline constexpr const char* kDisappearance = "покр";
+inline constexpr const char* kReappearance = "откр";
+
+// One contact; the five middle reals hold values rounded to the 6-byte real.
+struct TEventRec {
+  TEventRec(Real time, Real posAngle, Real altitude, Real coeffA, Real coeffB, Real mag, std::string phenomenon,
+            std::string star);
+  Real Time;               // MJD, UT
+  std::string Phenomenon;  // "покр" or "откр"
+  Real PosAngle;           // degrees
+  Real Altitude;           // degrees
+  Real CoeffA;             // minutes of time per degree of longitude east
+  Real CoeffB;             // minutes of time per degree of latitude north
+  Real Mag;
+  std::string Star;
+};
+
+inline constexpr std::size_t kEventRecordBytes = 10 + 7 + 5 * 6 + 16 + 8;
+
+// Events in ascending time; an event at the time of others comes before them.
+class TEventCollection {
+ public:
+  explicit TEventCollection(platform::HeapBudget* budget = nullptr) : charge_(budget, 0) {}
+  void Insert(TEventRec event);
+  const std::vector<TEventRec>& Items() const { return items_; }
+  std::size_t Count() const { return items_.size(); }
+  void Clear();
+
+ private:
+  std::vector<TEventRec> items_;
+  platform::BudgetCharge charge_;
+};
+
+// Text lines of a table; an empty line stands for a blank one.
+class TLineCollection {
+ public:
+  explicit TLineCollection(platform::HeapBudget* budget = nullptr) : charge_(budget, 0) {}
+  void Append(std::string line);
+  const std::vector<std::string>& Lines() const { return lines_; }
+  std::vector<std::string> TakeLines();
+
+ private:
+  std::vector<std::string> lines_;
+  platform::BudgetCharge charge_;
+};
+
+// Method names by accuracy index, 10 characters each.
+const char* MethodName(int accuracyIndex);
+
+// Title and the three header lines of a results table.
+void AddTableHeader(TLineCollection& lines, const std::string& placeName, int methodIndex);
+
+// One event line of the table.
+std::string EventLine(const TEventRec& event);
+
+enum class OutputMode : std::uint8_t { Window = 0, File = 1, Nowhere = 2 };
+
+// Turns the events into the table: header lines into `lines`, then each
+// event line into `lines` (Window), into `file` as code page 866 with CR LF
+// (File) or nowhere; then the closing line of six blanks. Empties `events`.
+// Returns false when writing the file failed.
+bool BuildResultsTable(OutputMode mode, std::ostream* file, const std::string& placeName, int methodIndex,
+                       TEventCollection& events, TLineCollection& lines);
+
+}  // namespace predict

@@ -1,0 +1,179 @@
+#include "predict/geometry.h"
+
+#include <cmath>
+
+#include "astro/sun.h"
+#include "astro/transforms.h"
+
+namespace predict {
+
+using astro::CosDeg;
+using astro::SinDeg;
+using moon::T_EVAL;
+
+namespace {
+
+constexpr Real kRaTolerance = 1E-6L;      // degrees, at conjunction
+constexpr Real kClosenessLimit = 1.5L;    // Earth radii
+constexpr Real kSiderealRate = 1.0027379L;
+constexpr Real kMinutesPerDegree = 1.047L;  // hours per radian to minutes per degree
+constexpr Real kRateStep = 0.25L;           // hours, forward step for X' and Y'
+constexpr Real kMinAltitude = 5.0L;         // degrees
+// Regula falsi on a smooth, growing RA converges in a handful of steps; the
+// limit only guards against a fit that is not monotonic.
+constexpr int kMaxConjunctionSteps = 10000;
+// Two crossings closer than this are the same one, found by two windows
+// that share an edge.
+constexpr Real kSameCrossing = 1E-9L;  // hours
+
+// Everything one contact search shares.
+struct ShadowContext {
+  const ChunkMoon& moon;
+  Real Tc;
+  Real StarRa;
+  Real cd, sd;  // cosine and sine of the star's declination
+  Real RhoCos, RhoSin;
+  Real Lst0;  // local sidereal time at the conjunction, hours
+
+  // The Moon's centre relative to the observer on the fundamental plane, x
+  // hours from the conjunction: X east, Y north, Earth radii.
+  void ShadowOffset(Real x, Real& X, Real& Y) const {
+    const Real t = Tc + x / astro::kHoursPerCentury;
+    const Real dec = T_EVAL(moon.Dec, t);
+    const Real r = T_EVAL(moon.Dist, t);
+    const Real dRa = T_EVAL(moon.Ra, t) - StarRa;
+    const Real h = HourAngle(x);
+    const Real cosDec = CosDeg(dec);
+    const Real cosDRa = CosDeg(dRa);
+    X = r * cosDec * SinDeg(dRa) - RhoCos * SinDeg(h);
+    Y = r * SinDeg(dec) * cd - r * cosDec * sd * cosDRa - RhoSin * cd + RhoCos * sd * CosDeg(h);
+  }
+
+  Real Shadow(Real x) const {
+    Real X, Y;
+    ShadowOffset(x, X, Y);
+    return X * X + Y * Y - kMoonRadiusK2;
+  }
+
+  // The star's local hour angle, degrees.
+  Real HourAngle(Real x) const { return (x * kSiderealRate + Lst0) * 15 - StarRa; }
+
+  void EventCircumstances(Real x, Real& Pos, Real& Alt, Real& A, Real& B) const {
+    Real X, Y, X1, Y1;
+    ShadowOffset(x, X, Y);
+    ShadowOffset(x + kRateStep, X1, Y1);
+    const Real dX = (X1 - X) / kRateStep;
+    const Real dY = (Y1 - Y) / kRateStep;
+    Pos = astro::ArcTan2Deg(-X, -Y);
+    if (Pos < 0) Pos += 360;
+    const Real k = kMinutesPerDegree / (X * dX + Y * dY);
+    const Real h = HourAngle(x);
+    const Real ch = CosDeg(h);
+    const Real sh = SinDeg(h);
+    A = k * RhoCos * (X * ch + Y * sh * sd);
+    B = k * (RhoCos * Y * cd - RhoSin * (X * sh - Y * ch * sd));
+    Alt = astro::ArcSinDeg(RhoSin * sd + RhoCos * cd * ch);
+  }
+};
+
+}  // namespace
+
+void FindConjunction(Real A, Real B, const ChunkMoon& moon, Real StarRa, Real StarDec, bool& Found, Real& Tc) {
+  Tc = 0;
+  const Real ra0 = T_EVAL(moon.Ra, A);
+  const Real ra1 = T_EVAL(moon.Ra, B);
+  Real r = StarRa;
+  Found = ra1 >= r && r >= ra0;
+  if (!Found) {
+    r = StarRa - 360;  // the fitted RA may run below zero
+    Found = ra1 >= r && r >= ra0;
+    if (!Found) return;
+  }
+  Real xLow = A, fLow = ra0 - r, xHigh = B, fHigh = ra1 - r;
+  Real x = A, f = fLow;
+  int steps = 0;
+  do {
+    x = fHigh == fLow ? xLow : xHigh - (xHigh - xLow) * fHigh / (fHigh - fLow);
+    f = T_EVAL(moon.Ra, x) - r;
+    if (f > 0) {
+      xHigh = x;
+      fHigh = f;
+    } else {
+      xLow = x;
+      fLow = f;
+    }
+  } while (std::fabs(f) >= kRaTolerance && ++steps < kMaxConjunctionSteps);
+  if (std::fabs(f) >= kRaTolerance) {
+    Found = false;
+    return;
+  }
+  Tc = x;
+  const Real dm = T_EVAL(moon.Dec, Tc);
+  const Real rm = T_EVAL(moon.Dist, Tc);
+  Found = std::fabs(SinDeg(dm - StarDec) * rm) < kClosenessLimit;
+}
+
+void FindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec, bool& Ok,
+                  Contacts& contacts) {
+  const Real mjd0 = Tc * astro::kDaysPerCentury + astro::kMjdJ2000 - site.DeltaT / 86400;
+  const ShadowContext ctx{moon,          Tc,          StarRa, CosDeg(StarDec), SinDeg(StarDec),
+                          site.RhoCos,   site.RhoSin, astro::LocalSiderealTime(mjd0, site.LonWest)};
+  // Ten windows of half an hour from -2.5 to +2.5 hours, each a parabola
+  // through three samples a quarter hour apart; crossings in time order.
+  Real slot[2] = {0, 0};
+  int count = 0;
+  Real c = -2.75L;
+  Real fPrev = ctx.Shadow(-2.5L);
+  Ok = false;
+  do {
+    c += 0.5L;
+    const Real yMinus = fPrev;
+    const Real y0 = ctx.Shadow(c);
+    const Real yPlus = ctx.Shadow(c + 0.25L);
+    fPrev = yPlus;
+    Real xe, ye, root1 = 0, root2 = 0;
+    std::int16_t nRoots;
+    astro::QuadInterpolate(yMinus, y0, yPlus, xe, ye, root1, root2, nRoots);
+    const Real roots[2] = {root1, root2};
+    for (int i = 0; i < nRoots && count < 2; ++i) {
+      const Real crossing = c + 0.25L * roots[i];
+      if (count > 0 && std::fabs(crossing - slot[count - 1]) < kSameCrossing) continue;  // shared edge
+      slot[count++] = crossing;
+    }
+    Ok = count == 2;
+  } while (!Ok && c < 2.25L);
+  if (!Ok) return;
+  contacts.T1 = mjd0 + slot[0] / 24;
+  contacts.T2 = mjd0 + slot[1] / 24;
+  ctx.EventCircumstances(slot[0], contacts.Pos1, contacts.Alt1, contacts.A1, contacts.B1);
+  ctx.EventCircumstances(slot[1], contacts.Pos2, contacts.Alt2, contacts.A2, contacts.B2);
+}
+
+bool IsSunDown(Real Mjd, Real LonWest, Real RhoCos, Real RhoSin) {
+  const Real t = (Mjd - astro::kMjdJ2000) / astro::kDaysPerCentury;
+  Real raSun, decSun;
+  astro::SunPosition(t, raSun, decSun);
+  const Real h = (astro::LocalSiderealTime(Mjd, LonWest) - raSun) * 15;
+  const Real s = SinDeg(decSun) * RhoSin + CosDeg(decSun) * RhoCos * CosDeg(h);
+  return s < -0.1L;
+}
+
+void TestStarOccultation(Real A, Real B, const ChunkMoon& moon, const Site& site, Real StarRa, Real StarDec,
+                         const std::string& StarName, Real StarMag, TEventCollection& events,
+                         std::int32_t& occultedCount) {
+  bool found;
+  Real tc;
+  FindConjunction(A, B, moon, StarRa, StarDec, found, tc);
+  if (!found) return;
+  bool ok;
+  Contacts c;
+  FindContacts(moon, tc, site, StarRa, StarDec, ok, c);
+  if (!ok) return;
+  if (!(c.Alt1 > kMinAltitude) && !(c.Alt2 > kMinAltitude)) return;
+  if (!IsSunDown((c.T1 + c.T2) / 2, site.LonWest, site.RhoCos, site.RhoSin)) return;
+  ++occultedCount;
+  events.Insert(TEventRec(c.T1, c.Pos1, c.Alt1, c.A1, c.B1, StarMag, kDisappearance, StarName));
+  events.Insert(TEventRec(c.T2, c.Pos2, c.Alt2, c.A2, c.B2, StarMag, kReappearance, StarName));
+}
+
+}  // namespace predict

@@ -1,0 +1,55 @@
+// Whether the Moon hides a star for the observer within one chunk of the
+// period, by the fundamental plane through the Earth's centre perpendicular
+// to the star's direction, and the two events of such an occultation.
+#pragma once
+
+#include <string>
+
+#include "moon/lunarfit.h"
+#include "predict/events.h"
+
+namespace predict {
+
+using moon::TChebPoly;
+
+inline constexpr Real kMoonRadiusK2 = 0.07425625L;  // k^2, k = 0.2725 Earth radii
+
+// The Moon of one chunk and the observing place.
+struct ChunkMoon {
+  const TChebPoly& Ra;    // degrees, continuous over the chunk
+  const TChebPoly& Dec;   // degrees
+  const TChebPoly& Dist;  // Earth equatorial radii
+};
+
+struct Site {
+  Real DeltaT;   // ET - UT, seconds
+  Real LonWest;  // degrees, positive west
+  Real RhoCos;   // Earth radii
+  Real RhoSin;
+};
+
+// Conjunction in RA within [A, B] (regula falsi) and the geocentric
+// closeness test. Tc in Julian centuries, ephemeris time.
+void FindConjunction(Real A, Real B, const ChunkMoon& moon, Real StarRa, Real StarDec, bool& Found, Real& Tc);
+
+struct Contacts {
+  Real T1 = 0, T2 = 0;  // MJD, UT
+  Real Pos1 = 0, Pos2 = 0, Alt1 = 0, Alt2 = 0, A1 = 0, A2 = 0, B1 = 0, B2 = 0;
+};
+
+// The two moments within 2.5 hours of the conjunction at which the observer
+// enters and leaves the Moon's shadow cylinder, with their circumstances.
+void FindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec, bool& Ok,
+                  Contacts& contacts);
+
+// True when the sine of the Sun's altitude at Mjd (UT) is below -0.1.
+bool IsSunDown(Real Mjd, Real LonWest, Real RhoCos, Real RhoSin);
+
+// Tests one star (apparent place of date, degrees) in the chunk [A, B]; an
+// occultation that is high enough and in a dark sky adds its two events to
+// `events` and one to `occultedCount`.
+void TestStarOccultation(Real A, Real B, const ChunkMoon& moon, const Site& site, Real StarRa, Real StarDec,
+                         const std::string& StarName, Real StarMag, TEventCollection& events,
+                         std::int32_t& occultedCount);
+
+}  // namespace predict

@@ -1,0 +1,72 @@
+// Everything a person would see or answer during a calculation run goes
+// through this interface: the interactive program implements it with
+// windows, tarvin-predict with a progress line. The default of each
+// operation does nothing and answers No.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "astro/timescale.h"
+
+namespace predict {
+
+using astro::Real;
+
+enum class MessageKind { Error, Warning, Information };
+
+// The state of the run after one star, handed over once per star: plain
+// numbers only, so that reporting costs next to nothing.
+struct StarProgress {
+  std::int32_t StarCounter = 0;    // stars processed in this pass
+  std::int32_t OccultedCount = 0;  // occultations found in the run
+  std::int32_t StarIndex = 0;      // index of the star in the pass
+  std::int32_t StarsInPass = 0;
+  Real DoneFraction = 0;           // share of the run's period done, for the bar
+  std::size_t FreeBytes = 0;
+};
+
+// What the progress window shows before the first chunk.
+struct RunHeading {
+  std::string PlaceName;  // trailing blanks removed
+  Real Latitude = 0;      // north positive
+  Real LongitudeEast = 0; // east positive
+  std::string MethodName;
+  int MagLimit = 7;
+};
+
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+
+  // Loading window of one pass.
+  virtual void LoadingStarted(const std::string& /*starFileName*/) {}
+  virtual void LoadingProgress(std::int32_t /*linesRead*/, Real /*magLimit*/, std::int32_t /*stored*/,
+                               std::size_t /*freeBytes*/) {}
+  virtual void LoadingFinished() {}
+  // Memory or the star cap stopped loading: the run goes on in several passes.
+  virtual void PassNotice(bool /*soundOn*/) {}
+  // Lines of the catalogue that could not be read (reported once a pass).
+  virtual void RefusedLines(std::int32_t /*count*/, std::int32_t /*firstLineNumber*/,
+                            const std::string& /*firstReason*/) {}
+
+  // Progress window.
+  virtual void ProgressStarted(const RunHeading& /*heading*/) {}
+  virtual void ChunkStarted(const std::string& /*periodLine*/) {}
+  // Called once per star; true aborts the run after this star.
+  virtual bool StarDone(const StarProgress& /*progress*/) { return false; }
+  virtual void ProgressFinished() {}
+
+  // A box of centred lines; Yes/No questions answer through AskYesNo.
+  virtual void Message(MessageKind /*kind*/, const std::vector<std::string>& /*lines*/) {}
+  virtual bool AskYesNo(const std::vector<std::string>& /*lines*/) { return false; }
+  // Sound at `hertz` (0: silence) for `milliseconds`; the wait happens with
+  // sound off as well.
+  virtual void Tone(int /*hertz*/, int /*milliseconds*/) {}
+  // The results file for a table too large for the window; empty: cancelled.
+  virtual std::string ResultsFileName() { return {}; }
+};
+
+}  // namespace predict
