@@ -1,6 +1,7 @@
 #include "predict/engine.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -75,7 +76,8 @@ struct PassRunner {
         progress.StarCounter = run.StarCounter;
         progress.OccultedCount = run.OccultedCount;
         progress.StarIndex = i;
-        progress.DoneFraction = doneBefore + chunkShare * i / nStars;
+        // The last chunk runs a little past the period's end: keep the bar full.
+        progress.DoneFraction = std::min<Real>(1, doneBefore + chunkShare * i / nStars);
         progress.FreeBytes = budget.FreeBytes();
         if (observer.StarDone(progress)) {
           abort = true;

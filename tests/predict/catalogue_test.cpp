@@ -1,0 +1,176 @@
+#include "predict/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+using namespace predict;
+
+namespace {
+
+double D(Real x) { return static_cast<double>(x); }
+
+// Records what the loader shows.
+struct Recorder : RunObserver {
+  std::vector<std::int32_t> linesRead;
+  int notices = 0;
+  void LoadingProgress(std::int32_t read, Real, std::int32_t, std::size_t) override { linesRead.push_back(read); }
+  void PassNotice(bool) override { ++notices; }
+};
+
+struct Loaded {
+  std::vector<TStarRec> stars;
+  LoadReport report;
+  TRunState run;
+};
+
+Loaded Load(const std::string& text, Real magLimit = 8, LoaderLimits limits = {}, TRunState run = {}) {
+  std::istringstream in(text);
+  platform::HeapBudget budget;
+  Recorder observer;
+  TStarCollection stars(&budget);
+  run.MagLimit = magLimit;
+  Loaded out{{}, LoadStarPortion(in, run, stars, budget, observer, limits), run};
+  out.stars = stars.Items();
+  return out;
+}
+
+TEST(Catalogue, FieldsSignsAndNames) {
+  const Loaded l = Load(
+      "2000.0 2000.0  header text is ignored\r\n"
+      " 1  2  3.60   0.4120 -00 30  0.00  -1.170  7.25 ABCDEFGHIJKLMNOPQRS\r\n"
+      " 2  0  0.00   0      00 30  0.00   0      6.00 short\r\n"
+      " 3  0  0.00   0     +00 30  0.00   0      6.00\r\n"
+      " 4  0  0.00   0     -10 30  36     0      6.00   Москва  \r\n");
+  ASSERT_EQ(l.stars.size(), 4u);
+  EXPECT_NEAR(D(l.stars[0].RA), 1 + 2 / 60.0 + 3.6 / 3600, 1e-11);
+  EXPECT_NEAR(D(l.stars[0].Dec), -0.5, 1e-12);
+  EXPECT_NEAR(D(l.stars[0].PmRA), 0.412, 1e-12);
+  EXPECT_NEAR(D(l.stars[0].PmDec), -1.17, 1e-12);
+  EXPECT_EQ(l.stars[0].Name, " ABCDEFGHIJKLMN");  // 15 characters after the magnitude
+  EXPECT_NEAR(D(l.stars[1].Dec), 0.5, 1e-12);
+  EXPECT_EQ(l.stars[1].Name, " short");
+  EXPECT_NEAR(D(l.stars[2].Dec), 0.5, 1e-12);
+  EXPECT_EQ(l.stars[2].Name, "");
+  EXPECT_NEAR(D(l.stars[3].Dec), -10.51, 2e-11);  // six-byte real
+  EXPECT_EQ(l.stars[3].Name, "   Москва  ");
+  EXPECT_TRUE(l.run.LastPass);
+  EXPECT_EQ(l.report.RefusedCount, 0);
+}
+
+TEST(Catalogue, RecordsHoldSixByteReals) {
+  const Loaded l = Load("2000 2000\n 0 0 0.1 0 00 0 0 0 1.23456789012345 x\n");
+  ASSERT_EQ(l.stars.size(), 1u);
+  const Real mag = l.stars[0].Mag;
+  EXPECT_NE(mag, 1.23456789012345L);
+  EXPECT_NEAR(D(mag), 1.23456789012345, 1e-11);
+  int e;
+  const Real m = std::frexp(mag, &e);
+  EXPECT_EQ(std::ldexp(m, 40), std::nearbyint(std::ldexp(m, 40)));  // 40 significant bits
+}
+
+TEST(Catalogue, MagnitudeLimitAndEqualRightAscensions) {
+  const Loaded l = Load(
+      "2000 2010\n"
+      " 5 0 0 0 10 0 0 0 7.00 first\n"
+      " 5 0 0 0 20 0 0 0 7.01 fainter\n"
+      " 4 0 0 0 30 0 0 0 6.00 earlier\n"
+      " 5 0 0 0 40 0 0 0 6.50 second\n",
+      7);
+  EXPECT_NEAR(D(l.run.CatalogueEquinox), 0.1, 1e-15);
+  EXPECT_EQ(l.run.StarCounter, 4);  // the faint star is read and counted
+  ASSERT_EQ(l.stars.size(), 3u);
+  EXPECT_EQ(l.stars[0].Name, " earlier");
+  EXPECT_EQ(l.stars[1].Name, " second");  // read last, comes first among equals
+  EXPECT_EQ(l.stars[2].Name, " first");
+}
+
+TEST(Catalogue, HeaderOnlyAndTrailingBlankLines) {
+  for (const char* text : {"2000.0 2000.0\r\n", "2000 2000", "2000 2000\r\n\r\n   \r\n\x1A"}) {
+    const Loaded l = Load(text);
+    EXPECT_TRUE(l.stars.empty());
+    EXPECT_TRUE(l.run.LastPass);
+    EXPECT_TRUE(l.report.HeaderOk);
+    EXPECT_EQ(l.report.RefusedCount, 0);
+  }
+  EXPECT_FALSE(Load("no numbers here\n 1 0 0 0 0 0 0 0 1 x\n").report.HeaderOk);
+}
+
+TEST(Catalogue, BadLinesAreRefusedAndReportedOnce) {
+  const Loaded l = Load(
+      "2000 2000\n"
+      " 1 0 0 0 10 0 0 0 5 good\n"
+      " 2 0 0 0 1O 0 0 0 5 letter O in degrees\n"
+      " 3 0 0 0 10 0 0 0\n"
+      " 4 0 0 0 10 0 0 0 5 good too\n");
+  ASSERT_EQ(l.stars.size(), 2u);
+  EXPECT_EQ(l.run.StarCounter, 4);
+  EXPECT_EQ(l.report.RefusedCount, 2);
+  EXPECT_EQ(l.report.FirstRefusedLine, 3);
+  EXPECT_NE(l.report.FirstReason.find("«1O»"), std::string::npos) << l.report.FirstReason;
+  EXPECT_NE(l.report.FirstReason.find("градусы склонения"), std::string::npos);
+}
+
+TEST(Catalogue, PassesSkipExactlyTheLinesReadBefore) {
+  std::string text = "2000 2000\n";
+  for (int i = 0; i < 7; ++i) {
+    // Star 3 is faint and star 5 unreadable: both still count as read.
+    const std::string mag = i == 3 ? "9.0" : "5.0";
+    text += " " + std::to_string(i) + " 0 0 0 " + (i == 5 ? "x" : "1") + " 0 0 0 " + mag + " s" + std::to_string(i) + "\n";
+  }
+  LoaderLimits limits;
+  limits.StarCap = 2;
+  TRunState run;
+  std::vector<std::string> names;
+  std::vector<std::int32_t> shown;
+  int passes = 0;
+  do {
+    std::istringstream in(text);
+    platform::HeapBudget budget;
+    Recorder observer;
+    TStarCollection stars(&budget);
+    run.MagLimit = 8;
+    LoadStarPortion(in, run, stars, budget, observer, limits);
+    for (const auto& s : stars.Items()) names.push_back(s.Name);
+    shown.push_back(observer.linesRead.back());
+    EXPECT_EQ(observer.notices, run.LastPass ? 0 : 1);
+    ++passes;
+  } while (!run.LastPass && passes < 10);
+  EXPECT_EQ(passes, 3);
+  EXPECT_EQ(names, (std::vector<std::string>{" s0", " s1", " s2", " s4", " s6"}));
+  EXPECT_EQ(shown, (std::vector<std::int32_t>{2, 5, 7}));  // the counter goes on across passes
+}
+
+TEST(Catalogue, LoadingStopsAboveTheSafetyReserve) {
+  std::string text = "2000 2000\n";
+  for (int i = 0; i < 100; ++i) text += " 1 0 0 0 1 0 0 0 5.0 x\n";
+  std::istringstream in(text);
+  // Room for ten stars above the reserve and the margin.
+  platform::HeapBudget budget(16384 + 20000 + 10 * kStarRecordBytes);
+  RunObserver observer;
+  TStarCollection stars(&budget);
+  TRunState run;
+  LoadStarPortion(in, run, stars, budget, observer);
+  EXPECT_EQ(stars.Count(), 10u);
+  EXPECT_FALSE(run.LastPass);
+  EXPECT_EQ(run.LinesConsumed, 10);
+}
+
+TEST(Catalogue, MeanPlaceWithProperMotion) {
+  TRunState run;
+  run.CatalogueEpoch = 0;
+  const TStarRec star(2.0L, 36.0L, 10.0L, -360.0L, 5.5L, "x");
+  Real ra, dec, mag;
+  std::string name;
+  StarMeanPlace(0, star, run, ra, dec, mag, name);
+  EXPECT_NEAR(D(ra), 30.0, 1e-12);
+  EXPECT_NEAR(D(dec), 10.0, 1e-12);
+  StarMeanPlace(0.5L, star, run, ra, dec, mag, name);
+  EXPECT_NEAR(D(ra), (2.0 + 0.5 * 36 / 3600) * 15, 1e-12);
+  EXPECT_NEAR(D(dec), 10.0 - 0.05, 1e-12);
+  EXPECT_EQ(run.StarCounter, 2);
+  EXPECT_EQ(name, "x");
+}
+
+}  // namespace

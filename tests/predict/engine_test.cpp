@@ -1,0 +1,223 @@
+#include "predict/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/period.h"
+
+using namespace predict;
+
+namespace {
+
+const std::string kCatalogue = std::string(TARVIN_SOURCE_DIR) + "/data/tarvin.dat";
+
+// Moscow, January 2027, normal method.
+RunInput MoscowJanuary2027(int accuracy = 1) {
+  RunInput in;
+  in.CataloguePath = kCatalogue;
+  in.StarFileName = "tarvin.dat";
+  in.PlaceName = "Москва               ";
+  in.Longitude = -(37 + 34 / 60.0L);
+  in.Latitude = 55 + 45 / 60.0L;
+  const app::Period p = app::PeriodFromDates(2027, 1, 1, 2027, 1, 31);
+  in.StartT = p.StartT;
+  in.EndT = p.EndT;
+  in.DeltaT = 69.0L;
+  in.MagIndex = 2;
+  in.AccuracyIndex = accuracy;
+  in.SoundOn = true;
+  return in;
+}
+
+struct Recorder : RunObserver {
+  std::vector<std::string> chunks, messages;
+  std::vector<int> tones;
+  int questions = 0, passes = 0, starsSeen = 0;
+  int abortAtStar = -1;
+  bool answer = false;
+  RunHeading heading;
+  void ProgressStarted(const RunHeading& h) override { heading = h; ++passes; }
+  void ChunkStarted(const std::string& line) override { chunks.push_back(line); }
+  bool StarDone(const StarProgress& p) override {
+    EXPECT_GE(p.DoneFraction, 0);
+    EXPECT_LE(p.DoneFraction, 1);
+    return ++starsSeen == abortAtStar;
+  }
+  void Message(MessageKind, const std::vector<std::string>& lines) override { messages.push_back(lines.front()); }
+  bool AskYesNo(const std::vector<std::string>& lines) override {
+    ++questions;
+    messages.push_back(lines.front());
+    return answer;
+  }
+  void Tone(int hz, int ms) override { if (ms > 0) tones.push_back(hz); }
+};
+
+std::string Table(const RunOutcome& o) {
+  std::string text;
+  for (const std::string& line : o.Lines.Lines()) text += line + "\n";
+  return text;
+}
+
+TEST(Engine, GoldenTableOfMoscowJanuary2027) {
+  Recorder rec;
+  platform::HeapBudget budget;
+  const RunOutcome o = RunCalculation(MoscowJanuary2027(), rec, budget);
+  std::ifstream golden(std::string(TARVIN_SOURCE_DIR) + "/tests/predict/golden/moscow-2027-01.txt", std::ios::binary);
+  std::stringstream expected;
+  expected << golden.rdbuf();
+  ASSERT_FALSE(expected.str().empty());
+  EXPECT_EQ(Table(o), expected.str());
+  EXPECT_EQ(rec.heading.PlaceName, "Москва");  // trailing blanks removed
+  EXPECT_EQ(rec.tones, (std::vector<int>{220, 440, 660, 880, 1100}));
+  EXPECT_EQ(o.Mode, OutputMode::Window);
+  EXPECT_EQ(rec.questions, 0);
+}
+
+TEST(Engine, ChunksOfThePeriod) {
+  Recorder rec;
+  platform::HeapBudget budget;
+  RunInput in = MoscowJanuary2027();
+  // 31 Dec 2026 to 1 Feb 2027: 32 days, four chunks, the last one short.
+  RunCalculation(in, rec, budget);
+  ASSERT_EQ(rec.chunks.size(), 4u);
+  // Ten days as 0.0002737850787 century fall a fraction of a second short of
+  // midnight, so a chunk's end date shows the day before.
+  EXPECT_EQ(rec.chunks[0], "  Период расчета : 31.12.2026 -  9. 1.2027.");
+  EXPECT_EQ(rec.chunks[3], "  Период расчета : 29. 1.2027 -  1. 2.2027.");
+  // A period shorter than a chunk: one chunk.
+  Recorder one;
+  const app::Period p = app::PeriodFromDates(2027, 1, 5, 2027, 1, 6);
+  in.StartT = p.StartT;
+  in.EndT = p.EndT;
+  RunCalculation(in, one, budget);
+  EXPECT_EQ(one.chunks, (std::vector<std::string>{"  Период расчета :  4. 1.2027 -  7. 1.2027."}));
+}
+
+TEST(Engine, FitOrders) {
+  EXPECT_EQ(FitOrder(0), 4);
+  EXPECT_EQ(FitOrder(1), 8);
+  EXPECT_EQ(FitOrder(2), 12);
+  // The precise and normal methods agree on the events to a few seconds;
+  // the fast one finds the same occultations with times off by minutes.
+  platform::HeapBudget budget;
+  Recorder a, b;
+  const RunOutcome normal = RunCalculation(MoscowJanuary2027(1), a, budget);
+  const RunOutcome precise = RunCalculation(MoscowJanuary2027(2), b, budget);
+  EXPECT_EQ(normal.OccultedCount, precise.OccultedCount);
+  EXPECT_NE(Table(normal), Table(precise));  // the title names the method
+}
+
+TEST(Engine, AbortKeepsWhatWasFound) {
+  Recorder rec;
+  rec.abortAtStar = 4000;  // 1,714 stars to 7 mag: within the third chunk
+  platform::HeapBudget budget;
+  const RunOutcome o = RunCalculation(MoscowJanuary2027(), rec, budget);
+  EXPECT_TRUE(o.Aborted);
+  EXPECT_EQ(rec.starsSeen, 4000);
+  EXPECT_EQ(rec.chunks.size(), 3u);
+  EXPECT_EQ(rec.tones.size(), 5u);  // the tones still play
+  Recorder full;
+  const RunOutcome all = RunCalculation(MoscowJanuary2027(), full, budget);
+  EXPECT_LT(o.OccultedCount, all.OccultedCount);
+}
+
+TEST(Engine, SeveralPassesGiveTheSameTable) {
+  platform::HeapBudget budget;
+  Recorder one;
+  const RunOutcome single = RunCalculation(MoscowJanuary2027(), one, budget);
+  RunInput in = MoscowJanuary2027();
+  in.Limits.StarCap = 500;
+  Recorder many;
+  const RunOutcome multi = RunCalculation(in, many, budget);
+  EXPECT_EQ(multi.Passes, 4);  // 1,714 stars to 7 mag
+  EXPECT_EQ(Table(multi), Table(single));
+}
+
+RunInput MoscowYear2027() {
+  RunInput in = MoscowJanuary2027();
+  const app::Period p = app::PeriodFromDates(2027, 1, 1, 2027, 12, 31);
+  in.StartT = p.StartT;
+  in.EndT = p.EndT;
+  return in;
+}
+
+TEST(Engine, LowMemoryAbortsAndLowersTheReserve) {
+  Recorder rec;
+  // All 1,714 stars to 7 mag in one pass, then room for about 280 events
+  // above the reserve: fewer than the year's.
+  platform::HeapBudget budget(16384 + 20000 + 1714 * kStarRecordBytes + 100);
+  const RunOutcome o = RunCalculation(MoscowYear2027(), rec, budget);
+  EXPECT_TRUE(o.Aborted);
+  EXPECT_EQ(o.Passes, 1);
+  EXPECT_EQ(rec.messages, (std::vector<std::string>{"Расчет прерван из за нехватки памяти!"}));
+  // The stars are freed after the pass, so the events found so far fit the window.
+  EXPECT_EQ(o.Mode, OutputMode::Window);
+  EXPECT_GT(o.OccultedCount, 100);
+  EXPECT_LT(o.OccultedCount, 165);
+  EXPECT_EQ(o.Lines.Lines().size(), 4 + 2 * static_cast<std::size_t>(o.OccultedCount) + 1);
+  EXPECT_EQ(budget.LowMemSize(), platform::HeapBudget::kNormalReserve);  // restored at the end
+}
+
+struct FileRecorder : Recorder {
+  std::string path;
+  std::string ResultsFileName() override { return path; }
+};
+
+TEST(Engine, OutputChoiceComparesWithTheFreeBudget) {
+  // The default budget holds a year of events in the window without a question.
+  {
+    Recorder rec;
+    platform::HeapBudget budget;
+    const RunOutcome o = RunCalculation(MoscowYear2027(), rec, budget);
+    EXPECT_EQ(o.Mode, OutputMode::Window);
+    EXPECT_GT(o.OccultedCount, 165);  // more than 330 events
+    EXPECT_EQ(rec.questions, 0);
+  }
+  // A small budget: the events of earlier passes leave no room to load the
+  // stars of a later one, and the table is too large for the window: the
+  // question, and Yes sends the event lines to the results file.
+  FileRecorder rec;
+  rec.answer = true;
+  rec.path = std::string(TARVIN_BINARY_DIR) + "/engine-output-choice.res";
+  std::ofstream(rec.path, std::ios::trunc) << "kept\r\n";
+  platform::HeapBudget budget(50000);
+  const RunOutcome o = RunCalculation(MoscowYear2027(), rec, budget);
+  EXPECT_TRUE(o.Aborted);
+  EXPECT_EQ(rec.questions, 1);
+  EXPECT_EQ(rec.messages, (std::vector<std::string>{"Не хватает памяти, чтобы", "Не хватит памяти для"}));
+  EXPECT_EQ(o.Mode, OutputMode::File);
+  EXPECT_TRUE(o.Lines.Lines().empty());
+  std::ifstream in(rec.path, std::ios::binary);
+  std::string line;
+  int count = 0;
+  std::getline(in, line);
+  EXPECT_EQ(line, "kept\r");  // appended to what was there
+  while (std::getline(in, line)) {
+    EXPECT_EQ(line.back(), '\r');
+    ++count;
+  }
+  EXPECT_EQ(count, 2 * o.OccultedCount);
+}
+
+TEST(Engine, MissingCatalogueAndNoStars) {
+  Recorder rec;
+  platform::HeapBudget budget;
+  RunInput in = MoscowJanuary2027();
+  in.CataloguePath = std::string(TARVIN_BINARY_DIR) + "/no-such-catalogue.dat";
+  const RunOutcome o = RunCalculation(in, rec, budget);
+  EXPECT_FALSE(o.CatalogueOpened);
+  EXPECT_EQ(rec.messages, (std::vector<std::string>{"Файл с данными по звездам не найден!"}));
+  EXPECT_TRUE(rec.tones.empty());
+
+  const std::string path = std::string(TARVIN_BINARY_DIR) + "/faint-only.dat";
+  std::ofstream(path) << "2000 2000\n 1 0 0 0 10 0 0 0 9.0 faint\n";
+  Recorder faint;
+  in.CataloguePath = path;
+  RunCalculation(in, faint, budget);
+  EXPECT_EQ(faint.messages, (std::vector<std::string>{"Не хватает памяти, чтобы", "Ни одной звезды не покрывается"}));
+  EXPECT_EQ(faint.tones.size(), 5u);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include "predict/events.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "astro/textformat.h"
+#include "astro/timescale.h"
+
+using namespace predict;
+
+namespace {
+
+TEventRec Event(Real mjd, Real pos, Real alt, const char* star = " J000011-002137", const char* what = kDisappearance) {
+  return TEventRec(mjd, pos, alt, 1.26L, -0.35L, 7.25L, what, star);
+}
+
+TEST(EventLine, ColumnsAndRounding) {
+  const Real mjd = astro::CalendarToMjd(2, 1, 2027, 5.0L / 3600);  // 0 h 0 m 5 s UT
+  struct Case { Real pos, alt; const char* line; };
+  const Case cases[] = {
+      {145.2L, 7.4L, "   2. 1.2027     0 00 05    покр    145     7     1.3  -0.3   7.2   J000011-002137"},
+      {359.6L, -1.5L, "   2. 1.2027     0 00 05    покр    360    -1     1.3  -0.3   7.2   J000011-002137"},
+      {0.4L, -1.7L, "   2. 1.2027     0 00 05    покр      0    -2     1.3  -0.3   7.2   J000011-002137"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EventLine(Event(mjd, c.pos, c.alt)), c.line);
+  // Column positions counted in characters.
+  const std::string line = EventLine(Event(astro::CalendarToMjd(31, 12, 2027, 23.5L), 10, 20));
+  EXPECT_EQ(line.substr(0, 24), "  31.12.2027    23 30 00");
+  EXPECT_EQ(astro::Utf8Length(line), 67u + 15u);
+}
+
+TEST(EventLine, WideNumbersPushTheLineRight) {
+  TEventRec graze(51544.5L, 10, 20, 12345.67L, -9876.5L, 7.25L, kReappearance, " G");
+  EXPECT_EQ(EventLine(graze), "   1. 1.2000    12 00 00    откр     10    20 12345.7-9876.5   7.2   G");
+}
+
+TEST(EventCollection, TimeOrderAndEqualTimes) {
+  TEventCollection events;
+  events.Insert(Event(100.5L, 1, 1, " b"));
+  events.Insert(Event(100.1L, 1, 1, " a"));
+  events.Insert(Event(100.5L, 1, 1, " c"));  // equal to b: comes before it
+  ASSERT_EQ(events.Count(), 3u);
+  EXPECT_EQ(events.Items()[0].Star, " a");
+  EXPECT_EQ(events.Items()[1].Star, " c");
+  EXPECT_EQ(events.Items()[2].Star, " b");
+}
+
+TEST(ResultsTable, ThreeModes) {
+  for (OutputMode mode : {OutputMode::Window, OutputMode::File, OutputMode::Nowhere}) {
+    platform::HeapBudget budget;
+    TEventCollection events(&budget);
+    events.Insert(Event(61000.25L, 100, 30, " one"));
+    events.Insert(Event(61000.30L, 250, 31, " one", kReappearance));
+    TLineCollection lines(&budget);
+    std::ostringstream file;
+    ASSERT_TRUE(BuildResultsTable(mode, &file, "Москва", 2, events, lines));
+    EXPECT_EQ(events.Count(), 0u);
+    const auto& l = lines.Lines();
+    ASSERT_GE(l.size(), 5u);
+    EXPECT_EQ(l[0], "      Покрытия звезд Луной / Москва /  Метод расчета - точный    ");
+    EXPECT_EQ(l[1], std::string(40, ' '));
+    EXPECT_EQ(l[2], "     DATE     TIME(UT)  Явление   POS     h      a     b    Mag     STAR");
+    EXPECT_EQ(l[3], "   D  M  Y     h  m  s              o     o      m     m");
+    EXPECT_EQ(l.back(), "      ");
+    if (mode == OutputMode::Window) {
+      EXPECT_EQ(l.size(), 7u);
+      EXPECT_TRUE(file.str().empty());
+    } else {
+      EXPECT_EQ(l.size(), 5u);
+    }
+    if (mode == OutputMode::File) {
+      // Event lines only, code page 866, CR LF.
+      const std::string text = file.str();
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+      EXPECT_NE(text.find("\xAF\xAE\xAA\xE0"), std::string::npos);  // "покр"
+      EXPECT_NE(text.find("one\r\n"), std::string::npos);
+    }
+    if (mode == OutputMode::Nowhere) EXPECT_TRUE(file.str().empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include "predict/geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "astro/transforms.h"
+
+using namespace predict;
+
+namespace {
+
+double D(Real x) { return static_cast<double>(x); }
+
+// A straight-line expansion over [ta, tb] from value a at ta to b at tb.
+TChebPoly Line(Real ta, Real tb, Real a, Real b) {
+  TChebPoly p;
+  p.Degree = 1;
+  p.TA = ta;
+  p.TB = tb;
+  p.C[0] = a + b;  // C0/2 is the mean
+  p.C[1] = (b - a) / 2;
+  return p;
+}
+
+constexpr Real kTa = 0.25L, kTb = 0.25L + 0.0002737850787L;  // a 10-day chunk
+constexpr Real kHour = 1.0L / 876600;
+
+struct MoonLines {
+  TChebPoly ra, dec, dist;
+  ChunkMoon Moon() const { return {ra, dec, dist}; }
+};
+
+// RA from ra0 to ra1 over the chunk, declination and distance constant.
+MoonLines Moon(Real ra0, Real ra1, Real dec = 10, Real dist = 60) {
+  return {Line(kTa, kTb, ra0, ra1), Line(kTa, kTb, dec, dec), Line(kTa, kTb, dist, dist)};
+}
+
+TEST(Conjunction, Brackets) {
+  struct Case { Real ra0, ra1, star; bool found; };
+  const Case cases[] = {
+      {100, 230, 150, true},  {100, 230, 99.9L, false}, {100, 230, 230.1L, false},
+      {100, 230, 100, true},  {100, 230, 230, true},    // equal at an end: bracketed
+      {-10, 120, 355, true},  {-10, 120, 5, true},      {-10, 120, 349, false},
+  };
+  for (const auto& c : cases) {
+    const MoonLines m = Moon(c.ra0, c.ra1);
+    bool found;
+    Real tc;
+    FindConjunction(kTa, kTb, m.Moon(), c.star, 10, found, tc);
+    EXPECT_EQ(found, c.found) << D(c.ra0) << ".." << D(c.ra1) << " star " << D(c.star);
+    if (found) {
+      const Real target = c.star > c.ra1 ? c.star - 360 : c.star;
+      EXPECT_NEAR(D(moon::T_EVAL(m.ra, tc)), D(target), 1e-6);
+      EXPECT_GE(tc, kTa);
+      EXPECT_LE(tc, kTb);
+    }
+  }
+}
+
+TEST(Conjunction, ClosenessLimit) {
+  const MoonLines m = Moon(100, 230, 10, 60);
+  // |sin(dMoon - dStar)| * 60 < 1.5 needs |dMoon - dStar| < 1.4325 degrees.
+  const Real limit = astro::RadToDeg(std::asin(1.5L / 60));
+  for (const auto& [offset, found] : {std::pair{limit - 1e-6L, true}, {limit + 1e-6L, false}, {-limit + 1e-6L, true}}) {
+    bool f;
+    Real tc;
+    FindConjunction(kTa, kTb, m.Moon(), 150, 10 - offset, f, tc);
+    EXPECT_EQ(f, found) << D(offset);
+  }
+}
+
+// Shadow function at the geocentre for the lines above, x hours from tc.
+Real GeocentricShadow(const MoonLines& m, Real tc, Real starRa, Real starDec, Real x) {
+  const Real t = tc + x * kHour;
+  const Real dec = moon::T_EVAL(m.dec, t), r = moon::T_EVAL(m.dist, t), dra = moon::T_EVAL(m.ra, t) - starRa;
+  const Real X = r * astro::CosDeg(dec) * astro::SinDeg(dra);
+  const Real Y = r * astro::SinDeg(dec) * astro::CosDeg(starDec) -
+                 r * astro::CosDeg(dec) * astro::SinDeg(starDec) * astro::CosDeg(dra);
+  return X * X + Y * Y - kMoonRadiusK2;
+}
+
+Real Crossing(const MoonLines& m, Real tc, Real star, Real starDec, Real lo, Real hi) {
+  const bool rising = GeocentricShadow(m, tc, star, starDec, hi) > 0;
+  for (int i = 0; i < 200; ++i) {
+    const Real mid = (lo + hi) / 2;
+    ((GeocentricShadow(m, tc, star, starDec, mid) > 0) == rising ? hi : lo) = mid;
+  }
+  return (lo + hi) / 2;
+}
+
+const Site kGeocentre{0, 0, 0, 0};
+
+TEST(Contacts, CentralPassFromTheGeocentre) {
+  const MoonLines m = Moon(100, 230);  // 0.55 degrees an hour
+  bool found, ok;
+  Real tc;
+  FindConjunction(kTa, kTb, m.Moon(), 150, 10.1L, found, tc);
+  ASSERT_TRUE(found);
+  Contacts c;
+  FindContacts(m.Moon(), tc, kGeocentre, 150, 10.1L, ok, c);
+  ASSERT_TRUE(ok);
+  const Real mjd0 = tc * 36525 + 51544.5L;
+  const Real x1 = Crossing(m, tc, 150, 10.1L, -2, 0), x2 = Crossing(m, tc, 150, 10.1L, 0, 2);
+  EXPECT_NEAR(D((c.T1 - mjd0) * 24), D(x1), 2e-4);  // hours; the parabola is good to about a second
+  EXPECT_NEAR(D((c.T2 - mjd0) * 24), D(x2), 2e-4);
+  EXPECT_LT(c.T1, c.T2);
+  // The star is north of the Moon's centre: it disappears on the east limb
+  // (position angle between 0 and 90) and reappears on the west (270 to 360).
+  EXPECT_GT(c.Pos1, 0);
+  EXPECT_LT(c.Pos1, 90);
+  EXPECT_GT(c.Pos2, 270);
+  EXPECT_LT(c.Pos2, 360);
+}
+
+TEST(Contacts, ShortChordInOneWindowAndOutsideThePath) {
+  const MoonLines m = Moon(100, 230);
+  bool found, ok;
+  Real tc;
+  // Impact 0.266 Earth radii: a chord of about 0.2 hours.
+  const Real dStar = 10 - astro::RadToDeg(std::asin(0.266L / 60));
+  FindConjunction(kTa, kTb, m.Moon(), 150, dStar, found, tc);
+  ASSERT_TRUE(found);
+  Contacts c;
+  // Centred a quarter hour after the start of the search: inside the window 0..0.5 h.
+  FindContacts(m.Moon(), tc - 0.25L * kHour, kGeocentre, 150, dStar, ok, c);
+  ASSERT_TRUE(ok);
+  const Real mjd0 = (tc - 0.25L * kHour) * 36525 + 51544.5L;
+  EXPECT_GT((c.T1 - mjd0) * 24, 0.0L);
+  EXPECT_LT((c.T2 - mjd0) * 24, 0.5L);
+  EXPECT_LT(c.T1, c.T2);
+  // Impact 0.30 > k: the observer is outside the path.
+  const Real dFar = 10 - astro::RadToDeg(std::asin(0.30L / 60));
+  FindConjunction(kTa, kTb, m.Moon(), 150, dFar, found, tc);
+  FindContacts(m.Moon(), tc, kGeocentre, 150, dFar, ok, c);
+  EXPECT_FALSE(ok);
+  // A chord longer than the scan: the second contact after 2.5 hours.
+  const MoonLines slow = Moon(100, 100 + 0.05L * 240);
+  FindConjunction(kTa, kTb, slow.Moon(), 105, 10, found, tc);
+  ASSERT_TRUE(found);
+  FindContacts(slow.Moon(), tc, kGeocentre, 105, 10, ok, c);
+  EXPECT_FALSE(ok);
+}
+
+TEST(Contacts, CrossingOnTheSharedEdgeOfTwoWindowsCountsOnce) {
+  const MoonLines m = Moon(100, 230);
+  bool found, ok;
+  Real tc;
+  FindConjunction(kTa, kTb, m.Moon(), 150, 10.1L, found, tc);
+  ASSERT_TRUE(found);
+  // Shift the search so that the first contact falls on x = -0.5 h, the edge
+  // between the windows centred at -0.75 and -0.25.
+  const Real x1 = Crossing(m, tc, 150, 10.1L, -2, 0);
+  const Real shifted = tc + (x1 + 0.5L) * kHour;
+  Contacts c;
+  FindContacts(m.Moon(), shifted, kGeocentre, 150, 10.1L, ok, c);
+  ASSERT_TRUE(ok);
+  const Real mjd0 = shifted * 36525 + 51544.5L;
+  EXPECT_NEAR(D((c.T1 - mjd0) * 24), -0.5, 1e-6);
+  EXPECT_NEAR(D((c.T2 - c.T1) * 24), D(Crossing(m, tc, 150, 10.1L, 0, 2) - x1), 2e-4);
+}
+
+TEST(Sun, DarknessAtTheMiddleOfTheEvent) {
+  Real rc, rs;
+  astro::GeocentricSite(55.75L, rc, rs);
+  // Moscow, 15 December 2026: dark at 21 h UT, daylight at 9 h UT.
+  EXPECT_TRUE(IsSunDown(61389.875L, -37.5667L, rc, rs));
+  EXPECT_FALSE(IsSunDown(61389.375L, -37.5667L, rc, rs));
+  // Midsummer midnight: the Sun is only about 11 degrees down, civil twilight is past.
+  EXPECT_TRUE(IsSunDown(61211.875L, -37.5667L, rc, rs));
+  // Archangelsk at midsummer midnight: white night, the Sun higher than -5.7.
+  astro::GeocentricSite(64.55L, rc, rs);
+  EXPECT_FALSE(IsSunDown(61211.875L, -40.5167L, rc, rs));
+}
+
+}  // namespace
