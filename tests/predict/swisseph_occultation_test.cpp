@@ -1,1 +1,214 @@
-int placeholder_to_be_replaced;
+// Occultation times against the Swiss Ephemeris' local occultation search:
+// Moscow, 2027, the default catalogue's stars to 6.0 mag, the same ET - UT.
+#include <gtest/gtest.h>
+#include <swephexp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <cstring>
+#include <map>
+
+#include "app/period.h"
+#include "astro/textformat.h"
+#include "predict/engine.h"
+
+using namespace predict;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kLonEast = 37 + 34 / 60.0, kLat = 55 + 45 / 60.0;
+constexpr double kDeltaT = 69.0;
+constexpr double kJdStart = 2461405.5;  // 31 December 2026, 0 h UT (the period starts the day before)
+constexpr double kJdEnd = 2461772.5;    // 1 January 2028, 0 h UT
+
+std::string Trim(const std::string& s) {
+  const std::size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+struct RefEvent {
+  std::string star;
+  double jd1, jd4;  // disappearance and reappearance, UT
+};
+
+double Altitude(double jdUt, double ra, double dec) {
+  double geo[3] = {kLonEast, kLat, 0}, in[3] = {ra, dec, 1}, out[3];
+  swe_azalt(jdUt, SE_EQU2HOR, geo, 0, 0, in, out);
+  return out[1];  // true altitude, no refraction
+}
+
+double StarAltitude(double jdUt, const std::string& star) {
+  char name[64], error[256];
+  std::snprintf(name, sizeof name, "%s", star.c_str());
+  double xx[6];
+  swe_fixstar2_ut(name, jdUt, SEFLG_SWIEPH | SEFLG_EQUATORIAL, xx, error);
+  return Altitude(jdUt, xx[0], xx[1]);
+}
+
+double SunAltitude(double jdUt) {
+  double xx[6];
+  char error[256];
+  swe_calc_ut(jdUt, SE_SUN, SEFLG_SWIEPH | SEFLG_EQUATORIAL, xx, error);
+  return Altitude(jdUt, xx[0], xx[1]);
+}
+
+// The catalogue's stars to 6.0 mag as a Swiss Ephemeris star file in a
+// folder of their own, beside links to the ephemeris files.
+std::vector<std::string> WriteStarFile(const fs::path& folder, std::vector<std::string>& starNames) {
+  fs::create_directories(folder);
+  for (const char* f : {"semo_18.se1", "sepl_18.se1", "seas_18.se1"}) {
+    std::error_code ec;
+    fs::remove(folder / f, ec);
+    fs::create_symlink(fs::path(TARVIN_SWE_EPHE_DIR) / f, folder / f, ec);
+  }
+  std::ifstream in(std::string(TARVIN_SOURCE_DIR) + "/data/tarvin.dat", std::ios::binary);
+  platform::HeapBudget budget;
+  RunObserver quiet;
+  TStarCollection stars(&budget);
+  TRunState run;
+  run.MagLimit = 6;
+  LoadStarPortion(in, run, stars, budget, quiet);
+  std::ofstream out(folder / "sefstars.txt");
+  std::vector<std::string> names;
+  for (const TStarRec& s : stars.Items()) {
+    const std::string name = Trim(s.Name);
+    if (name.empty() || name.find(',') != std::string::npos) continue;
+    const double ra = static_cast<double>(s.RA), dec = static_cast<double>(s.Dec);
+    const double ad = std::fabs(dec);
+    char line[256];
+    // Looked up by a nomenclature of our own: a name that starts with a
+    // digit would be taken as a star's number in the file.
+    std::snprintf(line, sizeof line, "%s,s%zu,ICRS,%d,%d,%.4f,%s%d,%d,%.3f,%.3f,%.3f,0,0,%.2f\n", name.c_str(), names.size(),
+                  static_cast<int>(ra), static_cast<int>(std::fmod(ra * 60, 60)), std::fmod(ra * 3600, 60),
+                  dec < 0 ? "-" : "+", static_cast<int>(ad), static_cast<int>(std::fmod(ad * 60, 60)),
+                  std::fmod(ad * 3600, 60),
+                  static_cast<double>(s.PmRA) * 150 * std::cos(dec * M_PI / 180),  // mas/yr, times cos Dec
+                  static_cast<double>(s.PmDec) * 10, static_cast<double>(s.Mag));
+    out << line;
+    names.push_back(",s" + std::to_string(names.size()));
+    starNames.push_back(name);
+  }
+  return names;
+}
+
+std::vector<RefEvent> ReferenceEvents(const std::vector<std::string>& names,
+                                      const std::vector<std::string>& starNames) {
+  std::vector<RefEvent> events;
+  double geo[3] = {kLonEast, kLat, 0};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& star = names[i];
+    double t = kJdStart;
+    for (int k = 0; k < 20 && t < kJdEnd; ++k) {
+      char name[64], error[256] = "";
+      std::snprintf(name, sizeof name, "%s", star.c_str());
+      double tret[10] = {0}, attr[20] = {0};
+      const int r = swe_lun_occult_when_loc(t, 0, name, SEFLG_SWIEPH, geo, tret, attr, SE_ECL_ONE_TRY, error);
+      if (r < 0) break;  // never occulted
+      t = std::max(tret[0], t) + 1;
+      if (tret[1] <= 0 || tret[4] <= 0 || tret[1] < kJdStart || tret[4] > kJdEnd) continue;
+      if (tret[4] - tret[1] < 10.0 / 1440) continue;  // near a graze the times are ill-conditioned
+      // Clear of the listing limits: both contacts above 7 degrees, the Sun below -8.
+      if (StarAltitude(tret[1], star) < 7 || StarAltitude(tret[4], star) < 7) continue;
+      if (SunAltitude((tret[1] + tret[4]) / 2) > -8) continue;
+      events.push_back({starNames[i], tret[1], tret[4]});
+    }
+  }
+  return events;
+}
+
+struct Comparison {
+  int missing = 0;
+  std::vector<double> seconds;  // |difference| of every matched contact
+};
+
+Comparison Compare(const std::vector<RefEvent>& reference, int accuracy) {
+  RunInput in;
+  in.CataloguePath = std::string(TARVIN_SOURCE_DIR) + "/data/tarvin.dat";
+  in.PlaceName = "Москва";
+  in.Longitude = -kLonEast;
+  in.Latitude = kLat;
+  const app::Period p = app::PeriodFromDates(2027, 1, 1, 2027, 12, 31);
+  in.StartT = p.StartT;
+  in.EndT = p.EndT;
+  in.DeltaT = kDeltaT;
+  in.MagIndex = 1;
+  in.AccuracyIndex = accuracy;
+  in.AlwaysKeepLines = true;
+  // Collect the events themselves, not their table lines.
+  struct Collector : RunObserver {} quiet;
+  platform::HeapBudget budget;
+  std::multimap<std::string, std::pair<std::string, double>> ours;  // star -> (phenomenon, JD)
+  // Re-run the geometry through the engine's table: parse the table lines.
+  RunOutcome o = RunCalculation(in, quiet, budget);
+  for (const std::string& line : o.Lines.Lines()) {
+    if (line.size() < 70 || line[4] != '.') continue;
+    const int day = std::stoi(line.substr(0, 4)), month = std::stoi(line.substr(5, 2)),
+              year = std::stoi(line.substr(8, 4));
+    const int h = std::stoi(line.substr(15, 3)), m = std::stoi(line.substr(19, 2)), s = std::stoi(line.substr(22, 2));
+    const double jd = static_cast<double>(astro::CalendarToMjd(static_cast<std::int16_t>(day),
+                                                               static_cast<std::int16_t>(month),
+                                                               static_cast<std::int16_t>(year), 0)) +
+                      2400000.5 + (h + m / 60.0 + s / 3600.0) / 24;
+    // Phenomenon in characters 29 to 32, the star from character 68 on.
+    const std::size_t phenomenon = astro::Utf8Prefix(line, 28).size();
+    const std::size_t star = astro::Utf8Prefix(line, 67).size();
+    ours.insert({Trim(line.substr(star)), {line.substr(phenomenon, std::strlen(kDisappearance)), jd}});
+  }
+  Comparison c;
+  for (const RefEvent& ref : reference) {
+    double best1 = 1e9, best4 = 1e9;
+    auto [lo, hi] = ours.equal_range(ref.star);
+    for (auto it = lo; it != hi; ++it) {
+      const double d1 = std::fabs(it->second.second - ref.jd1) * 86400;
+      const double d4 = std::fabs(it->second.second - ref.jd4) * 86400;
+      if (it->second.first == kDisappearance) best1 = std::min(best1, d1);
+      else best4 = std::min(best4, d4);
+    }
+    for (double d : {best1, best4}) {
+      if (d > 600) {
+        ++c.missing;
+        std::printf("  missing a contact of %s at JD %.5f / %.5f\n", ref.star.c_str(), ref.jd1, ref.jd4);
+      }
+      else c.seconds.push_back(d);
+    }
+  }
+  std::sort(c.seconds.begin(), c.seconds.end());
+  return c;
+}
+
+double Quantile(const std::vector<double>& sorted, double q) {
+  if (sorted.empty()) return 0;
+  return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * (sorted.size() - 1) + 0.5))];
+}
+
+TEST(OccultationAccuracy, AgainstSwissEphemerisMoscow2027) {
+  const fs::path folder = fs::path(TARVIN_BINARY_DIR) / "swe-occultation";
+  std::vector<std::string> starNames;
+  const std::vector<std::string> names = WriteStarFile(folder, starNames);
+  ASSERT_GT(names.size(), 500u);
+  swe_set_ephe_path(const_cast<char*>(folder.c_str()));
+  swe_set_delta_t_userdef(kDeltaT / 86400);
+  const std::vector<RefEvent> reference = ReferenceEvents(names, starNames);
+  swe_close();
+  ASSERT_GT(reference.size(), 20u);
+  const char* methods[] = {"fast", "normal", "precise"};
+  Comparison results[3];
+  for (int a = 0; a < 3; ++a) {
+    results[a] = Compare(reference, a);
+    std::printf("%-8s reference occultations %zu, contacts missing %d, |dt| median %.1f s, 95%% %.1f s, max %.1f s\n",
+                methods[a], reference.size(), results[a].missing, Quantile(results[a].seconds, 0.5),
+                Quantile(results[a].seconds, 0.95), results[a].seconds.empty() ? 0 : results[a].seconds.back());
+  }
+  EXPECT_EQ(results[2].missing, 0);
+  EXPECT_LT(Quantile(results[2].seconds, 0.5), 3.0);
+  EXPECT_LT(Quantile(results[2].seconds, 0.95), 8.0);
+  EXPECT_EQ(results[1].missing, 0);
+  EXPECT_LT(Quantile(results[1].seconds, 0.95), 18.0);
+}
+
+}  // namespace
