@@ -76,10 +76,10 @@ void Report(const std::string& label, const std::string& catalogue, int accuracy
   const auto t3 = Clock::now();
   const double fits = Seconds(t1, t2), places = Seconds(t2, t3);
   std::printf("%-34s %-8s %9lld star-chunks in %6.3f s: %9.0f star-chunks/s; fits %4.1f%%, apparent places %4.1f%%, "
-              "geometry and the rest %4.1f%%; %d occultations, %d passes%s\n",
-              label.c_str(), predict::MethodName(accuracy), counter.starChunks, total, counter.starChunks / total,
+              "geometry and the rest %4.1f%%; %d occultations, %d passes (checksum %.3Lg)\n",
+              label.c_str(), predict::MethodName(accuracy), counter.starChunks, total, static_cast<double>(counter.starChunks) / total,
               100 * fits / total, 100 * places / total, 100 * (total - fits - places) / total, o.OccultedCount,
-              o.Passes, sum == 0.5L ? "" : "");
+              o.Passes, sum);
 }
 
 std::string GeneratedCatalogue(int stars) {

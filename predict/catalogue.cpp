@@ -180,7 +180,6 @@ bool ReadHeader(LineReader& reader, TRunState& run) {
   if (!header) return false;
   FieldReader fields(*header);
   Real epoch, equinox;
-  std::string reason;
   const std::string_view first = fields.Token();
   const std::string_view second = fields.Token();
   astro::ClearConvError();

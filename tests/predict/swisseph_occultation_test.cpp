@@ -139,11 +139,10 @@ Comparison Compare(const std::vector<RefEvent>& reference, int accuracy) {
   in.MagIndex = 1;
   in.AccuracyIndex = accuracy;
   in.AlwaysKeepLines = true;
-  // Collect the events themselves, not their table lines.
-  struct Collector : RunObserver {} quiet;
+  RunObserver quiet;
   platform::HeapBudget budget;
   std::multimap<std::string, std::pair<std::string, double>> ours;  // star -> (phenomenon, JD)
-  // Re-run the geometry through the engine's table: parse the table lines.
+  // The engine's events, read back from its table lines.
   RunOutcome o = RunCalculation(in, quiet, budget);
   for (const std::string& line : o.Lines.Lines()) {
     if (line.size() < 70 || line[4] != '.') continue;
@@ -183,7 +182,7 @@ Comparison Compare(const std::vector<RefEvent>& reference, int accuracy) {
 
 double Quantile(const std::vector<double>& sorted, double q) {
   if (sorted.empty()) return 0;
-  return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * (sorted.size() - 1) + 0.5))];
+  return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5))];
 }
 
 TEST(OccultationAccuracy, AgainstSwissEphemerisMoscow2027) {
