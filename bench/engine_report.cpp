@@ -1,18 +1,23 @@
 // Throughput of the calculation engine for Moscow over 2027: the default
 // catalogue (stars to 8 mag) and a generated catalogue of 200,000 stars,
 // in star-chunks per second, with the time of the fits and of the apparent
-// places measured on their own (the rest is the occultation geometry).
+// places measured on their own (the rest is the occultation geometry); then
+// the same year of the same stars through the Swiss Ephemeris' local
+// occultation search, timed in the same run, and the ratio of the two.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <swephexp.h>
 #include <string>
 
 #include "app/period.h"
 #include "astro/transforms.h"
 #include "moon/lunarfit.h"
 #include "predict/engine.h"
+#include "support/swe_stars.h"
 
 namespace {
 
@@ -29,7 +34,7 @@ struct Counter : predict::RunObserver {
   }
 };
 
-void Report(const std::string& label, const std::string& catalogue, int accuracy) {
+double Report(const std::string& label, const std::string& catalogue, int accuracy) {
   predict::RunInput in;
   in.CataloguePath = catalogue;
   in.PlaceName = "Москва";
@@ -80,6 +85,39 @@ void Report(const std::string& label, const std::string& catalogue, int accuracy
               label.c_str(), predict::MethodName(accuracy), counter.starChunks, total, static_cast<double>(counter.starChunks) / total,
               100 * fits / total, 100 * places / total, 100 * (total - fits - places) / total, o.OccultedCount,
               o.Passes, sum);
+  return total;
+}
+
+// The Swiss Ephemeris' search over the same period: one try per conjunction
+// of the Moon with each star, stepping from conjunction to conjunction.
+void SwissReport(const std::string& catalogue, double engineSeconds, const std::filesystem::path& epheDir) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tarvin-bench-swe";
+  const std::vector<swe_support::SweStar> stars = swe_support::WriteStarFile(folder, catalogue, 8.0, epheDir);
+  swe_set_ephe_path(const_cast<char*>(folder.c_str()));
+  swe_set_delta_t_userdef(69.0 / 86400);
+  double geo[3] = {37.5667, 55.75, 0};
+  const double jdStart = 2461405.5, jdEnd = 2461772.5;  // the engine's period, in UT
+  long long tries = 0, found = 0;
+  const auto t0 = Clock::now();
+  for (const swe_support::SweStar& star : stars) {
+    double t = jdStart;
+    while (t < jdEnd) {
+      char name[64], error[256] = "";
+      std::snprintf(name, sizeof name, "%s", star.Lookup.c_str());
+      double tret[10] = {0}, attr[20] = {0};
+      const int r = swe_lun_occult_when_loc(t, 0, name, SEFLG_SWIEPH, geo, tret, attr, SE_ECL_ONE_TRY, error);
+      ++tries;
+      if (r < 0 || tret[0] <= 0) break;  // never occulted anywhere, or no conjunction given
+      if (r > 0 && tret[1] > 0 && tret[1] < jdEnd) ++found;
+      t = std::max(tret[0], t) + 1;
+    }
+  }
+  const double total = Seconds(t0, Clock::now());
+  swe_close();
+  std::filesystem::remove_all(folder);
+  std::printf("Swiss Ephemeris search, same stars and year: %zu stars, %lld tries in %.3f s, %lld occultations seen "
+              "from the place (any altitude, day or night); %.1f times the engine's precise run\n",
+              stars.size(), tries, total, found, total / engineSeconds);
 }
 
 std::string GeneratedCatalogue(int stars) {
@@ -111,7 +149,9 @@ std::string GeneratedCatalogue(int stars) {
 int main(int argc, char** argv) {
   const std::filesystem::path folder = std::filesystem::path(argv[0]).parent_path();
   const std::string catalogue = argc > 1 ? argv[1] : (folder / "tarvin.dat").string();
-  for (int accuracy = 0; accuracy < 3; ++accuracy) Report("default catalogue, year 2027", catalogue, accuracy);
+  double precise = 0;
+  for (int accuracy = 0; accuracy < 3; ++accuracy) precise = Report("default catalogue, year 2027", catalogue, accuracy);
+  SwissReport(catalogue, precise, argc > 2 ? argv[2] : TARVIN_SWE_EPHE_DIR);
   const std::string generated = GeneratedCatalogue(200000);
   Report("200,000 generated stars, year 2027", generated, 1);
   std::filesystem::remove(generated);

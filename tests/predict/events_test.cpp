@@ -77,7 +77,9 @@ TEST(ResultsTable, ThreeModes) {
       EXPECT_NE(text.find("\xAF\xAE\xAA\xE0"), std::string::npos);  // "покр"
       EXPECT_NE(text.find("one\r\n"), std::string::npos);
     }
-    if (mode == OutputMode::Nowhere) EXPECT_TRUE(file.str().empty());
+    if (mode == OutputMode::Nowhere) {
+      EXPECT_TRUE(file.str().empty());
+    }
   }
 }
 

@@ -14,8 +14,10 @@
 #include "app/period.h"
 #include "astro/textformat.h"
 #include "predict/engine.h"
+#include "support/swe_stars.h"
 
 using namespace predict;
+using swe_support::Trim;
 
 namespace {
 
@@ -25,11 +27,6 @@ constexpr double kLonEast = 37 + 34 / 60.0, kLat = 55 + 45 / 60.0;
 constexpr double kDeltaT = 69.0;
 constexpr double kJdStart = 2461405.5;  // 31 December 2026, 0 h UT (the period starts the day before)
 constexpr double kJdEnd = 2461772.5;    // 1 January 2028, 0 h UT
-
-std::string Trim(const std::string& s) {
-  const std::size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
-  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
 
 struct RefEvent {
   std::string star;
@@ -57,51 +54,11 @@ double SunAltitude(double jdUt) {
   return Altitude(jdUt, xx[0], xx[1]);
 }
 
-// The catalogue's stars to 6.0 mag as a Swiss Ephemeris star file in a
-// folder of their own, beside links to the ephemeris files.
-std::vector<std::string> WriteStarFile(const fs::path& folder, std::vector<std::string>& starNames) {
-  fs::create_directories(folder);
-  for (const char* f : {"semo_18.se1", "sepl_18.se1", "seas_18.se1"}) {
-    std::error_code ec;
-    fs::remove(folder / f, ec);
-    fs::create_symlink(fs::path(TARVIN_SWE_EPHE_DIR) / f, folder / f, ec);
-  }
-  std::ifstream in(std::string(TARVIN_SOURCE_DIR) + "/data/tarvin.dat", std::ios::binary);
-  platform::HeapBudget budget;
-  RunObserver quiet;
-  TStarCollection stars(&budget);
-  TRunState run;
-  run.MagLimit = 6;
-  LoadStarPortion(in, run, stars, budget, quiet);
-  std::ofstream out(folder / "sefstars.txt");
-  std::vector<std::string> names;
-  for (const TStarRec& s : stars.Items()) {
-    const std::string name = Trim(s.Name);
-    if (name.empty() || name.find(',') != std::string::npos) continue;
-    const double ra = static_cast<double>(s.RA), dec = static_cast<double>(s.Dec);
-    const double ad = std::fabs(dec);
-    char line[256];
-    // Looked up by a nomenclature of our own: a name that starts with a
-    // digit would be taken as a star's number in the file.
-    std::snprintf(line, sizeof line, "%s,s%zu,ICRS,%d,%d,%.4f,%s%d,%d,%.3f,%.3f,%.3f,0,0,%.2f\n", name.c_str(), names.size(),
-                  static_cast<int>(ra), static_cast<int>(std::fmod(ra * 60, 60)), std::fmod(ra * 3600, 60),
-                  dec < 0 ? "-" : "+", static_cast<int>(ad), static_cast<int>(std::fmod(ad * 60, 60)),
-                  std::fmod(ad * 3600, 60),
-                  static_cast<double>(s.PmRA) * 150 * std::cos(dec * M_PI / 180),  // mas/yr, times cos Dec
-                  static_cast<double>(s.PmDec) * 10, static_cast<double>(s.Mag));
-    out << line;
-    names.push_back(",s" + std::to_string(names.size()));
-    starNames.push_back(name);
-  }
-  return names;
-}
-
-std::vector<RefEvent> ReferenceEvents(const std::vector<std::string>& names,
-                                      const std::vector<std::string>& starNames) {
+std::vector<RefEvent> ReferenceEvents(const std::vector<swe_support::SweStar>& stars) {
   std::vector<RefEvent> events;
   double geo[3] = {kLonEast, kLat, 0};
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string& star = names[i];
+  for (const swe_support::SweStar& s : stars) {
+    const std::string& star = s.Lookup;
     double t = kJdStart;
     for (int k = 0; k < 20 && t < kJdEnd; ++k) {
       char name[64], error[256] = "";
@@ -115,7 +72,7 @@ std::vector<RefEvent> ReferenceEvents(const std::vector<std::string>& names,
       // Clear of the listing limits: both contacts above 7 degrees, the Sun below -8.
       if (StarAltitude(tret[1], star) < 7 || StarAltitude(tret[4], star) < 7) continue;
       if (SunAltitude((tret[1] + tret[4]) / 2) > -8) continue;
-      events.push_back({starNames[i], tret[1], tret[4]});
+      events.push_back({s.Name, tret[1], tret[4]});
     }
   }
   return events;
@@ -187,12 +144,12 @@ double Quantile(const std::vector<double>& sorted, double q) {
 
 TEST(OccultationAccuracy, AgainstSwissEphemerisMoscow2027) {
   const fs::path folder = fs::path(TARVIN_BINARY_DIR) / "swe-occultation";
-  std::vector<std::string> starNames;
-  const std::vector<std::string> names = WriteStarFile(folder, starNames);
-  ASSERT_GT(names.size(), 500u);
+  const std::vector<swe_support::SweStar> stars = swe_support::WriteStarFile(
+      folder, std::string(TARVIN_SOURCE_DIR) + "/data/tarvin.dat", 6.0, TARVIN_SWE_EPHE_DIR);
+  ASSERT_GT(stars.size(), 500u);
   swe_set_ephe_path(const_cast<char*>(folder.c_str()));
   swe_set_delta_t_userdef(kDeltaT / 86400);
-  const std::vector<RefEvent> reference = ReferenceEvents(names, starNames);
+  const std::vector<RefEvent> reference = ReferenceEvents(stars);
   swe_close();
   ASSERT_GT(reference.size(), 20u);
   const char* methods[] = {"fast", "normal", "precise"};

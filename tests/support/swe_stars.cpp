@@ -1,0 +1,55 @@
+#include "swe_stars.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "predict/catalogue.h"
+
+namespace swe_support {
+
+namespace fs = std::filesystem;
+
+std::string Trim(const std::string& s) {
+  const std::size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+std::vector<SweStar> WriteStarFile(const fs::path& folder, const std::string& catalogue, double magLimit,
+                                   const fs::path& epheDir) {
+  fs::create_directories(folder);
+  for (const char* f : {"semo_18.se1", "sepl_18.se1", "seas_18.se1"}) {
+    std::error_code ec;
+    fs::remove(folder / f, ec);
+    fs::create_symlink(epheDir / f, folder / f, ec);
+  }
+  std::ifstream in(catalogue, std::ios::binary);
+  platform::HeapBudget budget;
+  predict::RunObserver quiet;
+  predict::TStarCollection stars(&budget);
+  predict::TRunState run;
+  run.MagLimit = static_cast<predict::Real>(magLimit);
+  predict::LoadStarPortion(in, run, stars, budget, quiet);
+  std::ofstream out(folder / "sefstars.txt");
+  std::vector<SweStar> written;
+  for (const predict::TStarRec& s : stars.Items()) {
+    const std::string name = Trim(s.Name);
+    if (name.empty() || name.find(',') != std::string::npos) continue;
+    const double ra = static_cast<double>(s.RA), dec = static_cast<double>(s.Dec);
+    const double ad = std::fabs(dec);
+    char line[256];
+    // Looked up by a nomenclature of our own: a name that starts with a
+    // digit would be taken as a star's number in the file.
+    std::snprintf(line, sizeof line, "%s,s%zu,ICRS,%d,%d,%.4f,%s%d,%d,%.3f,%.3f,%.3f,0,0,%.2f\n", name.c_str(),
+                  written.size(), static_cast<int>(ra), static_cast<int>(std::fmod(ra * 60, 60)),
+                  std::fmod(ra * 3600, 60), dec < 0 ? "-" : "+", static_cast<int>(ad),
+                  static_cast<int>(std::fmod(ad * 60, 60)), std::fmod(ad * 3600, 60),
+                  static_cast<double>(s.PmRA) * 150 * std::cos(dec * M_PI / 180),  // mas/yr, times cos Dec
+                  static_cast<double>(s.PmDec) * 10, static_cast<double>(s.Mag));
+    out << line;
+    written.push_back({",s" + std::to_string(written.size()), name});
+  }
+  return written;
+}
+
+}  // namespace swe_support
