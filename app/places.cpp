@@ -1,6 +1,7 @@
 #include "app/places.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include "astro/textformat.h"
@@ -17,13 +18,19 @@ struct BuiltIn {
   int lonDeg, lonMin, latDeg, latMin;
 };
 
-std::string ComposeLine(const BuiltIn& p) {
-  std::string name = p.name;
+// name cut or filled to 21 characters, then the degree texts right-aligned
+// in 4 and 3 columns and the minutes as two digits.
+std::string LayLine(const std::string& nameText, const std::string& lonDeg, int lonMin, const std::string& latDeg,
+                    int latMin) {
+  std::string name(astro::Utf8Prefix(nameText, 21));
   const std::size_t length = astro::Utf8Length(name);
   if (length < 21) name += std::string(21 - length, ' ');
-  return name + astro::PadLeft(std::to_string(p.lonDeg), U' ', 4) + " " +
-         astro::PadLeft(std::to_string(p.lonMin), U'0', 2) + "   " + astro::PadLeft(std::to_string(p.latDeg), U' ', 3) +
-         " " + astro::PadLeft(std::to_string(p.latMin), U'0', 2);
+  return name + astro::PadLeft(lonDeg, U' ', 4) + " " + astro::PadLeft(std::to_string(lonMin), U'0', 2) + "   " +
+         astro::PadLeft(latDeg, U' ', 3) + " " + astro::PadLeft(std::to_string(latMin), U'0', 2);
+}
+
+std::string ComposeLine(const BuiltIn& p) {
+  return LayLine(p.name, std::to_string(p.lonDeg), p.lonMin, std::to_string(p.latDeg), p.latMin);
 }
 
 }  // namespace
@@ -51,6 +58,40 @@ const std::vector<std::string>& BuiltInPlaceLines() {
     return out;
   }();
   return lines;
+}
+
+namespace {
+
+// Degrees and the two minute digits of a degrees.minutes value. The fraction
+// times 100 is cut to a whole number after a tiny lift, so that the minutes
+// typed (40.31) are not lost to the binary value just below them.
+void SplitDegMin(Real v, std::string& degText, int& minutes) {
+  const Real a = std::fabs(v);
+  const Real whole = std::floor(a);
+  minutes = static_cast<int>(std::floor((a - whole) * 100 + 1e-6L));
+  if (minutes > 99) minutes = 99;
+  degText = (v < 0 ? "-" : "") + std::to_string(static_cast<long long>(whole));
+}
+
+}  // namespace
+
+std::optional<std::string> ComposePlaceLine(const std::string& name, const std::string& longitudeText,
+                                            const std::string& latitudeText, int fractionMode) {
+  astro::ConvError = 0;
+  Real lon = astro::TextToReal(std::string(astro::Utf8Prefix(longitudeText, 10)));
+  if (astro::ConvError != 0 || std::fabs(lon) > 180) return std::nullopt;
+  astro::ConvError = 0;
+  Real lat = astro::TextToReal(std::string(astro::Utf8Prefix(latitudeText, 10)));
+  if (astro::ConvError != 0 || std::fabs(lat) > 90) return std::nullopt;
+  if (fractionMode == 1) {
+    lon = astro::DegToDegMin(lon);
+    lat = astro::DegToDegMin(lat);
+  }
+  std::string lonDeg, latDeg;
+  int lonMin = 0, latMin = 0;
+  SplitDegMin(lon, lonDeg, lonMin);
+  SplitDegMin(lat, latDeg, latMin);
+  return LayLine(name, lonDeg, lonMin, latDeg, latMin);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,13 @@ const std::vector<std::string>& BuiltInPlaceLines();
 // longitude positive WEST and latitude, decimal degrees. False when a
 // coordinate does not read as a number (a short or empty line included).
 bool DecodePlaceLine(const std::string& line, std::string& name, Real& longitudeWest, Real& latitude);
+
+// The line of a new place typed as texts (the first 10 characters of each
+// coordinate are read): fractionMode 0 reads the digits after the point as
+// minutes of arc, 1 as decimal degrees. Nothing when a coordinate is not a
+// number or lies outside +-180 (longitude) or +-90 (latitude).
+std::optional<std::string> ComposePlaceLine(const std::string& name, const std::string& longitudeText,
+                                            const std::string& latitudeText, int fractionMode);
 
 // Sorted by the character codes of code page 866, without duplicates.
 class PlaceList {

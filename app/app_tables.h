@@ -1,0 +1,42 @@
+// The application's fixed tables: commands, help contexts, the menu bar,
+// the status line definitions and the hints, the sound entry's texts, and the
+// clock's time text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace app {
+
+using platform::ui::Command;
+using platform::ui::HelpCtx;
+
+inline constexpr Command cmPrevHelpTopic = 99, cmAbout = 100, cmRun = 101, cmSelectPlace = 102, cmStarsOptions = 103,
+                         cmNewPlace = 104, cmToggleSound = 105, cmHelpContents = 106, cmHelpOnHelp = 107,
+                         cmResultsFileName = 200, cmWriteMode = 201, cmChangeDirDialog = 202, cmSaveResults = 240,
+                         cmSaveAllResults = 1001;
+
+inline constexpr HelpCtx hcResults = 2, hcHelpOnHelp = 3, hcHelpContents = 4, hcAbout = 6, hcFileMenu = 7, hcRun = 8,
+                         hcOptionsMenu = 9, hcWindowsMenu = 10, hcHelpItem = 11, hcSave = 12, hcResultsFileName = 13,
+                         hcChangeDir = 14, hcResize = 15, hcZoom = 16, hcTile = 17, hcCascade = 18, hcNext = 19,
+                         hcPrev = 20, hcClose = 21, hcPeriod = 22, hcSelectPlace = 29, hcNewPlace = 30, hcStars = 31,
+                         hcWriteMode = 32, hcSound = 35, hcExit = 36, hcMethod = 37, hcCalendars = 40,
+                         hcHelpWindow = 99, hcCalculation = 100;
+
+std::vector<platform::ui::MenuEntry> MenuBarEntries();
+std::vector<platform::ui::StatusDef> StatusDefinitions();
+// The first definition whose range holds ctx, or none.
+const platform::ui::StatusDef* FindStatusDef(const std::vector<platform::ui::StatusDef>& defs, HelpCtx ctx);
+// The hint shown right of the status keys; empty for contexts without one.
+std::string Hint(HelpCtx ctx);
+
+inline constexpr const char* kSoundOff = "Sound             OFF";
+inline constexpr const char* kSoundOn = "Sound              ON";
+inline constexpr const char* kSoundAtStart = "Sound          ON";
+
+// 09:05:00 for 9 h 5 min 0 s.
+std::string TimeText(unsigned hour, unsigned minute, unsigned second);
+
+}  // namespace app

@@ -1,0 +1,357 @@
+#include "app/predictor_app.h"
+
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "astro/textformat.h"
+#include "platform/files.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+using namespace platform::ui;
+
+std::string ResultsFileName = "tarvin.res";
+std::uint16_t ResultsWriteMode = 1;
+bool HelpInUse = false;
+
+namespace {
+
+std::string Centred(const std::string& s) { return std::string(1, kCentre) + s; }
+
+std::optional<std::string> ReadWholeFile(const fs::path& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TBaseApp
+
+TBaseApp::TBaseApp(const char* argv0) : Screen(argv0) {
+  // Name and folder from the program file's own path, as the system reports
+  // it for the running executable; the current folder when there is none.
+  const fs::path own = platform::OwnProgramPath(argv0 && *argv0 ? fs::path(argv0).filename().string() : "tarvin");
+  ProgName = own.stem().string();
+  fs::path dir = own.parent_path();
+  std::error_code ec;
+  if (dir.empty()) dir = fs::current_path(ec);
+  ProgDir = dir.string();
+  if (ProgDir.empty() || ProgDir.back() != '/') ProgDir += '/';
+
+  Screen.SetMenuBar(MenuBarEntries());
+  Screen.SetStatusLine(StatusDefinitions());
+  Shell::Handlers h;
+  h.OnCommand = [this](Command cmd) { return HandleCommand(cmd); };
+  h.Hint = [](HelpCtx ctx) { return Hint(ctx); };
+  h.OnIdle = [this] { Idle(); };
+  h.OnStart = [this] { Start(); };
+  h.OnHelp = [this](HelpCtx ctx) { OnHelpCommand(ctx); };
+  Screen.SetHandlers(std::move(h));
+}
+
+int TBaseApp::Run() { return Screen.Run(); }
+
+void TBaseApp::Start() { LoadConfig(); }
+
+fs::path TBaseApp::CfgPath() const {
+  // An existing file of another case is the same file.
+  const std::string name = ProgName + ".cfg";
+  if (auto found = platform::FindFileNoCase(ProgDir, name)) return *found;
+  return fs::path(ProgDir) / name;
+}
+
+void TBaseApp::LoadConfig() {
+  SettingsReadResult read;
+  const std::optional<std::string> bytes = ReadWholeFile(CfgPath());
+  CfgOpened = bytes.has_value();
+  if (CfgOpened) read = ParseSettings(*bytes);
+  ReadSettings(read);
+}
+
+void TBaseApp::SaveConfig() {
+  const fs::path path = CfgPath();
+  const std::string reason = platform::WriteFileReplacing(path, FormatSettings(WriteSettings()));
+  if (!reason.empty()) ReportWriteFailure(path, reason);
+}
+
+void TBaseApp::ReportWriteFailure(const fs::path& file, const std::string& reason) {
+  MessageBox(MessageKind::Error, {Centred("Не удалось записать файл"), Centred(file.filename().string()), Centred(reason)},
+             MessageButtons::Ok);
+}
+
+bool TBaseApp::HandleCommand(Command cmd) {
+  switch (cmd) {
+    case cmResultsFileName: ResultsFileNameDialog(); return true;
+    case cmWriteMode: WriteModeDialog(); return true;
+    case cmChangeDirDialog: ChangeDirDialog(); return true;
+    case cmTile: TileWindows(); return true;
+    case cmCascade: CascadeWindows(); return true;
+    case cmQuit:
+      Done();
+      Screen.Quit();
+      return true;
+    default: return false;
+  }
+}
+
+void TBaseApp::Idle() {
+  const bool tileable = Screen.HasTileableWindow();
+  Screen.EnableCommand(cmTile, tileable);
+  Screen.EnableCommand(cmCascade, tileable);
+}
+
+void TBaseApp::Done() {
+  SaveConfig();
+  if (ResultsWriteMode == 0) {
+    const Command answer = MessageBox(MessageKind::Warning, {Centred("Может Вы сохраните Ваши"), Centred("результаты ?")},
+                                      MessageButtons::YesNo);
+    if (answer == cmYes) ResultsWriteMode = 1;
+  }
+  // The results windows save what they hold when they receive
+  // cmSaveAllResults; there are none before a run has made one.
+}
+
+void TBaseApp::CascadeWindows() { Screen.CascadeWindows(); }
+void TBaseApp::TileWindows() { Screen.TileWindows(); }
+void TBaseApp::ChangeDirDialog() { platform::ui::ChangeDirDialog(hcChangeDir); }
+
+// ---------------------------------------------------------------- THelpApp
+
+void TBaseApp::OnHelpCommand(HelpCtx) {}
+
+void THelpApp::OnHelpCommand(HelpCtx ctx) {
+  if (HelpInUse) return;
+  HelpInUse = true;
+  ShowHelp(ctx);
+  HelpInUse = false;
+}
+
+void THelpApp::ShowHelp(HelpCtx) {
+  const fs::path file = fs::path(ProgDir) / (ProgName + ".HLP");
+  const auto found = platform::FindFileNoCase(ProgDir, ProgName + ".HLP");
+  if (!found) {
+    MessageBox(MessageKind::Error, {Centred("Нет файла Help"), Centred(file.string())}, MessageButtons::Ok);
+    return;
+  }
+  MessageBox(MessageKind::Information, {Centred("Справка пока не подключена:"), Centred(found->filename().string())},
+             MessageButtons::Ok);
+}
+
+// ---------------------------------------------------------------- TPredictorApp
+
+TPredictorApp::TPredictorApp(const char* argv0) : THelpApp(argv0) {}
+
+void TPredictorApp::Start() {
+  THelpApp::Start();
+  Longitude = Latitude = StartT = EndT = 0;
+  PlaceName.clear();
+  PeriodOk = PlaceOk = false;
+  LoadPlacesFile();
+  StarsDialog();
+}
+
+void TPredictorApp::ReadSettings(const SettingsReadResult& read) {
+  Tick();
+  const TSettings defaults;
+  TSettings s = CfgOpened ? read.Values : defaults;
+  if (CfgOpened && read.ReadError)
+    MessageBox(MessageKind::Error, {Centred("Error in file " + ProgName + ".CFG")}, MessageButtons::Ok);
+  StarFileName = s.StarFileName;
+  MagIndex = s.MagIndex;
+  AccuracyIndex = s.AccuracyIndex;
+  ResultsFileName = s.ResultsFileName;
+  ResultsWriteMode = s.ResultsWriteMode;
+  SoundOn = s.SoundOn;
+  // Twice: the entry shows the state read and SoundOn ends as it was.
+  ToggleSound();
+  ToggleSound();
+}
+
+TSettings TPredictorApp::WriteSettings() const {
+  TSettings s;
+  s.StarFileName = StarFileName;
+  s.MagIndex = MagIndex;
+  s.AccuracyIndex = AccuracyIndex;
+  s.ResultsFileName = ResultsFileName;
+  s.ResultsWriteMode = ResultsWriteMode;
+  s.SoundOn = SoundOn;
+  return s;
+}
+
+bool TPredictorApp::HandleCommand(Command cmd) {
+  if (THelpApp::HandleCommand(cmd)) return true;
+  switch (cmd) {
+    case cmAbout: AboutBox(); return true;
+    case cmRun: RunCalculation(); return true;
+    case cmStarsOptions: StarsDialog(); return true;
+    case cmSelectPlace: PlaceDialog(); return true;
+    case cmNewPlace: NewPlaceDialog(); return true;
+    case cmToggleSound: ToggleSound(); return true;
+    case cmHelpContents: ShowHelp(0); return true;
+    case cmHelpOnHelp: ShowHelp(hcHelpOnHelp); return true;
+    default: return false;
+  }
+}
+
+void TPredictorApp::Idle() {
+  THelpApp::Idle();
+  Tick();
+}
+
+void TPredictorApp::Tick() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const auto second = static_cast<std::uint16_t>(local.tm_sec);
+  const int gap = std::abs(static_cast<int>(second) - static_cast<int>(lastShown_[5]));
+  if (gap < redrawGap_) return;
+  lastShown_[3] = static_cast<std::uint16_t>(local.tm_hour);
+  lastShown_[4] = static_cast<std::uint16_t>(local.tm_min);
+  lastShown_[5] = second;
+  Screen.SetClockText(TimeText(lastShown_[3], lastShown_[4], lastShown_[5]));
+}
+
+void TPredictorApp::Done() {
+  SavePlacesFile();
+  THelpApp::Done();
+}
+
+void TPredictorApp::RunCalculation() {
+  // The run writes the settings first; the calculation itself follows it.
+  SaveConfig();
+}
+
+// ---------------------------------------------------------------- places
+
+void TPredictorApp::LoadPlacesFile() {
+  std::error_code ec;
+  const fs::path here = fs::current_path(ec);
+  const auto found = platform::FindFileNoCase(here, ProgName + ".PLC");
+  placesFile_ = found && !fs::is_directory(*found, ec) ? *found : fs::path();
+  Places = LoadPlaces(here, ProgName + ".PLC");
+}
+
+void TPredictorApp::SavePlacesFile() {
+  std::error_code ec;
+  const fs::path path = placesFile_.empty() ? fs::current_path(ec) / (ProgName + ".plc") : placesFile_;
+  const std::string reason = platform::WriteFileReplacing(path, platform::EncodeCp866Lines(Places.Lines()));
+  if (!reason.empty()) ReportWriteFailure(path, reason);
+}
+
+void TPredictorApp::PlaceDialog() {
+  Dialog d({17, 2, 63, 20}, "Выберите место наблюдений", hcSelectPlace);
+  d.AddButton({7, 15, 17, 17}, "~O~k", cmOK, true);
+  d.AddButton({27, 15, 37, 17}, "~C~ancel", cmCancel, false);
+  d.AddStaticText({2, 1, 43, 2}, "  Город                Долгота  Широта");
+  d.AddStaticText({2, 2, 43, 3}, "                         o  ,E    o  ,N");
+  const int list = d.AddListBox({2, 3, 42, 14}, Places.Lines(), hcSelectPlace);
+  d.Focus(list);
+  const Command end = d.Execute();
+  PlaceOk = true;
+  const int focused = d.ListFocused(list);
+  if (end == cmOK && focused >= 0) {
+    std::string name;
+    Real lon = 0, lat = 0;
+    PlaceOk = DecodePlaceLine(Places.Lines()[focused], name, lon, lat);
+    PlaceName = name;
+    Longitude = lon;
+    Latitude = lat;
+  }
+  else PlaceOk = false;  // Cancel, or Ok on an empty list
+}
+
+void TPredictorApp::NewPlaceDialog() {
+  PlaceOk = false;
+  Dialog d({21, 2, 59, 17}, "Установите место наблюдений", hcNewPlace);
+  const int name = d.AddInputLine({19, 2, 36, 3}, 128);
+  d.AddLabel({1, 2, 17, 3}, "Название города", name);
+  const int lon = d.AddInputLine({27, 5, 36, 6}, 128);
+  d.AddLabel({1, 4, 35, 5}, "Географическая долгота места", lon);
+  d.AddLabel({1, 5, 27, 6}, "/западная-со знаком \"-\"/", lon);
+  const int lat = d.AddInputLine({27, 8, 36, 9}, 128);
+  d.AddLabel({1, 7, 35, 8}, "Географическая широта места", lat);
+  d.AddLabel({1, 8, 27, 9}, "/южная   -со знаком \"-\"/", lat);
+  const int fraction = d.AddRadioButtons({2, 11, 20, 13}, {"минуты дуги", "доли градуса"});
+  d.AddLabel({1, 10, 24, 11}, "Цифры дробной части:", fraction);
+  d.AddButton({25, 10, 37, 12}, "Ok", cmOK, true);
+  d.AddButton({25, 12, 37, 14}, "Cancel", cmCancel, false);
+  d.SetInputText(name, "");
+  d.SetInputText(lon, "00.00");
+  d.SetInputText(lat, "00.00");
+  d.SetRadioValue(fraction, 0);
+  d.Focus(name);
+  if (d.Execute() != cmCancel) {
+    const std::optional<std::string> line =
+        ComposePlaceLine(d.InputText(name), d.InputText(lon), d.InputText(lat), d.RadioValue(fraction, 0));
+    if (line) Places.Insert(*line);
+  }
+  PlaceOk = false;
+}
+
+// ---------------------------------------------------------------- options
+
+void TPredictorApp::StarsDialog() {
+  Dialog d({20, 4, 60, 17}, "Звезды для расчета", hcStars);
+  const int file = d.AddInputLine({19, 2, 35, 3}, kStarFileNameLength);
+  d.AddLabel({1, 2, 17, 3}, "Файл с данными", file);
+  const int mag = d.AddRadioButtons({2, 5, 15, 9}, {"до 5 m", "до 6 m", "до 7 m", "до 8 m"});
+  d.AddLabel({2, 4, 15, 5}, "Блеск", mag);
+  const int accuracy = d.AddRadioButtons({20, 5, 37, 8}, {"Низкая", "Стандартная", "Высокая"}, hcMethod);
+  d.AddLabel({20, 4, 38, 5}, "Точность расчета", accuracy);
+  d.AddButton({5, 10, 15, 12}, "Ok", cmOK, true);
+  d.AddButton({25, 10, 35, 12}, "Cancel", cmCancel, false);
+  d.SetInputText(file, StarFileName);
+  d.SetRadioValue(mag, MagIndex);
+  d.SetRadioValue(accuracy, AccuracyIndex);
+  d.Focus(file);
+  if (d.Execute() == cmCancel) return;
+  StarFileName = d.InputText(file);
+  MagIndex = static_cast<std::uint16_t>(d.RadioValue(mag, MagIndex));
+  AccuracyIndex = static_cast<std::uint16_t>(d.RadioValue(accuracy, AccuracyIndex));
+}
+
+void TPredictorApp::WriteModeDialog() {
+  Dialog d({18, 6, 61, 15}, "Выберите режим записи результатов", hcWriteMode);
+  d.SetNoFrameIcons();
+  d.AddButton({8, 6, 18, 8}, "Ok", cmOK, true);
+  d.AddButton({26, 6, 36, 8}, "Cancel", cmCancel, false);
+  const int mode = d.AddRadioButtons({11, 2, 32, 5}, {"Не сохранять  ", "Дописывать    ", "Перезаписывать"}, hcWriteMode);
+  d.SetRadioValue(mode, ResultsWriteMode);
+  d.Focus(mode);
+  if (d.Execute() == cmCancel) return;
+  ResultsWriteMode = static_cast<std::uint16_t>(d.RadioValue(mode, ResultsWriteMode));
+}
+
+void TPredictorApp::ResultsFileNameDialog() {
+  const std::optional<std::string> chosen = FileDialog(ResultsFileName, "Save Results As ...", "~N~ame", hcResultsFileName);
+  if (chosen) ResultsFileName = std::string(astro::Utf8Prefix(*chosen, kResultsFileNameLength));
+}
+
+void TPredictorApp::AboutBox() {
+  Dialog d({18, 5, 60, 18}, "About", hcAbout);
+  d.AddButton({16, 10, 26, 12}, "Ok", cmOK, true);
+  d.AddStaticText({1, 1, 40, 4}, Centred("TARVIN") + "\n" + Centred("предвычисление покрытий") + "\n" + Centred("1993"));
+  d.AddStaticText({1, 6, 40, 9}, Centred("Программа расчета") + "\n" + Centred("покрытий звезд") + "\n" + Centred("Луной"));
+  d.Execute();
+}
+
+void TPredictorApp::ToggleSound() {
+  if (Screen.MenuEntryText(Key::CtrlF4).empty()) return;
+  if (SoundOn) {
+    Screen.SetMenuEntryText(Key::CtrlF4, kSoundOff);
+    SoundOn = false;
+  }
+  else {
+    Screen.SetMenuEntryText(Key::CtrlF4, kSoundOn);
+    SoundOn = true;
+  }
+}
+
+}  // namespace app

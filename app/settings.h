@@ -1,0 +1,43 @@
+// The settings file: six lines (star file, magnitude index, accuracy index,
+// results file, write mode, sound), code page 866, CR LF.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+struct TSettings {
+  std::string StarFileName = "tarvin.dat";  // up to 128 characters
+  std::uint16_t MagIndex = 2;
+  std::uint16_t AccuracyIndex = 1;
+  std::string ResultsFileName = "tarvin.res";  // up to 79 characters
+  std::uint16_t ResultsWriteMode = 1;
+  bool SoundOn = true;
+};
+
+inline constexpr std::size_t kStarFileNameLength = 128;
+inline constexpr std::size_t kResultsFileNameLength = 79;
+
+struct SettingsReadResult {
+  TSettings Values;
+  // A word that is not a number (or one out of its value's range) was met:
+  // the caller shows the error box; Values then hold the defaults with the
+  // sound off.
+  bool ReadError = false;
+};
+
+// Reads the file's bytes by the rules of the file: a text value is the rest
+// of its line cut to the field's length; a numeric value is the next word,
+// blank lines passed over; at the end of the file numbers read as 0 and texts
+// as empty. The results file keeps only its name and extension.
+SettingsReadResult ParseSettings(std::string_view bytes);
+
+// The six lines as they are written, code page 866 with CR LF.
+std::string FormatSettings(const TSettings& s);
+
+// The name and extension of a path, its folders dropped.
+std::string DropDirectory(const std::string& path);
+
+}  // namespace app
