@@ -372,11 +372,14 @@ Command Dialog::Execute() {
   w->Result = cmCancel;
   w->Running = true;
   ModalStack().push_back(w);
-  w->show();
+  // exec shows the modal dialog and runs the event loop until done().
   w->exec();
   ModalStack().pop_back();
   w->Running = false;
-  w->hide();
+  // Hiding a modal dialog ends the event loop it runs in: once its own loop
+  // is over it stops being modal, so that its disposal leaves the loop of
+  // the caller running.
+  w->unsetModal();
   return w->Result;
 }
 
@@ -582,7 +585,7 @@ struct Shell::Impl {
     std::string Text;
   };
   std::vector<Bound> MenuKeys;
-  std::vector<std::unique_ptr<fc::FMenu>> Menus;
+  std::vector<fc::FWidget*> Created;  // menus and entries, in creation order
   std::vector<fc::FMenuItem*> Items;
   std::map<fc::FMenuItem*, HelpCtx> ItemHelp;
   std::map<fc::FMenuItem*, Command> ItemCommand;
@@ -826,8 +829,15 @@ Shell::Shell(const char* programPath) : impl_(std::make_unique<Impl>()) {
 }
 
 Shell::~Shell() {
+  // Children go before their owners, in the reverse of their creation, so
+  // that each leaves its owner's list before the owner is destroyed.
+  for (auto it = impl_->Created.rbegin(); it != impl_->Created.rend(); ++it) delete *it;
+  impl_->Created.clear();
   impl_->Items.clear();
-  impl_->Menus.clear();
+  delete impl_->Clock;
+  delete impl_->Bar;
+  delete impl_->Status;
+  delete impl_->Desk;
   impl_->App.reset();
   g_impl = nullptr;
   g_shell = nullptr;
@@ -869,21 +879,25 @@ void Shell::SetMenuBar(const std::vector<MenuEntry>& entries) {
   for (const MenuEntry& e : entries) {
     if (e.EntryKind == MenuEntry::Kind::Submenu) {
       auto* menu = new fc::FMenu(HotText(e.Text), s->Bar);
+      s->Created.push_back(menu);
       bindCommand(menu->getItem(), e, e.Text);
       const std::vector<std::string> texts = PaddedTexts(e.Items);
       for (std::size_t i = 0; i < e.Items.size(); ++i) {
         const MenuEntry& sub = e.Items[i];
         if (sub.EntryKind == MenuEntry::Kind::Separator) {
           auto* line = new fc::FMenuItem(menu);
+          s->Created.push_back(line);
           line->setSeparator();
           continue;
         }
         auto* item = new fc::FMenuItem(HotText(texts[i]), menu);
+        s->Created.push_back(item);
         bindCommand(item, sub, texts[i]);
       }
     }
     else {
       auto* item = new fc::FMenuItem(HotText(e.Text), s->Bar);
+      s->Created.push_back(item);
       bindCommand(item, e, e.Text);
     }
   }
