@@ -51,3 +51,46 @@ TEST(Places, SortedWithoutDuplicatesAndFileFoundWithoutCase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Places, NewPlaceLinesComposedAsTyped) {
+  struct Case {
+    const char *name, *lon, *lat;
+    int mode;
+    const char* line;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {"Архангельск", "40.31", "64.33", 0, "Архангельск            40 31    64 33"},
+      {"West", "-0.30", "51.29", 0, "West                   -0 30    51 29"},  // 0 deg 30' W keeps its minus
+      {"Decimal", "37.5667", "55.75", 1, "Decimal                37 34    55 45"},
+      {"", "180", "-90", 0, "                      180 00   -90 00"},
+      {"Двадцать-один-символ-и-ещё", "10.05", "-0.01", 0, "Двадцать-один-символ-  10 05    -0 01"},
+      {"Far", "180.01", "0", 0, nullptr},
+      {"Far", "0", "90.5", 0, nullptr},
+      {"Bad", "1O.5", "0", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> line = ComposePlaceLine(c.name, c.lon, c.lat, c.mode);
+    if (!c.line) {
+      EXPECT_FALSE(line.has_value()) << c.lon << " " << c.lat;
+      continue;
+    }
+    ASSERT_TRUE(line.has_value()) << c.lon << " " << c.lat;
+    EXPECT_EQ(*line, c.line);
+    EXPECT_EQ(astro::Utf8Length(*line), 37u);
+  }
+  // The west line read back: positive west.
+  std::string name;
+  Real lon = 0, lat = 0;
+  ASSERT_TRUE(DecodePlaceLine(*ComposePlaceLine("West", "-0.30", "51.29", 0), name, lon, lat));
+  EXPECT_NEAR(static_cast<double>(lon), 0.5, 1e-12);
+  // Every two-digit minute survives the binary value of the typed text.
+  for (int m = 0; m < 60; ++m) {
+    const std::string typed = "40." + std::string(m < 10 ? "0" : "") + std::to_string(m);
+    const std::string line = *ComposePlaceLine("x", typed, "0", 0);
+    EXPECT_EQ(line.substr(21, 7), "  40 " + typed.substr(3)) << typed;
+  }
+}
+
+}  // namespace

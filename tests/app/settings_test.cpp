@@ -1,0 +1,112 @@
+#include "app/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "app/app_tables.h"
+
+using namespace app;
+
+namespace {
+
+TEST(Settings, ReadByTheFileRules) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+    bool error;
+    TSettings want;
+  };
+  const Case cases[] = {
+      {"all six", "stars.dat\r\n3\r\n2\r\nout.res\r\n2\r\n0\r\n", false, {"stars.dat", 3, 2, "out.res", 2, false}},
+      {"LF only, sound 7", "a.dat\n0\n0\nb.res\n0\n7\n", false, {"a.dat", 0, 0, "b.res", 0, true}},
+      // The empty second line: the magnitude comes from line 3, the accuracy
+      // from the results file line, which is not a number.
+      {"empty second line", "a.dat\r\n\r\n2\r\nout.res\r\n1\r\n1\r\n", true,
+       {"tarvin.dat", 2, 1, "tarvin.res", 1, false}},
+      {"one line", "only.dat\r\n", false, {"only.dat", 0, 0, "", 0, false}},
+      {"empty file", "", false, {"", 0, 0, "", 0, false}},
+      {"directory dropped", "a.dat\r\n1\r\n1\r\n/home/u/obs/res.txt\r\n1\r\n1\r\n", false,
+       {"a.dat", 1, 1, "res.txt", 1, true}},
+      {"DOS directory dropped", "a.dat\r\n1\r\n1\r\nC:\\TARVIN\\TARVIN.RES\r\n1\r\n1\r\n", false,
+       {"a.dat", 1, 1, "TARVIN.RES", 1, true}},
+      {"out of range", "a.dat\r\n70000\r\n1\r\nr\r\n1\r\n1\r\n", true, {"tarvin.dat", 2, 1, "tarvin.res", 1, false}},
+      {"sound above 255", "a.dat\r\n1\r\n1\r\nr\r\n1\r\n256\r\n", true, {"tarvin.dat", 2, 1, "tarvin.res", 1, false}},
+      {"numbers with blanks after", "a.dat\r\n  3   \r\n1 x\r\nr\r\n1\r\n1\r\n", false, {"a.dat", 3, 1, "r", 1, true}},
+  };
+  for (const Case& c : cases) {
+    const SettingsReadResult r = ParseSettings(c.bytes);
+    EXPECT_EQ(r.ReadError, c.error) << c.label;
+    EXPECT_EQ(r.Values.StarFileName, c.want.StarFileName) << c.label;
+    EXPECT_EQ(r.Values.MagIndex, c.want.MagIndex) << c.label;
+    EXPECT_EQ(r.Values.AccuracyIndex, c.want.AccuracyIndex) << c.label;
+    EXPECT_EQ(r.Values.ResultsFileName, c.want.ResultsFileName) << c.label;
+    EXPECT_EQ(r.Values.ResultsWriteMode, c.want.ResultsWriteMode) << c.label;
+    EXPECT_EQ(r.Values.SoundOn, c.want.SoundOn) << c.label;
+  }
+}
+
+TEST(Settings, TextsCutToTheirLengthAndWrittenBack) {
+  const std::string longName(200, 'n');
+  const SettingsReadResult r = ParseSettings(longName + "\r\n1\r\n1\r\n" + std::string(100, 'r') + "\r\n1\r\n7\r\n");
+  EXPECT_EQ(r.Values.StarFileName.size(), kStarFileNameLength);
+  EXPECT_EQ(r.Values.ResultsFileName.size(), kResultsFileNameLength);
+  EXPECT_EQ(FormatSettings(TSettings{}), "tarvin.dat\r\n2\r\n1\r\ntarvin.res\r\n1\r\n1\r\n");
+  // A 7 for the sound is written back as 1; a Cyrillic name goes out in code page 866.
+  TSettings s = r.Values;
+  s.StarFileName = "звёзды.dat";
+  EXPECT_EQ(FormatSettings(s).substr(0, 7), "\xA7\xA2\xF1\xA7\xA4\xEB.");
+  EXPECT_EQ(FormatSettings(s).substr(FormatSettings(s).size() - 3), "1\r\n");
+  const SettingsReadResult back = ParseSettings(FormatSettings(s));
+  EXPECT_FALSE(back.ReadError);
+  EXPECT_EQ(back.Values.StarFileName, "звёзды.dat");
+}
+
+TEST(AppTables, StatusDefinitionsAndHintsByContext) {
+  const auto defs = StatusDefinitions();
+  ASSERT_EQ(defs.size(), 7u);
+  struct Case {
+    HelpCtx ctx;
+    int def;  // index of the definition shown, -1 for none
+  };
+  for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 4}, Case{21, 4}, Case{22, 3}, Case{31, 3},
+                        Case{36, 3}, Case{37, 3}, Case{42, 3}, Case{43, -1}, Case{98, -1}, Case{99, 5}, Case{100, 6},
+                        Case{101, -1}}) {
+    const platform::ui::StatusDef* d = FindStatusDef(defs, c.ctx);
+    EXPECT_EQ(d ? static_cast<int>(d - defs.data()) : -1, c.def) << c.ctx;
+  }
+  // The click-only F1 of the desktop, the invisible Ctrl-F5 of the results windows.
+  EXPECT_EQ(defs[0].Items[1].Text, "~F1~ Help");
+  EXPECT_EQ(defs[0].Items[1].KeyCode, platform::ui::Key::None);
+  EXPECT_EQ(defs[2].Items[4].Text, "");
+  EXPECT_EQ(defs[2].Items[4].KeyCode, platform::ui::Key::CtrlF5);
+
+  EXPECT_EQ(Hint(17), "Расположить окна \"Черепицей\"");
+  EXPECT_EQ(Hint(6), " Информация о программе");
+  EXPECT_EQ(Hint(33), Hint(32));
+  EXPECT_EQ(Hint(39), "Выберите метод расчета");
+  EXPECT_EQ(Hint(100), "Press Esc to cancel calculations");
+  for (const int none : {0, 1, 2, 5, 22, 40, 99}) EXPECT_EQ(Hint(static_cast<HelpCtx>(none)), "") << none;
+  EXPECT_EQ(TimeText(9, 5, 0), "09:05:00");
+  EXPECT_EQ(TimeText(23, 59, 59), "23:59:59");
+  EXPECT_EQ(std::string(kSoundOff).size(), 21u);
+  EXPECT_EQ(std::string(kSoundOn).size(), 21u);
+}
+
+TEST(AppTables, MenuBarEntries) {
+  const auto bar = MenuBarEntries();
+  ASSERT_EQ(bar.size(), 7u);
+  EXPECT_EQ(bar[0].Text, "~\x01~");
+  EXPECT_EQ(bar[0].Cmd, cmAbout);
+  EXPECT_EQ(bar[2].KeyCode, platform::ui::Key::F9);
+  EXPECT_EQ(bar[6].Text, "E~x~it");
+  EXPECT_EQ(bar[6].EntryKind, platform::ui::MenuEntry::Kind::Item);
+  const auto& options = bar[3].Items;
+  ASSERT_EQ(options.size(), 6u);
+  for (const auto& e : options) EXPECT_NE(e.EntryKind, platform::ui::MenuEntry::Kind::Separator);
+  EXPECT_EQ(options[5].Text, "Sound          ON");
+  EXPECT_EQ(options[5].KeyCode, platform::ui::Key::CtrlF4);
+  EXPECT_EQ(bar[4].Items[3].Param, "ShIft-F6");
+  EXPECT_EQ(bar[5].Items[2].Param, "Shift F1");
+  EXPECT_EQ(bar[1].Items[3].EntryKind, platform::ui::MenuEntry::Kind::Separator);
+}
+
+}  // namespace
