@@ -137,6 +137,9 @@ class RadioControl : public fc::FRadioButton {
       if (Owner) Owner->MarkRadio(ControlId, Index, false);
       return;
     }
+    // Enter belongs to the dialog (its default button); Tab and the rest
+    // to the widget's usual handling.
+    if (k == fc::FKey::Return || k == fc::FKey::Enter) return;
     fc::FRadioButton::onKeyPress(ev);
   }
   void onMouseUp(fc::FMouseEvent* ev) override {
@@ -310,6 +313,7 @@ int Dialog::AddRadioButtons(Rect r, const std::vector<std::string>& items, HelpC
     rb->setGeometry(fc::FPoint{r.ax, r.ay + impl_->TopExtra + static_cast<int>(i)}, fc::FSize{Impl::Size(r).getWidth(), 1});
     SetHelp(rb, help);
     rb->Index = static_cast<int>(i);
+    rb->setFocusable(i == 0);
     c.Radios.push_back(rb);
   }
   c.Widget = c.Radios.empty() ? nullptr : c.Radios.front();
@@ -327,6 +331,8 @@ void Dialog::MarkRadio(int control, int index, bool focus) {
   Impl::Control& c = impl_->Controls.at(control);
   if (index < 0 || index >= static_cast<int>(c.Radios.size())) return;
   for (std::size_t i = 0; i < c.Radios.size(); ++i) c.Radios[i]->setChecked(static_cast<int>(i) == index);
+  // Tab reaches the cluster once: only its marked button takes the focus.
+  for (std::size_t i = 0; i < c.Radios.size(); ++i) c.Radios[i]->setFocusable(static_cast<int>(i) == index);
   if (focus) c.Radios[index]->setFocus();
   for (auto* rb : c.Radios) rb->redraw();
 }
@@ -401,7 +407,12 @@ int Dialog::RadioValue(int control, int keep) const {
 
 void Dialog::SetRadioValue(int control, int value) {
   Impl::Control& c = impl_->Controls.at(control);
-  for (std::size_t i = 0; i < c.Radios.size(); ++i) c.Radios[i]->setChecked(static_cast<int>(i) == value);
+  const bool inRange = value >= 0 && value < static_cast<int>(c.Radios.size());
+  for (std::size_t i = 0; i < c.Radios.size(); ++i) {
+    c.Radios[i]->setChecked(static_cast<int>(i) == value);
+    // With none marked, the first button is where Tab enters the cluster.
+    c.Radios[i]->setFocusable(inRange ? static_cast<int>(i) == value : i == 0);
+  }
 }
 
 int Dialog::ListFocused(int control) const {
@@ -598,6 +609,7 @@ namespace {
 Shell* g_shell = nullptr;
 
 Shell::Impl* ShellImpl();
+void RepairFocus();
 
 class DesktopWidget : public fc::FWidget {
  public:
@@ -720,6 +732,7 @@ class ClockWindow : public fc::FWindow {
 
 void StatusWindow::onTimer(fc::FTimerEvent*) {
   Shell::Impl* s = ShellImpl();
+  RepairFocus();
   if (!s->Started) {
     s->Started = true;
     if (s->H.OnStart) s->H.OnStart();
@@ -730,18 +743,35 @@ void StatusWindow::onTimer(fc::FTimerEvent*) {
 
 Shell::Impl* g_impl = nullptr;
 
+// A menu that closes leaves the keyboard focus on its entry; with no menu in
+// use any more the focus goes back to the window on top, or the desktop.
+void RepairFocus() {
+  if (!g_impl || !g_impl->Bar || !ModalStack().empty()) return;
+  fc::FWidget* focus = fc::FWidget::getFocusWidget();
+  const bool onMenu = dynamic_cast<fc::FMenuItem*>(focus) || dynamic_cast<fc::FMenu*>(focus) ||
+                      dynamic_cast<fc::FMenuBar*>(focus);
+  if (!onMenu || fc::FWidget::getOpenMenu() || g_impl->Bar->hasSelectedItem()) return;
+  g_impl->Desk->setFocus();
+}
+
 Shell::Impl* ShellImpl() { return g_impl; }
 
 fc::FWidget* Desktop() { return g_impl ? static_cast<fc::FWidget*>(g_impl->Desk) : nullptr; }
 
-// The menu entry of the tree that is selected while a menu is open.
+// The open menu, if one is on the screen (the toolkit keeps pointing at the
+// last one for a while after it has closed).
+fc::FMenu* OpenMenu() {
+  auto* menu = dynamic_cast<fc::FMenu*>(fc::FWidget::getOpenMenu());
+  return menu && menu->isShown() && fc::FWidget::getActiveWindow() == menu ? menu : nullptr;
+}
+
+// The menu entry of the tree that is selected while a menu is in use.
 fc::FMenuItem* SelectedMenuItem() {
   if (!g_impl || !g_impl->Bar) return nullptr;
-  fc::FWidget* open = fc::FWidget::getOpenMenu();
-  if (auto* menu = dynamic_cast<fc::FMenu*>(open)) {
+  if (fc::FMenu* menu = OpenMenu()) {
     if (fc::FMenuItem* item = menu->getSelectedItem()) return item;
   }
-  if (g_impl->Bar->isWindowActive() || open) return g_impl->Bar->getSelectedItem();
+  if (g_impl->Bar->isWindowActive()) return g_impl->Bar->getSelectedItem();
   return nullptr;
 }
 
@@ -777,6 +807,9 @@ void IssueCommand(Command cmd) {
 bool HandleKey(Key k) {
   Shell::Impl* s = g_impl;
   if (!s) return false;
+  // An open menu handles its own keys (Esc closes it); only the keys of the
+  // menus' status line reach the commands from there.
+  if (fc::FWidget::getOpenMenu() && k != Key::F1 && k != Key::AltX) return false;
   const HelpCtx ctx = g_shell->CurrentHelpContext();
   for (const StatusDef& d : s->Defs) {
     if (ctx < d.Min || ctx > d.Max) continue;
@@ -788,7 +821,7 @@ bool HandleKey(Key k) {
     }
     break;
   }
-  if (!ModalStack().empty() || fc::FWidget::getOpenMenu()) return false;
+  if (!ModalStack().empty() || OpenMenu()) return false;
   for (const Shell::Impl::Bound& b : s->MenuKeys) {
     if (b.KeyCode != k) continue;
     if (s->Disabled.count(b.Cmd)) return true;
@@ -965,6 +998,7 @@ HelpCtx Shell::CurrentHelpContext() const {
   }
   // The focused view and its owners: the first that has a context gives it.
   for (const fc::FWidget* w = fc::FWidget::getFocusWidget(); w; w = w->getParentWidget()) {
+    if (impl_->ItemHelp.count(const_cast<fc::FMenuItem*>(dynamic_cast<const fc::FMenuItem*>(w)))) break;
     auto it = HelpOf().find(w);
     if (it != HelpOf().end() && it->second != hcNoContext) return it->second;
     if (w == impl_->Desk) break;

@@ -1,0 +1,271 @@
+// The interactive program driven in tmux at 80 x 25 cells, in a scratch
+// folder that holds its own copy of the program and catalogue, so that its
+// settings and places files are the test's own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/textcodec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string RunCapture(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> FileLines(const fs::path& p) {
+  const std::string text = platform::Cp866ToUtf8(ReadFile(p));
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+class Screen {
+ public:
+  explicit Screen(const std::string& name, const std::string& settings = "") {
+    folder_ = fs::path(TARVIN_BINARY_DIR) / "e2e" / name;
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    fs::copy_file(TARVIN_EXE, folder_ / "tarvin");
+    fs::permissions(folder_ / "tarvin", fs::perms::owner_all);
+    fs::copy_file(fs::path(TARVIN_BINARY_DIR) / "tarvin.dat", folder_ / "tarvin.dat");
+    if (!settings.empty()) std::ofstream(folder_ / "tarvin.cfg", std::ios::binary) << settings;
+    socket_ = "tarvin-e2e-" + name;
+    Tmux("kill-server 2>/dev/null");
+    const std::string program = "env LANG=C.UTF-8 LC_ALL=C.UTF-8 ./tarvin; echo PROGRAM-ENDED; sleep 600";
+    Tmux("-f /dev/null new-session -d -x 80 -y 25 -c " + Quote(folder_.string()) + " " + Quote(program));
+  }
+  ~Screen() { Tmux("kill-server 2>/dev/null"); }
+
+  const fs::path& Folder() const { return folder_; }
+
+  std::string Text() { return Tmux("capture-pane -p"); }
+  std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    std::istringstream in(Text());
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    rows.resize(25);
+    return rows;
+  }
+  std::string Row(int i) { return Rows()[static_cast<std::size_t>(i)]; }
+
+  // Waits until the screen shows text; false after ten seconds.
+  bool WaitFor(const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+      if (Text().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+  // One key at a time, with a pause: a lone Esc is only told from the start
+  // of a key sequence by the time that follows it.
+  void Keys(std::initializer_list<const char*> keys) {
+    for (const char* k : keys) {
+      Tmux("send-keys " + std::string(k));
+      std::this_thread::sleep_for(350ms);
+    }
+  }
+  void Type(const std::string& literal) {
+    Tmux("send-keys -l " + Quote(literal));
+    std::this_thread::sleep_for(350ms);
+  }
+  bool Ended() { return WaitFor("PROGRAM-ENDED"); }
+
+ private:
+  std::string Tmux(const std::string& args) { return RunCapture("tmux -L " + socket_ + " " + args); }
+
+  fs::path folder_;
+  std::string socket_;
+};
+
+const char* const kStatusStars = " F1 Help  Esc Cancel  Enter Ok │  Установить параметры обработки звезд";
+
+TEST(Screen, StartShowsMenuBarClockAndStarsDialog) {
+  Screen s("start");
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
+  const std::string top = s.Row(0);
+  EXPECT_EQ(top.substr(0, top.find("Exit") + 4), " ☺  File  Run  Options  Windows  Help  Exit");
+  // The clock over the rightmost nine columns.
+  EXPECT_TRUE(std::regex_search(top, std::regex("Exit {28}\\d\\d:\\d\\d:\\d\\d$"))) << top;
+  EXPECT_TRUE(s.WaitFor(kStatusStars)) << s.Text();
+  const std::string text = s.Text();
+  for (const char* shown : {"Файл с данными", "tarvin.dat", "Блеск", "Точность расчета", "(•) до 7 m", "( ) до 8 m",
+                            "(•) Стандартная", "Ok", "Cancel"})
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+  // Moving to the accuracy buttons shows their own hint.
+  s.Keys({"Tab", "Tab"});
+  EXPECT_TRUE(s.WaitFor(" F1 Help  Esc Cancel  Enter Ok │ Выберите метод расчета")) << s.Text();
+}
+
+TEST(Screen, EscKeepsTheValuesReadAndAltXWritesBothFiles) {
+  Screen s("esc", "my.dat\r\n0\r\n2\r\nmy.res\r\n2\r\n1\r\n");
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
+  const std::string text = s.Text();
+  EXPECT_NE(text.find("my.dat"), std::string::npos) << text;
+  EXPECT_NE(text.find("(•) до 5 m"), std::string::npos) << text;
+  EXPECT_NE(text.find("(•) Высокая"), std::string::npos) << text;
+  s.Keys({"Escape"});
+  EXPECT_TRUE(s.WaitFor(" Alt-X Exit  F1 Help  Ctrl-F5 Move  F9 Run  F10 Menu")) << s.Text();
+  s.Keys({"M-x"});
+  ASSERT_TRUE(s.Ended()) << s.Text();
+  EXPECT_EQ(ReadFile(s.Folder() / "tarvin.cfg"), "my.dat\r\n0\r\n2\r\nmy.res\r\n2\r\n1\r\n");
+  const std::vector<std::string> places = FileLines(s.Folder() / "tarvin.plc");
+  ASSERT_EQ(places.size(), 27u);
+  EXPECT_EQ(places.front(), "Greenvitch              0 00    51 29");
+  EXPECT_EQ(places.back(), "Чита                  113 30    52 02");
+}
+
+TEST(Screen, MenusShowTheHintsOfTheirEntries) {
+  Screen s("menus");
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета"));
+  s.Keys({"Escape", "F10"});
+  EXPECT_TRUE(s.WaitFor(" F1 Help  Alt-X Exit │  Информация о программе")) << s.Text();
+  s.Keys({"Right", "Down"});
+  EXPECT_TRUE(s.WaitFor(" F1 Help  Alt-X Exit │  Сохранение текущего окна в файле")) << s.Text();
+  EXPECT_NE(s.Text().find("│ Save           F2 │"), std::string::npos) << s.Text();
+  s.Keys({"Down"});
+  EXPECT_TRUE(s.WaitFor(" F1 Help  Alt-X Exit │  Задать имя файла для сохранения")) << s.Text();
+  s.Keys({"Escape"});
+  EXPECT_TRUE(s.WaitFor(" Alt-X Exit  F1 Help  Ctrl-F5 Move  F9 Run  F10 Menu")) << s.Text();
+  // Options opens on its first entry; the place entries are dialog contexts.
+  s.Keys({"M-o"});
+  EXPECT_TRUE(s.WaitFor(" F1 Help  Esc Cancel  Enter Ok │  Установить место наблюдений")) << s.Text();
+  s.Keys({"Up"});
+  // Context 35 lies in the dialogs' range, which is searched first.
+  EXPECT_TRUE(s.WaitFor(" F1 Help  Esc Cancel  Enter Ok │  Включчение / выключение звука")) << s.Text();
+  EXPECT_NE(s.Text().find("│ Sound              ON │"), std::string::npos) << s.Text();
+  s.Keys({"Escape", "M-w"});
+  EXPECT_TRUE(s.WaitFor(" F1 Help  Alt-X Exit │ Изменить размер окна")) << s.Text();
+  EXPECT_TRUE(std::regex_search(s.Text(), std::regex("Previous +ShIft-F6"))) << s.Text();
+}
+
+TEST(Screen, ObservingPlaceListsTheBuiltInPlaces) {
+  Screen s("places");
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета"));
+  s.Keys({"Escape", "M-o", "o"});
+  ASSERT_TRUE(s.WaitFor("Выберите место наблюдений")) << s.Text();
+  EXPECT_TRUE(s.WaitFor("│  Установить место наблюдений"));
+  const std::vector<std::string> rows = s.Rows();
+  int first = -1;
+  for (int i = 0; i < 25; ++i)
+    if (rows[static_cast<std::size_t>(i)].find("Greenvitch") != std::string::npos) first = i;
+  ASSERT_GE(first, 0) << s.Text();
+  EXPECT_NE(rows[static_cast<std::size_t>(first)].find("Greenvitch              0 00    51 29"), std::string::npos);
+  EXPECT_NE(rows[static_cast<std::size_t>(first + 1)].find("Архангельск            40 31    64 33"), std::string::npos);
+  EXPECT_NE(rows[static_cast<std::size_t>(first - 3)].find("Город                Долгота  Широта"), std::string::npos);
+  s.Keys({"End"});
+  EXPECT_TRUE(s.WaitFor("Чита                  113 30    52 02")) << s.Text();
+  s.Keys({"Escape"});
+  EXPECT_TRUE(s.WaitFor(" Alt-X Exit  F1 Help")) << s.Text();
+}
+
+TEST(Screen, NewPlaceIsAddedAtItsSortedPlace) {
+  Screen s("newplace");
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета"));
+  s.Keys({"Escape", "M-o", "n"});
+  ASSERT_TRUE(s.WaitFor("Установите место наблюдений")) << s.Text();
+  EXPECT_NE(s.Text().find("00.00"), std::string::npos);
+  s.Type("Абакан");
+  s.Keys({"Tab", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace"});
+  s.Type("91.26");
+  s.Keys({"Tab", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace"});
+  s.Type("53.43");
+  s.Keys({"Enter"});
+  EXPECT_TRUE(s.WaitFor(" Alt-X Exit  F1 Help")) << s.Text();
+  s.Keys({"M-x"});
+  ASSERT_TRUE(s.Ended()) << s.Text();
+  const std::vector<std::string> places = FileLines(s.Folder() / "tarvin.plc");
+  ASSERT_EQ(places.size(), 28u);
+  EXPECT_EQ(places[0], "Greenvitch              0 00    51 29");
+  EXPECT_EQ(places[1], "Абакан                 91 26    53 43");
+  EXPECT_EQ(places[2], "Архангельск            40 31    64 33");
+}
+
+TEST(Screen, WriteModeDialogChangesLineFive) {
+  Screen s("writemode");
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета"));
+  s.Keys({"Escape", "M-o", "w"});
+  ASSERT_TRUE(s.WaitFor("Выберите режим записи результатов")) << s.Text();
+  const std::string text = s.Text();
+  EXPECT_NE(text.find("(•) Дописывать"), std::string::npos) << text;
+  // No frame icons: the title line holds the title alone.
+  for (const std::string& row : s.Rows()) {
+    if (row.find("Выберите режим записи результатов") != std::string::npos) {
+      EXPECT_EQ(row.find(" - "), std::string::npos) << row;
+    }
+  }
+  EXPECT_TRUE(s.WaitFor("│  Установите режим записи результатов")) << s.Text();
+  s.Keys({"Down"});
+  EXPECT_TRUE(s.WaitFor("(•) Перезаписывать")) << s.Text();
+  s.Keys({"Enter", "M-x"});
+  ASSERT_TRUE(s.Ended()) << s.Text();
+  const std::vector<std::string> cfg = FileLines(s.Folder() / "tarvin.cfg");
+  ASSERT_EQ(cfg.size(), 6u);
+  EXPECT_EQ(cfg[4], "2");
+}
+
+TEST(Screen, CtrlF4TogglesTheSoundEntry) {
+  Screen s("sound");
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета"));
+  s.Keys({"Escape", "C-F4", "M-o"});
+  EXPECT_TRUE(s.WaitFor("│ Sound             OFF │")) << s.Text();
+  s.Keys({"Escape", "C-F4", "M-o"});
+  EXPECT_TRUE(s.WaitFor("│ Sound              ON │")) << s.Text();
+  s.Keys({"Escape", "C-F4", "M-x"});
+  ASSERT_TRUE(s.Ended()) << s.Text();
+  EXPECT_EQ(FileLines(s.Folder() / "tarvin.cfg").at(5), "0");
+}
+
+TEST(Screen, SettingsErrorAndTheExitQuestion) {
+  // An empty second line: the accuracy is read from the results file line.
+  Screen s("cfgerror", "a.dat\r\n\r\n2\r\nout.res\r\n0\r\n1\r\n");
+  ASSERT_TRUE(s.WaitFor("Error in file tarvin.CFG")) << s.Text();
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
+  EXPECT_NE(s.Text().find("tarvin.dat"), std::string::npos);
+  s.Keys({"Escape", "M-o", "w", "Up", "Enter", "M-x"});  // write mode 0: the exit asks
+  ASSERT_TRUE(s.WaitFor("Может Вы сохраните Ваши")) << s.Text();
+  EXPECT_NE(s.Text().find("результаты ?"), std::string::npos);
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.Ended()) << s.Text();
+  // Defaults after the error, the sound off, the mode chosen kept in the file.
+  EXPECT_EQ(ReadFile(s.Folder() / "tarvin.cfg"), "tarvin.dat\r\n2\r\n1\r\ntarvin.res\r\n0\r\n0\r\n");
+}
+
+}  // namespace
