@@ -1006,16 +1006,6 @@ HelpCtx Shell::CurrentHelpContext() const {
   return hcNoContext;
 }
 
-bool Shell::HasTileableWindow() const {
-  for (const fc::FObject* child : impl_->Desk->getChildren()) {
-    const auto* w = dynamic_cast<const fc::FWindow*>(child);
-    if (w && w != impl_->Status && w != impl_->Clock && w != impl_->Bar && w->isShown() && w->isResizeable() &&
-        std::find(ModalStack().begin(), ModalStack().end(), w) == ModalStack().end())
-      return true;
-  }
-  return false;
-}
-
 namespace {
 
 std::vector<fc::FWindow*> TileableWindows() {
@@ -1030,31 +1020,40 @@ std::vector<fc::FWindow*> TileableWindows() {
 
 }  // namespace
 
-void Shell::TileWindows() {
-  // Side by side in columns, over the desktop between menu bar and status line.
-  std::vector<fc::FWindow*> windows = TileableWindows();
-  if (windows.empty()) return;
-  const int width = static_cast<int>(impl_->App->getDesktopWidth());
-  const int height = static_cast<int>(impl_->App->getDesktopHeight()) - 2;
-  const int n = static_cast<int>(windows.size());
-  for (int i = 0; i < n; ++i) {
-    const int x0 = width * i / n, x1 = width * (i + 1) / n;
-    windows[i]->setGeometry(fc::FPoint{x0 + 1, 2}, fc::FSize{static_cast<std::size_t>(x1 - x0), static_cast<std::size_t>(height)});
-  }
-  impl_->Desk->redraw();
+bool Shell::HasTileableWindow() const {
+  for (fc::FWindow* w : TileableWindows())
+    if (std::find(ModalStack().begin(), ModalStack().end(), w) == ModalStack().end()) return true;
+  return false;
 }
 
-void Shell::CascadeWindows() {
+namespace {
+
+// Tiled side by side in columns, or cascaded one cell apart, over the
+// desktop between the menu bar and the status line.
+void ArrangeWindows(bool tile) {
   std::vector<fc::FWindow*> windows = TileableWindows();
   if (windows.empty()) return;
-  const int width = static_cast<int>(impl_->App->getDesktopWidth());
-  const int height = static_cast<int>(impl_->App->getDesktopHeight()) - 2;
+  const int width = static_cast<int>(g_impl->App->getDesktopWidth());
+  const int height = static_cast<int>(g_impl->App->getDesktopHeight()) - 2;
   const int n = static_cast<int>(windows.size());
   for (int i = 0; i < n; ++i) {
-    windows[i]->setGeometry(fc::FPoint{i + 1, i + 2},
-                            fc::FSize{static_cast<std::size_t>(width - n + 1), static_cast<std::size_t>(height - n + 1)});
+    if (tile) {
+      const int x0 = width * i / n, x1 = width * (i + 1) / n;
+      windows[i]->setGeometry(fc::FPoint{x0 + 1, 2},
+                              fc::FSize{static_cast<std::size_t>(x1 - x0), static_cast<std::size_t>(height)});
+    }
+    else {
+      windows[i]->setGeometry(fc::FPoint{i + 1, i + 2},
+                              fc::FSize{static_cast<std::size_t>(width - n + 1), static_cast<std::size_t>(height - n + 1)});
+    }
   }
-  impl_->Desk->redraw();
+  g_impl->Desk->redraw();
 }
+
+}  // namespace
+
+void Shell::TileWindows() { ArrangeWindows(true); }
+
+void Shell::CascadeWindows() { ArrangeWindows(false); }
 
 }  // namespace platform::ui
