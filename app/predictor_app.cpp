@@ -4,6 +4,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <sstream>
 
 #include "astro/textformat.h"
@@ -48,7 +49,17 @@ TBaseApp::TBaseApp(const char* argv0) : Screen(argv0) {
   Screen.SetMenuBar(MenuBarEntries());
   Screen.SetStatusLine(StatusDefinitions());
   Shell::Handlers h;
-  h.OnCommand = [this](Command cmd) { return HandleCommand(cmd); };
+  // A dialog or window that cannot be built for want of memory is refused
+  // with the out-of-memory box, and the command does nothing more.
+  h.OnCommand = [this](Command cmd) {
+    try {
+      return HandleCommand(cmd);
+    }
+    catch (const std::bad_alloc&) {
+      OutOfMemory();
+      return true;
+    }
+  };
   h.Hint = [](HelpCtx ctx) { return Hint(ctx); };
   h.OnIdle = [this] { Idle(); };
   h.OnStart = [this] { Start(); };
@@ -79,6 +90,10 @@ void TBaseApp::SaveConfig() {
   const fs::path path = CfgPath();
   const std::string reason = platform::WriteFileReplacing(path, FormatSettings(WriteSettings()));
   if (!reason.empty()) ReportWriteFailure(path, reason);
+}
+
+void TBaseApp::OutOfMemory() {
+  MessageBox(MessageKind::Error, {Centred("Для этой операции"), Centred("не хватает памяти.")}, MessageButtons::Ok);
 }
 
 void TBaseApp::ReportWriteFailure(const fs::path& file, const std::string& reason) {

@@ -58,6 +58,7 @@ class TBaseApp {
   virtual void ResultsFileNameDialog() = 0;
   virtual void WriteModeDialog() = 0;
 
+  static void OutOfMemory();
   // An error box naming the file and why it could not be written.
   static void ReportWriteFailure(const std::filesystem::path& file, const std::string& reason);
 

@@ -268,4 +268,19 @@ TEST(Screen, SettingsErrorAndTheExitQuestion) {
   EXPECT_EQ(ReadFile(s.Folder() / "tarvin.cfg"), "tarvin.dat\r\n2\r\n1\r\ntarvin.res\r\n0\r\n0\r\n");
 }
 
+TEST(Screen, SettingsThatCannotBeWrittenAreReportedOnce) {
+  Screen s("cfgunwritable");
+  // A folder where the settings file should be: it cannot be read or replaced.
+  fs::create_directory(s.Folder() / "tarvin.cfg");
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
+  s.Keys({"Escape", "M-x"});
+  ASSERT_TRUE(s.WaitFor("Не удалось записать файл")) << s.Text();
+  EXPECT_NE(s.Text().find("tarvin.cfg"), std::string::npos) << s.Text();
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.Ended()) << s.Text();
+  EXPECT_TRUE(fs::is_directory(s.Folder() / "tarvin.cfg"));
+  // The places were written before the settings, and are whole.
+  EXPECT_EQ(FileLines(s.Folder() / "tarvin.plc").size(), 27u);
+}
+
 }  // namespace
