@@ -1,11 +1,10 @@
 #include "app/predictor_app.h"
 
-#include <cstring>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <new>
-#include <sstream>
 
 #include "astro/textformat.h"
 #include "platform/files.h"

@@ -9,13 +9,10 @@
 #include <final/final.h>
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <fnmatch.h>
 #include <map>
 #include <set>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace platform::ui {
@@ -597,11 +594,9 @@ struct Shell::Impl {
   };
   std::vector<Bound> MenuKeys;
   std::vector<fc::FWidget*> Created;  // menus and entries, in creation order
-  std::vector<fc::FMenuItem*> Items;
   std::map<fc::FMenuItem*, HelpCtx> ItemHelp;
   std::map<fc::FMenuItem*, Command> ItemCommand;
   bool Started = false;
-  bool Quitting = false;
 };
 
 namespace {
@@ -840,8 +835,6 @@ std::string VisibleText(const std::string& text) {
   return out;
 }
 
-Shell* Shell::Instance() { return g_shell; }
-
 Shell::Shell(const char* programPath) : impl_(std::make_unique<Impl>()) {
   g_shell = this;
   g_impl = impl_.get();
@@ -866,7 +859,6 @@ Shell::~Shell() {
   // that each leaves its owner's list before the owner is destroyed.
   for (auto it = impl_->Created.rbegin(); it != impl_->Created.rend(); ++it) delete *it;
   impl_->Created.clear();
-  impl_->Items.clear();
   delete impl_->Clock;
   delete impl_->Bar;
   delete impl_->Status;
@@ -899,7 +891,6 @@ void Shell::SetMenuBar(const std::vector<MenuEntry>& entries) {
   Impl* s = impl_.get();
   s->Bar = new fc::FMenuBar(s->Desk);
   auto bindCommand = [s](fc::FMenuItem* item, const MenuEntry& e, const std::string& text) {
-    s->Items.push_back(item);
     s->ItemHelp[item] = e.Help;
     SetHelp(item, e.Help);
     if (e.EntryKind == MenuEntry::Kind::Item) {
@@ -950,7 +941,6 @@ int Shell::Run() {
 }
 
 void Shell::Quit() {
-  impl_->Quitting = true;
   impl_->App->quit();
 }
 
@@ -966,8 +956,6 @@ void Shell::EnableCommand(Command cmd, bool enable) {
     }
   if (impl_->Bar) impl_->Bar->redraw();
 }
-
-bool Shell::CommandEnabled(Command cmd) const { return !impl_->Disabled.count(cmd); }
 
 bool Shell::SetMenuEntryText(Key key, const std::string& text) {
   for (Impl::Bound& b : impl_->MenuKeys)

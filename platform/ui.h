@@ -143,7 +143,6 @@ class Shell {
   void Quit();
 
   void EnableCommand(Command cmd, bool enable);
-  bool CommandEnabled(Command cmd) const;
   // The text of the menu entry bound to key; false when there is none.
   bool SetMenuEntryText(Key key, const std::string& text);
   std::string MenuEntryText(Key key) const;
@@ -152,8 +151,6 @@ class Shell {
   bool HasTileableWindow() const;
   void TileWindows();
   void CascadeWindows();
-
-  static Shell* Instance();
 
   struct Impl;
 
