@@ -95,12 +95,6 @@ std::vector<StatusDef> StatusDefinitions() {
   };
 }
 
-const StatusDef* FindStatusDef(const std::vector<StatusDef>& defs, HelpCtx ctx) {
-  for (const StatusDef& d : defs)
-    if (ctx >= d.Min && ctx <= d.Max) return &d;
-  return nullptr;
-}
-
 std::string Hint(HelpCtx ctx) {
   switch (ctx) {
     case 3: return "Получение подсказки о работе с Help";

@@ -27,8 +27,7 @@ inline constexpr HelpCtx hcResults = 2, hcHelpOnHelp = 3, hcHelpContents = 4, hc
 
 std::vector<platform::ui::MenuEntry> MenuBarEntries();
 std::vector<platform::ui::StatusDef> StatusDefinitions();
-// The first definition whose range holds ctx, or none.
-const platform::ui::StatusDef* FindStatusDef(const std::vector<platform::ui::StatusDef>& defs, HelpCtx ctx);
+using platform::ui::FindStatusDef;
 // The hint shown right of the status keys; empty for contexts without one.
 std::string Hint(HelpCtx ctx);
 

@@ -173,8 +173,8 @@ void TPredictorApp::Start() {
 
 void TPredictorApp::ReadSettings(const SettingsReadResult& read) {
   Tick();
-  const TSettings defaults;
-  TSettings s = CfgOpened ? read.Values : defaults;
+  // Without a file the values read are the defaults.
+  const TSettings& s = read.Values;
   if (CfgOpened && read.ReadError)
     MessageBox(MessageKind::Error, {Centred("Error in file " + ProgName + ".CFG")}, MessageButtons::Ok);
   StarFileName = s.StarFileName;

@@ -206,9 +206,7 @@ struct Dialog::Impl {
   std::vector<Control> Controls;
   int FirstFocusable = -1;
   int FocusAtStart = -1;
-  int TopExtra = 0;
-
-  fc::FPoint Pos(const Rect& r) const { return fc::FPoint{r.ax, r.ay + TopExtra}; }
+  static fc::FPoint Pos(const Rect& r) { return fc::FPoint{r.ax, r.ay}; }
   static fc::FSize Size(const Rect& r) {
     return fc::FSize{static_cast<std::size_t>(std::max(1, r.bx - r.ax)), static_cast<std::size_t>(std::max(1, r.by - r.ay))};
   }
@@ -219,9 +217,9 @@ Dialog::Dialog(Rect bounds, const std::string& title, HelpCtx help) : impl_(std:
   DialogWindow* w = impl_->Window;
   w->setText(fc::FString(title));
   w->unsetResizeable();
-  // The frame's top line is the title bar; the client area starts one row
-  // lower than in the classic frame when the toolkit pads more.
-  impl_->TopExtra = 0;
+  // The title sits on a line of its own above the frame: the dialog grows by
+  // the rows the toolkit pads more than the classic frame, and its controls
+  // keep their cells.
   const int height = bounds.by - bounds.ay + std::max(0, w->getTopPadding() - 1);
   w->setGeometry(fc::FPoint{bounds.ax + 1, bounds.ay + 2},
                  fc::FSize{static_cast<std::size_t>(bounds.bx - bounds.ax), static_cast<std::size_t>(height)});
@@ -277,7 +275,7 @@ int Dialog::AddStaticText(Rect r, const std::string& text) {
   for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < std::max(1, r.by - r.ay); ++i) {
     const bool centre = !lines[i].empty() && lines[i][0] == kCentre;
     auto* l = new fc::FLabel(fc::FString(centre ? lines[i].substr(1) : lines[i]), impl_->Window);
-    l->setGeometry(fc::FPoint{r.ax, r.ay + impl_->TopExtra + static_cast<int>(i)}, fc::FSize{Impl::Size(r).getWidth(), 1});
+    l->setGeometry(fc::FPoint{r.ax, r.ay + static_cast<int>(i)}, fc::FSize{Impl::Size(r).getWidth(), 1});
     if (centre) l->setAlignment(fc::Align::Center);
     if (!first) first = l;
   }
@@ -307,7 +305,7 @@ int Dialog::AddRadioButtons(Rect r, const std::vector<std::string>& items, HelpC
   Impl::Control c{Impl::Control::Type::Radio, nullptr, {}, {}, {}};
   for (std::size_t i = 0; i < items.size(); ++i) {
     auto* rb = new RadioControl(HotText(items[i]), impl_->Window);
-    rb->setGeometry(fc::FPoint{r.ax, r.ay + impl_->TopExtra + static_cast<int>(i)}, fc::FSize{Impl::Size(r).getWidth(), 1});
+    rb->setGeometry(fc::FPoint{r.ax, r.ay + static_cast<int>(i)}, fc::FSize{Impl::Size(r).getWidth(), 1});
     SetHelp(rb, help);
     rb->Index = static_cast<int>(i);
     rb->setFocusable(i == 0);
@@ -487,7 +485,8 @@ std::optional<std::string> FileDialog(const std::string& wildcard, const std::st
   Dialog d({15, 1, 64, 20}, title, help);
   const int name = d.AddInputLine({3, 3, 31, 4}, 79, help);
   d.AddLabel({2, 2, 31, 3}, label, name);
-  const int list = d.AddListBox({3, 6, 31, 16}, FolderEntries(pattern, false), help);
+  std::vector<std::string> entries = FolderEntries(pattern, false);
+  const int list = d.AddListBox({3, 6, 31, 16}, entries, help);
   d.AddLabel({2, 5, 31, 6}, "~F~iles", list);
   d.AddButton({35, 3, 46, 5}, "~O~K", cmOK, true);
   d.AddButton({35, 6, 46, 8}, "Cancel", cmCancel, false);
@@ -495,7 +494,6 @@ std::optional<std::string> FileDialog(const std::string& wildcard, const std::st
   d.OnButton(helpButton, [] { IssueCommand(cmHelp); });
   d.SetInputText(name, wildcard);
   d.Focus(name);
-  std::vector<std::string> entries = FolderEntries(pattern, false);
   d.OnListFocus(list, [&](int i) {
     if (i >= 0 && i < static_cast<int>(entries.size()) && entries[i].back() != '/') d.SetInputText(name, entries[i]);
   });
@@ -594,7 +592,6 @@ struct Shell::Impl {
   };
   std::vector<Bound> MenuKeys;
   std::vector<fc::FWidget*> Created;  // menus and entries, in creation order
-  std::map<fc::FMenuItem*, HelpCtx> ItemHelp;
   std::map<fc::FMenuItem*, Command> ItemCommand;
   bool Started = false;
 };
@@ -636,15 +633,9 @@ class StatusWindow : public fc::FWindow {
   };
   std::vector<Span> Spans;
 
-  const StatusDef* DefFor(HelpCtx ctx) const {
-    for (const StatusDef& d : ShellImpl()->Defs)
-      if (ctx >= d.Min && ctx <= d.Max) return &d;
-    return nullptr;
-  }
-
   void draw() override {
     const HelpCtx ctx = Shown;
-    const StatusDef* def = DefFor(ctx);
+    const StatusDef* def = FindStatusDef(ShellImpl()->Defs, ctx);
     setColor(fc::FColor::Black, fc::FColor::LightGray);
     print() << fc::FPoint{1, 1} << fc::FString(getWidth(), L' ');
     print() << fc::FPoint{1, 1};
@@ -689,11 +680,11 @@ class StatusWindow : public fc::FWindow {
     }
   }
 
-  void Refresh(bool force) {
+  void Refresh() {
     Shell::Impl* s = ShellImpl();
     const HelpCtx ctx = g_shell->CurrentHelpContext();
     const std::string hint = s->H.Hint ? s->H.Hint(ctx) : std::string();
-    if (force || ctx != Shown || hint != ShownHint) {
+    if (ctx != Shown || hint != ShownHint) {
       Shown = ctx;
       ShownHint = hint;
       redraw();
@@ -733,7 +724,7 @@ void StatusWindow::onTimer(fc::FTimerEvent*) {
     if (s->H.OnStart) s->H.OnStart();
   }
   if (s->H.OnIdle) s->H.OnIdle();
-  Refresh(false);
+  Refresh();
 }
 
 Shell::Impl* g_impl = nullptr;
@@ -806,15 +797,13 @@ bool HandleKey(Key k) {
   // menus' status line reach the commands from there.
   if (fc::FWidget::getOpenMenu() && k != Key::F1 && k != Key::AltX) return false;
   const HelpCtx ctx = g_shell->CurrentHelpContext();
-  for (const StatusDef& d : s->Defs) {
-    if (ctx < d.Min || ctx > d.Max) continue;
-    for (const StatusItem& item : d.Items) {
+  if (const StatusDef* d = FindStatusDef(s->Defs, ctx)) {
+    for (const StatusItem& item : d->Items) {
       if (item.KeyCode != k || s->Disabled.count(item.Cmd)) continue;
       if (item.Cmd == cmMenu) return false;  // the menu bar opens itself on F10
       IssueCommand(item.Cmd);
       return true;
     }
-    break;
   }
   if (!ModalStack().empty() || OpenMenu()) return false;
   for (const Shell::Impl::Bound& b : s->MenuKeys) {
@@ -891,7 +880,6 @@ void Shell::SetMenuBar(const std::vector<MenuEntry>& entries) {
   Impl* s = impl_.get();
   s->Bar = new fc::FMenuBar(s->Desk);
   auto bindCommand = [s](fc::FMenuItem* item, const MenuEntry& e, const std::string& text) {
-    s->ItemHelp[item] = e.Help;
     SetHelp(item, e.Help);
     if (e.EntryKind == MenuEntry::Kind::Item) {
       s->ItemCommand[item] = e.Cmd;
@@ -981,12 +969,12 @@ void Shell::SetClockText(const std::string& text) {
 
 HelpCtx Shell::CurrentHelpContext() const {
   if (fc::FMenuItem* item = SelectedMenuItem()) {
-    auto it = impl_->ItemHelp.find(item);
-    return it == impl_->ItemHelp.end() ? hcNoContext : it->second;
+    auto it = HelpOf().find(item);
+    return it == HelpOf().end() ? hcNoContext : it->second;
   }
   // The focused view and its owners: the first that has a context gives it.
   for (const fc::FWidget* w = fc::FWidget::getFocusWidget(); w; w = w->getParentWidget()) {
-    if (impl_->ItemHelp.count(const_cast<fc::FMenuItem*>(dynamic_cast<const fc::FMenuItem*>(w)))) break;
+    if (dynamic_cast<const fc::FMenuItem*>(w)) break;  // a closed menu's entry
     auto it = HelpOf().find(w);
     if (it != HelpOf().end() && it->second != hcNoContext) return it->second;
     if (w == impl_->Desk) break;

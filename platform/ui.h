@@ -57,6 +57,14 @@ struct MenuEntry {
   std::vector<MenuEntry> Items;  // of a submenu
 };
 
+// The first definition whose range holds ctx, or none: the status line's
+// keys and bindings for that context.
+inline const StatusDef* FindStatusDef(const std::vector<StatusDef>& defs, HelpCtx ctx) {
+  for (const StatusDef& d : defs)
+    if (ctx >= d.Min && ctx <= d.Max) return &d;
+  return nullptr;
+}
+
 // The first character of a message line that centres it.
 inline constexpr char kCentre = '\x03';
 
