@@ -1,6 +1,10 @@
 #include "app/period.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
+
+#include "astro/textformat.h"
 
 namespace app {
 
@@ -23,6 +27,55 @@ YearCheck CheckPeriodYears(int startYear, int endYear) {
   if (outside(1750, 2250)) return YearCheck::OutOfRange;
   if (outside(1900, 2100)) return YearCheck::NotGuaranteed;
   return YearCheck::Ok;
+}
+
+TypedPeriod PeriodFromTexts(const std::array<std::string, 6>& texts) {
+  TypedPeriod out;
+  astro::ClearConvError();
+  std::int16_t v[6];
+  for (int i = 0; i < 6; ++i) {
+    const std::int32_t n = astro::TextToInt(texts[i]);
+    // The fields are 16-bit unsigned: a number outside that fails like a
+    // text that is no number.
+    if (!astro::ConvError && (n < 0 || n > 65535)) astro::ConvError = 1;
+    // Years beyond the int16 range are refused by the range test anyway.
+    v[i] = astro::ConvError ? std::int16_t{0} : static_cast<std::int16_t>(std::min<std::int32_t>(n, 32767));
+    if (i == 2 && !astro::ConvError) {
+      out.Range.StartT =
+          (astro::CalendarToMjd(static_cast<std::int16_t>(v[2] - 1), v[1], v[0], 0) - astro::kMjdJ2000) /
+          astro::kDaysPerCentury;
+    }
+  }
+  if (!astro::ConvError)
+    out.Range.EndT = (astro::CalendarToMjd(static_cast<std::int16_t>(v[5] + 1), v[4], v[3], 0) - astro::kMjdJ2000) /
+                     astro::kDaysPerCentury;
+  out.Converted = astro::ConvError == 0;
+  if (out.Range.EndT < out.Range.StartT) std::swap(out.Range.StartT, out.Range.EndT);
+  out.StartYear = v[0];
+  out.EndYear = v[3];
+  return out;
+}
+
+TypedPeriod PeriodFromDays(std::int32_t startDay, std::int32_t endDay) {
+  TypedPeriod out;
+  out.Range.StartT = (startDay - 1 - astro::kMjdJ2000) / astro::kDaysPerCentury;
+  out.Range.EndT = (endDay + 1 - astro::kMjdJ2000) / astro::kDaysPerCentury;
+  if (out.Range.EndT < out.Range.StartT) std::swap(out.Range.StartT, out.Range.EndT);
+  std::int16_t d, m;
+  Real h;
+  std::int16_t y;
+  astro::MjdToCalendar(startDay, d, m, y, h);
+  out.StartYear = y;
+  astro::MjdToCalendar(endDay, d, m, y, h);
+  out.EndYear = y;
+  return out;
+}
+
+std::optional<Real> AcceptDeltaT(const std::string& text) {
+  astro::ClearConvError();
+  const Real v = astro::TextToReal(text);
+  if (astro::ConvError || !(std::fabs(v) < 1000)) return std::nullopt;
+  return v;
 }
 
 Real PeriodDeltaT(const Period& period, bool& known, std::int16_t& middleYear) {

@@ -1,11 +1,14 @@
 #include "app/predictor_app.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <new>
 
+#include "app/calendar.h"
+#include "app/period.h"
 #include "astro/textformat.h"
 #include "platform/files.h"
 
@@ -240,6 +243,171 @@ void TPredictorApp::Done() {
 void TPredictorApp::RunCalculation() {
   // The run writes the settings first; the calculation itself follows it.
   SaveConfig();
+}
+
+// ---------------------------------------------------------------- period
+
+namespace {
+
+// The month calendar on the screen: its keys (also passed on to the dialog
+// where the dialog has a use for them) and the clicks on the month arrows.
+class DatePickerView : public View {
+ public:
+  explicit DatePickerView(std::int32_t day) : picker_(day) {}
+  TDatePicker& Picker() { return picker_; }
+  std::vector<std::string> Lines(int, int) override { return picker_.Lines(); }
+  std::vector<Highlight> Highlights() const override {
+    const TDatePicker::Cell c = picker_.SelectedCell();
+    if (c.Line < 0) return {};
+    return {{c.Line, c.Column, 2, true}};
+  }
+  bool Key(ViewKey key, char32_t ch) override {
+    switch (key) {
+      case ViewKey::CtrlPgUp: picker_.Press(PickerKey::CtrlPgUp); return true;
+      case ViewKey::PgUp: picker_.Press(PickerKey::PgUp); return true;
+      case ViewKey::Down: picker_.Press(PickerKey::Down); return true;
+      case ViewKey::Right: picker_.Press(PickerKey::Right); return true;
+      case ViewKey::CtrlPgDn: picker_.Press(PickerKey::CtrlPgDn); return true;
+      case ViewKey::PgDn: picker_.Press(PickerKey::PgDn); return true;
+      case ViewKey::Up: picker_.Press(PickerKey::Up); return true;
+      case ViewKey::Left: picker_.Press(PickerKey::Left); return true;
+      case ViewKey::Char:
+        if (ch == U'+') picker_.Press(PickerKey::Plus);
+        else if (ch == U'-') picker_.Press(PickerKey::Minus);
+        else return false;
+        return true;
+      default: return false;  // Tab, Enter and the rest are the dialog's
+    }
+  }
+  void Click(int x, int y, bool) override { picker_.Click(x, y); }
+
+ private:
+  TDatePicker picker_;
+};
+
+}  // namespace
+
+void TPredictorApp::PeriodDialog() {
+  std::int32_t startDay, endDay;
+  {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const int year = local.tm_year + 1900;
+    const auto dayOf = [](int d, int m, int y) {
+      return static_cast<std::int32_t>(std::lround(static_cast<double>(astro::CalendarToMjd(
+          static_cast<std::int16_t>(d), static_cast<std::int16_t>(m), static_cast<std::int16_t>(y), 0))));
+    };
+    startDay = dayOf(1, 1, year);
+    endDay = dayOf(31, 12, year);
+  }
+  std::array<std::string, 6> texts;
+  {
+    std::int16_t d, m, y;
+    Real h;
+    astro::MjdToCalendar(startDay, d, m, y, h);
+    texts = {astro::IntToText(y, 4), "1", "1", astro::IntToText(y, 4), "12", "31"};
+  }
+  Dialog d({18, 4, 62, 15}, "Укажите интервал расчета", hcPeriod);
+  d.AddStaticText({12, 2, 35, 3}, "Время начала расчета");
+  int lines[6];
+  lines[0] = d.AddInputLine({6, 3, 12, 4}, 128);
+  d.AddLabel({1, 3, 5, 4}, "Год", lines[0]);
+  lines[1] = d.AddInputLine({22, 3, 27, 4}, 128);
+  d.AddLabel({14, 3, 20, 4}, "Месяц", lines[1]);
+  lines[2] = d.AddInputLine({36, 3, 42, 4}, 128);
+  d.AddLabel({29, 3, 34, 4}, "День", lines[2]);
+  d.AddStaticText({12, 5, 35, 6}, "Время конца расчета");
+  lines[3] = d.AddInputLine({6, 6, 12, 7}, 128);
+  d.AddLabel({1, 6, 5, 7}, "Год", lines[3]);
+  lines[4] = d.AddInputLine({22, 6, 27, 7}, 128);
+  d.AddLabel({14, 6, 20, 7}, "Месяц", lines[4]);
+  lines[5] = d.AddInputLine({36, 6, 42, 7}, 128);
+  d.AddLabel({29, 6, 34, 7}, "День", lines[5]);
+  d.AddButton({2, 8, 12, 10}, "Ok", cmOK, true);
+  d.AddButton({15, 8, 27, 10}, "~C~alendar", cmYes, false);
+  d.AddButton({30, 8, 40, 10}, "Cancel", cmCancel, false);
+  for (int i = 0; i < 6; ++i) d.SetInputText(lines[i], texts[static_cast<std::size_t>(i)]);
+  d.Focus(lines[0]);
+  Command c = d.Execute();
+  if (c == cmOK)
+    for (int i = 0; i < 6; ++i) texts[static_cast<std::size_t>(i)] = d.InputText(lines[i]);
+
+  TypedPeriod typed;
+  if (c == cmOK) typed = PeriodFromTexts(texts);
+  if (c == cmYes) {
+    c = CalendarsDialog(hcCalendars, startDay, endDay);
+    if (c == cmOK) typed = PeriodFromDays(startDay, endDay);
+  }
+  if (c != cmOK) {
+    PeriodOk = false;
+    return;
+  }
+  StartT = typed.Range.StartT;
+  EndT = typed.Range.EndT;
+  switch (CheckPeriodYears(typed.StartYear, typed.EndYear)) {
+    case YearCheck::OutOfRange:
+      MessageBox(MessageKind::Error,
+                 {Centred("Внимание ! Расчеты могут быть"), Centred("проведены на интервале 2000 ± 250 лет")},
+                 MessageButtons::Ok);
+      PeriodOk = false;
+      return;
+    case YearCheck::NotGuaranteed:
+      MessageBox(MessageKind::Warning, {Centred("Внимание ! Точность расчетов"), Centred("НЕ ГАРАНТИРУЕТСЯ !")},
+                 MessageButtons::Ok);
+      break;
+    case YearCheck::Ok: break;
+  }
+  bool known = false;
+  std::int16_t middleYear = 0;
+  DeltaT = PeriodDeltaT(typed.Range, known, middleYear);
+  if (!known && !AskDeltaT(middleYear)) {
+    PeriodOk = false;
+    return;
+  }
+  PeriodOk = typed.Converted;
+}
+
+bool TPredictorApp::AskDeltaT(std::int16_t middleYear) {
+  // The desktop less 18 columns at each side and 7 lines at top and bottom.
+  Dialog d({18, 7, 62, 16}, "", hcPeriod);
+  d.AddStaticText({3, 1, 28, 5}, Centred("Уточните разность") + "\n" + Centred("Эфемеридного и Всемирного") + "\n" +
+                                     Centred("времени на " + astro::IntToText(middleYear, 5) + " год") + "\n" +
+                                     Centred("(в секундах)"));
+  d.AddStaticText({10, 5, 20, 6}, Centred("Year :"));
+  d.AddButton({32, 2, 42, 4}, "Ok", cmOK, true);
+  d.AddButton({32, 5, 42, 7}, "Cancel", cmCancel, false);
+  const int line = d.AddInputLine({10, 6, 20, 7}, 128);
+  d.SetInputText(line, astro::RealToText(DeltaT, 5, 1));
+  d.Focus(line);
+  for (;;) {
+    if (d.Execute() == cmCancel) return false;
+    if (const std::optional<Real> v = AcceptDeltaT(d.InputText(line))) {
+      DeltaT = *v;
+      return true;
+    }
+  }
+}
+
+Command TPredictorApp::CalendarsDialog(HelpCtx help, std::int32_t& startDay, std::int32_t& endDay) {
+  // 49 by 18 cells, centred on the 80 by 23 desktop.
+  const int ax = (80 - 49) / 2, ay = (23 - 18) / 2;
+  Dialog d({ax, ay, ax + 49, ay + 18}, "Calendars", help);
+  DatePickerView first(TodayDayNumber()), second(TodayDayNumber());
+  const int a = d.AddView({3, 4, 3 + TDatePicker::kWidth, 4 + TDatePicker::kHeight}, first);
+  d.AddLabel({2, 3, 22, 4}, "   Начала расчета", a);
+  const int b = d.AddView({26, 4, 26 + TDatePicker::kWidth, 4 + TDatePicker::kHeight}, second);
+  d.AddLabel({25, 3, 46, 4}, "   Конца расчета", b);
+  d.AddStaticText({15, 2, 39, 3}, "    Введите время..");
+  d.AddButton({9, 15, 19, 17}, "~O~k", cmOK, true);
+  d.AddButton({31, 15, 41, 17}, "Cancel", cmCancel, false);
+  first.Picker().SetDayNumber(startDay);
+  second.Picker().SetDayNumber(endDay);
+  d.Focus(a);
+  const Command c = d.Execute();
+  startDay = first.Picker().DayNumber;
+  endDay = second.Picker().DayNumber;
+  return c;
 }
 
 // ---------------------------------------------------------------- places

@@ -93,6 +93,9 @@ class TPredictorApp : public THelpApp {
   bool SoundOn = true;
   PlaceList Places;
 
+  void PeriodDialog();
+  // The two calendars; the day numbers in and out, the closing command back.
+  Command CalendarsDialog(HelpCtx help, std::int32_t& startDay, std::int32_t& endDay);
   void PlaceDialog();
   void NewPlaceDialog();
   void StarsDialog();
@@ -114,6 +117,8 @@ class TPredictorApp : public THelpApp {
   void LoadPlacesFile();
   void SavePlacesFile();
   void Tick();
+  // The question for ET - UT; false when it was cancelled.
+  bool AskDeltaT(std::int16_t middleYear);
 
   std::filesystem::path placesFile_;  // the file the places came from, if any
   std::array<std::uint16_t, 6> lastShown_{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};

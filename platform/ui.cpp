@@ -147,6 +147,103 @@ class RadioControl : public fc::FRadioButton {
   void onMouseDown(fc::FMouseEvent*) override {}
 };
 
+// Draws a View's lines and hands it keys and clicks.
+class ViewControl : public fc::FWidget {
+ public:
+  ViewControl(View& view, fc::FWidget* parent) : fc::FWidget(parent), view_(view) { setFocusable(); }
+
+  void draw() override {
+    const auto& theme = getColorTheme();
+    const int width = static_cast<int>(getWidth()), height = static_cast<int>(getHeight());
+    const std::vector<std::string> lines = view_.Lines(width, height);
+    const std::vector<Highlight> marks = view_.Highlights();
+    for (int y = 0; y < height; ++y) {
+      std::u32string line;
+      if (y < static_cast<int>(lines.size())) line = ToU32(lines[y]);
+      line.resize(static_cast<std::size_t>(width), U' ');
+      for (int x = 0; x < width; ++x) {
+        int mark = 0;
+        for (const Highlight& h : marks)
+          if (h.Line == y && x >= h.Column && x < h.Column + h.Length) mark = h.Strong ? 2 : 1;
+        if (mark == 2) setColor(theme->inputfield_active_focus_fg, theme->inputfield_active_focus_bg);
+        else if (mark == 1) setColor(theme->dialog_emphasis_fg, theme->dialog_bg);
+        else setColor(theme->dialog_fg, theme->dialog_bg);
+        print() << fc::FPoint{x + 1, y + 1} << fc::FString(std::size_t{1}, static_cast<wchar_t>(line[static_cast<std::size_t>(x)]));
+      }
+    }
+  }
+
+  void onKeyPress(fc::FKeyEvent* ev) override {
+    using F = fc::FKey;
+    ViewKey k = ViewKey::None;
+    char32_t ch = 0;
+    switch (ev->key()) {
+      case F::Up: k = ViewKey::Up; break;
+      case F::Down: k = ViewKey::Down; break;
+      case F::Left: k = ViewKey::Left; break;
+      case F::Right: k = ViewKey::Right; break;
+      case F::Page_up: k = ViewKey::PgUp; break;
+      case F::Page_down: k = ViewKey::PgDn; break;
+      case F::Ctrl_page_up: k = ViewKey::CtrlPgUp; break;
+      case F::Ctrl_page_down: k = ViewKey::CtrlPgDn; break;
+      case F::Home: k = ViewKey::Home; break;
+      case F::End: k = ViewKey::End; break;
+      case F::Tab: k = ViewKey::Tab; break;
+      case F::Back_tab: k = ViewKey::ShiftTab; break;
+      case F::Return:
+      case F::Enter: k = ViewKey::Enter; break;
+      default: {
+        const auto code = static_cast<std::uint32_t>(ev->key());
+        if (code >= 0x20 && code < 0x110000 && code != 0x7F) {
+          k = ViewKey::Char;
+          ch = static_cast<char32_t>(code);
+        }
+      }
+    }
+    if (k != ViewKey::None && view_.Key(k, ch)) {
+      ev->accept();
+      redraw();
+      return;
+    }
+    redraw();
+    fc::FWidget::onKeyPress(ev);
+  }
+
+  void onMouseDown(fc::FMouseEvent* ev) override {
+    if (ev->getButton() != fc::MouseButton::Left) return;
+    // The first click on a view that is not focused only focuses it.
+    if (!hasFocus()) {
+      setFocus();
+      if (auto* w = getParentWidget()) w->redraw();
+      return;
+    }
+    view_.Click(ev->getX() - 1, ev->getY() - 1, false);
+    redraw();
+  }
+
+  void onMouseDoubleClick(fc::FMouseEvent* ev) override {
+    if (ev->getButton() != fc::MouseButton::Left) return;
+    view_.Click(ev->getX() - 1, ev->getY() - 1, true);
+    redraw();
+  }
+
+ private:
+  static std::u32string ToU32(const std::string& s) {
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+      const auto c = static_cast<unsigned char>(s[i]);
+      int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+      char32_t v = n == 1 ? c : c & (0x3F >> (n - 1));
+      for (int k = 1; k < n && i + static_cast<std::size_t>(k) < s.size(); ++k)
+        v = (v << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
+      out += v;
+      i += static_cast<std::size_t>(n);
+    }
+    return out;
+  }
+  View& view_;
+};
+
 class DialogWindow : public fc::FDialog {
  public:
   explicit DialogWindow(fc::FWidget* parent) : fc::FDialog(parent) {}
@@ -155,6 +252,17 @@ class DialogWindow : public fc::FDialog {
   Command Result = cmCancel;
   Command DefaultCommand = 0;
   bool Running = false;
+  std::function<bool(Command)> CommandHandler;
+  std::function<bool()> Step;
+  bool InStep = false;
+
+  void onTimer(fc::FTimerEvent*) override {
+    if (!Step || InStep || !Running) return;
+    InStep = true;
+    const bool go = Step();
+    InStep = false;
+    if (!go) End(cmOK);
+  }
 
   void End(Command cmd) {
     Result = cmd;
@@ -169,8 +277,9 @@ class DialogWindow : public fc::FDialog {
       return;
     }
     if (k == fc::FKey::Escape || k == fc::FKey::Escape_mintty) {
+      // Esc is cmCancel: it ends the dialog unless the dialog takes it.
       ev->accept();
-      End(cmCancel);
+      IssueCommand(cmCancel);
       return;
     }
     // The status line's keys (F1 and the like) before the dialog's own.
@@ -196,7 +305,7 @@ fc::FWidget* Desktop();
 
 struct Dialog::Impl {
   struct Control {
-    enum class Type { Input, Label, Static, Button, Radio, List } ControlType;
+    enum class Type { Input, Label, Static, Button, Radio, List, View } ControlType;
     fc::FWidget* Widget = nullptr;
     std::vector<fc::FToggleButton*> Radios;
     std::function<void(int)> OnListChange;
@@ -353,6 +462,18 @@ int Dialog::AddListBox(Rect r, const std::vector<std::string>& lines, HelpCtx he
   return id;
 }
 
+int Dialog::AddView(Rect r, View& view, HelpCtx help) {
+  auto* v = new ViewControl(view, impl_->Window);
+  v->setGeometry(impl_->Pos(r), Impl::Size(r));
+  SetHelp(v, help);
+  impl_->Controls.push_back({Impl::Control::Type::View, v, {}, {}, {}});
+  const int id = static_cast<int>(impl_->Controls.size()) - 1;
+  if (impl_->FirstFocusable < 0) impl_->FirstFocusable = id;
+  return id;
+}
+
+void Dialog::OnCommand(std::function<bool(Command)> handler) { impl_->Window->CommandHandler = std::move(handler); }
+
 void Dialog::SetNoFrameIcons() { impl_->Window->unsetTitlebarButtonVisibility(); }
 
 void Dialog::Focus(int control) { impl_->FocusAtStart = control; }
@@ -431,6 +552,273 @@ void Dialog::OnListFocus(int control, std::function<void(int)> onChange) {
 void Dialog::OnButton(int control, std::function<void()> action) { impl_->Controls.at(control).OnPress = std::move(action); }
 
 void Dialog::EndModal(Command cmd) { impl_->Window->End(cmd); }
+
+void Dialog::SetText(int control, const std::string& text) {
+  auto* l = static_cast<fc::FLabel*>(impl_->Controls.at(control).Widget);
+  const fc::FString t(text);
+  if (l->getText() == t) return;
+  l->setText(t);
+  l->redraw();
+}
+
+Command Dialog::RunWhile(int intervalMs, std::function<bool()> step) {
+  DialogWindow* w = impl_->Window;
+  w->Step = std::move(step);
+  const int timer = w->addTimer(intervalMs);
+  const Command c = Execute();
+  w->delTimer(timer);
+  w->Step = nullptr;
+  return c;
+}
+
+// ---------------------------------------------------------------- text window
+
+namespace {
+
+// The text of a results window: its lines from the scroll offsets on.
+class TextArea : public fc::FWidget {
+ public:
+  TextArea(fc::FWidget* parent, std::vector<std::wstring> lines) : fc::FWidget(parent), lines_(std::move(lines)) {
+    for (const std::wstring& l : lines_) longest_ = std::max(longest_, static_cast<int>(l.size()));
+    setFocusable();
+  }
+  fc::FScrollbar* VBar = nullptr;
+  fc::FScrollbar* HBar = nullptr;
+  int Top = 0, Left = 0;
+  int Longest() const { return longest_; }
+  int Count() const { return static_cast<int>(lines_.size()); }
+
+  void draw() override {
+    const auto& theme = getColorTheme();
+    setColor(theme->dialog_fg, theme->dialog_bg);
+    const auto width = static_cast<std::size_t>(getWidth());
+    for (int y = 0; y < static_cast<int>(getHeight()); ++y) {
+      std::wstring row;
+      const int index = Top + y;
+      if (index < Count() && Left < static_cast<int>(lines_[index].size()))
+        row = lines_[index].substr(static_cast<std::size_t>(Left), width);
+      row.resize(width, L' ');
+      print() << fc::FPoint{1, y + 1} << fc::FString(row);
+    }
+  }
+
+  void ScrollTo(int top, int left) {
+    const int maxTop = std::max(0, Count() - static_cast<int>(getHeight()));
+    const int maxLeft = std::max(0, longest_ - static_cast<int>(getWidth()));
+    Top = std::clamp(top, 0, maxTop);
+    Left = std::clamp(left, 0, maxLeft);
+    if (VBar) {
+      VBar->setValue(Top);
+      VBar->redraw();
+    }
+    if (HBar) {
+      HBar->setValue(Left);
+      HBar->redraw();
+    }
+    redraw();
+  }
+
+  void UpdateBars() {
+    const int h = static_cast<int>(getHeight()), w = static_cast<int>(getWidth());
+    if (VBar) {
+      VBar->setRange(0, std::max(0, Count() - h));
+      VBar->setPageSize(std::max(1, Count()), std::max(1, h));
+    }
+    if (HBar) {
+      HBar->setRange(0, std::max(0, longest_ - w));
+      HBar->setPageSize(std::max(1, longest_), std::max(1, w));
+    }
+    ScrollTo(Top, Left);
+  }
+
+  void FromBar(fc::FScrollbar* bar, bool vertical) {
+    using T = fc::FScrollbar::ScrollType;
+    const int page = vertical ? static_cast<int>(getHeight()) : static_cast<int>(getWidth());
+    int& pos = vertical ? Top : Left;
+    int to = pos;
+    switch (bar->getScrollType()) {
+      case T::Jump: to = bar->getValue(); break;
+      case T::StepBackward: to = pos - 1; break;
+      case T::StepForward: to = pos + 1; break;
+      case T::PageBackward: to = pos - page; break;
+      case T::PageForward: to = pos + page; break;
+      case T::WheelUp: to = pos - 3; break;
+      case T::WheelDown: to = pos + 3; break;
+      default: break;
+    }
+    if (vertical) ScrollTo(to, Left);
+    else ScrollTo(Top, to);
+  }
+
+  void onKeyPress(fc::FKeyEvent* ev) override {
+    using F = fc::FKey;
+    const int page = std::max(1, static_cast<int>(getHeight()) - 1);
+    switch (ev->key()) {
+      case F::Up: ScrollTo(Top - 1, Left); break;
+      case F::Down: ScrollTo(Top + 1, Left); break;
+      case F::Left: ScrollTo(Top, Left - 1); break;
+      case F::Right: ScrollTo(Top, Left + 1); break;
+      case F::Page_up: ScrollTo(Top - page, Left); break;
+      case F::Page_down: ScrollTo(Top + page, Left); break;
+      case F::Home: ScrollTo(Top, 0); break;
+      case F::End: ScrollTo(Top, longest_); break;
+      case F::Ctrl_page_up: ScrollTo(0, Left); break;
+      case F::Ctrl_page_down: ScrollTo(Count(), Left); break;
+      default: {
+        const Key k = FromFKey(ev->key());
+        if (k != Key::None && HandleKey(k)) ev->accept();
+        return;
+      }
+    }
+    ev->accept();
+  }
+
+  void onWheel(fc::FWheelEvent* ev) override {
+    if (ev->getWheel() == fc::MouseWheel::Up) ScrollTo(Top - 3, Left);
+    else if (ev->getWheel() == fc::MouseWheel::Down) ScrollTo(Top + 3, Left);
+  }
+
+  void adjustSize() override {
+    fc::FWidget::adjustSize();
+  }
+
+ private:
+  std::vector<std::wstring> lines_;
+  int longest_ = 0;
+};
+
+class TextWindowWidget : public fc::FDialog {
+ public:
+  TextWindowWidget(fc::FWidget* parent, int number) : fc::FDialog(parent), number_(number) {}
+  ~TextWindowWidget() override;
+  TextWindow::Impl* Owner = nullptr;
+  TextArea* Area = nullptr;
+  fc::FScrollbar* VBar = nullptr;
+  fc::FScrollbar* HBar = nullptr;
+
+  void Layout() {
+    const auto w = getClientWidth(), h = getClientHeight();
+    if (w < 2 || h < 2) return;
+    Area->setGeometry(fc::FPoint{1, 1}, fc::FSize{w - 1, h - 1});
+    VBar->setGeometry(fc::FPoint{static_cast<int>(w), 1}, fc::FSize{1, h - 1});
+    HBar->setGeometry(fc::FPoint{1, static_cast<int>(h)}, fc::FSize{w - 1, 1});
+    Area->UpdateBars();
+  }
+
+  void adjustSize() override {
+    fc::FDialog::adjustSize();
+    if (Area) Layout();
+  }
+  void setSize(const fc::FSize& size, bool adjust) override {
+    fc::FDialog::setSize(size, adjust);
+    if (Area) Layout();
+  }
+
+  void draw() override {
+    fc::FDialog::draw();
+    // The window's number at the right of its top line, as the classic
+    // frame showed it.
+    const std::string n = std::to_string(number_);
+    const int x = static_cast<int>(getWidth()) - static_cast<int>(n.size()) - 4;
+    if (x > 1) {
+      const auto& theme = getColorTheme();
+      setColor(theme->titlebar_active_fg, theme->titlebar_active_bg);
+      print() << fc::FPoint{x, 1} << fc::FString(n);
+    }
+  }
+
+  void onClose(fc::FCloseEvent* ev) override;
+
+ private:
+  int number_;
+};
+
+}  // namespace
+
+struct TextWindow::Impl {
+  TextWindowWidget* Widget = nullptr;
+  TextWindow::Handlers H;
+  int Longest = 0, Count = 0;
+  bool Closing = false;
+};
+
+namespace {
+
+TextWindowWidget::~TextWindowWidget() {
+  ForgetWidget(this);
+  if (Area) ForgetWidget(Area);
+  if (Owner) {
+    TextWindow::Impl* owner = Owner;
+    owner->Widget = nullptr;
+    if (owner->H.OnGone) owner->H.OnGone();
+  }
+}
+
+void TextWindowWidget::onClose(fc::FCloseEvent* ev) {
+  if (Owner && !Owner->Closing) {
+    Owner->Closing = true;
+    if (Owner->H.OnClose) Owner->H.OnClose();
+  }
+  ev->accept();
+}
+
+std::wstring Wide(const std::string& s) { return fc::FString(s).toWString(); }
+
+}  // namespace
+
+TextWindow::TextWindow(const std::string& title, int number, const std::vector<std::string>& lines, HelpCtx help,
+                       Handlers handlers)
+    : impl_(new Impl) {
+  impl_->H = std::move(handlers);
+  std::vector<std::wstring> wide;
+  wide.reserve(lines.size());
+  for (const std::string& l : lines) wide.push_back(Wide(l));
+  auto* w = new TextWindowWidget(Desktop(), number);
+  w->Owner = impl_;
+  w->setText(fc::FString(title));
+  w->setResizeable();
+  w->setMinimizable();
+  w->Area = new TextArea(w, std::move(wide));
+  w->VBar = new fc::FScrollbar(fc::Orientation::Vertical, w);
+  w->HBar = new fc::FScrollbar(fc::Orientation::Horizontal, w);
+  w->Area->VBar = w->VBar;
+  w->Area->HBar = w->HBar;
+  w->VBar->addCallback("change-value", [w] { w->Area->FromBar(w->VBar, true); });
+  w->HBar->addCallback("change-value", [w] { w->Area->FromBar(w->HBar, false); });
+  impl_->Longest = w->Area->Longest();
+  impl_->Count = w->Area->Count();
+  SetHelp(w, help);
+  SetHelp(w->Area, help);
+  impl_->Widget = w;
+  // Over the whole desktop between the menu bar and the status line.
+  const fc::FWidget* desk = Desktop();
+  w->setGeometry(fc::FPoint{1, 2}, fc::FSize{desk->getWidth(), desk->getHeight() - 2});
+  w->Layout();
+  w->show();
+  w->Area->setFocus();
+  w->redraw();
+}
+
+TextWindow::~TextWindow() {
+  if (impl_->Widget) {
+    TextWindowWidget* w = impl_->Widget;
+    w->Owner = nullptr;
+    impl_->Widget = nullptr;
+    delete w;
+    if (Desktop()) Desktop()->redraw();
+  }
+  delete impl_;
+}
+
+bool TextWindow::IsOpen() const { return impl_->Widget != nullptr && impl_->Widget->isShown(); }
+
+bool TextWindow::IsActive() const {
+  if (!impl_->Widget) return false;
+  return fc::FWindow::getActiveWindow() == impl_->Widget;
+}
+
+int TextWindow::ColumnRange() const { return impl_->Longest; }
+int TextWindow::LineRange() const { return impl_->Count; }
 
 // ---------------------------------------------------------------- message box
 
@@ -769,8 +1157,10 @@ void IssueCommand(Command cmd) {
     return;
   }
   if (!ModalStack().empty()) {
+    DialogWindow* top = ModalStack().back();
+    if (top->CommandHandler && top->CommandHandler(cmd)) return;
     // A modal dialog takes only the commands that end it.
-    if (cmd == cmOK || cmd == cmCancel || cmd == cmYes || cmd == cmNo) ModalStack().back()->End(cmd);
+    if (cmd == cmOK || cmd == cmCancel || cmd == cmYes || cmd == cmNo) top->End(cmd);
     return;
   }
   if (s->H.OnCommand && s->H.OnCommand(cmd)) return;

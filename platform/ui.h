@@ -75,6 +75,28 @@ enum class MessageButtons { Ok, YesNo };
 // kCentre is centred), OK or Yes and No. Returns cmOK, cmYes, cmNo or cmCancel.
 Command MessageBox(MessageKind kind, const std::vector<std::string>& lines, MessageButtons buttons);
 
+// A view whose lines the program supplies: the layer draws them in the
+// dialog's colours with highlighted spans, hands it the keys and clicks,
+// and redraws it after each.
+enum class ViewKey { None, Up, Down, Left, Right, PgUp, PgDn, CtrlPgUp, CtrlPgDn, Home, End, Tab, ShiftTab, Enter, Char };
+
+struct Highlight {
+  int Line, Column, Length;
+  bool Strong;  // the input-line colour; otherwise the dialog's emphasis colour
+};
+
+class View {
+ public:
+  virtual ~View() = default;
+  // The lines for a view of this size (shorter lines are filled with blanks).
+  virtual std::vector<std::string> Lines(int width, int height) = 0;
+  virtual std::vector<Highlight> Highlights() const { return {}; }
+  // True when the key is used up; other keys go on to the dialog.
+  virtual bool Key(ViewKey /*key*/, char32_t /*ch*/) { return false; }
+  // A left-button press (or a double click) at (x, y) of the view, from 0.
+  virtual void Click(int /*x*/, int /*y*/, bool /*twice*/) {}
+};
+
 class Dialog {
  public:
   Dialog(Rect bounds, const std::string& title, HelpCtx help);
@@ -90,6 +112,10 @@ class Dialog {
   int AddRadioButtons(Rect r, const std::vector<std::string>& items, HelpCtx help = hcNoContext);
   // A list with its own vertical scroll bar at its right edge.
   int AddListBox(Rect r, const std::vector<std::string>& lines, HelpCtx help = hcNoContext);
+  int AddView(Rect r, View& view, HelpCtx help = hcNoContext);
+  // Commands that reach the dialog while it runs (from its status line):
+  // the handler returns true for those it takes.
+  void OnCommand(std::function<bool(Command)> handler);
   // Frame without the close and zoom icons: only the buttons and keys end it.
   void SetNoFrameIcons();
   void Focus(int control);
@@ -110,6 +136,13 @@ class Dialog {
   // Called when a button that ends nothing is pressed (its command 0).
   void OnButton(int control, std::function<void()> action);
   void EndModal(Command cmd);
+  // A new text for a one-line static text.
+  void SetText(int control, const std::string& text);
+  // Runs modally, calling step about every intervalMs from the event loop
+  // until it returns false (the dialog then ends with cmOK) or a command
+  // ends it. A step that opens a box of its own is not called again until
+  // it has returned.
+  Command RunWhile(int intervalMs, std::function<bool()> step);
   // Marks button index of a radio cluster (and focuses it).
   void MarkRadio(int control, int index, bool focus);
 
@@ -117,6 +150,33 @@ class Dialog {
 
  private:
   std::unique_ptr<Impl> impl_;
+};
+
+// A window over the desktop showing lines of text with scroll bars, for as
+// long as the owner keeps this handle or the user closes it. It takes part
+// in tile and cascade and can be zoomed and closed.
+class TextWindow {
+ public:
+  struct Handlers {
+    std::function<void()> OnClose;  // before it closes; it closes whatever happens
+    std::function<void()> OnGone;   // once it has closed
+  };
+  TextWindow(const std::string& title, int number, const std::vector<std::string>& lines, HelpCtx help,
+             Handlers handlers);
+  ~TextWindow();  // closes the window if it is still open
+  TextWindow(const TextWindow&) = delete;
+  TextWindow& operator=(const TextWindow&) = delete;
+
+  bool IsOpen() const;
+  bool IsActive() const;  // the window that has the focus
+  // The scroll ranges: the longest line and the number of lines.
+  int ColumnRange() const;
+  int LineRange() const;
+
+  struct Impl;
+
+ private:
+  Impl* impl_;  // owned by the screen; cleared when the window is gone
 };
 
 // The file dialog: the files of the current folder that match wildcard, a

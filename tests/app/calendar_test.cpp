@@ -1,0 +1,85 @@
+#include "app/calendar.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "astro/timescale.h"
+
+using namespace app;
+
+namespace {
+
+std::int32_t Day(int d, int m, int y) {
+  return static_cast<std::int32_t>(std::lround(static_cast<double>(
+      astro::CalendarToMjd(static_cast<std::int16_t>(d), static_cast<std::int16_t>(m), static_cast<std::int16_t>(y), 0))));
+}
+
+TEST(Calendar, WeekdayOf) {
+  struct Case { int d, m, y, w; };
+  const Case cases[] = {{1, 1, 2000, 6}, {22, 12, 2026, 2}, {1, 3, 1900, 4}, {29, 2, 2000, 2},
+                        {1, 1, 1750, 4}, {31, 12, 2250, 2}, {1, 2, 1900, 4}};
+  for (const Case& c : cases) EXPECT_EQ(WeekdayOf(c.d, c.m, c.y), c.w) << c.d << "." << c.m << "." << c.y;
+}
+
+TEST(Calendar, KeysMoveTheSelection) {
+  struct Case { int d, m, y; PickerKey key; int d2, m2, y2; };
+  const Case cases[] = {
+      {31, 1, 2027, PickerKey::Plus, 1, 2, 2027},    {31, 12, 2026, PickerKey::Right, 1, 1, 2027},
+      {29, 2, 2028, PickerKey::PgUp, 1, 3, 2029},    {1, 1, 2027, PickerKey::Minus, 1, 12, 2026},
+      {1, 3, 2027, PickerKey::Left, 28, 2, 2027},    {3, 1, 2027, PickerKey::Up, 27, 12, 2026},
+      {28, 12, 2026, PickerKey::Down, 4, 1, 2027},   {15, 6, 2027, PickerKey::CtrlPgUp, 15, 6, 2037},
+      {15, 6, 2027, PickerKey::CtrlPgDn, 15, 6, 2017}, {29, 2, 2028, PickerKey::PgDn, 1, 3, 2027},
+  };
+  for (const Case& c : cases) {
+    TDatePicker p(Day(c.d, c.m, c.y));
+    p.Press(c.key);
+    EXPECT_EQ(p.DayNumber, Day(c.d2, c.m2, c.y2)) << c.d << "." << c.m << "." << c.y;
+    EXPECT_EQ(p.SelDay, c.d2);
+    EXPECT_EQ(p.SelMonth, c.m2);
+    EXPECT_EQ(p.SelYear, c.y2);
+    EXPECT_EQ(p.ShownMonth, c.m2);
+    EXPECT_EQ(p.ShownYear, c.y2);
+  }
+}
+
+TEST(Calendar, DrawsTheMonthAndTheJulianDay) {
+  TDatePicker p(Day(1, 1, 2000));
+  const std::vector<std::string> lines = p.Lines();
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[0], "  Январь      2000  ");
+  EXPECT_EQ(lines[1], "Вс Пн Вт Ср Чт Пт Сб");
+  EXPECT_EQ(lines[2], "                   1");  // 1 January 2000 was a Saturday
+  EXPECT_EQ(lines[3], " 2  3  4  5  6  7  8");
+  EXPECT_EQ(lines[7], "30 31               ");
+  EXPECT_EQ(lines[9], "   JD =   2451545   ");
+  EXPECT_EQ(p.SelectedCell().Line, 2);
+  EXPECT_EQ(p.SelectedCell().Column, 18);
+
+  // February 2000 has 29 days, February 1900 28.
+  p.SetDayNumber(Day(10, 2, 2000));
+  p.Lines();
+  EXPECT_EQ(p.ShownDays, 29);
+  p.SetDayNumber(Day(10, 2, 1900));
+  const std::vector<std::string> feb1900 = p.Lines();
+  EXPECT_EQ(p.ShownDays, 28);
+  EXPECT_EQ(feb1900[6], "25 26 27 28         ");
+}
+
+TEST(Calendar, HeaderArrowsChangeTheMonthShownOnly) {
+  TDatePicker p(Day(15, 12, 2026));
+  p.Click(15, 0);
+  EXPECT_EQ(p.ShownMonth, 1);
+  EXPECT_EQ(p.ShownYear, 2027);
+  EXPECT_EQ(p.SelectedCell().Line, -1);  // the selection is not in January
+  p.Click(18, 0);
+  p.Click(18, 0);
+  EXPECT_EQ(p.ShownMonth, 11);
+  EXPECT_EQ(p.ShownYear, 2026);
+  p.Click(16, 0);
+  p.Click(15, 1);
+  EXPECT_EQ(p.ShownMonth, 11);
+  EXPECT_EQ(p.DayNumber, Day(15, 12, 2026));
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include "app/results.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+using namespace app;
+
+namespace {
+
+class ResultsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(TARVIN_BINARY_DIR) / "scratch" /
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    name_ = (dir_ / "tarvin.res").string();
+  }
+  std::string Content() const {
+    std::ifstream in(dir_ / "tarvin.res", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  TResultViewer::SaveRequest Request(int mode) {
+    TResultViewer::SaveRequest r;
+    r.FileName = &name_;
+    r.WriteMode = mode;
+    r.AskName = [this](const std::string& wildcard) {
+      asked_ = wildcard;
+      return answer_;
+    };
+    r.ReportFailure = [this](const fs::path&, const std::string& reason) { failure_ = reason; };
+    return r;
+  }
+  fs::path dir_;
+  std::string name_, asked_, answer_, failure_;
+};
+
+TEST_F(ResultsFile, WriteModes) {
+  TResultViewer first({"Луна", "", "1"}, nullptr);
+  TResultViewer second({"2"}, nullptr);
+
+  first.SaveResults(Request(0));  // mode 0 writes nothing and stays unsaved
+  EXPECT_FALSE(first.Saved());
+  EXPECT_FALSE(fs::exists(dir_ / "tarvin.res"));
+
+  first.SaveResults(Request(1));
+  first.SaveResults(Request(1));  // once saved, nothing more
+  EXPECT_TRUE(first.Saved());
+  EXPECT_EQ(Content(), "\x8B\xE3\xAD\xA0\r\n\r\n1\r\n");
+  second.SaveResults(Request(1));
+  EXPECT_EQ(Content(), "\x8B\xE3\xAD\xA0\r\n\r\n1\r\n2\r\n");
+
+  TResultViewer third({"3"}, nullptr);
+  third.SaveResults(Request(2));
+  EXPECT_EQ(Content(), "3\r\n");
+  second.SaveResults(Request(2));  // saved before: the file stays as it is
+  EXPECT_EQ(Content(), "3\r\n");
+}
+
+TEST_F(ResultsFile, WildcardAsksForTheName) {
+  name_ = (dir_ / "*.res").string();
+  TResultViewer v({"a"}, nullptr);
+  v.SaveResults(Request(1));  // cancelled: nothing saved, the name kept
+  EXPECT_EQ(asked_, name_);
+  EXPECT_FALSE(v.Saved());
+  EXPECT_EQ(name_, (dir_ / "*.res").string());
+  answer_ = (dir_ / "tarvin.res").string();
+  v.SaveResults(Request(1));
+  EXPECT_TRUE(v.Saved());
+  EXPECT_EQ(name_, answer_);
+  EXPECT_EQ(Content(), "a\r\n");
+}
+
+TEST_F(ResultsFile, FailureKeepsTheOldFileAndTheWindowUnsaved) {
+  { std::ofstream(dir_ / "tarvin.res", std::ios::binary) << "old\r\n"; }
+  name_ = (dir_ / "missing" / "tarvin.res").string();
+  TResultViewer v({"a"}, nullptr);
+  v.SaveResults(Request(1));
+  EXPECT_FALSE(v.Saved());
+  EXPECT_FALSE(failure_.empty());
+  failure_.clear();
+  name_ = dir_.string();  // a folder in the file's place
+  v.SaveResults(Request(2));
+  EXPECT_FALSE(v.Saved());
+  EXPECT_FALSE(failure_.empty());
+  EXPECT_EQ(Content(), "old\r\n");
+}
+
+TEST_F(ResultsFile, StopsNearAFullDisk) {
+  std::vector<std::string> lines(10, std::string(98, 'x'));  // 100 bytes a line on disk
+  TResultViewer v(lines, nullptr);
+  auto r = Request(1);
+  r.FreeSpace = [](const fs::path&) { return std::uintmax_t{1024 + 350}; };
+  v.SaveResults(r);
+  EXPECT_TRUE(v.Saved());  // what did not fit is left out without a word
+  EXPECT_EQ(Content().size(), 400u);
+  EXPECT_TRUE(failure_.empty());
+}
+
+TEST(Results, CountsAgainstTheBudget) {
+  platform::HeapBudget budget(1 << 20);
+  {
+    TResultViewer v({std::string(100, 'x')}, &budget);
+    EXPECT_GT(budget.Used(), 100u);
+  }
+  EXPECT_EQ(budget.Used(), 0u);
+}
+
+}  // namespace
