@@ -9,6 +9,7 @@
 
 #include "app/calendar.h"
 #include "app/period.h"
+#include "app/run_screen.h"
 #include "astro/textformat.h"
 #include "platform/files.h"
 
@@ -131,8 +132,7 @@ void TBaseApp::Done() {
                                       MessageButtons::YesNo);
     if (answer == cmYes) ResultsWriteMode = 1;
   }
-  // The results windows save what they hold when they receive
-  // cmSaveAllResults; there are none before a run has made one.
+  SaveAllResults();
 }
 
 void TBaseApp::CascadeWindows() { Screen.CascadeWindows(); }
@@ -213,6 +213,10 @@ bool TPredictorApp::HandleCommand(Command cmd) {
     case cmToggleSound: ToggleSound(); return true;
     case cmHelpContents: ShowHelp(0); return true;
     case cmHelpOnHelp: ShowHelp(hcHelpOnHelp); return true;
+    case cmSaveResults:
+      for (auto& w : results_)
+        if (!w->Gone && w->Window->IsActive()) SaveResults(*w);
+      return true;
     default: return false;
   }
 }
@@ -220,6 +224,8 @@ bool TPredictorApp::HandleCommand(Command cmd) {
 void TPredictorApp::Idle() {
   THelpApp::Idle();
   Tick();
+  // Windows the user has closed leave with their lines.
+  std::erase_if(results_, [](const std::unique_ptr<ResultWindow>& w) { return w->Gone || !w->Window->IsOpen(); });
 }
 
 void TPredictorApp::Tick() {
@@ -241,8 +247,86 @@ void TPredictorApp::Done() {
 }
 
 void TPredictorApp::RunCalculation() {
-  // The run writes the settings first; the calculation itself follows it.
   SaveConfig();
+  PeriodDialog();
+  if (!PeriodOk) return;
+  PlaceDialog();
+  if (!PlaceOk) return;
+  PlaceName = predict::TrimPlaceName(PlaceName);
+
+  predict::RunInput in;
+  fs::path catalogue = fs::path(ProgDir) / StarFileName;
+  std::error_code ec;
+  if (!fs::exists(catalogue, ec))
+    if (auto found = platform::FindFileNoCase(ProgDir, StarFileName)) catalogue = *found;
+  in.CataloguePath = catalogue.string();
+  in.StarFileName = StarFileName;
+  in.PlaceName = PlaceName;
+  in.Longitude = Longitude;
+  in.Latitude = Latitude;
+  in.StartT = StartT;
+  in.EndT = EndT;
+  in.DeltaT = DeltaT;
+  in.MagIndex = MagIndex;
+  in.AccuracyIndex = AccuracyIndex;
+  in.SoundOn = SoundOn;
+
+  ScreenRunObserver screen({[this] {
+    ResultsFileNameDialog();
+    return ResultsFileName;
+  }});
+  run_ = &screen;
+  predict::RunOutcome outcome = screen.Run(in, Memory);
+  run_ = nullptr;
+  if (outcome.OccultedCount > 0 && outcome.Mode == predict::OutputMode::Window) {
+    if (!outcome.Lines.Lines().empty())
+      OpenResultWindow("Покрытия звезд Луной / " + PlaceName + " /", outcome.Lines.TakeLines());
+    CascadeWindows();
+  }
+}
+
+void TPredictorApp::ShowHelp(HelpCtx ctx) {
+  // The run waits while help is on the screen.
+  ScreenRunObserver* run = run_;
+  if (run) run->Hold(true);
+  THelpApp::ShowHelp(ctx);
+  if (run) run->Hold(false);
+}
+
+// ---------------------------------------------------------------- results
+
+void TPredictorApp::OpenResultWindow(const std::string& title, std::vector<std::string> lines) {
+  auto w = std::make_unique<ResultWindow>(std::move(lines), &Memory);
+  ResultWindow* self = w.get();
+  w->Title = title;
+  TextWindow::Handlers h;
+  h.OnClose = [this, self] {
+    if (self->Viewer.Saved() || ResultsWriteMode == 0) return;
+    const Command answer = MessageBox(
+        MessageKind::Warning, {Centred("Data in the Window"), Centred(self->Title), Centred(" not Sawed!  Save it ?")},
+        MessageButtons::YesNo);
+    if (answer == cmYes) SaveResults(*self);
+  };
+  h.OnGone = [self] { self->Gone = true; };
+  w->Window = std::make_unique<TextWindow>(title, nextWindowNumber_++, w->Viewer.Lines(), hcResults, std::move(h));
+  results_.push_back(std::move(w));
+}
+
+void TPredictorApp::SaveResults(ResultWindow& w) {
+  TResultViewer::SaveRequest r;
+  r.FileName = &ResultsFileName;
+  r.WriteMode = ResultsWriteMode;
+  r.AskName = [](const std::string& wildcard) {
+    const std::optional<std::string> chosen = FileDialog(wildcard, "Save Results As ...", "~N~ame", hcResultsFileName);
+    return chosen ? std::string(astro::Utf8Prefix(*chosen, kResultsFileNameLength)) : std::string();
+  };
+  r.ReportFailure = [](const fs::path& file, const std::string& reason) { ReportWriteFailure(file, reason); };
+  w.Viewer.SaveResults(r);
+}
+
+void TPredictorApp::SaveAllResults() {
+  for (auto& w : results_)
+    if (!w->Gone && !w->Viewer.Saved()) SaveResults(*w);
 }
 
 // ---------------------------------------------------------------- period

@@ -7,12 +7,16 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_tables.h"
 #include "app/places.h"
+#include "app/results.h"
 #include "app/settings.h"
 #include "astro/timescale.h"
+#include "platform/heapbudget.h"
 #include "platform/ui.h"
 
 namespace app {
@@ -48,6 +52,8 @@ class TBaseApp {
   // The exit steps, outermost layer first, before the screen closes.
   virtual void Done();
 
+  // cmSaveAllResults: every results window saves what it holds unsaved.
+  virtual void SaveAllResults() {}
   virtual void CascadeWindows();
   virtual void TileWindows();
   virtual void ChangeDirDialog();
@@ -77,6 +83,8 @@ class THelpApp : public TBaseApp {
   virtual void ShowHelp(HelpCtx ctx);
 };
 
+class ScreenRunObserver;
+
 class TPredictorApp : public THelpApp {
  public:
   explicit TPredictorApp(const char* argv0);
@@ -102,6 +110,10 @@ class TPredictorApp : public THelpApp {
   void AboutBox();
   void ToggleSound();
 
+  // The free memory the run's collections and the results windows count
+  // against, with its safety reserve.
+  platform::HeapBudget Memory;
+
  protected:
   void Start() override;
   bool HandleCommand(Command cmd) override;
@@ -111,6 +123,8 @@ class TPredictorApp : public THelpApp {
   TSettings WriteSettings() const override;
   void ResultsFileNameDialog() override;
   void WriteModeDialog() override;
+  void SaveAllResults() override;
+  void ShowHelp(HelpCtx ctx) override;
   virtual void RunCalculation();
 
  private:
@@ -120,6 +134,20 @@ class TPredictorApp : public THelpApp {
   // The question for ET - UT; false when it was cancelled.
   bool AskDeltaT(std::int16_t middleYear);
 
+  // One results window: its lines, their saved state and the window.
+  struct ResultWindow {
+    ResultWindow(std::vector<std::string> lines, platform::HeapBudget* budget) : Viewer(std::move(lines), budget) {}
+    TResultViewer Viewer;
+    std::string Title;
+    std::unique_ptr<platform::ui::TextWindow> Window;
+    bool Gone = false;
+  };
+  void OpenResultWindow(const std::string& title, std::vector<std::string> lines);
+  void SaveResults(ResultWindow& w);
+
+  std::vector<std::unique_ptr<ResultWindow>> results_;
+  int nextWindowNumber_ = 1;
+  ScreenRunObserver* run_ = nullptr;  // while a run is on the screen
   std::filesystem::path placesFile_;  // the file the places came from, if any
   std::array<std::uint16_t, 6> lastShown_{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
   std::uint8_t redrawGap_ = 1;

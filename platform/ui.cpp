@@ -575,116 +575,35 @@ Command Dialog::RunWhile(int intervalMs, std::function<bool()> step) {
 
 namespace {
 
-// The text of a results window: its lines from the scroll offsets on.
-class TextArea : public fc::FWidget {
+// The text of a results window, with the toolkit's scrolling by keys,
+// mouse and scroll bars; the status line's keys go on to the commands.
+class TextArea : public fc::FTextView {
  public:
-  TextArea(fc::FWidget* parent, std::vector<std::wstring> lines) : fc::FWidget(parent), lines_(std::move(lines)) {
-    for (const std::wstring& l : lines_) longest_ = std::max(longest_, static_cast<int>(l.size()));
-    setFocusable();
-  }
-  fc::FScrollbar* VBar = nullptr;
-  fc::FScrollbar* HBar = nullptr;
-  int Top = 0, Left = 0;
-  int Longest() const { return longest_; }
-  int Count() const { return static_cast<int>(lines_.size()); }
-
-  void draw() override {
-    const auto& theme = getColorTheme();
-    setColor(theme->dialog_fg, theme->dialog_bg);
-    const auto width = static_cast<std::size_t>(getWidth());
-    for (int y = 0; y < static_cast<int>(getHeight()); ++y) {
-      std::wstring row;
-      const int index = Top + y;
-      if (index < Count() && Left < static_cast<int>(lines_[index].size()))
-        row = lines_[index].substr(static_cast<std::size_t>(Left), width);
-      row.resize(width, L' ');
-      print() << fc::FPoint{1, y + 1} << fc::FString(row);
-    }
-  }
-
-  void ScrollTo(int top, int left) {
-    const int maxTop = std::max(0, Count() - static_cast<int>(getHeight()));
-    const int maxLeft = std::max(0, longest_ - static_cast<int>(getWidth()));
-    Top = std::clamp(top, 0, maxTop);
-    Left = std::clamp(left, 0, maxLeft);
-    if (VBar) {
-      VBar->setValue(Top);
-      VBar->redraw();
-    }
-    if (HBar) {
-      HBar->setValue(Left);
-      HBar->redraw();
-    }
-    redraw();
-  }
-
-  void UpdateBars() {
-    const int h = static_cast<int>(getHeight()), w = static_cast<int>(getWidth());
-    if (VBar) {
-      VBar->setRange(0, std::max(0, Count() - h));
-      VBar->setPageSize(std::max(1, Count()), std::max(1, h));
-    }
-    if (HBar) {
-      HBar->setRange(0, std::max(0, longest_ - w));
-      HBar->setPageSize(std::max(1, longest_), std::max(1, w));
-    }
-    ScrollTo(Top, Left);
-  }
-
-  void FromBar(fc::FScrollbar* bar, bool vertical) {
-    using T = fc::FScrollbar::ScrollType;
-    const int page = vertical ? static_cast<int>(getHeight()) : static_cast<int>(getWidth());
-    int& pos = vertical ? Top : Left;
-    int to = pos;
-    switch (bar->getScrollType()) {
-      case T::Jump: to = bar->getValue(); break;
-      case T::StepBackward: to = pos - 1; break;
-      case T::StepForward: to = pos + 1; break;
-      case T::PageBackward: to = pos - page; break;
-      case T::PageForward: to = pos + page; break;
-      case T::WheelUp: to = pos - 3; break;
-      case T::WheelDown: to = pos + 3; break;
-      default: break;
-    }
-    if (vertical) ScrollTo(to, Left);
-    else ScrollTo(Top, to);
-  }
-
+  using fc::FTextView::FTextView;
   void onKeyPress(fc::FKeyEvent* ev) override {
-    using F = fc::FKey;
-    const int page = std::max(1, static_cast<int>(getHeight()) - 1);
-    switch (ev->key()) {
-      case F::Up: ScrollTo(Top - 1, Left); break;
-      case F::Down: ScrollTo(Top + 1, Left); break;
-      case F::Left: ScrollTo(Top, Left - 1); break;
-      case F::Right: ScrollTo(Top, Left + 1); break;
-      case F::Page_up: ScrollTo(Top - page, Left); break;
-      case F::Page_down: ScrollTo(Top + page, Left); break;
-      case F::Home: ScrollTo(Top, 0); break;
-      case F::End: ScrollTo(Top, longest_); break;
-      case F::Ctrl_page_up: ScrollTo(0, Left); break;
-      case F::Ctrl_page_down: ScrollTo(Count(), Left); break;
-      default: {
-        const Key k = FromFKey(ev->key());
-        if (k != Key::None && HandleKey(k)) ev->accept();
-        return;
-      }
+    const Key k = FromFKey(ev->key());
+    if (k != Key::None) {
+      // Esc means nothing to a window; the rest go to the status line.
+      HandleKey(k);
+      ev->accept();
+      return;
     }
-    ev->accept();
+    fc::FTextView::onKeyPress(ev);
+    Frame();
   }
-
   void onWheel(fc::FWheelEvent* ev) override {
-    if (ev->getWheel() == fc::MouseWheel::Up) ScrollTo(Top - 3, Left);
-    else if (ev->getWheel() == fc::MouseWheel::Down) ScrollTo(Top + 3, Left);
+    fc::FTextView::onWheel(ev);
+    Frame();
   }
-
-  void adjustSize() override {
-    fc::FWidget::adjustSize();
+  void onMouseUp(fc::FMouseEvent* ev) override {
+    fc::FTextView::onMouseUp(ev);
+    Frame();
   }
-
- private:
-  std::vector<std::wstring> lines_;
-  int longest_ = 0;
+  // The view lies on its window's frame and wipes it when it scrolls: the
+  // window draws the frame again.
+  void Frame() {
+    if (auto* w = getParentWidget()) w->redraw();
+  }
 };
 
 class TextWindowWidget : public fc::FDialog {
@@ -693,24 +612,16 @@ class TextWindowWidget : public fc::FDialog {
   ~TextWindowWidget() override;
   TextWindow::Impl* Owner = nullptr;
   TextArea* Area = nullptr;
-  fc::FScrollbar* VBar = nullptr;
-  fc::FScrollbar* HBar = nullptr;
 
+  // The text fills the window below its title bar, its frame and scroll
+  // bars on the window's frame.
   void Layout() {
-    const auto w = getClientWidth(), h = getClientHeight();
-    if (w < 2 || h < 2) return;
-    Area->setGeometry(fc::FPoint{1, 1}, fc::FSize{w - 1, h - 1});
-    VBar->setGeometry(fc::FPoint{static_cast<int>(w), 1}, fc::FSize{1, h - 1});
-    HBar->setGeometry(fc::FPoint{1, static_cast<int>(h)}, fc::FSize{w - 1, 1});
-    Area->UpdateBars();
+    if (getWidth() < 3 || getHeight() < 3) return;
+    Area->setGeometry(fc::FPoint{1, 2}, fc::FSize{getWidth(), getHeight() - 1});
   }
 
   void adjustSize() override {
     fc::FDialog::adjustSize();
-    if (Area) Layout();
-  }
-  void setSize(const fc::FSize& size, bool adjust) override {
-    fc::FDialog::setSize(size, adjust);
     if (Area) Layout();
   }
 
@@ -762,31 +673,24 @@ void TextWindowWidget::onClose(fc::FCloseEvent* ev) {
   ev->accept();
 }
 
-std::wstring Wide(const std::string& s) { return fc::FString(s).toWString(); }
-
 }  // namespace
 
 TextWindow::TextWindow(const std::string& title, int number, const std::vector<std::string>& lines, HelpCtx help,
                        Handlers handlers)
     : impl_(new Impl) {
   impl_->H = std::move(handlers);
-  std::vector<std::wstring> wide;
-  wide.reserve(lines.size());
-  for (const std::string& l : lines) wide.push_back(Wide(l));
   auto* w = new TextWindowWidget(Desktop(), number);
   w->Owner = impl_;
   w->setText(fc::FString(title));
   w->setResizeable();
-  w->setMinimizable();
-  w->Area = new TextArea(w, std::move(wide));
-  w->VBar = new fc::FScrollbar(fc::Orientation::Vertical, w);
-  w->HBar = new fc::FScrollbar(fc::Orientation::Horizontal, w);
-  w->Area->VBar = w->VBar;
-  w->Area->HBar = w->HBar;
-  w->VBar->addCallback("change-value", [w] { w->Area->FromBar(w->VBar, true); });
-  w->HBar->addCallback("change-value", [w] { w->Area->FromBar(w->HBar, false); });
-  impl_->Longest = w->Area->Longest();
-  impl_->Count = w->Area->Count();
+  w->Area = new TextArea(w);
+  w->Area->ignorePadding();
+  for (const std::string& l : lines) {
+    // The view drops an empty line: a blank keeps its place.
+    w->Area->append(fc::FString(l.empty() ? std::string(" ") : l));
+    impl_->Longest = std::max(impl_->Longest, static_cast<int>(Columns(l)));
+  }
+  impl_->Count = static_cast<int>(lines.size());
   SetHelp(w, help);
   SetHelp(w->Area, help);
   impl_->Widget = w;

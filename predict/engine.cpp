@@ -139,7 +139,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     }
     run.StarCounter = 0;
     if (report.HeaderOk) {
-      observer.ProgressStarted(RunHeading{placeName, input.Latitude, -input.Longitude,
+      observer.ProgressStarted(RunHeading{placeName, input.Latitude, 0 - input.Longitude,
                                           MethodName(input.AccuracyIndex), input.MagIndex + 5});
       PassRunner runner{input, observer, budget, run, events, abort};
       outcome.Chunks = runner.Run(stars);
