@@ -8,10 +8,13 @@
 #include <new>
 
 #include "app/calendar.h"
+#include "app/help_history.h"
 #include "app/period.h"
 #include "app/run_screen.h"
 #include "astro/textformat.h"
 #include "platform/files.h"
+#include "platform/helpfile.h"
+#include "platform/helpview.h"
 
 namespace app {
 
@@ -150,15 +153,42 @@ void THelpApp::OnHelpCommand(HelpCtx ctx) {
   HelpInUse = false;
 }
 
-void THelpApp::ShowHelp(HelpCtx) {
+void THelpApp::ShowHelp(HelpCtx ctx) {
   const fs::path file = fs::path(ProgDir) / (ProgName + ".HLP");
   const auto found = platform::FindFileNoCase(ProgDir, ProgName + ".HLP");
-  if (!found) {
+  const std::optional<std::string> bytes = found ? ReadWholeFile(*found) : std::nullopt;
+  if (!bytes) {
     MessageBox(MessageKind::Error, {Centred("Нет файла Help"), Centred(file.string())}, MessageButtons::Ok);
     return;
   }
-  MessageBox(MessageKind::Information, {Centred("Справка пока не подключена:"), Centred(found->filename().string())},
-             MessageButtons::Ok);
+  // The file is read anew for every help window; a file that is no help
+  // file has no topics.
+  const platform::HelpFile help(*bytes);
+  TopicHistory history(ctx);
+  platform::HelpView* shown = nullptr;
+  platform::HelpView view(help, [&](std::uint16_t ref) {
+    history.Push(ref);
+    shown->Show(ref);
+  });
+  shown = &view;
+  view.Show(ctx);
+  // 50 by 18 cells, centred on the desktop.
+  const int ax = (80 - 50) / 2, ay = (23 - 18) / 2;
+  Dialog d({ax, ay, ax + 50, ay + 18}, "Help", hcHelpWindow);
+  d.AddView({1, 1, 49, 17}, view, hcHelpWindow);
+  d.OnCommand([&](Command c) {
+    if (c == cmPrevHelpTopic) {
+      view.Show(history.Back());
+      d.Redraw();
+      return true;
+    }
+    if (c == cmClose) {
+      d.EndModal(cmCancel);
+      return true;
+    }
+    return false;
+  });
+  d.Execute();
 }
 
 // ---------------------------------------------------------------- TPredictorApp

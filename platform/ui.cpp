@@ -53,8 +53,10 @@ Key FromFKey(fc::FKey k) {
     case F::Meta_x:
     case F::Meta_X: return Key::AltX;
     case F::Meta_space: return Key::AltSpace;
-    case F::Meta_f1: return Key::AltF1;
-    case F::Meta_f3: return Key::AltF3;
+    case F::Meta_f1:
+    case F::F49: return Key::AltF1;  // terminfo numbers Alt keys from F49
+    case F::Meta_f3:
+    case F::F51: return Key::AltF3;
     case F::F1: return Key::F1;
     case F::F2: return Key::F2;
     case F::F5: return Key::F5;
@@ -206,8 +208,11 @@ class ViewControl : public fc::FWidget {
       return;
     }
     redraw();
-    fc::FWidget::onKeyPress(ev);
+    PassToDialog(ev);
   }
+  // The keys the view has no use for belong to its dialog (Tab, Enter, Esc
+  // and the status line's keys).
+  void PassToDialog(fc::FKeyEvent* ev);
 
   void onMouseDown(fc::FMouseEvent* ev) override {
     if (ev->getButton() != fc::MouseButton::Left) return;
@@ -298,6 +303,15 @@ class DialogWindow : public fc::FDialog {
 };
 
 fc::FWidget* Desktop();
+
+void ViewControl::PassToDialog(fc::FKeyEvent* ev) {
+  const fc::FKey k = ev->key();
+  if (k == fc::FKey::Tab || k == fc::FKey::Back_tab) return;  // the toolkit moves the focus
+  if (auto* d = dynamic_cast<DialogWindow*>(getParentWidget())) {
+    d->onKeyPress(ev);
+    ev->accept();
+  }
+}
 
 }  // namespace
 
@@ -552,6 +566,8 @@ void Dialog::OnListFocus(int control, std::function<void(int)> onChange) {
 void Dialog::OnButton(int control, std::function<void()> action) { impl_->Controls.at(control).OnPress = std::move(action); }
 
 void Dialog::EndModal(Command cmd) { impl_->Window->End(cmd); }
+
+void Dialog::Redraw() { impl_->Window->redraw(); }
 
 void Dialog::SetText(int control, const std::string& text) {
   auto* l = static_cast<fc::FLabel*>(impl_->Controls.at(control).Widget);

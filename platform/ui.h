@@ -136,6 +136,8 @@ class Dialog {
   // Called when a button that ends nothing is pressed (its command 0).
   void OnButton(int control, std::function<void()> action);
   void EndModal(Command cmd);
+  // Draws the dialog and its controls again.
+  void Redraw();
   // A new text for a one-line static text.
   void SetText(int control, const std::string& text);
   // Runs modally, calling step about every intervalMs from the event loop
