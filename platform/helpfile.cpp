@@ -62,8 +62,12 @@ HelpTopic MissingHelpTopic() {
 HelpFile::HelpFile(std::string bytes) : bytes_(std::move(bytes)) {
   Reader r(bytes_, 0);
   if (r.Unsigned(4) != kMagic) return;
-  r.I32();  // the size the file claims; the bytes present are what count
+  // The size the file claims: a file cut short has lost its index, which
+  // is the last object; bytes beyond the claimed end are not part of it.
+  const std::int32_t claimed = r.I32();
   const std::int32_t indexPos = r.I32();
+  if (!r.Ok() || claimed < 4 || static_cast<std::size_t>(claimed) > bytes_.size() - 8) return;
+  bytes_.resize(static_cast<std::size_t>(claimed) + 8);
   if (!r.Ok() || indexPos <= 0 || static_cast<std::size_t>(indexPos) >= bytes_.size()) return;
   Reader ix(bytes_, static_cast<std::size_t>(indexPos));
   if (ix.U16() != kIndexType) return;

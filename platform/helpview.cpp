@@ -40,27 +40,32 @@ void HelpView::Layout(int width) {
       // paragraph as far as fits, broken after a blank or line feed.
       std::size_t end = t.find('\r', i);
       if (end == std::string::npos) end = t.size();
-      std::size_t stop = end;
+      std::size_t stop = end, next = end;
       if (p.Wrap && end - i > static_cast<std::size_t>(width_)) {
-        stop = i + static_cast<std::size_t>(width_);
-        std::size_t brk = t.find_last_of(" \n", stop - 1);
-        if (brk != std::string::npos && brk >= i) stop = brk + 1;
+        const std::size_t limit = i + static_cast<std::size_t>(width_);
+        const std::size_t brk = t.find_last_of(" \n", limit);
+        if (brk != std::string::npos && brk >= i) {
+          // A blank just past the width ends the line and is not shown.
+          stop = brk == limit ? limit : brk + 1;
+          next = brk + 1;
+        }
+        else stop = next = limit;
       }
-      for (std::size_t k = i; k < stop; ++k) {
-        where.emplace_back(static_cast<int>(lines_.size()), column);
-        if (t[k] != '\n') {
+      for (std::size_t k = i; k < next; ++k) {
+        where.emplace_back(static_cast<int>(lines_.size()), std::min(column, width_ - 1));
+        if (k < stop && t[k] != '\n') {
           line += t[k];
           ++column;
         }
       }
-      if (stop == end && end < t.size()) {
+      if (next == end && end < t.size()) {
         where.emplace_back(static_cast<int>(lines_.size()), column);  // the CR
         endLine();
         i = end + 1;
       }
-      else if (stop < end) {
+      else if (next < end) {
         endLine();
-        i = stop;
+        i = next;
       }
       else i = end;
     }

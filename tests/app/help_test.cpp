@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/app_tables.h"
+#include "app/help_history.h"
+#include "platform/helpfile.h"
+#include "platform/helpview.h"
+#include "platform/textcodec.h"
+
+using namespace platform;
+
+namespace {
+
+std::string CompiledHelp() {
+  std::ifstream in(std::filesystem::path(TARVIN_BINARY_DIR) / "tarvin.HLP", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool IsMissing(const HelpTopic& t) {
+  return t.Paragraphs.size() == 1 && t.Paragraphs[0].Text == MissingHelpTopic().Paragraphs[0].Text;
+}
+
+std::string Utf8Text(const HelpTopic& t) {
+  std::string s;
+  for (const HelpParagraph& p : t.Paragraphs) s += Cp866ToUtf8(p.Text);
+  return s;
+}
+
+TEST(HelpFile, EveryContextOfTheProgramHasATopic) {
+  const HelpFile help(CompiledHelp());
+  const std::uint16_t contexts[] = {0,  2,  3,  4,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,
+                                    18, 19, 20, 21, 22, 29, 30, 31, 32, 35, 36, 37, 40, 99, 100};
+  for (std::uint16_t c : contexts) EXPECT_FALSE(IsMissing(help.Topic(c))) << "context " << c;
+  EXPECT_TRUE(IsMissing(help.Topic(1)));
+  EXPECT_TRUE(IsMissing(help.Topic(5)));
+  EXPECT_TRUE(IsMissing(help.Topic(65535)));
+  // The contents lead to the topics, each reference to a topic that exists.
+  const HelpTopic contents = help.Topic(0);
+  EXPECT_GE(contents.Refs.size(), 15u);
+  const std::string text = Utf8Text(contents);
+  for (const HelpCrossRef& r : contents.Refs) EXPECT_FALSE(IsMissing(help.Topic(r.Ref))) << r.Ref;
+  EXPECT_NE(Utf8Text(help.Topic(3)).find("Alt-F1"), std::string::npos);
+  EXPECT_NE(Utf8Text(help.Topic(22)).find("Интервал расчета"), std::string::npos);
+}
+
+TEST(HelpFile, DamagedFilesGiveTheMissingTopic) {
+  const std::string good = CompiledHelp();
+  ASSERT_GT(good.size(), 100u);
+  // Cut short anywhere: the index, the last object, is lost with the end.
+  for (std::size_t n = 0; n < good.size(); n += 7) {
+    const HelpFile cut(good.substr(0, n));
+    for (std::uint16_t c : {0, 22, 100}) {
+      const HelpTopic t = cut.Topic(c);
+      EXPECT_TRUE(IsMissing(t)) << n << " of " << good.size() << " ctx " << c;  // the index is the last object: without it, nothing
+    }
+  }
+  EXPECT_TRUE(IsMissing(HelpFile("").Topic(0)));
+  EXPECT_TRUE(IsMissing(HelpFile("FBHF").Topic(0)));
+  EXPECT_TRUE(IsMissing(HelpFile("not a help file at all, just text").Topic(0)));
+
+  // The index position and the counts pointing past the end.
+  std::string bad = good;
+  bad[8] = '\xFF', bad[9] = '\xFF', bad[10] = '\xFF', bad[11] = '\x7F';
+  EXPECT_TRUE(IsMissing(HelpFile(bad).Topic(0)));
+  const auto indexPos = static_cast<std::size_t>(static_cast<unsigned char>(good[8]) |
+                                                 static_cast<unsigned char>(good[9]) << 8 |
+                                                 static_cast<unsigned char>(good[10]) << 16);
+  bad = good;
+  bad[indexPos + 2] = '\xFF';  // Used above Size
+  EXPECT_TRUE(IsMissing(HelpFile(bad).Topic(0)));
+  bad = good;
+  bad[indexPos + 4] = '\xFF', bad[indexPos + 5] = '\x7F';  // Size past the end
+  EXPECT_TRUE(IsMissing(HelpFile(bad).Topic(22)));
+  // A topic whose paragraph count runs past the file.
+  const HelpFile help(good);
+  ASSERT_FALSE(IsMissing(help.Topic(0)));
+  bad = good;
+  bad[14] = '\xFF', bad[15] = '\x7F';  // topic 0 sits first, right after the header
+  const HelpFile broken(bad);
+  EXPECT_TRUE(IsMissing(broken.Topic(0)));
+  EXPECT_FALSE(IsMissing(broken.Topic(22)));
+}
+
+TEST(HelpFile, ReadsTheOlderIndexLayout) {
+  HelpTopic t;
+  t.Paragraphs.push_back({false, "abc\r"});
+  std::string v2 = WriteHelpFile({{2, t}});
+  // Version 1.0: positions indexed by context, three of them.
+  const std::size_t indexPos = v2.size() - (2 + 4 + 6);
+  const std::string topicPos = v2.substr(v2.size() - 4);
+  std::string v1 = v2.substr(0, indexPos);
+  v1 += std::string("\x11\x27\x03\x00", 4);
+  v1 += std::string("\x00\x00\x00\x00", 4) + std::string("\xFF\xFF\xFF\xFF", 4) + topicPos;
+  const std::size_t size = v1.size() - 8;
+  for (int i = 0; i < 4; ++i) v1[4 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+  const HelpFile old(v1);
+  EXPECT_EQ(old.Topic(2).Paragraphs.at(0).Text, "abc\r");
+  EXPECT_TRUE(IsMissing(old.Topic(0)));
+  EXPECT_TRUE(IsMissing(old.Topic(1)));
+  EXPECT_TRUE(IsMissing(old.Topic(3)));
+}
+
+TEST(HelpView, WrapsParagraphsAndPlacesReferences) {
+  HelpTopic t;
+  t.Paragraphs.push_back({false, " Title\r"});
+  t.Paragraphs.push_back({true, Utf8ToCp866("one two three four five six\r")});
+  // "five" is character 7 + 19 = 26 of the whole text
+  t.Refs.push_back({22, 27, 4});
+  const HelpFile file(WriteHelpFile({{5, t}, {22, t}}));
+  std::uint16_t followed = 0;
+  HelpView v(file, [&](std::uint16_t c) { followed = c; });
+  v.Show(5);
+  const std::vector<std::string> lines = v.Lines(10, 5);
+
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], " Title");
+  EXPECT_EQ(lines[1], "one two ");
+  EXPECT_EQ(lines[2], "three four");
+  EXPECT_EQ(lines[3], "five six");
+  ASSERT_EQ(v.PlacedRefs().size(), 1u);
+  EXPECT_EQ(v.PlacedRefs()[0].Line, 3);
+  EXPECT_EQ(v.PlacedRefs()[0].Column, 0);
+  ASSERT_EQ(v.Highlights().size(), 1u);
+  EXPECT_TRUE(v.Highlights()[0].Strong);
+  v.Click(1, 3, false);
+  EXPECT_EQ(followed, 0);
+  v.Click(1, 3, true);
+  EXPECT_EQ(followed, 22);
+  followed = 0;
+  v.Key(ui::ViewKey::Enter, 0);
+  EXPECT_EQ(followed, 22);
+  // Wider, it reflows.
+  EXPECT_EQ(v.Lines(40, 5)[1], "one two three four five six");
+  EXPECT_EQ(v.PlacedRefs()[0].Column, 19);
+}
+
+TEST(TopicHistory, RemembersSevenEarlierTopics) {
+  app::TopicHistory h(22);
+  EXPECT_EQ(h.Back(), 0);  // nothing earlier: topic 0
+  app::TopicHistory nine(22);
+  for (std::uint16_t r = 1; r <= 9; ++r) nine.Push(static_cast<std::uint16_t>(100 + r));
+  EXPECT_EQ(nine.Current(), 109);
+  for (std::uint16_t expect = 108; expect >= 102; --expect) EXPECT_EQ(nine.Back(), expect);
+  EXPECT_EQ(nine.Back(), 0);
+  EXPECT_EQ(nine.Back(), 0);
+}
+
+}  // namespace
