@@ -1,0 +1,211 @@
+// The calculation run on the screen: the period and ET - UT questions, the
+// progress window and its Esc question, the results window and its saving,
+// and the help window.
+#include "e2e/screen.h"
+
+#include <algorithm>
+
+namespace {
+
+using namespace e2e;
+
+// Replaces the text of the focused input line.
+void Field(Screen& s, const std::string& text) {
+  s.Keys({"BSpace", "BSpace", "BSpace", "BSpace", "BSpace"});
+  s.Type(text);
+}
+
+// F9 and a period typed into the period dialog, from its first field.
+void TypePeriod(Screen& s, const std::string& y1, const std::string& m1, const std::string& d1, const std::string& y2,
+                const std::string& m2, const std::string& d2) {
+  ASSERT_TRUE(s.WaitFor("Укажите интервал расчета")) << s.Text();
+  Field(s, y1);
+  s.Keys({"Tab"});
+  Field(s, m1);
+  s.Keys({"Tab"});
+  Field(s, d1);
+  s.Keys({"Tab"});
+  Field(s, y2);
+  s.Keys({"Tab"});
+  Field(s, m2);
+  s.Keys({"Tab"});
+  Field(s, d2);
+  s.Keys({"Enter"});
+}
+
+void ChoosePlace(Screen& s, const std::string& name) {
+  ASSERT_TRUE(s.WaitFor("Выберите место наблюдений")) << s.Text();
+  s.Type(name);  // the list finds the place by its first letters
+  s.Keys({"Enter"});
+}
+
+TEST(RunScreen, MonthForMoscowEqualsTheCommandLineTable) {
+  Screen s("run-month");
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
+  s.Keys({"Enter", "F9"});
+  TypePeriod(s, "2027", "1", "1", "2027", "1", "31");
+  ASSERT_TRUE(s.WaitFor("Уточните разность")) << s.Text();
+  EXPECT_NE(s.Text().find("времени на  2027 год"), std::string::npos) << s.Text();
+  Field(s, "69");
+  s.Keys({"Enter"});
+  ChoosePlace(s, "Мос");
+  ASSERT_TRUE(s.WaitFor("Считываем данные из файла  tarvin.dat")) << s.Text();
+  ASSERT_TRUE(s.WaitFor("Покрытия звезд Луной / Москва /  Метод расчета - нормальный")) << s.Text();
+  EXPECT_TRUE(s.WaitFor(" Alt-X Exit  F1 Help  F2 Save  F5 Zoom  F9 Run  F10 Menu")) << s.Text();
+
+  const fs::path expected = s.Folder() / "expected.res";
+  const std::string predict = std::string(TARVIN_BINARY_DIR) + "/tarvin-predict";
+  ASSERT_EQ(std::system((Quote(predict) + " --catalogue " + Quote((s.Folder() / "tarvin.dat").string()) +
+                         " --place Москва --from 2027-01-01 --to 2027-01-31 --mag 7 --method normal --delta-t 69" +
+                         " --output " + Quote(expected.string()) + " 2>/dev/null")
+                            .c_str()),
+            0);
+  const std::vector<std::string> table = FileLines(expected);
+  ASSERT_GT(table.size(), 6u);
+  // The window shows the table's first lines inside its frame.
+  const std::vector<std::string> rows = s.Rows();
+  const auto rtrim = [](std::string t) { return t.erase(t.find_last_not_of(' ') + 1); };
+  const auto chars = [](const std::string& t) {
+    return static_cast<std::size_t>(std::count_if(t.begin(), t.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  };
+  for (std::size_t i = 0; i < 12; ++i) {
+    const std::string& row = rows[4 + i];
+    // Columns 2 to 79: inside the frame, left of the scroll bar.
+    std::string inside;
+    std::size_t column = 0;
+    for (std::size_t b = 0; b < row.size(); ++b) {
+      if ((row[b] & 0xC0) != 0x80) ++column;
+      if (column >= 2 && column <= 79) inside += row[b];
+    }
+    const std::string shown = rtrim(inside);
+    const std::string line = rtrim(table[i]);
+    EXPECT_EQ(line.substr(0, shown.size()), shown) << i << ": " << row;
+    EXPECT_GE(chars(shown), std::min<std::size_t>(chars(line), 78)) << i << ": " << row;
+  }
+  // F2 appends the window's lines to the results file, once.
+  s.Keys({"F2", "F2"});
+  EXPECT_EQ(FileLines(s.Folder() / "tarvin.res"), table);
+  s.Keys({"M-x"});
+  ASSERT_TRUE(s.Ended()) << s.Text();
+  EXPECT_EQ(FileLines(s.Folder() / "tarvin.res"), table);
+}
+
+TEST(RunScreen, EscAsksAndNoGoesOnYesStops) {
+  Screen s("run-esc");
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
+  // Eight magnitudes, the precise method, sixty years: long enough to ask.
+  s.Keys({"Tab", "Down", "Down", "Down", "Tab", "Down", "Down", "Enter", "F9"});
+  TypePeriod(s, "2030", "1", "1", "2089", "12", "31");
+  ASSERT_TRUE(s.WaitFor("Уточните разность")) << s.Text();
+  s.Keys({"Enter"});
+  ChoosePlace(s, "Мос");
+  ASSERT_TRUE(s.WaitFor("Обработано  звезд")) << s.Text();
+  ASSERT_TRUE(s.WaitFor("█")) << s.Text();
+  const std::string progress = s.Text();
+  for (const char* shown : {"Покрытия звезд Луной", "Место наблюдений : Москва", "широта :  55.75",
+                            "долгота :  37.57", "Метод расчета : точный", "Предельный блеск : 8 mag",
+                            "Период расчета :", "Покрывается звезд :", "Available memory :", "█",
+                            " Esc Cancel  F1 Help │ Press Esc to cancel calculations"})
+    EXPECT_NE(progress.find(shown), std::string::npos) << shown << "\n" << progress;
+  s.Keys({"Escape"});
+  ASSERT_TRUE(s.WaitFor("Вы хотите прервать расчет ?")) << s.Text();
+  // While the question is up, the run waits: the counters stay.
+  const auto counters = [&s] {
+    std::string c;
+    for (const std::string& row : s.Rows())
+      if (row.find("Обработано") != std::string::npos || row.find("Период расчета") != std::string::npos) c += row;
+    return c;
+  };
+  const std::string asked = counters();
+  std::this_thread::sleep_for(600ms);
+  EXPECT_EQ(counters(), asked);
+  s.Keys({"n"});
+  std::this_thread::sleep_for(600ms);
+  const std::string after = s.Text();
+  EXPECT_EQ(after.find("Вы хотите прервать расчет ?"), std::string::npos) << after;
+  EXPECT_NE(after.find("Обработано  звезд"), std::string::npos) << after;
+  EXPECT_NE(counters(), asked);
+  s.Keys({"Escape"});
+  ASSERT_TRUE(s.WaitFor("Вы хотите прервать расчет ?")) << s.Text();
+  s.Keys({"y"});
+  // Stopped early: the events found so far are in a window.
+  ASSERT_TRUE(s.WaitFor("Покрытия звезд Луной / Москва /  Метод расчета - точный")) << s.Text();
+  s.Keys({"F10"});  // the menus work again
+  EXPECT_TRUE(s.WaitFor("│  Информация о программе")) << s.Text();
+}
+
+TEST(RunScreen, MissingCatalogue) {
+  Screen s("run-nocat", "none.dat\r\n2\r\n1\r\ntarvin.res\r\n1\r\n0\r\n");
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
+  s.Keys({"Enter", "F9"});
+  TypePeriod(s, "1985", "3", "1", "1985", "3", "31");
+  ChoosePlace(s, "Мос");
+  ASSERT_TRUE(s.WaitFor("Файл с данными по звездам не найден!")) << s.Text();
+  const std::string text = s.Text();
+  EXPECT_NE(text.find("Измените данные в меню"), std::string::npos) << text;
+  EXPECT_NE(text.find("Options\\Stars"), std::string::npos) << text;
+  s.Keys({"Enter"});
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(s.Text().find("Покрытия звезд Луной"), std::string::npos) << s.Text();
+}
+
+TEST(RunScreen, DeltaTIsAskedOnlyWhereTheEstimateIsNotTrusted) {
+  Screen s("run-deltat");
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
+  s.Keys({"Enter", "F9"});
+  TypePeriod(s, "1985", "1", "1", "1985", "12", "31");
+  ASSERT_TRUE(s.WaitFor("Выберите место наблюдений")) << s.Text();
+  EXPECT_EQ(s.Text().find("Уточните разность"), std::string::npos);
+  s.Keys({"Escape", "F9"});
+  TypePeriod(s, "2030", "1", "1", "2030", "12", "31");
+  ASSERT_TRUE(s.WaitFor("Уточните разность")) << s.Text();
+  EXPECT_NE(s.Text().find("времени на  2030 год"), std::string::npos) << s.Text();
+  // Until a number below 1000 in magnitude is given, the question stays.
+  Field(s, "1000");
+  s.Keys({"Enter"});
+  std::this_thread::sleep_for(300ms);
+  EXPECT_NE(s.Text().find("Уточните разность"), std::string::npos) << s.Text();
+  Field(s, "999.9");
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.WaitFor("Выберите место наблюдений")) << s.Text();
+  // Years outside 1750..2250 are refused.
+  s.Keys({"Escape", "F9"});
+  TypePeriod(s, "1749", "1", "1", "1750", "12", "31");
+  ASSERT_TRUE(s.WaitFor("проведены на интервале 2000 ± 250 лет")) << s.Text();
+}
+
+TEST(RunScreen, HelpInThePeriodDialogAndBack) {
+  Screen s("run-help");
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
+  s.Keys({"Enter", "F9"});
+  ASSERT_TRUE(s.WaitFor("Укажите интервал расчета")) << s.Text();
+  s.Keys({"F1"});
+  ASSERT_TRUE(s.WaitFor(" Интервал расчета")) << s.Text();
+  EXPECT_TRUE(s.WaitFor(" Alt-F1 Previous Help  Alt-F3 Close Help Window")) << s.Text();
+  EXPECT_NE(s.Text().find("Кнопка Calendar открывает"), std::string::npos) << s.Text();
+  s.Keys({"M-F1"});
+  ASSERT_TRUE(s.WaitFor(" Содержание")) << s.Text();
+  s.Keys({"Escape"});
+  ASSERT_TRUE(s.WaitFor(" F1 Help  Esc Cancel  Enter Ok")) << s.Text();
+  EXPECT_NE(s.Text().find("Укажите интервал расчета"), std::string::npos) << s.Text();
+}
+
+TEST(RunScreen, ExitWithAnUnsavedWindowInModeZeroAsksAndSaves) {
+  Screen s("run-exit", "tarvin.dat\r\n2\r\n1\r\ntarvin.res\r\n0\r\n0\r\n");
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
+  s.Keys({"Enter", "F9"});
+  TypePeriod(s, "1985", "1", "1", "1985", "1", "31");
+  ChoosePlace(s, "Мос");
+  ASSERT_TRUE(s.WaitFor("Покрытия звезд Луной / Москва /  Метод расчета")) << s.Text();
+  s.Keys({"F2"});  // mode 0: nothing is written
+  EXPECT_FALSE(fs::exists(s.Folder() / "tarvin.res"));
+  s.Keys({"M-x"});
+  ASSERT_TRUE(s.WaitFor("Может Вы сохраните Ваши")) << s.Text();
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.Ended()) << s.Text();
+  const std::vector<std::string> saved = FileLines(s.Folder() / "tarvin.res");
+  ASSERT_GT(saved.size(), 5u);
+  EXPECT_EQ(saved[0].rfind("      Покрытия звезд Луной / Москва /", 0), 0u) << saved[0];
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The interactive program driven in tmux at 80 x 25 cells, in a scratch
+// folder that holds its own copy of the program, catalogue and help file,
+// so that its settings, places and results files are the test's own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/textcodec.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+inline std::string RunCapture(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+inline std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::vector<std::string> FileLines(const fs::path& p) {
+  const std::string text = platform::Cp866ToUtf8(ReadFile(p));
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+class Screen {
+ public:
+  explicit Screen(const std::string& name, const std::string& settings = "") {
+    folder_ = fs::path(TARVIN_BINARY_DIR) / "e2e" / name;
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    fs::copy_file(TARVIN_EXE, folder_ / "tarvin");
+    fs::permissions(folder_ / "tarvin", fs::perms::owner_all);
+    fs::copy_file(fs::path(TARVIN_BINARY_DIR) / "tarvin.dat", folder_ / "tarvin.dat");
+    fs::copy_file(fs::path(TARVIN_BINARY_DIR) / "tarvin.HLP", folder_ / "tarvin.HLP");
+    if (!settings.empty()) std::ofstream(folder_ / "tarvin.cfg", std::ios::binary) << settings;
+    socket_ = "tarvin-e2e-" + name;
+    Tmux("kill-server 2>/dev/null");
+    const std::string program = "env LANG=C.UTF-8 LC_ALL=C.UTF-8 ./tarvin; echo PROGRAM-ENDED; sleep 600";
+    Tmux("-f /dev/null new-session -d -x 80 -y 25 -c " + Quote(folder_.string()) + " " + Quote(program));
+  }
+  ~Screen() { Tmux("kill-server 2>/dev/null"); }
+
+  const fs::path& Folder() const { return folder_; }
+
+  std::string Text() { return Tmux("capture-pane -p"); }
+  std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    std::istringstream in(Text());
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    rows.resize(25);
+    return rows;
+  }
+  std::string Row(int i) { return Rows()[static_cast<std::size_t>(i)]; }
+
+  // Waits until the screen shows text; false after ten seconds.
+  bool WaitFor(const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+      if (Text().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+  // One key at a time, with a pause: a lone Esc is only told from the start
+  // of a key sequence by the time that follows it.
+  void Keys(std::initializer_list<const char*> keys) {
+    for (const char* k : keys) {
+      Tmux("send-keys " + std::string(k));
+      std::this_thread::sleep_for(350ms);
+    }
+  }
+  void Type(const std::string& literal) {
+    Tmux("send-keys -l " + Quote(literal));
+    std::this_thread::sleep_for(350ms);
+  }
+  bool Ended() { return WaitFor("PROGRAM-ENDED"); }
+
+ private:
+  std::string Tmux(const std::string& args) { return RunCapture("tmux -L " + socket_ + " " + args); }
+
+  fs::path folder_;
+  std::string socket_;
+};
+
+}  // namespace e2e
