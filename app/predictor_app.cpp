@@ -483,20 +483,23 @@ void TPredictorApp::PeriodDialog() {
 }
 
 bool TPredictorApp::AskDeltaT(std::int16_t middleYear) {
-  // The desktop less 18 columns at each side and 7 lines at top and bottom.
-  Dialog d({18, 7, 62, 16}, "", hcPeriod);
-  d.AddStaticText({3, 1, 28, 5}, Centred("Уточните разность") + "\n" + Centred("Эфемеридного и Всемирного") + "\n" +
-                                     Centred("времени на " + astro::IntToText(middleYear, 5) + " год") + "\n" +
-                                     Centred("(в секундах)"));
-  d.AddStaticText({10, 5, 20, 6}, Centred("Year :"));
-  d.AddButton({32, 2, 42, 4}, "Ok", cmOK, true);
-  d.AddButton({32, 5, 42, 7}, "Cancel", cmCancel, false);
-  const int line = d.AddInputLine({10, 6, 20, 7}, 128);
-  d.SetInputText(line, astro::RealToText(DeltaT, 5, 1));
-  d.Focus(line);
+  std::string text = astro::RealToText(DeltaT, 5, 1);
+  // Asked again, with the text as typed, until it is a usable number.
   for (;;) {
+    // The desktop less 18 columns at each side and 7 lines at top and bottom.
+    Dialog d({18, 7, 62, 16}, "", hcPeriod);
+    d.AddStaticText({3, 1, 28, 5}, Centred("Уточните разность") + "\n" + Centred("Эфемеридного и Всемирного") + "\n" +
+                                       Centred("времени на " + astro::IntToText(middleYear, 5) + " год") + "\n" +
+                                       Centred("(в секундах)"));
+    d.AddStaticText({10, 5, 20, 6}, Centred("Year :"));
+    d.AddButton({32, 2, 42, 4}, "Ok", cmOK, true);
+    d.AddButton({32, 5, 42, 7}, "Cancel", cmCancel, false);
+    const int line = d.AddInputLine({10, 6, 20, 7}, 128);
+    d.SetInputText(line, text);
+    d.Focus(line);
     if (d.Execute() == cmCancel) return false;
-    if (const std::optional<Real> v = AcceptDeltaT(d.InputText(line))) {
+    text = d.InputText(line);
+    if (const std::optional<Real> v = AcceptDeltaT(text)) {
       DeltaT = *v;
       return true;
     }

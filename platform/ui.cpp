@@ -9,6 +9,7 @@
 #include <final/final.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fnmatch.h>
 #include <map>
@@ -259,10 +260,17 @@ class DialogWindow : public fc::FDialog {
   bool Running = false;
   std::function<bool(Command)> CommandHandler;
   std::function<bool()> Step;
+  std::chrono::milliseconds StepInterval{0};
+  std::chrono::steady_clock::time_point LastStep{};
   bool InStep = false;
 
-  void onTimer(fc::FTimerEvent*) override {
+  // Called from the event loop between events, never from inside one, so
+  // that the step may open boxes of its own.
+  void Poll() {
     if (!Step || InStep || !Running) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - LastStep < StepInterval) return;
+    LastStep = now;
     InStep = true;
     const bool go = Step();
     InStep = false;
@@ -580,9 +588,8 @@ void Dialog::SetText(int control, const std::string& text) {
 Command Dialog::RunWhile(int intervalMs, std::function<bool()> step) {
   DialogWindow* w = impl_->Window;
   w->Step = std::move(step);
-  const int timer = w->addTimer(intervalMs);
+  w->StepInterval = std::chrono::milliseconds(intervalMs);
   const Command c = Execute();
-  w->delTimer(timer);
   w->Step = nullptr;
   return c;
 }
@@ -599,9 +606,9 @@ class TextArea : public fc::FTextView {
   void onKeyPress(fc::FKeyEvent* ev) override {
     const Key k = FromFKey(ev->key());
     if (k != Key::None) {
-      // Esc means nothing to a window; the rest go to the status line.
-      HandleKey(k);
-      ev->accept();
+      // Esc means nothing to a window; the status line takes its keys,
+      // and the rest (F10 for the menu bar) go on.
+      if (HandleKey(k) || k == Key::Esc) ev->accept();
       return;
     }
     fc::FTextView::onKeyPress(ev);
@@ -701,11 +708,15 @@ TextWindow::TextWindow(const std::string& title, int number, const std::vector<s
   w->setResizeable();
   w->Area = new TextArea(w);
   w->Area->ignorePadding();
+  // One text of all lines: the view trims a blank line given alone away,
+  // but keeps it between others.
+  std::string all;
   for (const std::string& l : lines) {
-    // The view drops an empty line: a blank keeps its place.
-    w->Area->append(fc::FString(l.empty() ? std::string(" ") : l));
+    all += l;
+    all += '\n';
     impl_->Longest = std::max(impl_->Longest, static_cast<int>(Columns(l)));
   }
+  w->Area->append(fc::FString(all));
   impl_->Count = static_cast<int>(lines.size());
   SetHelp(w, help);
   SetHelp(w->Area, help);
@@ -745,19 +756,22 @@ int TextWindow::LineRange() const { return impl_->Count; }
 Command MessageBox(MessageKind kind, const std::vector<std::string>& lines, MessageButtons buttons) {
   static const char* const titles[] = {"Error", "Warning", "Information", "Confirm"};
   // The classic box: 40 by 9 cells, centred on the desktop, the text in a
-  // 35-column field, the buttons on the last inner row but one.
-  const int width = 40, height = 9;
+  // 35-column field, the buttons on the last inner row but one. A longer
+  // line widens the box rather than being cut.
+  std::size_t longest = 0;
+  for (const std::string& l : lines) longest = std::max(longest, Columns(l) - (!l.empty() && l[0] == kCentre ? 1 : 0));
+  const int width = std::clamp(static_cast<int>(longest) + 6, 40, 78), height = 9;
   const int ax = (80 - width) / 2, ay = (23 - height) / 2;
   Dialog d({ax, ay, ax + width, ay + height}, titles[static_cast<int>(kind)], hcNoContext);
   std::string text;
   for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
   d.AddStaticText({3, 2, width - 2, height - 3}, text);
   if (buttons == MessageButtons::Ok) {
-    d.AddButton({15, height - 3, 25, height - 1}, "O~K~", cmOK, true);
+    d.AddButton({width / 2 - 5, height - 3, width / 2 + 5, height - 1}, "O~K~", cmOK, true);
   }
   else {
-    d.AddButton({9, height - 3, 19, height - 1}, "~Y~es", cmYes, true);
-    d.AddButton({21, height - 3, 31, height - 1}, "~N~o", cmNo, false);
+    d.AddButton({width / 2 - 11, height - 3, width / 2 - 1, height - 1}, "~Y~es", cmYes, true);
+    d.AddButton({width / 2 + 1, height - 3, width / 2 + 11, height - 1}, "~N~o", cmNo, false);
   }
   return d.Execute();
 }
@@ -790,39 +804,37 @@ std::optional<std::string> FileDialog(const std::string& wildcard, const std::st
   namespace fs = std::filesystem;
   std::string pattern = fs::path(wildcard).filename().string();
   if (pattern.empty()) pattern = "*";
-  Dialog d({15, 1, 64, 20}, title, help);
-  const int name = d.AddInputLine({3, 3, 31, 4}, 79, help);
-  d.AddLabel({2, 2, 31, 3}, label, name);
-  std::vector<std::string> entries = FolderEntries(pattern, false);
-  const int list = d.AddListBox({3, 6, 31, 16}, entries, help);
-  d.AddLabel({2, 5, 31, 6}, "~F~iles", list);
-  d.AddButton({35, 3, 46, 5}, "~O~K", cmOK, true);
-  d.AddButton({35, 6, 46, 8}, "Cancel", cmCancel, false);
-  const int helpButton = d.AddButton({35, 9, 46, 11}, "Help", 0, false);
-  d.OnButton(helpButton, [] { IssueCommand(cmHelp); });
-  d.SetInputText(name, wildcard);
-  d.Focus(name);
-  d.OnListFocus(list, [&](int i) {
-    if (i >= 0 && i < static_cast<int>(entries.size()) && entries[i].back() != '/') d.SetInputText(name, entries[i]);
-  });
+  std::string typed = wildcard;
+  // A new dialog for each folder or pattern listed.
   for (;;) {
+    Dialog d({15, 1, 64, 20}, title, help);
+    const int name = d.AddInputLine({3, 3, 31, 4}, 79, help);
+    d.AddLabel({2, 2, 31, 3}, label, name);
+    const std::vector<std::string> entries = FolderEntries(pattern, false);
+    const int list = d.AddListBox({3, 6, 31, 16}, entries, help);
+    d.AddLabel({2, 5, 31, 6}, "~F~iles", list);
+    d.AddButton({35, 3, 46, 5}, "~O~K", cmOK, true);
+    d.AddButton({35, 6, 46, 8}, "Cancel", cmCancel, false);
+    const int helpButton = d.AddButton({35, 9, 46, 11}, "Help", 0, false);
+    d.OnButton(helpButton, [] { IssueCommand(cmHelp); });
+    d.SetInputText(name, typed);
+    d.Focus(name);
+    d.OnListFocus(list, [&](int i) {
+      if (i >= 0 && i < static_cast<int>(entries.size()) && entries[i].back() != '/') d.SetInputText(name, entries[i]);
+    });
     if (d.Execute() == cmCancel) return std::nullopt;
-    std::string typed = d.InputText(name);
+    typed = d.InputText(name);
     const int focused = d.ListFocused(list);
     std::error_code ec;
     // Enter on a folder, or a folder typed, goes into it and lists it.
     fs::path target = typed.empty() && focused >= 0 ? fs::path(entries[focused]) : fs::path(typed);
     if (fs::is_directory(target, ec)) {
       fs::current_path(target, ec);
-      entries = FolderEntries(pattern, false);
-      d.SetListLines(list, entries);
-      d.SetInputText(name, pattern);
+      typed = pattern;
       continue;
     }
     if (typed.find_first_of("*?") != std::string::npos) {
       pattern = fs::path(typed).filename().string();
-      entries = FolderEntries(pattern, false);
-      d.SetListLines(list, entries);
       continue;
     }
     if (typed.empty()) continue;
@@ -881,10 +893,25 @@ class DesktopWidget;
 class StatusWindow;
 class ClockWindow;
 
+// The toolkit's application, with the program's own work done between
+// events: the first-start step, the idle pass and the steps of running
+// dialogs. Done there, and not from a timer, they may open modal boxes and
+// close windows without disturbing the toolkit's walk over its timers.
+class ShellApplication : public fc::FApplication {
+ public:
+  using fc::FApplication::FApplication;
+  std::function<void()> BetweenEvents;
+
+ protected:
+  void processExternalUserEvent() override {
+    if (BetweenEvents) BetweenEvents();
+  }
+};
+
 }  // namespace
 
 struct Shell::Impl {
-  std::unique_ptr<fc::FApplication> App;
+  std::unique_ptr<ShellApplication> App;
   DesktopWidget* Desk = nullptr;
   fc::FMenuBar* Bar = nullptr;
   StatusWindow* Status = nullptr;
@@ -902,6 +929,7 @@ struct Shell::Impl {
   std::vector<fc::FWidget*> Created;  // menus and entries, in creation order
   std::map<fc::FMenuItem*, Command> ItemCommand;
   bool Started = false;
+  std::chrono::steady_clock::time_point LastTick{};
 };
 
 namespace {
@@ -931,7 +959,6 @@ class StatusWindow : public fc::FWindow {
   explicit StatusWindow(fc::FWidget* parent) : fc::FWindow(parent) {
     setAlwaysOnTop();
     unsetFocusable();
-    addTimer(50);
   }
   HelpCtx Shown = 0xFFFF;
   std::string ShownHint;
@@ -999,7 +1026,7 @@ class StatusWindow : public fc::FWindow {
     }
   }
 
-  void onTimer(fc::FTimerEvent*) override;
+  void Tick();
 
   void onMouseUp(fc::FMouseEvent* ev) override {
     if (ev->getButton() != fc::MouseButton::Left) return;
@@ -1024,7 +1051,7 @@ class ClockWindow : public fc::FWindow {
   }
 };
 
-void StatusWindow::onTimer(fc::FTimerEvent*) {
+void StatusWindow::Tick() {
   Shell::Impl* s = ShellImpl();
   RepairFocus();
   if (!s->Started) {
@@ -1143,7 +1170,19 @@ Shell::Shell(const char* programPath) : impl_(std::make_unique<Impl>()) {
   std::snprintf(name, sizeof name, "%s", programPath ? programPath : "tarvin");
   static char* argv[] = {name, nullptr};
   static int argc = 1;
-  impl_->App = std::make_unique<fc::FApplication>(argc, argv);
+  impl_->App = std::make_unique<ShellApplication>(argc, argv);
+  impl_->App->BetweenEvents = [this] {
+    Impl* s = impl_.get();
+    const auto now = std::chrono::steady_clock::now();
+    if (s->Status && now - s->LastTick >= std::chrono::milliseconds(50)) {
+      s->LastTick = now;
+      s->Status->Tick();  // the first one opens the start dialogs, which tick on
+    }
+    // A copy: a step may run a box, which pushes onto the stack.
+    const std::vector<DialogWindow*> running = ModalStack();
+    for (DialogWindow* w : running)
+      if (std::find(ModalStack().begin(), ModalStack().end(), w) != ModalStack().end()) w->Poll();
+  };
   impl_->Desk = new DesktopWidget(impl_->App.get());
   impl_->Desk->setGeometry(fc::FPoint{1, 1}, fc::FSize{impl_->App->getDesktopWidth(), impl_->App->getDesktopHeight()});
   fc::FWidget::setMainWidget(impl_->Desk);
