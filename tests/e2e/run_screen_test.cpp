@@ -209,3 +209,29 @@ TEST(RunScreen, ExitWithAnUnsavedWindowInModeZeroAsksAndSaves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RunScreen, ClosingAnUnsavedWindowAsksWithItsTitle) {
+  Screen s("run-close");
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
+  s.Keys({"Enter", "F9"});
+  TypePeriod(s, "1985", "1", "1", "1985", "1", "31");
+  ChoosePlace(s, "Мос");
+  ASSERT_TRUE(s.WaitFor("Покрытия звезд Луной / Москва /  Метод расчета")) << s.Text();
+  s.Keys({"M-F3"});
+  ASSERT_TRUE(s.WaitFor("Data in the Window")) << s.Text();
+  EXPECT_NE(s.Text().find("Покрытия звезд Луной / Москва /"), std::string::npos) << s.Text();
+  EXPECT_NE(s.Text().find("not Sawed!  Save it ?"), std::string::npos) << s.Text();
+  s.Keys({"y"});
+  // Closed and saved: the results file holds the table, and the desktop is bare.
+  ASSERT_TRUE(s.WaitFor(" Alt-X Exit  F1 Help  Ctrl-F5 Move  F9 Run  F10 Menu")) << s.Text();
+  const std::vector<std::string> saved = FileLines(s.Folder() / "tarvin.res");
+  ASSERT_GT(saved.size(), 5u);
+  EXPECT_EQ(saved[0].rfind("      Покрытия звезд Луной / Москва /", 0), 0u) << saved[0];
+  s.Keys({"M-x"});
+  ASSERT_TRUE(s.Ended()) << s.Text();
+  EXPECT_EQ(FileLines(s.Folder() / "tarvin.res"), saved);  // not saved a second time at exit
+}
+
+}  // namespace
