@@ -15,13 +15,19 @@ const char* const kMonthNames[] = {"Январь    ", "Февраль   ", "М�
                                    "Сентябрь  ", "Октябрь   ", "Ноябрь    ", "Декабрь   "};
 const int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-// The day number of a date whose day or month may lie past its range.
+std::tm Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+}  // namespace
+
 std::int32_t DayNumberOf(int day, int month, int year) {
   return static_cast<std::int32_t>(std::lround(static_cast<double>(astro::CalendarToMjd(
       static_cast<std::int16_t>(day), static_cast<std::int16_t>(month), static_cast<std::int16_t>(year), 0))));
 }
-
-}  // namespace
 
 int WeekdayOf(int day, int month, int year) {
   if (month < 3) {
@@ -112,10 +118,10 @@ TDatePicker::Cell TDatePicker::SelectedCell() const {
 }
 
 std::int32_t TodayDayNumber() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = Today();
   return DayNumberOf(local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
 }
+
+int CurrentYear() { return Today().tm_year + 1900; }
 
 }  // namespace app

@@ -43,7 +43,12 @@ class TDatePicker {
   Cell SelectedCell() const;
 };
 
-// Today as a day number (0 h of the system date).
+// The day number (MJD at 0 h) of a date whose day or month may lie past its
+// range (day 0 is the last of the month before), rounded to a whole day.
+std::int32_t DayNumberOf(int day, int month, int year);
+
+// Today as a day number (0 h of the system date), and the year of today.
 std::int32_t TodayDayNumber();
+int CurrentYear();
 
 }  // namespace app

@@ -402,26 +402,11 @@ class DatePickerView : public View {
 }  // namespace
 
 void TPredictorApp::PeriodDialog() {
-  std::int32_t startDay, endDay;
-  {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const int year = local.tm_year + 1900;
-    const auto dayOf = [](int d, int m, int y) {
-      return static_cast<std::int32_t>(std::lround(static_cast<double>(astro::CalendarToMjd(
-          static_cast<std::int16_t>(d), static_cast<std::int16_t>(m), static_cast<std::int16_t>(y), 0))));
-    };
-    startDay = dayOf(1, 1, year);
-    endDay = dayOf(31, 12, year);
-  }
-  std::array<std::string, 6> texts;
-  {
-    std::int16_t d, m, y;
-    Real h;
-    astro::MjdToCalendar(startDay, d, m, y, h);
-    texts = {astro::IntToText(y, 4), "1", "1", astro::IntToText(y, 4), "12", "31"};
-  }
+  // The typed dates start from the whole current year, the calendars from
+  // its first and last day.
+  const int year = CurrentYear();
+  std::int32_t startDay = DayNumberOf(1, 1, year), endDay = DayNumberOf(31, 12, year);
+  std::array<std::string, 6> texts = {astro::IntToText(year, 4), "1", "1", astro::IntToText(year, 4), "12", "31"};
   Dialog d({18, 4, 62, 15}, "Укажите интервал расчета", hcPeriod);
   d.AddStaticText({12, 2, 35, 3}, "Время начала расчета");
   int lines[6];

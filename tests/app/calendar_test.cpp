@@ -10,10 +10,7 @@ using namespace app;
 
 namespace {
 
-std::int32_t Day(int d, int m, int y) {
-  return static_cast<std::int32_t>(std::lround(static_cast<double>(
-      astro::CalendarToMjd(static_cast<std::int16_t>(d), static_cast<std::int16_t>(m), static_cast<std::int16_t>(y), 0))));
-}
+std::int32_t Day(int d, int m, int y) { return DayNumberOf(d, m, y); }
 
 TEST(Calendar, WeekdayOf) {
   struct Case { int d, m, y, w; };
