@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 
 #include "astro/textformat.h"
 #include "astro/transforms.h"
@@ -123,21 +124,30 @@ void PlaceList::Insert(const std::string& line) {
   lines_.insert(at, line);
 }
 
-PlaceList LoadPlaces(const std::filesystem::path& folder, const std::string& fileName) {
+PlaceList ParsePlaces(std::string_view bytes) {
   PlaceList places;
-  const auto path = platform::FindFileNoCase(folder, fileName);
-  std::ifstream in;
-  if (path && !std::filesystem::is_directory(*path)) in.open(*path, std::ios::binary);
-  if (!in.is_open()) {
-    for (const std::string& line : BuiltInPlaceLines()) places.Insert(line);
-    return places;
-  }
-  std::string raw;
-  while (std::getline(in, raw)) {
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+  while (!bytes.empty()) {
+    const std::size_t end = std::min(bytes.find('\n'), bytes.size());
+    std::string_view raw = bytes.substr(0, end);
+    bytes.remove_prefix(std::min(end + 1, bytes.size()));
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     places.Insert(platform::DecodeFileText(raw));
   }
   return places;
+}
+
+PlaceList LoadPlaces(const std::filesystem::path& folder, const std::string& fileName) {
+  const auto path = platform::FindFileNoCase(folder, fileName);
+  std::error_code ec;
+  std::ifstream in;
+  if (path && !std::filesystem::is_directory(*path, ec)) in.open(*path, std::ios::binary);
+  if (!in.is_open()) {
+    PlaceList places;
+    for (const std::string& line : BuiltInPlaceLines()) places.Insert(line);
+    return places;
+  }
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return ParsePlaces(bytes);
 }
 
 }  // namespace app

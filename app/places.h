@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "astro/timescale.h"
@@ -38,6 +39,9 @@ class PlaceList {
  private:
   std::vector<std::string> lines_;
 };
+
+// The lines of a places file's bytes (CR LF or LF, code page 866 or UTF-8).
+PlaceList ParsePlaces(std::string_view bytes);
 
 // The places file `fileName` of `folder` (found without regard to case),
 // or the built-in list when it cannot be opened.

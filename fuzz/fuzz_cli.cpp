@@ -1,0 +1,32 @@
+// tarvin-predict's options on any argument list (arguments separated by
+// NUL bytes): either a usage error with its text, or options in range.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/cli_options.h"
+
+#define CHECK(c) \
+  do {                \
+    if (!(c)) std::abort(); \
+  } while (0)
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> args(1);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) args.emplace_back();
+    else args.back() += static_cast<char>(data[i]);
+  }
+  std::string error;
+  const auto options = app::ParseCliOptions(args, error);
+  if (!options) {
+    CHECK(!error.empty());
+    return 0;
+  }
+  if (options->Help) return 0;
+  CHECK(options->MagIndex >= 0 && options->MagIndex <= 3);
+  CHECK(options->AccuracyIndex >= 0 && options->AccuracyIndex <= 2);
+  CHECK(options->Place.has_value() || (options->LonEast.has_value() && options->Lat.has_value()));
+  return 0;
+}
