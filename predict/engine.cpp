@@ -2,14 +2,14 @@
 
 #include <cmath>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "astro/textformat.h"
 #include "astro/transforms.h"
 #include "moon/lunarfit.h"
+#include "platform/files.h"
 #include "predict/geometry.h"
 
 namespace predict {
@@ -160,32 +160,24 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     const std::size_t keep = budget.ReserveBytes() + 10000;
     const std::uint64_t room = free > keep ? free - keep : 0;
     outcome.Mode = OutputMode::Window;
-    std::ofstream resultsFile;
     if (!input.AlwaysKeepLines && needed > room) {
       outcome.Mode = OutputMode::Nowhere;
       if (observer.AskYesNo({"Не хватит памяти для", "размещения результатов в окне.",
                              "Сохранить ли результаты в файле?"})) {
-        outcome.Mode = OutputMode::File;
         outcome.ResultsFile = observer.ResultsFileName();
-        if (!outcome.ResultsFile.empty()) {
-          resultsFile.open(outcome.ResultsFile, std::ios::binary | std::ios::app);
-        }
-        if (!resultsFile.is_open()) {
-          observer.Message(MessageKind::Error, {"Не удалось открыть файл результатов", outcome.ResultsFile,
-                                                std::strerror(errno)});
-          outcome.Mode = OutputMode::Nowhere;
-        }
+        if (!outcome.ResultsFile.empty()) outcome.Mode = OutputMode::File;
       }
     }
+    // The table for the file is made whole first and then appended in one
+    // go: a write that fails leaves the file as it was.
+    std::ostringstream table;
     TLineCollection lines(&budget);
-    const bool written = BuildResultsTable(outcome.Mode, outcome.Mode == OutputMode::File ? &resultsFile : nullptr,
-                                           placeName, input.AccuracyIndex, events, lines);
+    BuildResultsTable(outcome.Mode, outcome.Mode == OutputMode::File ? &table : nullptr, placeName,
+                      input.AccuracyIndex, events, lines);
     if (outcome.Mode == OutputMode::File) {
-      resultsFile.close();
-      if (!written || resultsFile.fail()) {
-        observer.Message(MessageKind::Error, {"Ошибка записи в файл результатов", outcome.ResultsFile,
-                                              std::strerror(errno)});
-      }
+      const std::string failure = platform::AppendToFile(outcome.ResultsFile, table.str());
+      if (!failure.empty())
+        observer.Message(MessageKind::Error, {"Ошибка записи в файл результатов", outcome.ResultsFile, failure});
     }
     if (outcome.Mode == OutputMode::Window) outcome.Lines = std::move(lines);
   } else {

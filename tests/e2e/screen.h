@@ -4,6 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -60,21 +62,31 @@ inline std::vector<std::string> FileLines(const fs::path& p) {
 
 class Screen {
  public:
-  explicit Screen(const std::string& name, const std::string& settings = "") {
+  // On a small file system of its own (tmpfs, mounted when the test runs
+  // as root) when smallDiskBytes is not 0: Mounted() tells whether it is.
+  explicit Screen(const std::string& name, const std::string& settings = "", std::size_t smallDiskBytes = 0) {
     folder_ = fs::path(TARVIN_BINARY_DIR) / "e2e" / name;
+    socket_ = "tarvin-e2e-" + name;
+    umount2(folder_.c_str(), MNT_DETACH);
     fs::remove_all(folder_);
     fs::create_directories(folder_);
+    if (smallDiskBytes && geteuid() == 0)
+      mounted_ = mount("tarvin-e2e", folder_.c_str(), "tmpfs", 0, ("size=" + std::to_string(smallDiskBytes)).c_str()) == 0;
+    if (smallDiskBytes && !mounted_) return;
     fs::copy_file(TARVIN_EXE, folder_ / "tarvin");
     fs::permissions(folder_ / "tarvin", fs::perms::owner_all);
     fs::copy_file(fs::path(TARVIN_BINARY_DIR) / "tarvin.dat", folder_ / "tarvin.dat");
     fs::copy_file(fs::path(TARVIN_BINARY_DIR) / "tarvin.HLP", folder_ / "tarvin.HLP");
     if (!settings.empty()) std::ofstream(folder_ / "tarvin.cfg", std::ios::binary) << settings;
-    socket_ = "tarvin-e2e-" + name;
     Tmux("kill-server 2>/dev/null");
     const std::string program = "env LANG=C.UTF-8 LC_ALL=C.UTF-8 ./tarvin; echo PROGRAM-ENDED; sleep 600";
     Tmux("-f /dev/null new-session -d -x 80 -y 25 -c " + Quote(folder_.string()) + " " + Quote(program));
   }
-  ~Screen() { Tmux("kill-server 2>/dev/null"); }
+  ~Screen() {
+    Tmux("kill-server 2>/dev/null");
+    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
 
   const fs::path& Folder() const { return folder_; }
 
@@ -115,6 +127,7 @@ class Screen {
 
   fs::path folder_;
   std::string socket_;
+  bool mounted_ = false;
 };
 
 }  // namespace e2e

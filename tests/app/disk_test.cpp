@@ -1,0 +1,169 @@
+// Writing on a real full disk and a real read-only file system: a small
+// tmpfs mounted for the test (which needs root; the tests say so and skip
+// otherwise). Every writer reports the file and the reason, and a file that
+// was there before keeps its content.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/period.h"
+#include "app/results.h"
+#include "platform/files.h"
+#include "predict/engine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Write(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+
+class SmallDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(TARVIN_BINARY_DIR) / "scratch" / ("disk-" + std::string(Name()));
+    umount2(dir_.c_str(), MNT_DETACH);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    if (mount("tarvin-test", dir_.c_str(), "tmpfs", 0, "size=256k") != 0)
+      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    mounted_ = true;
+    Write(dir_ / "old.res", "old results\r\n");
+  }
+  void TearDown() override {
+    if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+  }
+  static const char* Name() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+  // Fills the file system up to `leave` free bytes.
+  void Fill(std::uintmax_t leave) {
+    const std::uintmax_t free = fs::space(dir_).available;
+    ASSERT_GT(free, leave);
+    Write(dir_ / "filler", std::string(free - leave, 'x'));
+  }
+  void ReadOnly() { ASSERT_EQ(mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno); }
+
+  fs::path dir_;
+  bool mounted_ = false;
+};
+
+TEST_F(SmallDisk, ReplacedAndAppendedFilesStayWholeWhenTheDiskIsFull) {
+  Fill(0);
+  const std::string big(20000, 'y');
+  EXPECT_EQ(platform::WriteFileReplacing(dir_ / "old.res", big), std::strerror(ENOSPC));
+  EXPECT_EQ(Read(dir_ / "old.res"), "old results\r\n");
+  EXPECT_EQ(platform::AppendToFile(dir_ / "old.res", big), std::strerror(ENOSPC));
+  EXPECT_EQ(Read(dir_ / "old.res"), "old results\r\n");
+  // No temporary file is left behind.
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir_)) files += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(files, 0);
+}
+
+TEST_F(SmallDisk, ResultsStopAtTheFreeSpaceLimit) {
+  Fill(12 * 1024);
+  std::vector<std::string> lines(400, std::string(78, 'z'));  // 32 KB: more than there is room for
+  app::TResultViewer viewer(lines, nullptr);
+  std::string name = (dir_ / "old.res").string(), failure;
+  app::TResultViewer::SaveRequest r;
+  r.FileName = &name;
+  r.WriteMode = 1;
+  r.ReportFailure = [&](const fs::path&, const std::string& reason) { failure = reason; };
+  viewer.SaveResults(r);
+  EXPECT_TRUE(failure.empty()) << failure;
+  EXPECT_TRUE(viewer.Saved());  // what did not fit is left out without a word
+  const std::string content = Read(dir_ / "old.res");
+  ASSERT_GT(content.size(), 13u + 80u);
+  EXPECT_EQ(content.substr(0, 13), "old results\r\n");
+  EXPECT_LT(content.size(), 13u + 400u * 80u);
+  EXPECT_EQ((content.size() - 13) % 80, 0u);  // whole lines only
+  EXPECT_GE(fs::space(dir_).available + 4096, 1024u);
+}
+
+TEST_F(SmallDisk, ReadOnlyFileSystem) {
+  ReadOnly();
+  std::vector<std::string> lines{"a", "b"};
+  for (int mode : {1, 2}) {
+    app::TResultViewer viewer(lines, nullptr);
+    std::string name = (dir_ / "old.res").string(), failure;
+    fs::path reported;
+    app::TResultViewer::SaveRequest r;
+    r.FileName = &name;
+    r.WriteMode = mode;
+    r.ReportFailure = [&](const fs::path& file, const std::string& reason) {
+      reported = file;
+      failure = reason;
+    };
+    viewer.SaveResults(r);
+    EXPECT_FALSE(viewer.Saved()) << mode;
+    EXPECT_EQ(reported, dir_ / "old.res");
+    EXPECT_EQ(failure, std::strerror(EROFS)) << mode;
+  }
+  EXPECT_EQ(Read(dir_ / "old.res"), "old results\r\n");
+}
+
+TEST_F(SmallDisk, CommandLineOutput) {
+  const std::string predict = std::string(TARVIN_BINARY_DIR) + "/tarvin-predict";
+  const std::string base = predict + " --catalogue " + TARVIN_SOURCE_DIR +
+                           "/data/tarvin.dat --place Москва --from 2027-01-01 --to 2027-03-31 --delta-t 69 --output " +
+                           (dir_ / "old.res").string();
+  Fill(0);
+  for (const char* how : {"", " --overwrite"}) {
+    const std::string command = base + how + " 2>&1";
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    const int status = pclose(p);
+    EXPECT_NE(status, 0) << how;
+    EXPECT_NE(out.find("cannot write " + (dir_ / "old.res").string() + ": " + std::strerror(ENOSPC)), std::string::npos)
+        << out;
+    EXPECT_EQ(Read(dir_ / "old.res"), "old results\r\n") << how;
+  }
+}
+
+struct AnswerYes : predict::RunObserver {
+  std::string file;
+  std::vector<std::vector<std::string>> messages;
+  bool AskYesNo(const std::vector<std::string>&) override { return true; }
+  std::string ResultsFileName() override { return file; }
+  void Message(predict::MessageKind, const std::vector<std::string>& lines) override { messages.push_back(lines); }
+};
+
+TEST_F(SmallDisk, ResultsFileOfTheOutputQuestion) {
+  predict::RunInput in;
+  in.CataloguePath = std::string(TARVIN_SOURCE_DIR) + "/data/tarvin.dat";
+  in.StarFileName = "tarvin.dat";
+  in.PlaceName = "Москва";
+  in.Longitude = -(37 + 34 / 60.0L);
+  in.Latitude = 55 + 45 / 60.0L;
+  const app::Period period = app::PeriodFromDates(2027, 1, 1, 2027, 12, 31);
+  in.StartT = period.StartT;
+  in.EndT = period.EndT;
+  in.DeltaT = 69;
+  AnswerYes observer;
+  observer.file = (dir_ / "old.res").string();
+  Fill(0);
+  // A budget too small for the table in a window: the question, then the file.
+  platform::HeapBudget budget(50000);
+  const predict::RunOutcome o = predict::RunCalculation(in, observer, budget);
+  EXPECT_EQ(o.Mode, predict::OutputMode::File);
+  ASSERT_FALSE(observer.messages.empty());
+  const std::vector<std::string>& last = observer.messages.back();
+  EXPECT_EQ(last, (std::vector<std::string>{"Ошибка записи в файл результатов", observer.file, std::strerror(ENOSPC)}));
+  EXPECT_EQ(Read(dir_ / "old.res"), "old results\r\n");
+}
+
+}  // namespace
