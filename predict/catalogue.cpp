@@ -1,5 +1,7 @@
 #include "predict/catalogue.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <optional>
 
@@ -123,6 +125,8 @@ bool ReadSmallInt(FieldReader& fields, int index, std::int16_t& value, std::stri
   return true;
 }
 
+constexpr Real kLargestReal48 = 1.7e38L;
+
 bool ReadReal(FieldReader& fields, int index, Real& value, std::string& reason) {
   const std::string_view token = fields.Token();
   if (token.empty()) {
@@ -133,6 +137,12 @@ bool ReadReal(FieldReader& fields, int index, Real& value, std::string& reason) 
   value = astro::TextToReal(token);
   if (astro::ConvError != 0) {
     reason = Quote(token) + " не число (" + kFieldNames[index] + ")";
+    return false;
+  }
+  // The record keeps its numbers as 6-byte reals: a larger number cannot
+  // be stored.
+  if (!(std::fabs(value) <= kLargestReal48)) {
+    reason = Quote(token) + " слишком велико (" + kFieldNames[index] + ")";
     return false;
   }
   return true;

@@ -112,6 +112,22 @@ TEST(Catalogue, BadLinesAreRefusedAndReportedOnce) {
   EXPECT_NE(l.report.FirstReason.find("градусы склонения"), std::string::npos);
 }
 
+TEST(Catalogue, NumbersTooLargeForTheRecordAreRefused) {
+  // Found by fuzzing: an exponent that a 6-byte real cannot hold gave a
+  // right ascension of infinity once rounded.
+  const Loaded l = Load(
+      "2000 2000\n"
+      " 0 7 44.12 0.2009 -02 32 55.30 0.280 6.43 J000744-023255\n"
+      " 0 7 44.120 0.2009 -02 32 50e2020 0.280 6.43 J000744-023255\n"
+      " 0 7 1e39 0 10 0 0 0 5 far\n"
+      " 0 7 1e38 0 10 0 0 0 5 near\n");
+  ASSERT_EQ(l.stars.size(), 2u);
+  EXPECT_EQ(l.report.RefusedCount, 2);
+  EXPECT_EQ(l.report.FirstRefusedLine, 3);
+  EXPECT_NE(l.report.FirstReason.find("слишком велико"), std::string::npos) << l.report.FirstReason;
+  for (const TStarRec& s : l.stars) EXPECT_TRUE(std::isfinite(D(s.RA)) && std::isfinite(D(s.Dec)));
+}
+
 TEST(Catalogue, PassesSkipExactlyTheLinesReadBefore) {
   std::string text = "2000 2000\n";
   for (int i = 0; i < 7; ++i) {
