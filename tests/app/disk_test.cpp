@@ -167,3 +167,32 @@ TEST_F(SmallDisk, ResultsFileOfTheOutputQuestion) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without root, a folder without write permission stands for the read-only
+// file system (root writes there regardless, and is tested on the mount).
+TEST(UnwritableFolder, ResultsAreReportedAndTheOldFileKept) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write into any folder; the read-only tmpfs test covers this";
+  const fs::path dir = fs::path(TARVIN_BINARY_DIR) / "scratch" / "unwritable";
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  Write(dir / "old.res", "old results\r\n");
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+  for (int mode : {1, 2}) {
+    app::TResultViewer viewer({"a"}, nullptr);
+    std::string name = (dir / (mode == 1 ? "new.res" : "old.res")).string(), failure;
+    app::TResultViewer::SaveRequest r;
+    r.FileName = &name;
+    r.WriteMode = mode;
+    r.ReportFailure = [&](const fs::path&, const std::string& reason) { failure = reason; };
+    viewer.SaveResults(r);
+    EXPECT_FALSE(viewer.Saved());
+    EXPECT_EQ(failure, std::strerror(EACCES)) << mode;
+  }
+  fs::permissions(dir, fs::perms::owner_all);
+  EXPECT_EQ(Read(dir / "old.res"), "old results\r\n");
+}
+
+}  // namespace
