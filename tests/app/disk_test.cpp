@@ -175,7 +175,8 @@ namespace {
 TEST(UnwritableFolder, ResultsAreReportedAndTheOldFileKept) {
   if (geteuid() == 0) GTEST_SKIP() << "root may write into any folder; the read-only tmpfs test covers this";
   const fs::path dir = fs::path(TARVIN_BINARY_DIR) / "scratch" / "unwritable";
-  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+  std::error_code ec;
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);  // left from an earlier run
   fs::remove_all(dir);
   fs::create_directories(dir);
   Write(dir / "old.res", "old results\r\n");
