@@ -95,8 +95,11 @@ TEST(Hostile, TwoMillionLinesInManyPassesGiveTheTableOfOne) {
   const long peakKb = PeakRssKb();
   RecordProperty("peak_kb", std::to_string(peakKb));
   EXPECT_EQ(budget.Used(), 0u);  // every charge was given back with the table
-  // The budget plus a fixed overhead for the program and the test.
+  // The budget plus a fixed overhead for the program and the test (the
+  // address sanitizer's shadow and quarantine memory are no part of it).
+#if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(peakKb, static_cast<long>((platform::HeapBudget::kDefaultTotal >> 10) + 256 * 1024));
+#endif
 
   predict::RunInput one = TenDaysForMoscow(file);
   one.Limits.StarCap = 3000000;

@@ -31,7 +31,7 @@ void RunMonth(Screen& s) {
 }
 
 TEST(DiskScreen, FullDisk) {
-  Screen s("disk-full", "", 3u << 20);
+  Screen s("disk-full", "", 1u << 20);
   if (!s.Mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
   RunMonth(s);
   const std::string settings = ReadFile(s.Folder() / "tarvin.cfg");  // written by the run
@@ -57,7 +57,7 @@ TEST(DiskScreen, FullDisk) {
 }
 
 TEST(DiskScreen, ReadOnlyFolder) {
-  Screen s("disk-readonly", "", 3u << 20);
+  Screen s("disk-readonly", "", 1u << 20);
   if (!s.Mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
   RunMonth(s);
   const std::string settings = ReadFile(s.Folder() / "tarvin.cfg");

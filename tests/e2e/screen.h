@@ -63,15 +63,21 @@ inline std::vector<std::string> FileLines(const fs::path& p) {
 class Screen {
  public:
   // On a small file system of its own (tmpfs, mounted when the test runs
-  // as root) when smallDiskBytes is not 0: Mounted() tells whether it is.
+  // as root) with smallDiskBytes free beside the program's files when that
+  // is not 0: Mounted() tells whether it is.
   explicit Screen(const std::string& name, const std::string& settings = "", std::size_t smallDiskBytes = 0) {
     folder_ = fs::path(TARVIN_BINARY_DIR) / "e2e" / name;
     socket_ = "tarvin-e2e-" + name;
     umount2(folder_.c_str(), MNT_DETACH);
     fs::remove_all(folder_);
     fs::create_directories(folder_);
-    if (smallDiskBytes && geteuid() == 0)
-      mounted_ = mount("tarvin-e2e", folder_.c_str(), "tmpfs", 0, ("size=" + std::to_string(smallDiskBytes)).c_str()) == 0;
+    if (smallDiskBytes && geteuid() == 0) {
+      // Room for the program's own files, and smallDiskBytes more.
+      const std::uintmax_t files = fs::file_size(TARVIN_EXE) + fs::file_size(fs::path(TARVIN_BINARY_DIR) / "tarvin.dat") +
+                                   fs::file_size(fs::path(TARVIN_BINARY_DIR) / "tarvin.HLP") + 64 * 1024;
+      const std::string size = "size=" + std::to_string(files + smallDiskBytes);
+      mounted_ = mount("tarvin-e2e", folder_.c_str(), "tmpfs", 0, size.c_str()) == 0;
+    }
     if (smallDiskBytes && !mounted_) return;
     fs::copy_file(TARVIN_EXE, folder_ / "tarvin");
     fs::permissions(folder_ / "tarvin", fs::perms::owner_all);
