@@ -3,18 +3,13 @@
 // magnitude limit and sorted, and the passes together read each line once.
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 
 #include "platform/heapbudget.h"
 #include "predict/catalogue.h"
 #include "predict/observer.h"
-
-#define CHECK(c) \
-  do {                \
-    if (!(c)) std::abort(); \
-  } while (0)
+#include "fuzz/check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -1,16 +1,11 @@
 // tarvin-predict's options on any argument list (arguments separated by
 // NUL bytes): either a usage error with its text, or options in range.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/cli_options.h"
-
-#define CHECK(c) \
-  do {                \
-    if (!(c)) std::abort(); \
-  } while (0)
+#include "fuzz/check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> args(1);

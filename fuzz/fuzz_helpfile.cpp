@@ -1,16 +1,11 @@
 // The help file reader and the viewer's layout on any bytes: every topic
 // asked for is read or missing, and the references land on laid-out lines.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "platform/helpfile.h"
 #include "platform/helpview.h"
-
-#define CHECK(c) \
-  do {                \
-    if (!(c)) std::abort(); \
-  } while (0)
+#include "fuzz/check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const platform::HelpFile file(std::string(reinterpret_cast<const char*>(data), size));

@@ -3,15 +3,10 @@
 // line composed from typed fields decodes to coordinates in range.
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "app/places.h"
-
-#define CHECK(c) \
-  do {                \
-    if (!(c)) std::abort(); \
-  } while (0)
+#include "fuzz/check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

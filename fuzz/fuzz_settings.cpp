@@ -1,15 +1,10 @@
 // The settings reader on any bytes: the values are within their ranges, and
 // what is written back reads back the same.
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 #include "app/settings.h"
-
-#define CHECK(c) \
-  do {                \
-    if (!(c)) std::abort(); \
-  } while (0)
+#include "fuzz/check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const app::SettingsReadResult read = app::ParseSettings(std::string_view(reinterpret_cast<const char*>(data), size));

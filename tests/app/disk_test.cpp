@@ -13,10 +13,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/period.h"
 #include "app/results.h"
 #include "platform/files.h"
 #include "predict/engine.h"
+#include "support/moscow_run.h"
 
 namespace fs = std::filesystem;
 
@@ -143,16 +143,7 @@ struct AnswerYes : predict::RunObserver {
 };
 
 TEST_F(SmallDisk, ResultsFileOfTheOutputQuestion) {
-  predict::RunInput in;
-  in.CataloguePath = std::string(TARVIN_SOURCE_DIR) + "/data/tarvin.dat";
-  in.StarFileName = "tarvin.dat";
-  in.PlaceName = "Москва";
-  in.Longitude = -(37 + 34 / 60.0L);
-  in.Latitude = 55 + 45 / 60.0L;
-  const app::Period period = app::PeriodFromDates(2027, 1, 1, 2027, 12, 31);
-  in.StartT = period.StartT;
-  in.EndT = period.EndT;
-  in.DeltaT = 69;
+  const predict::RunInput in = MoscowRun(2027, 1, 1, 2027, 12, 31);
   AnswerYes observer;
   observer.file = (dir_ / "old.res").string();
   Fill(0);

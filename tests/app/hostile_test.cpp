@@ -12,10 +12,10 @@
 #include <fstream>
 #include <random>
 
-#include "app/period.h"
 #include "app/places.h"
 #include "app/settings.h"
 #include "predict/engine.h"
+#include "support/moscow_run.h"
 
 namespace fs = std::filesystem;
 
@@ -28,16 +28,9 @@ fs::path Scratch(const std::string& name) {
 }
 
 predict::RunInput TenDaysForMoscow(const fs::path& catalogue) {
-  predict::RunInput in;
+  predict::RunInput in = MoscowRun(2027, 1, 10, 2027, 1, 17);
   in.CataloguePath = catalogue.string();
   in.StarFileName = catalogue.filename().string();
-  in.PlaceName = "Москва";
-  in.Longitude = -(37 + 34 / 60.0L);
-  in.Latitude = 55 + 45 / 60.0L;
-  const app::Period p = app::PeriodFromDates(2027, 1, 10, 2027, 1, 17);
-  in.StartT = p.StartT;
-  in.EndT = p.EndT;
-  in.DeltaT = 69;
   in.MagIndex = 3;
   return in;
 }
