@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <thread>
 
 #include "app/app_tables.h"
@@ -195,8 +196,16 @@ bool ScreenRunObserver::RunPendingTask() {
 
 predict::RunOutcome ScreenRunObserver::Run(const predict::RunInput& input, platform::HeapBudget& budget) {
   predict::RunOutcome outcome;
+  std::exception_ptr failure;
   std::thread engine([&] {
-    outcome = predict::RunCalculation(input, *this, budget);
+    // A failure of the engine (out of memory) is handed to the screen
+    // thread, whose command handler reports it.
+    try {
+      outcome = predict::RunCalculation(input, *this, budget);
+    }
+    catch (...) {
+      failure = std::current_exception();
+    }
     SetPhase(Phase::Finished);
   });
   for (;;) {
@@ -213,6 +222,7 @@ predict::RunOutcome ScreenRunObserver::Run(const predict::RunInput& input, platf
     else if (phase == Phase::Progress) ShowProgress();
   }
   engine.join();
+  if (failure) std::rethrow_exception(failure);
   return outcome;
 }
 
