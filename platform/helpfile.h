@@ -36,7 +36,6 @@ class HelpFile {
   // A file that is no help file, or an empty one, has no topics.
   explicit HelpFile(std::string bytes);
   HelpTopic Topic(std::uint16_t context) const;
-  std::size_t IndexSize() const { return positions_.size(); }
 
  private:
   bool ReadTopic(std::int32_t position, HelpTopic& topic) const;

@@ -21,8 +21,6 @@ class HelpView : public ui::View {
 
   // Shows the topic of a context from its top, the first reference selected.
   void Show(std::uint16_t context);
-  std::uint16_t Context() const { return context_; }
-  int Selected() const { return selected_; }
   const HelpTopic& Topic() const { return topic_; }
 
   std::vector<std::string> Lines(int width, int height) override;

@@ -672,7 +672,6 @@ class TextWindowWidget : public fc::FDialog {
 struct TextWindow::Impl {
   TextWindowWidget* Widget = nullptr;
   TextWindow::Handlers H;
-  int Longest = 0, Count = 0;
   bool Closing = false;
 };
 
@@ -714,10 +713,8 @@ TextWindow::TextWindow(const std::string& title, int number, const std::vector<s
   for (const std::string& l : lines) {
     all += l;
     all += '\n';
-    impl_->Longest = std::max(impl_->Longest, static_cast<int>(Columns(l)));
   }
   w->Area->append(fc::FString(all));
-  impl_->Count = static_cast<int>(lines.size());
   SetHelp(w, help);
   SetHelp(w->Area, help);
   impl_->Widget = w;
@@ -748,8 +745,6 @@ bool TextWindow::IsActive() const {
   return fc::FWindow::getActiveWindow() == impl_->Widget;
 }
 
-int TextWindow::ColumnRange() const { return impl_->Longest; }
-int TextWindow::LineRange() const { return impl_->Count; }
 
 // ---------------------------------------------------------------- message box
 

@@ -171,9 +171,6 @@ class TextWindow {
 
   bool IsOpen() const;
   bool IsActive() const;  // the window that has the focus
-  // The scroll ranges: the longest line and the number of lines.
-  int ColumnRange() const;
-  int LineRange() const;
 
   struct Impl;
 

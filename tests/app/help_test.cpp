@@ -52,8 +52,8 @@ TEST(HelpFile, DamagedFilesGiveTheMissingTopic) {
   // Cut short anywhere: the index, the last object, is lost with the end.
   for (std::size_t n = 0; n < good.size(); n += 7) {
     const HelpFile cut(good.substr(0, n));
-    for (std::uint16_t c : {0, 22, 100}) {
-      const HelpTopic t = cut.Topic(c);
+    for (const int c : {0, 22, 100}) {
+      const HelpTopic t = cut.Topic(static_cast<std::uint16_t>(c));
       EXPECT_TRUE(IsMissing(t)) << n << " of " << good.size() << " ctx " << c;  // the index is the last object: without it, nothing
     }
   }
