@@ -16,17 +16,8 @@ using namespace e2e;
 void RunMonth(Screen& s) {
   ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
   s.Keys({"Enter", "F9"});
-  ASSERT_TRUE(s.WaitFor("Укажите интервал расчета")) << s.Text();
-  s.Keys({"BSpace", "BSpace", "BSpace", "BSpace"});
-  s.Type("1985");
-  s.Keys({"Tab", "Tab", "Tab", "BSpace", "BSpace", "BSpace", "BSpace"});
-  s.Type("1985");
-  s.Keys({"Tab", "BSpace", "BSpace"});
-  s.Type("1");
-  s.Keys({"Enter"});
-  ASSERT_TRUE(s.WaitFor("Выберите место наблюдений")) << s.Text();
-  s.Type("Мос");
-  s.Keys({"Enter"});
+  TypePeriod(s, "1985", "1", "1", "1985", "1", "31");
+  ChoosePlace(s, "Мос");
   ASSERT_TRUE(s.WaitFor("Покрытия звезд Луной / Москва /  Метод расчета")) << s.Text();
 }
 

@@ -9,36 +9,6 @@ namespace {
 
 using namespace e2e;
 
-// Replaces the text of the focused input line.
-void Field(Screen& s, const std::string& text) {
-  s.Keys({"BSpace", "BSpace", "BSpace", "BSpace", "BSpace"});
-  s.Type(text);
-}
-
-// F9 and a period typed into the period dialog, from its first field.
-void TypePeriod(Screen& s, const std::string& y1, const std::string& m1, const std::string& d1, const std::string& y2,
-                const std::string& m2, const std::string& d2) {
-  ASSERT_TRUE(s.WaitFor("Укажите интервал расчета")) << s.Text();
-  Field(s, y1);
-  s.Keys({"Tab"});
-  Field(s, m1);
-  s.Keys({"Tab"});
-  Field(s, d1);
-  s.Keys({"Tab"});
-  Field(s, y2);
-  s.Keys({"Tab"});
-  Field(s, m2);
-  s.Keys({"Tab"});
-  Field(s, d2);
-  s.Keys({"Enter"});
-}
-
-void ChoosePlace(Screen& s, const std::string& name) {
-  ASSERT_TRUE(s.WaitFor("Выберите место наблюдений")) << s.Text();
-  s.Type(name);  // the list finds the place by its first letters
-  s.Keys({"Enter"});
-}
-
 TEST(RunScreen, MonthForMoscowEqualsTheCommandLineTable) {
   Screen s("run-month");
   ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();

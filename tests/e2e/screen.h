@@ -67,7 +67,8 @@ class Screen {
   // is not 0: Mounted() tells whether it is.
   explicit Screen(const std::string& name, const std::string& settings = "", std::size_t smallDiskBytes = 0) {
     folder_ = fs::path(TARVIN_BINARY_DIR) / "e2e" / name;
-    socket_ = "tarvin-e2e-" + name;
+    // Its own tmux server: tests of another build may run at the same time.
+    socket_ = "tarvin-e2e-" + name + "-" + std::to_string(getpid());
     umount2(folder_.c_str(), MNT_DETACH);
     fs::remove_all(folder_);
     fs::create_directories(folder_);
@@ -135,5 +136,35 @@ class Screen {
   std::string socket_;
   bool mounted_ = false;
 };
+
+// Replaces the text of the focused input line.
+inline void Field(Screen& s, const std::string& text) {
+  s.Keys({"BSpace", "BSpace", "BSpace", "BSpace", "BSpace"});
+  s.Type(text);
+}
+
+// F9 and a period typed into the period dialog, from its first field.
+inline void TypePeriod(Screen& s, const std::string& y1, const std::string& m1, const std::string& d1, const std::string& y2,
+                const std::string& m2, const std::string& d2) {
+  ASSERT_TRUE(s.WaitFor("Укажите интервал расчета")) << s.Text();
+  Field(s, y1);
+  s.Keys({"Tab"});
+  Field(s, m1);
+  s.Keys({"Tab"});
+  Field(s, d1);
+  s.Keys({"Tab"});
+  Field(s, y2);
+  s.Keys({"Tab"});
+  Field(s, m2);
+  s.Keys({"Tab"});
+  Field(s, d2);
+  s.Keys({"Enter"});
+}
+
+inline void ChoosePlace(Screen& s, const std::string& name) {
+  ASSERT_TRUE(s.WaitFor("Выберите место наблюдений")) << s.Text();
+  s.Type(name);  // the list finds the place by its first letters
+  s.Keys({"Enter"});
+}
 
 }  // namespace e2e
