@@ -123,6 +123,11 @@ class Screen {
       std::this_thread::sleep_for(350ms);
     }
   }
+  // Keys sent at once, then one pause: for keys that are no Esc.
+  void Burst(const std::string& keys) {
+    Tmux("send-keys " + keys);
+    std::this_thread::sleep_for(350ms);
+  }
   void Type(const std::string& literal) {
     Tmux("send-keys -l " + Quote(literal));
     std::this_thread::sleep_for(350ms);
@@ -139,7 +144,7 @@ class Screen {
 
 // Replaces the text of the focused input line.
 inline void Field(Screen& s, const std::string& text) {
-  s.Keys({"BSpace", "BSpace", "BSpace", "BSpace", "BSpace"});
+  s.Burst("BSpace BSpace BSpace BSpace BSpace");
   s.Type(text);
 }
 
