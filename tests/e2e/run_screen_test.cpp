@@ -205,3 +205,38 @@ TEST(RunScreen, ClosingAnUnsavedWindowAsksWithItsTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RunScreen, CalendarsThenNothingFound) {
+  Screen s("run-calendar", "tarvin.dat\r\n0\r\n1\r\ntarvin.res\r\n1\r\n0\r\n");
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
+  s.Keys({"Enter", "F9"});
+  ASSERT_TRUE(s.WaitFor("Укажите интервал расчета")) << s.Text();
+  s.Keys({"M-c"});
+  ASSERT_TRUE(s.WaitFor("Calendars")) << s.Text();
+  const std::string shown = s.Text();
+  for (const char* text : {"Введите время..", "Начала расчета", "Конца расчета", "Январь", "Декабрь",
+                           "Вс Пн Вт Ср Чт Пт Сб"})
+    EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
+  // "+" on the first calendar: 1 February of the same year.
+  s.Type("+");
+  EXPECT_TRUE(s.WaitFor("Февраль")) << s.Text();
+  // Enter presses Ok: the picked days make the period, whose middle lies
+  // in this year, where ET - UT is asked for; Esc there cancels the run.
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.WaitFor("Уточните разность")) << s.Text();
+  s.Keys({"Escape"});
+  ASSERT_TRUE(s.WaitFor(" Alt-X Exit  F1 Help  Ctrl-F5 Move  F9 Run  F10 Menu")) << s.Text();
+
+  // One day at 5 mag: nothing is occulted, and no window opens.
+  s.Keys({"F9"});
+  TypePeriod(s, "1985", "1", "1", "1985", "1", "1");
+  ChoosePlace(s, "Мос");
+  ASSERT_TRUE(s.WaitFor("Ни одной звезды не покрывается")) << s.Text();
+  s.Keys({"Enter"});
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(s.Text().find("Покрытия звезд Луной /"), std::string::npos) << s.Text();
+}
+
+}  // namespace
