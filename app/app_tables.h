@@ -35,6 +35,9 @@ inline constexpr const char* kSoundOff = "Sound             OFF";
 inline constexpr const char* kSoundOn = "Sound              ON";
 inline constexpr const char* kSoundAtStart = "Sound          ON";
 
+// A line of a message box or static text shown centred.
+inline std::string Centred(const std::string& s) { return std::string(1, platform::ui::kCentre) + s; }
+
 // 09:05:00 for 9 h 5 min 0 s.
 std::string TimeText(unsigned hour, unsigned minute, unsigned second);
 

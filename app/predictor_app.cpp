@@ -27,8 +27,6 @@ bool HelpInUse = false;
 
 namespace {
 
-std::string Centred(const std::string& s) { return std::string(1, kCentre) + s; }
-
 std::optional<std::string> ReadWholeFile(const fs::path& path) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) return std::nullopt;

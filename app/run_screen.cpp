@@ -1,5 +1,6 @@
 #include "app/run_screen.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -19,8 +20,6 @@ namespace {
 
 constexpr int kRedrawMs = 40;  // about 25 redraws a second
 constexpr int kBarWidth = 44;
-
-std::string Centred(const std::string& s) { return std::string(1, kCentre) + s; }
 
 MessageKind BoxKind(predict::MessageKind k) {
   switch (k) {
