@@ -650,15 +650,28 @@ class TextWindowWidget : public fc::FDialog {
 
   void draw() override {
     fc::FDialog::draw();
-    // The window's number at the right of its top line, as the classic
-    // frame showed it.
+    DrawNumber();
+  }
+  // The toolkit draws the title bar anew on these, without draw().
+  void onWindowActive(fc::FEvent* ev) override {
+    fc::FDialog::onWindowActive(ev);
+    DrawNumber();
+  }
+  void onWindowInactive(fc::FEvent* ev) override {
+    fc::FDialog::onWindowInactive(ev);
+    DrawNumber();
+  }
+
+  // The window's number at the right of its title bar, as the classic
+  // frame showed it.
+  void DrawNumber() {
     const std::string n = std::to_string(number_);
     const int x = static_cast<int>(getWidth()) - static_cast<int>(n.size()) - 4;
-    if (x > 1) {
-      const auto& theme = getColorTheme();
-      setColor(theme->titlebar_active_fg, theme->titlebar_active_bg);
-      print() << fc::FPoint{x, 1} << fc::FString(n);
-    }
+    if (x <= 1) return;
+    const auto& theme = getColorTheme();
+    if (isWindowActive()) setColor(theme->titlebar_active_fg, theme->titlebar_active_bg);
+    else setColor(theme->titlebar_inactive_fg, theme->titlebar_inactive_bg);
+    print() << fc::FPoint{x, 1} << fc::FString(n);
   }
 
   void onClose(fc::FCloseEvent* ev) override;
