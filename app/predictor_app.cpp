@@ -492,8 +492,9 @@ bool TPredictorApp::AskDeltaT(std::int16_t middleYear) {
 Command TPredictorApp::CalendarsDialog(HelpCtx help, std::int32_t& startDay, std::int32_t& endDay) {
   // 49 by 18 cells, centred on the 80 by 23 desktop.
   const int ax = (80 - 49) / 2, ay = (23 - 18) / 2;
-  Dialog d({ax, ay, ax + 49, ay + 18}, "Calendars", help);
+  // The views outlive the dialog that draws them.
   DatePickerView first(TodayDayNumber()), second(TodayDayNumber());
+  Dialog d({ax, ay, ax + 49, ay + 18}, "Calendars", help);
   const int a = d.AddView({3, 4, 3 + TDatePicker::kWidth, 4 + TDatePicker::kHeight}, first);
   d.AddLabel({2, 3, 22, 4}, "   Начала расчета", a);
   const int b = d.AddView({26, 4, 26 + TDatePicker::kWidth, 4 + TDatePicker::kHeight}, second);

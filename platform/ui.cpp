@@ -815,10 +815,11 @@ std::optional<std::string> FileDialog(const std::string& wildcard, const std::st
   std::string typed = wildcard;
   // A new dialog for each folder or pattern listed.
   for (;;) {
+    // The entries outlive the dialog, whose list callback reads them.
+    const std::vector<std::string> entries = FolderEntries(pattern, false);
     Dialog d({15, 1, 64, 20}, title, help);
     const int name = d.AddInputLine({3, 3, 31, 4}, 79, help);
     d.AddLabel({2, 2, 31, 3}, label, name);
-    const std::vector<std::string> entries = FolderEntries(pattern, false);
     const int list = d.AddListBox({3, 6, 31, 16}, entries, help);
     d.AddLabel({2, 5, 31, 6}, "~F~iles", list);
     d.AddButton({35, 3, 46, 5}, "~O~K", cmOK, true);
