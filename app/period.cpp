@@ -8,14 +8,24 @@
 
 namespace app {
 
+namespace {
+
+// 0 h UT of a date (day or month may lie past its range) in Julian
+// centuries from J2000.0.
+Real DayT(int day, int month, int year) {
+  return (astro::CalendarToMjd(static_cast<std::int16_t>(day), static_cast<std::int16_t>(month),
+                               static_cast<std::int16_t>(year), 0) -
+          astro::kMjdJ2000) /
+         astro::kDaysPerCentury;
+}
+
+}  // namespace
+
 Period PeriodFromDates(std::int16_t startYear, std::int16_t startMonth, std::int16_t startDay, std::int16_t endYear,
                        std::int16_t endMonth, std::int16_t endDay) {
   Period p;
-  p.StartT = (astro::CalendarToMjd(static_cast<std::int16_t>(startDay - 1), startMonth, startYear, 0) -
-              astro::kMjdJ2000) /
-             astro::kDaysPerCentury;
-  p.EndT = (astro::CalendarToMjd(static_cast<std::int16_t>(endDay + 1), endMonth, endYear, 0) - astro::kMjdJ2000) /
-           astro::kDaysPerCentury;
+  p.StartT = DayT(startDay - 1, startMonth, startYear);
+  p.EndT = DayT(endDay + 1, endMonth, endYear);
   if (p.EndT < p.StartT) std::swap(p.StartT, p.EndT);
   return p;
 }
@@ -40,15 +50,9 @@ TypedPeriod PeriodFromTexts(const std::array<std::string, 6>& texts) {
     if (!astro::ConvError && (n < 0 || n > 65535)) astro::ConvError = 1;
     // Years beyond the int16 range are refused by the range test anyway.
     v[i] = astro::ConvError ? std::int16_t{0} : static_cast<std::int16_t>(std::min<std::int32_t>(n, 32767));
-    if (i == 2 && !astro::ConvError) {
-      out.Range.StartT =
-          (astro::CalendarToMjd(static_cast<std::int16_t>(v[2] - 1), v[1], v[0], 0) - astro::kMjdJ2000) /
-          astro::kDaysPerCentury;
-    }
+    if (i == 2 && !astro::ConvError) out.Range.StartT = DayT(v[2] - 1, v[1], v[0]);
   }
-  if (!astro::ConvError)
-    out.Range.EndT = (astro::CalendarToMjd(static_cast<std::int16_t>(v[5] + 1), v[4], v[3], 0) - astro::kMjdJ2000) /
-                     astro::kDaysPerCentury;
+  if (!astro::ConvError) out.Range.EndT = DayT(v[5] + 1, v[4], v[3]);
   out.Converted = astro::ConvError == 0;
   if (out.Range.EndT < out.Range.StartT) std::swap(out.Range.StartT, out.Range.EndT);
   out.StartYear = v[0];

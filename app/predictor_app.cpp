@@ -27,6 +27,14 @@ bool HelpInUse = false;
 
 namespace {
 
+// "Save Results As ...": the full name chosen, cut to the length the
+// settings keep, or nothing when cancelled.
+std::optional<std::string> AskResultsFileName(const std::string& wildcard) {
+  const std::optional<std::string> chosen = FileDialog(wildcard, "Save Results As ...", "~N~ame", hcResultsFileName);
+  if (!chosen) return std::nullopt;
+  return std::string(astro::Utf8Prefix(*chosen, kResultsFileNameLength));
+}
+
 std::optional<std::string> ReadWholeFile(const fs::path& path) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) return std::nullopt;
@@ -344,10 +352,7 @@ void TPredictorApp::SaveResults(ResultWindow& w) {
   TResultViewer::SaveRequest r;
   r.FileName = &ResultsFileName;
   r.WriteMode = ResultsWriteMode;
-  r.AskName = [](const std::string& wildcard) {
-    const std::optional<std::string> chosen = FileDialog(wildcard, "Save Results As ...", "~N~ame", hcResultsFileName);
-    return chosen ? std::string(astro::Utf8Prefix(*chosen, kResultsFileNameLength)) : std::string();
-  };
+  r.AskName = [](const std::string& wildcard) { return AskResultsFileName(wildcard).value_or(std::string()); };
   r.ReportFailure = [](const fs::path& file, const std::string& reason) { ReportWriteFailure(file, reason); };
   w.Viewer.SaveResults(r);
 }
@@ -613,8 +618,7 @@ void TPredictorApp::WriteModeDialog() {
 }
 
 void TPredictorApp::ResultsFileNameDialog() {
-  const std::optional<std::string> chosen = FileDialog(ResultsFileName, "Save Results As ...", "~N~ame", hcResultsFileName);
-  if (chosen) ResultsFileName = std::string(astro::Utf8Prefix(*chosen, kResultsFileNameLength));
+  if (const std::optional<std::string> chosen = AskResultsFileName(ResultsFileName)) ResultsFileName = *chosen;
 }
 
 void TPredictorApp::AboutBox() {

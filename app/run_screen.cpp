@@ -35,6 +35,12 @@ std::vector<std::string> CentredLines(const std::vector<std::string>& lines) {
   return out;
 }
 
+// Free bytes in a field of 6, as the 32-bit counter of the classic screen
+// held them.
+std::string BytesText(std::size_t bytes) {
+  return astro::IntToText(static_cast<std::int32_t>(std::min<std::size_t>(bytes, 2147483647)), 6);
+}
+
 std::string Blanks() { return std::string(58, ' '); }
 
 std::string Rule() {
@@ -83,7 +89,7 @@ void ScreenRunObserver::LoadingProgress(std::int32_t linesRead, Real magLimit, s
                                         std::size_t freeBytes) {
   std::string a = "        Считано  звезд : " + astro::IntToText(linesRead, 6);
   std::string b = "        Звезд до " + astro::RealToText(magLimit, 1, 0) + " mag : " + astro::IntToText(stored, 6);
-  std::string c = "      Available memory : " + astro::IntToText(static_cast<std::int32_t>(std::min<std::size_t>(freeBytes, 2147483647)), 6);
+  std::string c = "      Available memory : " + BytesText(freeBytes);
   std::lock_guard<std::mutex> lock(mutex_);
   loadingLines_[0] = std::move(a);
   loadingLines_[1] = std::move(b);
@@ -316,7 +322,7 @@ void ScreenRunObserver::ShowProgress() {
       d.SetText(occulted, "         Покрывается звезд : " + astro::IntToText(p.OccultedCount, 6));
       d.SetText(bar, Bar(p.DoneFraction));
       d.SetText(memory, "          Available memory : " +
-                            astro::IntToText(static_cast<std::int32_t>(std::min<std::size_t>(p.FreeBytes, 2147483647)), 6));
+                            BytesText(p.FreeBytes));
     }
     return still;
   });

@@ -161,9 +161,9 @@ class ViewControl : public fc::FWidget {
     const std::vector<std::string> lines = view_.Lines(width, height);
     const std::vector<Highlight> marks = view_.Highlights();
     for (int y = 0; y < height; ++y) {
-      std::u32string line;
-      if (y < static_cast<int>(lines.size())) line = ToU32(lines[y]);
-      line.resize(static_cast<std::size_t>(width), U' ');
+      std::wstring line;
+      if (y < static_cast<int>(lines.size())) line = fc::FString(lines[y]).toWString();
+      line.resize(static_cast<std::size_t>(width), L' ');
       for (int x = 0; x < width; ++x) {
         int mark = 0;
         for (const Highlight& h : marks)
@@ -171,7 +171,7 @@ class ViewControl : public fc::FWidget {
         if (mark == 2) setColor(theme->inputfield_active_focus_fg, theme->inputfield_active_focus_bg);
         else if (mark == 1) setColor(theme->dialog_emphasis_fg, theme->dialog_bg);
         else setColor(theme->dialog_fg, theme->dialog_bg);
-        print() << fc::FPoint{x + 1, y + 1} << fc::FString(std::size_t{1}, static_cast<wchar_t>(line[static_cast<std::size_t>(x)]));
+        print() << fc::FPoint{x + 1, y + 1} << fc::FString(std::size_t{1}, line[static_cast<std::size_t>(x)]);
       }
     }
   }
@@ -234,19 +234,6 @@ class ViewControl : public fc::FWidget {
   }
 
  private:
-  static std::u32string ToU32(const std::string& s) {
-    std::u32string out;
-    for (std::size_t i = 0; i < s.size();) {
-      const auto c = static_cast<unsigned char>(s[i]);
-      int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-      char32_t v = n == 1 ? c : c & (0x3F >> (n - 1));
-      for (int k = 1; k < n && i + static_cast<std::size_t>(k) < s.size(); ++k)
-        v = (v << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
-      out += v;
-      i += static_cast<std::size_t>(n);
-    }
-    return out;
-  }
   View& view_;
 };
 
