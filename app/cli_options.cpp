@@ -25,7 +25,12 @@ const char* CliUsage() {
          "  --catalogue FILE   star catalogue (default tarvin.dat beside the program)\n"
          "  --output FILE      write the table into FILE (code page 866, CR LF) instead of standard output;\n"
          "                     --append (default) adds to it, --overwrite replaces it\n"
-         "  --help             this text\n";
+         "  --help             this text\n"
+         "\n"
+         "The run starts at 0 h UT of the day before --from and ends at 0 h UT of the day after\n"
+         "--to. The Moon is fitted in 10-day chunks counted from that start, so another --from\n"
+         "shifts the chunks and moves a contact by a few seconds in the precise method (up to a\n"
+         "minute, for grazing contacts two, in the normal method; more in the fast one).\n";
 }
 
 namespace {

@@ -164,6 +164,11 @@ int main(int argc, char** argv) {
   platform::HeapBudget budget;
   predict::RunOutcome outcome = predict::RunCalculation(input, observer, budget);
   if (!outcome.CatalogueOpened) return Fail("cannot open the star catalogue " + input.CataloguePath);
+  if (outcome.NoStarWithinLimit && outcome.StarLinesRead == 0)
+    return Fail("the star catalogue " + input.CataloguePath + " holds no star");
+  if (outcome.NoStarWithinLimit)
+    return Fail("the star catalogue " + input.CataloguePath + " holds no star as bright as " +
+                std::to_string(input.MagIndex + 5) + " mag");
 
   std::vector<std::string> lines;
   if (outcome.OccultedCount > 0) {

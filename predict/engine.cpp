@@ -132,8 +132,20 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     } else if (report.RefusedCount > 0) {
       observer.RefusedLines(report.RefusedCount, report.FirstRefusedLine, report.FirstReason);
     }
+    outcome.StarLinesRead += run.StarCounter;
+    outcome.StarsLoaded += static_cast<std::int32_t>(stars.Count());
     if (stars.Count() == 0 && report.HeaderOk) {
-      observer.Message(MessageKind::Error, {"Не хватает памяти, чтобы", "загрузить звезды"});
+      if (outcome.Passes > 1 && run.LastPass) {
+        // The rest of the catalogue holds no star within the limit: the
+        // earlier passes have done the whole run.
+        break;
+      }
+      // The whole catalogue was read and held no star within the limit.
+      outcome.NoStarWithinLimit = run.LastPass;
+      if (outcome.StarLinesRead == 0 && run.LastPass)
+        observer.Message(MessageKind::Error, {"Файл " + input.StarFileName + ":", "в нём нет ни одной звезды"});
+      else
+        observer.Message(MessageKind::Error, {"Не хватает памяти, чтобы", "загрузить звезды"});
       abort = true;
       run.LastPass = true;
     }

@@ -289,4 +289,42 @@ TEST(Engine, MissingCatalogueAndNoStars) {
   EXPECT_EQ(faint.tones.size(), 5u);
 }
 
+// A last pass that reads only stars fainter than the limit ends the run as
+// it should end: no memory box, no abort, the table of the earlier passes.
+// Only a catalogue without any star line says that it holds none.
+TEST(Engine, LastPassWithoutAStarWithinTheLimit) {
+  const std::string path = std::string(TARVIN_BINARY_DIR) + "/bright-then-faint.dat";
+  {
+    std::ifstream in(kCatalogue);
+    std::ofstream out(path);
+    std::string line;
+    std::getline(in, line);
+    out << line << "\n";
+    while (std::getline(in, line)) out << line << "\n";
+    for (int i = 0; i < 20; ++i) out << " 1 0 0 0 10 0 0 0 9.0 faint\n";
+  }
+  platform::HeapBudget budget;
+  Recorder one;
+  const RunOutcome single = RunCalculation(MoscowJanuary2027(), one, budget);
+  RunInput in = MoscowJanuary2027();
+  in.CataloguePath = path;
+  in.Limits.StarCap = 1714;  // every star to 7 mag in the first pass
+  Recorder rec;
+  const RunOutcome o = RunCalculation(in, rec, budget);
+  EXPECT_EQ(o.Passes, 2);
+  EXPECT_FALSE(o.Aborted);
+  EXPECT_FALSE(o.NoStarWithinLimit);
+  EXPECT_TRUE(rec.messages.empty()) << rec.messages.front();
+  EXPECT_EQ(Table(o), Table(single));
+
+  const std::string empty = std::string(TARVIN_BINARY_DIR) + "/header-only.dat";
+  std::ofstream(empty) << "2000 2000\r\n";
+  in.CataloguePath = empty;
+  Recorder none;
+  const RunOutcome e = RunCalculation(in, none, budget);
+  EXPECT_TRUE(e.NoStarWithinLimit);
+  EXPECT_EQ(e.StarLinesRead, 0);
+  EXPECT_EQ(none.messages, (std::vector<std::string>{"Файл tarvin.dat:", "Ни одной звезды не покрывается"}));
+}
+
 }  // namespace
