@@ -175,6 +175,11 @@ int main(int argc, char** argv) {
     return Fail("cannot open the star catalogue " + (bareName ? *options->Catalogue : input.CataloguePath) +
                 (bareName ? " (neither in the current folder nor in " + programFolder.string() + ")" : ""));
   }
+  if (outcome.NoStarWithinLimit && outcome.StarLinesRead == 0)
+    return Fail("the star catalogue " + input.CataloguePath + " holds no star");
+  if (outcome.NoStarWithinLimit)
+    return Fail("the star catalogue " + input.CataloguePath + " holds no star as bright as " +
+                std::to_string(input.MagIndex + 5) + " mag");
 
   std::vector<std::string> lines;
   if (outcome.OccultedCount > 0) {
