@@ -72,26 +72,23 @@ TEST(HelpFile, EveryContextGivenInTheProgramHasATopic) {
   EXPECT_GE(menus.size(), 20u);
   for (std::uint16_t c : menus) EXPECT_FALSE(IsMissing(help.Topic(c))) << "menu context " << c;
 
-  // The names of the contexts and their values, as the tables define them.
+  // The names of the contexts with their values, and each name used where
+  // the program builds its menus, dialogs and windows.
   std::map<std::string, std::uint16_t> value;
-  const std::regex definition(R"((hc[A-Za-z]+) = (\d+))");
-  for (const char* header : {"app/app_tables.h", "platform/ui.h"}) {
-    const std::string text = SourceText(fs::path(TARVIN_SOURCE_DIR) / header);
-    for (std::sregex_iterator it(text.begin(), text.end(), definition), end; it != end; ++it)
-      value[(*it)[1]] = static_cast<std::uint16_t>(std::stoi((*it)[2]));
-  }
-  ASSERT_GE(value.size(), 30u);
-  // Each name used where the program builds its dialogs and windows.
-  const std::regex use(R"(\b(hc[A-Z][A-Za-z]+)\b)");
   std::set<std::string> used;
+  const std::regex definition(R"((hc[A-Za-z]+) = (\d+))");
+  const std::regex use(R"(\b(hc[A-Z][A-Za-z]+)\b)");
   for (const char* folder : {"app", "platform"}) {
-    for (const fs::directory_entry& f : fs::directory_iterator(fs::path(TARVIN_SOURCE_DIR) / folder)) {
+    for (const fs::directory_entry& f : fs::recursive_directory_iterator(fs::path(TARVIN_SOURCE_DIR) / folder)) {
       const std::string ext = f.path().extension().string();
       if (ext != ".cpp" && ext != ".h") continue;
       const std::string text = SourceText(f.path());
+      for (std::sregex_iterator it(text.begin(), text.end(), definition), end; it != end; ++it)
+        value[(*it)[1]] = static_cast<std::uint16_t>(std::stoi((*it)[2]));
       for (std::sregex_iterator it(text.begin(), text.end(), use), end; it != end; ++it) used.insert((*it)[1]);
     }
   }
+  ASSERT_GE(value.size(), 30u);
   EXPECT_GE(used.size(), 25u);
   for (const std::string& name : used) {
     ASSERT_TRUE(value.count(name)) << name << " has no value in the tables";
