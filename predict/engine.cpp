@@ -23,7 +23,7 @@ std::string PeriodLine(Real chunkStart, Real chunkEnd) {
   const auto date = [](Real t) {
     std::int16_t d, m, y;
     Real h;
-    astro::MjdToCalendar(t * astro::kDaysPerCentury + astro::kMjdJ2000, d, m, y, h);
+    astro::MjdToCalendar(astro::TToMjd(t), d, m, y, h);
     return astro::IntToText(d, 2) + "." + astro::IntToText(m, 2) + "." + astro::IntToText(y, 4);
   };
   return "  Период расчета : " + date(chunkStart) + " - " + date(chunkEnd) + ".";
@@ -55,11 +55,11 @@ struct PassRunner {
     Real chunkEnd = input.StartT;
     do {
       const Real chunkStart = chunkEnd;
-      chunkEnd = chunkStart + kChunkLength;
+      chunkEnd = chunkStart + moon::kChunkLength;
       if (chunkEnd > input.EndT) chunkEnd = input.EndT + kLastChunkExtra;
       ++chunks;
       observer.ChunkStarted(PeriodLine(chunkStart, chunkEnd));
-      moon::FitMoonPolys(chunkStart - kFitMargin, chunkEnd + kFitMargin, order, raPoly, decPoly, distPoly);
+      moon::FitMoonPolys(chunkStart - moon::kFitMargin, chunkEnd + moon::kFitMargin, order, raPoly, decPoly, distPoly);
       const Real middle = (chunkStart + chunkEnd) / 2;
       astro::TMatrix33 matrix;
       astro::PrecNutMatrix(run.CatalogueEquinox, middle, matrix);
@@ -132,8 +132,20 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     } else if (report.RefusedCount > 0) {
       observer.RefusedLines(report.RefusedCount, report.FirstRefusedLine, report.FirstReason);
     }
+    outcome.StarLinesRead += run.StarCounter;
+    outcome.StarsLoaded += static_cast<std::int32_t>(stars.Count());
     if (stars.Count() == 0 && report.HeaderOk) {
-      observer.Message(MessageKind::Error, {"Не хватает памяти, чтобы", "загрузить звезды"});
+      if (outcome.Passes > 1 && run.LastPass) {
+        // The rest of the catalogue holds no star within the limit: the
+        // earlier passes have done the whole run.
+        break;
+      }
+      // The whole catalogue was read and held no star within the limit.
+      outcome.NoStarWithinLimit = run.LastPass;
+      if (outcome.StarLinesRead == 0 && run.LastPass)
+        observer.Message(MessageKind::Error, {"Файл " + input.StarFileName + ":", "в нём нет ни одной звезды"});
+      else
+        observer.Message(MessageKind::Error, {"Не хватает памяти, чтобы", "загрузить звезды"});
       abort = true;
       run.LastPass = true;
     }

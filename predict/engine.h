@@ -16,8 +16,7 @@
 
 namespace predict {
 
-inline constexpr Real kChunkLength = 0.0002737850787L;  // Julian centuries (10 days)
-inline constexpr Real kFitMargin = 0.00000342L;         // Julian centuries (about 3 hours)
+// The chunks are moon::kChunkLength long, fitted with moon::kFitMargin.
 inline constexpr Real kLastChunkExtra = 0.000001L;      // the last chunk ends this far past EndT
 
 struct RunInput {
@@ -44,6 +43,11 @@ struct RunOutcome {
   bool Aborted = false;  // by the user or for lack of memory
   std::int32_t OccultedCount = 0;
   std::int32_t Passes = 0;
+  std::int32_t StarLinesRead = 0;  // star lines of the catalogue read, in all passes
+  std::int32_t StarsLoaded = 0;    // stars within the limit, in all passes
+  // The whole catalogue was read and held no star within the limit (none at
+  // all when StarLinesRead is 0): no lack of memory stopped the run.
+  bool NoStarWithinLimit = false;
   std::int32_t Chunks = 0;  // chunks of the last pass
   OutputMode Mode = OutputMode::Window;
   // The table when Mode is Window and something was found (title, header,

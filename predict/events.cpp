@@ -72,10 +72,19 @@ std::int32_t RoundHalfUp(Real x) {
 
 }  // namespace
 
+void TableMoment(Real mjd, std::int16_t& day, std::int16_t& month, std::int16_t& year, std::int32_t& secondOfDay) {
+  constexpr Real kSecondsPerDay = 86400;
+  const Real seconds = std::floor(mjd * kSecondsPerDay + 0.5L);
+  const Real dayStart = std::floor(seconds / kSecondsPerDay);
+  secondOfDay = static_cast<std::int32_t>(seconds - dayStart * kSecondsPerDay);
+  Real hour;
+  astro::MjdToCalendar(dayStart, day, month, year, hour);
+}
+
 std::string EventLine(const TEventRec& e) {
   std::int16_t day, month, year;
-  Real hour;
-  astro::MjdToCalendar(e.Time, day, month, year, hour);
+  std::int32_t secondOfDay;
+  TableMoment(e.Time, day, month, year, secondOfDay);
   std::string line;
   line += astro::IntToText(day, 4);
   line += ".";
@@ -83,7 +92,7 @@ std::string EventLine(const TEventRec& e) {
   line += ".";
   line += astro::IntToText(year, 4);
   line += "  ";
-  line += astro::AngleToText(hour, 0);
+  line += astro::WholeSecondsToText(secondOfDay);
   line += "    ";
   line += e.Phenomenon;
   line += "  ";

@@ -68,6 +68,11 @@ const char* MethodName(int accuracyIndex);
 // Title and the three header lines of a results table.
 void AddTableHeader(TLineCollection& lines, const std::string& placeName, int methodIndex);
 
+// The date and time of day of a table line: the moment rounded to the whole
+// second first and then split, so that 23:59:59.6 on 31 December is 0:00:00
+// on 1 January of the next year.
+void TableMoment(Real mjd, std::int16_t& day, std::int16_t& month, std::int16_t& year, std::int32_t& secondOfDay);
+
 // One event line of the table.
 std::string EventLine(const TEventRec& event);
 

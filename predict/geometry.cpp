@@ -76,6 +76,15 @@ struct ShadowContext {
   }
 };
 
+// The conjunction as a Universal Time MJD.
+Real ConjunctionUt(Real Tc, const Site& site) { return astro::TToMjd(Tc) - site.DeltaT / astro::kSecondsPerDay; }
+
+ShadowContext ContextOf(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec) {
+  return ShadowContext{moon,        Tc,          StarRa,
+                       CosDeg(StarDec), SinDeg(StarDec), site.RhoCos,
+                       site.RhoSin, astro::LocalSiderealTime(ConjunctionUt(Tc, site), site.LonWest)};
+}
+
 }  // namespace
 
 void FindConjunction(Real A, Real B, const ChunkMoon& moon, Real StarRa, Real StarDec, bool& Found, Real& Tc) {
@@ -115,9 +124,8 @@ void FindConjunction(Real A, Real B, const ChunkMoon& moon, Real StarRa, Real St
 
 void FindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec, bool& Ok,
                   Contacts& contacts) {
-  const Real mjd0 = Tc * astro::kDaysPerCentury + astro::kMjdJ2000 - site.DeltaT / 86400;
-  const ShadowContext ctx{moon,          Tc,          StarRa, CosDeg(StarDec), SinDeg(StarDec),
-                          site.RhoCos,   site.RhoSin, astro::LocalSiderealTime(mjd0, site.LonWest)};
+  const Real mjd0 = ConjunctionUt(Tc, site);
+  const ShadowContext ctx = ContextOf(moon, Tc, site, StarRa, StarDec);
   // Ten windows of half an hour from -2.5 to +2.5 hours, each a parabola
   // through three samples a quarter hour apart; crossings in time order.
   Real slot[2] = {0, 0};
@@ -152,7 +160,7 @@ void FindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa,
 }
 
 Real SunAltitudeSine(Real Mjd, Real LonWest, Real RhoCos, Real RhoSin) {
-  const Real t = (Mjd - astro::kMjdJ2000) / astro::kDaysPerCentury;
+  const Real t = astro::MjdToT(Mjd);
   Real raSun, decSun;
   astro::SunPosition(t, raSun, decSun);
   const Real h = (astro::LocalSiderealTime(Mjd, LonWest) - raSun) * 15;
@@ -165,9 +173,7 @@ bool IsSunDown(Real Mjd, Real LonWest, Real RhoCos, Real RhoSin) {
 
 void ContactDetails(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec,
                     const Contacts& contacts, TEventCircumstances& first, TEventCircumstances& second) {
-  const Real mjd0 = Tc * astro::kDaysPerCentury + astro::kMjdJ2000 - site.DeltaT / 86400;
-  const ShadowContext ctx{moon,          Tc,          StarRa, CosDeg(StarDec), SinDeg(StarDec),
-                          site.RhoCos,   site.RhoSin, astro::LocalSiderealTime(mjd0, site.LonWest)};
+  const ShadowContext ctx = ContextOf(moon, Tc, site, StarRa, StarDec);
   const auto one = [&](Real x, Real pos, Real alt) {
     const Real t = Tc + x / astro::kHoursPerCentury;
     ContactGeometry g;

@@ -20,6 +20,48 @@ TEST(Format, AngleToText) {
   for (const auto& c : cases) EXPECT_EQ(AngleToText(c.value, c.decimals), c.text) << static_cast<double>(c.value);
 }
 
+TEST(Format, WholeSecondsCarry) {
+  struct Case { std::int64_t seconds; const char* text; };
+  const Case cases[] = {
+      {5, "   0 00 05"},
+      {43200, "  12 00 00"},
+      {43199, "  11 59 59"},
+      {86399, "  23 59 59"},
+      {-65, "  -0 01 05"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WholeSecondsToText(c.seconds), c.text) << c.seconds;
+  // The same layout as AngleToText with whole seconds.
+  EXPECT_EQ(WholeSecondsToText(5), AngleToText(5.0L / 3600, 0));
+}
+
+// Halves are decided by the decimal form to the 6-byte real's 12 significant
+// digits, so what the catalogue says is what is printed.
+TEST(Format, RealToTextRoundsTheDecimalForm) {
+  struct Case { Real value; int width, decimals; const char* text; };
+  const Case cases[] = {
+      {7.25L, 1, 1, "7.3"},   // binary 7.25 exactly
+      {7.35L, 1, 1, "7.4"},   // binary a little below 7.35
+      {7.65L, 1, 1, "7.7"},   // binary a little above 7.65
+      {static_cast<double>(7.35), 1, 1, "7.4"},  // a double's error is below the 12th digit
+      {-7.25L, 5, 1, " -7.3"},
+      {7.2499L, 1, 1, "7.2"},
+      {0.05L, 1, 1, "0.1"},
+      {0.049L, 1, 1, "0.0"},
+      {0.0049L, 1, 1, "0.0"},
+      {9.95L, 1, 1, "10.0"},  // the carry adds a digit
+      {99.5L, 1, 0, "100"},
+      {0.5L, 1, 0, "1"},
+      {1.5L, 1, 0, "2"},
+      {2.5L, 1, 0, "3"},
+      {0, 4, 2, "0.00"},
+      {123456789012345.0L, 1, 1, "123456789012000.0"},  // 12 significant digits and no more
+      {1e-30L, 1, 3, "0.000"},
+      {78.35L, 5, 1, " 78.4"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RealToText(c.value, c.width, c.decimals), c.text) << static_cast<double>(c.value);
+}
+
 TEST(Format, SplitDmsSign) {
   struct Case { Real value; int d, m; double s; };
   const Case cases[] = {{-0.5L, 0, -30, 0}, {-10.5L, -10, 30, 0}, {-1.0L / 3600, 0, 0, -1}};
@@ -37,7 +79,7 @@ TEST(Format, NumbersAndPadding) {
   EXPECT_EQ(IntToText(42, 5), "   42");
   EXPECT_EQ(IntToText(-123456, 3), "-123456");
   EXPECT_EQ(RealToText(3.14159L, 8, 2), "    3.14");
-  EXPECT_EQ(RealToText(-2.5L, 1, 0), "-2");   // nearest, ties to even
+  EXPECT_EQ(RealToText(-2.5L, 1, 0), "-3");   // an exact half away from zero
   EXPECT_EQ(RealToText(7, 1, 0), "7");
   EXPECT_EQ(RealToText(-0.04L, 6, 1), "  -0.0");
   EXPECT_EQ(PadLeft("abc", U'*', 5), "**abc");

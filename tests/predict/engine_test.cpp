@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "app/period.h"
+#include "astro/timescale.h"
 
 using namespace predict;
 
@@ -60,6 +62,34 @@ std::string Table(const RunOutcome& o) {
   return text;
 }
 
+// An event line read back: its moment in whole seconds, the seconds and
+// minutes columns, and the phenomenon with the star.
+struct TableEvent {
+  long long second = 0;
+  int minutes = 0, seconds = 0;
+  std::string what;
+};
+
+std::vector<TableEvent> Events(const RunOutcome& o) {
+  std::vector<TableEvent> out;
+  const auto& lines = o.Lines.Lines();
+  for (std::size_t i = 4; i + 1 < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    TableEvent e;
+    const int day = std::stoi(l.substr(0, 4)), month = std::stoi(l.substr(5, 2)), year = std::stoi(l.substr(8, 4));
+    const int hours = std::stoi(l.substr(14, 4));
+    e.minutes = std::stoi(l.substr(18, 3));
+    e.seconds = std::stoi(l.substr(21, 3));
+    const auto mjd = static_cast<long long>(astro::CalendarToMjd(static_cast<std::int16_t>(day),
+                                                                 static_cast<std::int16_t>(month),
+                                                                 static_cast<std::int16_t>(year), 0));
+    e.second = mjd * 86400 + hours * 3600 + e.minutes * 60 + e.seconds;
+    e.what = l.substr(28, 8) + l.substr(l.rfind(' '));
+    out.push_back(e);
+  }
+  return out;
+}
+
 TEST(Engine, GoldenTableOfMoscowJanuary2027) {
   Recorder rec;
   platform::HeapBudget budget;
@@ -99,14 +129,53 @@ TEST(Engine, FitOrders) {
   EXPECT_EQ(FitOrder(0), 4);
   EXPECT_EQ(FitOrder(1), 8);
   EXPECT_EQ(FitOrder(2), 12);
-  // The precise and normal methods agree on the events to a few seconds;
-  // the fast one finds the same occultations with times off by minutes.
+  // The normal and precise methods find the same events, a few seconds
+  // apart; only the short chord of 24 January (a contact that moves fast
+  // with the Moon's place) differs by about a minute and a half.
   platform::HeapBudget budget;
   Recorder a, b;
   const RunOutcome normal = RunCalculation(MoscowJanuary2027(1), a, budget);
   const RunOutcome precise = RunCalculation(MoscowJanuary2027(2), b, budget);
   EXPECT_EQ(normal.OccultedCount, precise.OccultedCount);
-  EXPECT_NE(Table(normal), Table(precise));  // the title names the method
+  const std::vector<TableEvent> n = Events(normal), p = Events(precise);
+  ASSERT_EQ(n.size(), p.size());
+  ASSERT_GT(n.size(), 30u);
+  int apart = 0, beyondTen = 0;
+  for (std::size_t i = 0; i < n.size(); ++i) {
+    EXPECT_EQ(n[i].what, p[i].what) << i;
+    const long long gap = std::llabs(n[i].second - p[i].second);
+    EXPECT_LE(gap, 120) << n[i].what;
+    apart += gap > 0;
+    beyondTen += gap > 10;
+  }
+  EXPECT_LE(beyondTen, 2);
+  EXPECT_GT(apart, 0);  // the two fits are not the same
+}
+
+// No line of a year of predictions shows 60 in the seconds column: before
+// the time was rounded as a whole, this year for Tokyo to 8 mag printed
+// seven such lines.
+TEST(Engine, SecondsColumnOfAYearBelowSixty) {
+  RunInput in = MoscowJanuary2027();
+  in.PlaceName = "Tokyo";
+  in.Longitude = -139.74L;
+  in.Latitude = 35.66L;
+  const app::Period p = app::PeriodFromDates(2017, 1, 1, 2017, 12, 31);
+  in.StartT = p.StartT;
+  in.EndT = p.EndT;
+  bool known;
+  std::int16_t middleYear;
+  in.DeltaT = app::PeriodDeltaT(p, known, middleYear);  // 79.4 s, as tarvin-predict takes it
+  in.MagIndex = 3;
+  Recorder rec;
+  platform::HeapBudget budget;
+  const RunOutcome o = RunCalculation(in, rec, budget);
+  const std::vector<TableEvent> events = Events(o);
+  ASSERT_GT(events.size(), 800u);
+  for (const TableEvent& e : events) {
+    EXPECT_LT(e.seconds, 60) << e.what;
+    EXPECT_LT(e.minutes, 60) << e.what;
+  }
 }
 
 TEST(Engine, AbortKeepsWhatWasFound) {
@@ -218,6 +287,44 @@ TEST(Engine, MissingCatalogueAndNoStars) {
   RunCalculation(in, faint, budget);
   EXPECT_EQ(faint.messages, (std::vector<std::string>{"Не хватает памяти, чтобы", "Ни одной звезды не покрывается"}));
   EXPECT_EQ(faint.tones.size(), 5u);
+}
+
+// A last pass that reads only stars fainter than the limit ends the run as
+// it should end: no memory box, no abort, the table of the earlier passes.
+// Only a catalogue without any star line says that it holds none.
+TEST(Engine, LastPassWithoutAStarWithinTheLimit) {
+  const std::string path = std::string(TARVIN_BINARY_DIR) + "/bright-then-faint.dat";
+  {
+    std::ifstream in(kCatalogue);
+    std::ofstream out(path);
+    std::string line;
+    std::getline(in, line);
+    out << line << "\n";
+    while (std::getline(in, line)) out << line << "\n";
+    for (int i = 0; i < 20; ++i) out << " 1 0 0 0 10 0 0 0 9.0 faint\n";
+  }
+  platform::HeapBudget budget;
+  Recorder one;
+  const RunOutcome single = RunCalculation(MoscowJanuary2027(), one, budget);
+  RunInput in = MoscowJanuary2027();
+  in.CataloguePath = path;
+  in.Limits.StarCap = 1714;  // every star to 7 mag in the first pass
+  Recorder rec;
+  const RunOutcome o = RunCalculation(in, rec, budget);
+  EXPECT_EQ(o.Passes, 2);
+  EXPECT_FALSE(o.Aborted);
+  EXPECT_FALSE(o.NoStarWithinLimit);
+  EXPECT_TRUE(rec.messages.empty()) << rec.messages.front();
+  EXPECT_EQ(Table(o), Table(single));
+
+  const std::string empty = std::string(TARVIN_BINARY_DIR) + "/header-only.dat";
+  std::ofstream(empty) << "2000 2000\r\n";
+  in.CataloguePath = empty;
+  Recorder none;
+  const RunOutcome e = RunCalculation(in, none, budget);
+  EXPECT_TRUE(e.NoStarWithinLimit);
+  EXPECT_EQ(e.StarLinesRead, 0);
+  EXPECT_EQ(none.messages, (std::vector<std::string>{"Файл tarvin.dat:", "Ни одной звезды не покрывается"}));
 }
 
 }  // namespace
