@@ -1,9 +1,9 @@
 #include "predict/event_formats.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
+#include "astro/textformat.h"
 #include "astro/timescale.h"
 
 namespace predict {
@@ -125,10 +125,8 @@ std::string ContactText(const TEventRec& e) {
 }  // namespace
 
 std::string FixedText(Real value, int decimals) {
-  char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::fixed,
-                               decimals);
-  std::string s(buffer, r.ptr);
+  // The table's own rounding, so that a row shows what its table line shows.
+  std::string s = astro::RealToText(value, 1, decimals);
   if (!s.empty() && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
   return s;
 }
