@@ -43,8 +43,6 @@ bool ParseReal(const std::string& text, Real& value) {
   return ok;
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
 bool ParseDate(const std::string& text, CliDate& date) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
   for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
@@ -53,10 +51,7 @@ bool ParseDate(const std::string& text, CliDate& date) {
   date.Year = std::stoi(text.substr(0, 4));
   date.Month = std::stoi(text.substr(5, 2));
   date.Day = std::stoi(text.substr(8, 2));
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (date.Month < 1 || date.Month > 12 || date.Day < 1) return false;
-  const int days = kDays[date.Month - 1] + (date.Month == 2 && IsLeap(date.Year) ? 1 : 0);
-  return date.Day <= days;
+  return date.Day >= 1 && date.Day <= astro::DaysInMonth(date.Month, date.Year);
 }
 
 }  // namespace

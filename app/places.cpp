@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "astro/textformat.h"
 #include "astro/transforms.h"
@@ -138,16 +136,13 @@ PlaceList ParsePlaces(std::string_view bytes) {
 
 PlaceList LoadPlaces(const std::filesystem::path& folder, const std::string& fileName) {
   const auto path = platform::FindFileNoCase(folder, fileName);
-  std::error_code ec;
-  std::ifstream in;
-  if (path && !std::filesystem::is_directory(*path, ec)) in.open(*path, std::ios::binary);
-  if (!in.is_open()) {
+  const std::optional<std::string> bytes = path ? platform::ReadWholeFile(*path) : std::nullopt;
+  if (!bytes) {
     PlaceList places;
     for (const std::string& line : BuiltInPlaceLines()) places.Insert(line);
     return places;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return ParsePlaces(bytes);
+  return ParsePlaces(*bytes);
 }
 
 }  // namespace app

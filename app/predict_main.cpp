@@ -73,6 +73,18 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// The catalogue file: by default tarvin.dat of the program's folder. One
+// named on the command line is the path itself when it exists; a bare file
+// name that is not in the current folder is looked for in the program's
+// folder, without regard to case.
+std::string CataloguePath(const std::optional<std::string>& given, const fs::path& programFolder) {
+  std::error_code ec;
+  if (given && (fs::exists(*given, ec) || fs::path(*given).has_parent_path())) return *given;
+  const std::string name = given.value_or("tarvin.dat");
+  const auto found = platform::FindFileNoCase(programFolder, name);
+  return (found ? *found : programFolder / name).string();
+}
+
 int UsageError(const std::string& message) {
   std::cerr << "tarvin-predict: " << message << "\n\n" << app::CliUsage();
   return 2;
@@ -147,13 +159,8 @@ int main(int argc, char** argv) {
   }
 
   // The catalogue.
-  if (options->Catalogue) {
-    input.CataloguePath = *options->Catalogue;
-  } else {
-    const fs::path folder = platform::OwnProgramPath("tarvin-predict").parent_path();
-    const auto found = platform::FindFileNoCase(folder, "tarvin.dat");
-    input.CataloguePath = (found ? *found : folder / "tarvin.dat").string();
-  }
+  const fs::path programFolder = platform::OwnProgramPath("tarvin-predict").parent_path();
+  input.CataloguePath = CataloguePath(options->Catalogue, programFolder);
   input.StarFileName = fs::path(input.CataloguePath).filename().string();
   input.MagIndex = options->MagIndex;
   input.AccuracyIndex = options->AccuracyIndex;
@@ -163,7 +170,11 @@ int main(int argc, char** argv) {
   ConsoleObserver observer(::isatty(STDERR_FILENO) == 1);
   platform::HeapBudget budget;
   predict::RunOutcome outcome = predict::RunCalculation(input, observer, budget);
-  if (!outcome.CatalogueOpened) return Fail("cannot open the star catalogue " + input.CataloguePath);
+  if (!outcome.CatalogueOpened) {
+    const bool bareName = options->Catalogue && !fs::path(*options->Catalogue).has_parent_path();
+    return Fail("cannot open the star catalogue " + (bareName ? *options->Catalogue : input.CataloguePath) +
+                (bareName ? " (neither in the current folder nor in " + programFolder.string() + ")" : ""));
+  }
   if (outcome.NoStarWithinLimit && outcome.StarLinesRead == 0)
     return Fail("the star catalogue " + input.CataloguePath + " holds no star");
   if (outcome.NoStarWithinLimit)

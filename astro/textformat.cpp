@@ -13,41 +13,6 @@ void ClearConvError() { ConvError = 0; }
 
 namespace {
 
-// Length in bytes of the UTF-8 sequence that starts at Text[i]; 1 for a
-// byte that does not start a valid sequence.
-std::size_t SequenceLength(std::string_view text, std::size_t i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  std::size_t n = 1;
-  if (lead >= 0xC2 && lead <= 0xDF) n = 2;
-  else if (lead >= 0xE0 && lead <= 0xEF) n = 3;
-  else if (lead >= 0xF0 && lead <= 0xF4) n = 4;
-  if (n == 1 || i + n > text.size()) return 1;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 1;
-  }
-  return n;
-}
-
-std::string EncodeUtf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
 std::string RightAlign(std::string text, int width) {
   if (width > 0 && text.size() < static_cast<std::size_t>(width)) {
     return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
@@ -94,21 +59,6 @@ std::size_t ScanNumber(std::string_view t, bool allowReal, std::size_t& start, b
 }
 
 }  // namespace
-
-std::size_t Utf8Length(std::string_view Text) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < Text.size(); i += SequenceLength(Text, i)) ++count;
-  return count;
-}
-
-std::string_view Utf8Prefix(std::string_view Text, std::size_t Count) {
-  std::size_t i = 0;
-  while (Count > 0 && i < Text.size()) {
-    i += SequenceLength(Text, i);
-    --Count;
-  }
-  return Text.substr(0, i);
-}
 
 std::string IntToText(std::int32_t Value, int Width) {
   return RightAlign(std::to_string(Value), Width);
@@ -226,7 +176,8 @@ std::string PadLeft(std::string_view Text, char32_t Fill, int Width) {
   const std::size_t length = Utf8Length(Text);
   if (length >= width) return std::string(Utf8Prefix(Text, width));
   std::string out;
-  const std::string fill = EncodeUtf8(Fill);
+  std::string fill;
+  base::AppendUtf8(fill, Fill);
   for (std::size_t i = length; i < width; ++i) out += fill;
   out += Text;
   return out;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "astro/timescale.h"
+#include "base/utf8.h"
 
 namespace astro {
 
@@ -48,10 +49,8 @@ std::string PadLeft(std::string_view Text, char32_t Fill, int Width);
 std::int32_t TextToInt(std::string_view Text);
 Real TextToReal(std::string_view Text);
 
-// Characters of a UTF-8 text (a byte that starts no valid sequence counts as
-// one character).
-std::size_t Utf8Length(std::string_view Text);
-// The first Count characters of a UTF-8 text.
-std::string_view Utf8Prefix(std::string_view Text, std::size_t Count);
+// Characters of a UTF-8 text, and its first characters (base/utf8.h).
+using base::Utf8Length;
+using base::Utf8Prefix;
 
 }  // namespace astro

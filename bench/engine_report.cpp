@@ -61,8 +61,8 @@ double Report(const std::string& label, const std::string& catalogue, int accura
   Real ra = 0, dec = 0, sum = 0, vx, vy, vz;
   for (int pass = 0; pass < o.Passes; ++pass) {
     for (int k = 0; k < o.Chunks; ++k) {
-      const Real start = in.StartT + k * predict::kChunkLength;
-      moon::FitMoonPolys(start - predict::kFitMargin, start + predict::kChunkLength + predict::kFitMargin,
+      const Real start = in.StartT + k * moon::kChunkLength;
+      moon::FitMoonPolys(start - moon::kFitMargin, start + moon::kChunkLength + moon::kFitMargin,
                          predict::FitOrder(accuracy), a, b, c);
       sum += a.C[0];
     }

@@ -23,7 +23,7 @@ std::string PeriodLine(Real chunkStart, Real chunkEnd) {
   const auto date = [](Real t) {
     std::int16_t d, m, y;
     Real h;
-    astro::MjdToCalendar(t * astro::kDaysPerCentury + astro::kMjdJ2000, d, m, y, h);
+    astro::MjdToCalendar(astro::TToMjd(t), d, m, y, h);
     return astro::IntToText(d, 2) + "." + astro::IntToText(m, 2) + "." + astro::IntToText(y, 4);
   };
   return "  Период расчета : " + date(chunkStart) + " - " + date(chunkEnd) + ".";
@@ -55,11 +55,11 @@ struct PassRunner {
     Real chunkEnd = input.StartT;
     do {
       const Real chunkStart = chunkEnd;
-      chunkEnd = chunkStart + kChunkLength;
+      chunkEnd = chunkStart + moon::kChunkLength;
       if (chunkEnd > input.EndT) chunkEnd = input.EndT + kLastChunkExtra;
       ++chunks;
       observer.ChunkStarted(PeriodLine(chunkStart, chunkEnd));
-      moon::FitMoonPolys(chunkStart - kFitMargin, chunkEnd + kFitMargin, order, raPoly, decPoly, distPoly);
+      moon::FitMoonPolys(chunkStart - moon::kFitMargin, chunkEnd + moon::kFitMargin, order, raPoly, decPoly, distPoly);
       const Real middle = (chunkStart + chunkEnd) / 2;
       astro::TMatrix33 matrix;
       astro::PrecNutMatrix(run.CatalogueEquinox, middle, matrix);

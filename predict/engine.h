@@ -15,8 +15,7 @@
 
 namespace predict {
 
-inline constexpr Real kChunkLength = 0.0002737850787L;  // Julian centuries (10 days)
-inline constexpr Real kFitMargin = 0.00000342L;         // Julian centuries (about 3 hours)
+// The chunks are moon::kChunkLength long, fitted with moon::kFitMargin.
 inline constexpr Real kLastChunkExtra = 0.000001L;      // the last chunk ends this far past EndT
 
 struct RunInput {

@@ -115,7 +115,7 @@ void FindConjunction(Real A, Real B, const ChunkMoon& moon, Real StarRa, Real St
 
 void FindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec, bool& Ok,
                   Contacts& contacts) {
-  const Real mjd0 = Tc * astro::kDaysPerCentury + astro::kMjdJ2000 - site.DeltaT / 86400;
+  const Real mjd0 = astro::TToMjd(Tc) - site.DeltaT / astro::kSecondsPerDay;
   const ShadowContext ctx{moon,          Tc,          StarRa, CosDeg(StarDec), SinDeg(StarDec),
                           site.RhoCos,   site.RhoSin, astro::LocalSiderealTime(mjd0, site.LonWest)};
   // Ten windows of half an hour from -2.5 to +2.5 hours, each a parabola
@@ -150,7 +150,7 @@ void FindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa,
 }
 
 bool IsSunDown(Real Mjd, Real LonWest, Real RhoCos, Real RhoSin) {
-  const Real t = (Mjd - astro::kMjdJ2000) / astro::kDaysPerCentury;
+  const Real t = astro::MjdToT(Mjd);
   Real raSun, decSun;
   astro::SunPosition(t, raSun, decSun);
   const Real h = (astro::LocalSiderealTime(Mjd, LonWest) - raSun) * 15;

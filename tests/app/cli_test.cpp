@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <algorithm>
 
+#include "platform/files.h"
+
 using namespace app;
 
 namespace {
@@ -53,12 +55,7 @@ int RunPredict(const std::string& args, std::string& out, const char* errors = "
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string Slurp(const std::filesystem::path& p) { return platform::ReadWholeFile(p).value_or(""); }
 
 TEST(TarvinPredict, TableExitStatusAndFiles) {
   std::string out;

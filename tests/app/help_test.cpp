@@ -6,6 +6,7 @@
 
 #include "app/app_tables.h"
 #include "app/help_history.h"
+#include "platform/files.h"
 #include "platform/helpfile.h"
 #include "platform/helpview.h"
 #include "platform/textcodec.h"
@@ -15,8 +16,7 @@ using namespace platform;
 namespace {
 
 std::string CompiledHelp() {
-  std::ifstream in(std::filesystem::path(TARVIN_BINARY_DIR) / "tarvin.HLP", std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return ReadWholeFile(std::filesystem::path(TARVIN_BINARY_DIR) / "tarvin.HLP").value_or("");
 }
 
 bool IsMissing(const HelpTopic& t) {

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/files.h"
+
 namespace fs = std::filesystem;
 using namespace app;
 
@@ -23,8 +25,7 @@ class ResultsFile : public ::testing::Test {
     name_ = (dir_ / "tarvin.res").string();
   }
   std::string Content() const {
-    std::ifstream in(dir_ / "tarvin.res", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return platform::ReadWholeFile(dir_ / "tarvin.res").value_or("");
   }
   TResultViewer::SaveRequest Request(int mode) {
     TResultViewer::SaveRequest r;

@@ -23,8 +23,8 @@ TChebPoly Line(Real ta, Real tb, Real a, Real b) {
   return p;
 }
 
-constexpr Real kTa = 0.25L, kTb = 0.25L + 0.0002737850787L;  // a 10-day chunk
-constexpr Real kHour = 1.0L / 876600;
+constexpr Real kTa = 0.25L, kTb = 0.25L + moon::kChunkLength;  // a 10-day chunk
+constexpr Real kHour = 1.0L / astro::kHoursPerCentury;
 
 struct MoonLines {
   TChebPoly ra, dec, dist;
@@ -100,7 +100,7 @@ TEST(Contacts, CentralPassFromTheGeocentre) {
   Contacts c;
   FindContacts(m.Moon(), tc, kGeocentre, 150, 10.1L, ok, c);
   ASSERT_TRUE(ok);
-  const Real mjd0 = tc * 36525 + 51544.5L;
+  const Real mjd0 = astro::TToMjd(tc);
   const Real x1 = Crossing(m, tc, 150, 10.1L, -2, 0), x2 = Crossing(m, tc, 150, 10.1L, 0, 2);
   EXPECT_NEAR(D((c.T1 - mjd0) * 24), D(x1), 2e-4);  // hours; the parabola is good to about a second
   EXPECT_NEAR(D((c.T2 - mjd0) * 24), D(x2), 2e-4);
@@ -125,7 +125,7 @@ TEST(Contacts, ShortChordInOneWindowAndOutsideThePath) {
   // Centred a quarter hour after the start of the search: inside the window 0..0.5 h.
   FindContacts(m.Moon(), tc - 0.25L * kHour, kGeocentre, 150, dStar, ok, c);
   ASSERT_TRUE(ok);
-  const Real mjd0 = (tc - 0.25L * kHour) * 36525 + 51544.5L;
+  const Real mjd0 = astro::TToMjd(tc - 0.25L * kHour);
   EXPECT_GT((c.T1 - mjd0) * 24, 0.0L);
   EXPECT_LT((c.T2 - mjd0) * 24, 0.5L);
   EXPECT_LT(c.T1, c.T2);
@@ -155,7 +155,7 @@ TEST(Contacts, CrossingOnTheSharedEdgeOfTwoWindowsCountsOnce) {
   Contacts c;
   FindContacts(m.Moon(), shifted, kGeocentre, 150, 10.1L, ok, c);
   ASSERT_TRUE(ok);
-  const Real mjd0 = shifted * 36525 + 51544.5L;
+  const Real mjd0 = astro::TToMjd(shifted);
   EXPECT_NEAR(D((c.T1 - mjd0) * 24), -0.5, 1e-6);
   EXPECT_NEAR(D((c.T2 - c.T1) * 24), D(Crossing(m, tc, 150, 10.1L, 0, 2) - x1), 2e-4);
 }
