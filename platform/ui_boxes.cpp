@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fnmatch.h>
 
+#include "base/utf8.h"
 #include "platform/ui.h"
 
 namespace platform::ui {
@@ -17,7 +18,7 @@ Command MessageBox(MessageKind kind, const std::vector<std::string>& lines, Mess
   // line widens the box rather than being cut.
   std::size_t longest = 0;
   for (const std::string& l : lines)
-    longest = std::max(longest, TextColumns(l) - (!l.empty() && l[0] == kCentre ? 1 : 0));
+    longest = std::max(longest, base::Utf8Length(l) - (!l.empty() && l[0] == kCentre ? 1 : 0));
   const int width = std::clamp(static_cast<int>(longest) + 6, 40, 78), height = 9;
   const int ax = (80 - width) / 2, ay = (23 - height) / 2;
   Dialog d({ax, ay, ax + width, ay + height}, titles[static_cast<int>(kind)], hcNoContext);

@@ -2,7 +2,6 @@
 // help-context range) and the texts with "~" around a hot-key letter.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -46,14 +45,6 @@ inline std::string VisibleText(const std::string& text) {
   for (char c : text)
     if (c != '~') out += c;
   return out;
-}
-
-// The screen columns of a UTF-8 text: one per character.
-inline std::size_t TextColumns(const std::string& utf8) {
-  std::size_t n = 0;
-  for (unsigned char c : utf8)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
 }
 
 }  // namespace platform::ui

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
 #include "platform/fc/dialog.h"
 #include "platform/fc/state.h"
 
@@ -33,7 +34,7 @@ void StatusWindow::draw() {
   auto put = [&](const std::string& s, bool high) {
     setColor(high ? fc::FColor::Red : fc::FColor::Black, fc::FColor::LightGray);
     print(fc::FString(s));
-    x += static_cast<int>(TextColumns(s));
+    x += static_cast<int>(base::Utf8Length(s));
   };
   if (def) {
     for (const StatusItem& item : def->Items) {
@@ -57,15 +58,8 @@ void StatusWindow::draw() {
   }
   if (!shownHint_.empty() && x < static_cast<int>(getWidth()) - 2) {
     put("│ ", false);
-    const std::string& hint = shownHint_;
     const std::size_t room = getWidth() - static_cast<std::size_t>(x) + 1;
-    std::size_t cols = 0, cut = 0;
-    while (cut < hint.size() && cols < room) {
-      ++cut;
-      while (cut < hint.size() && (static_cast<unsigned char>(hint[cut]) & 0xC0) == 0x80) ++cut;
-      ++cols;
-    }
-    put(hint.substr(0, cut), false);
+    put(std::string(base::Utf8Prefix(shownHint_, room)), false);
   }
 }
 
@@ -112,12 +106,12 @@ std::vector<std::string> PaddedTexts(const std::vector<MenuEntry>& items) {
   std::size_t width = 0;
   for (const MenuEntry& e : items)
     if (e.EntryKind != MenuEntry::Kind::Separator)
-      width = std::max(width, TextColumns(VisibleText(e.Text)) + (e.Param.empty() ? 0 : TextColumns(e.Param) + 2));
+      width = std::max(width, base::Utf8Length(VisibleText(e.Text)) + (e.Param.empty() ? 0 : base::Utf8Length(e.Param) + 2));
   std::vector<std::string> out;
   for (const MenuEntry& e : items) {
     if (e.Param.empty()) out.push_back(e.Text);
     else
-      out.push_back(e.Text + std::string(width - TextColumns(VisibleText(e.Text)) - TextColumns(e.Param), ' ') +
+      out.push_back(e.Text + std::string(width - base::Utf8Length(VisibleText(e.Text)) - base::Utf8Length(e.Param), ' ') +
                     e.Param);
   }
   return out;
