@@ -12,6 +12,7 @@
 #include "predict/catalogue.h"
 #include "predict/events.h"
 #include "predict/observer.h"
+#include "predict/starnames.h"
 
 namespace predict {
 
@@ -34,6 +35,7 @@ struct RunInput {
   // question about the window's memory.
   bool AlwaysKeepLines = false;
   LoaderLimits Limits;
+  StarSelection Stars;  // the stars tested; empty, all (tarvin-predict --star)
 };
 
 struct RunOutcome {
