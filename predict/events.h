@@ -59,6 +59,9 @@ class TLineCollection {
   platform::BudgetCharge charge_;
 };
 
+// The calculation methods, by accuracy index 0 .. kMethodCount - 1.
+inline constexpr int kMethodCount = 3;
+
 // Method names by accuracy index, 10 characters each.
 const char* MethodName(int accuracyIndex);
 
