@@ -43,7 +43,7 @@ struct PassRunner {
   std::int32_t Run(const TStarCollection& stars) {
     Real rhoCos, rhoSin;
     astro::GeocentricSite(input.Latitude, rhoCos, rhoSin);
-    const Site site{input.DeltaT, input.Longitude, rhoCos, rhoSin};
+    const Site site{input.DeltaT, input.Longitude, rhoCos, rhoSin, input.Latitude, input.Filters};
     const std::int16_t order = FitOrder(input.AccuracyIndex);
     const Real span = input.EndT - input.StartT;
     const auto nStars = static_cast<std::int32_t>(stars.Count());
@@ -187,6 +187,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     // go: a write that fails leaves the file as it was.
     std::ostringstream table;
     TLineCollection lines(&budget);
+    if (outcome.Mode == OutputMode::Window) outcome.Events = events.Items();
     BuildResultsTable(outcome.Mode, outcome.Mode == OutputMode::File ? &table : nullptr, placeName,
                       input.AccuracyIndex, events, lines);
     if (outcome.Mode == OutputMode::File) {
