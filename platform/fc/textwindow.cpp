@@ -17,6 +17,10 @@ class TextArea : public fc::FTextView {
  public:
   using fc::FTextView::FTextView;
   void onKeyPress(fc::FKeyEvent* ev) override {
+    if (DragKey(ev->key())) {
+      ev->accept();
+      return;
+    }
     const Key k = FromFKey(ev->key());
     if (k != Key::None) {
       // Esc means nothing to a window; the status line takes its keys,
@@ -64,6 +68,29 @@ class TextWindowWidget : public fc::FDialog {
   void draw() override {
     fc::FDialog::draw();
     DrawNumber();
+  }
+  // F5, the zoom button and a double click on the title bar: over the
+  // desktop between the menu bar and the status line, not the terminal.
+  bool zoomWindow() override {
+    ToggleZoom(this);
+    return true;
+  }
+  // While it is dragged from the keyboard the window gets the keys.
+  void onKeyPress(fc::FKeyEvent* ev) override {
+    if (DragKey(ev->key())) {
+      ev->accept();
+      return;
+    }
+    fc::FDialog::onKeyPress(ev);
+  }
+  // A window dragged or resized with the mouse: the screen around it is
+  // drawn anew when the button is let go.
+  void onMouseUp(fc::FMouseEvent* ev) override {
+    fc::FDialog::onMouseUp(ev);
+    if (ev->getButton() == fc::MouseButton::Left) {
+      Place(this, getGeometry());
+      RepaintScreen();
+    }
   }
   // The toolkit draws the title bar anew on these, without draw().
   void onWindowActive(fc::FEvent* ev) override {
@@ -145,12 +172,11 @@ TextWindow::TextWindow(const std::string& title, int number, const std::vector<s
   SetHelp(w->Area, help);
   impl_->Widget = w;
   // Over the whole desktop between the menu bar and the status line.
-  const fc::FWidget* desk = Desktop();
-  w->setGeometry(fc::FPoint{1, 2}, fc::FSize{desk->getWidth(), desk->getHeight() - 2});
+  Place(w, DesktopArea());
   w->Layout();
   w->show();
   w->Area->setFocus();
-  w->redraw();
+  RepaintScreen();
 }
 
 TextWindow::~TextWindow() {
@@ -159,7 +185,7 @@ TextWindow::~TextWindow() {
     w->Owner = nullptr;
     impl_->Widget = nullptr;
     delete w;
-    if (Desktop()) Desktop()->redraw();
+    RepaintScreen();
   }
   delete impl_;
 }
