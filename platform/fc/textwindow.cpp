@@ -44,6 +44,9 @@ class TextArea : public fc::FTextView {
   void Frame() {
     if (auto* w = getParentWidget()) w->redraw();
   }
+  // The toolkit sets its scroll bars only for a view on the screen: once
+  // the window is shown, once more.
+  void Refit() { adjustSize(); }
 };
 
 class TextWindowWidget : public fc::FDialog {
@@ -175,6 +178,7 @@ TextWindow::TextWindow(const std::string& title, int number, const std::vector<s
   Place(w, DesktopArea());
   w->Layout();
   w->show();
+  w->Area->Refit();
   w->Area->setFocus();
   RepaintScreen();
 }
