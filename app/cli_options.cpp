@@ -11,6 +11,8 @@ const char* CliUsage() {
          "                      --from YYYY-MM-DD --to YYYY-MM-DD\n"
          "                      [--mag 5|6|7|8] [--method fast|normal|precise] [--delta-t SECONDS]\n"
          "                      [--catalogue FILE] [--output FILE [--append | --overwrite]]\n"
+         "                      [--format table|csv|json|ics]\n"
+         "                      [--min-altitude DEG] [--sun-altitude DEG] [--per-event]\n"
          "\n"
          "Predicts the occultations of catalogue stars by the Moon for one place and period\n"
          "and prints the results table.\n"
@@ -23,8 +25,16 @@ const char* CliUsage() {
          "  --method           calculation method (default normal)\n"
          "  --delta-t          ET - UT in seconds (default: the estimate for the middle of the period)\n"
          "  --catalogue FILE   star catalogue (default tarvin.dat beside the program)\n"
-         "  --output FILE      write the table into FILE (code page 866, CR LF) instead of standard output;\n"
-         "                     --append (default) adds to it, --overwrite replaces it\n"
+         "  --output FILE      write into FILE instead of standard output: the table as code page 866 with\n"
+         "                     CR LF, the other formats as UTF-8; --append (the default, except for ics)\n"
+         "                     adds to it (a csv header only into an empty file), --overwrite replaces it\n"
+         "  --format           table (default): the results table; csv: RFC 4180 rows with every\n"
+         "                     circumstance of each event; json: the same as JSON Lines; ics: an\n"
+         "                     iCalendar file, one event per occultation (replaces FILE; no --append)\n"
+         "  --min-altitude DEG a contact must be higher than this (default 5)\n"
+         "  --sun-altitude DEG the Sun must be lower than this (default: sine below -0.1, about -5.7)\n"
+         "  --per-event        judge each contact by its own altitude and Sun, not the pair by one\n"
+         "                     contact's altitude and the Sun at the middle\n"
          "  --help             this text\n"
          "\n"
          "The run starts at 0 h UT of the day before --from and ends at 0 h UT of the day after\n"
@@ -151,6 +161,29 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
       if (!flag()) return std::nullopt;
       if (option == "--append") haveAppend = true;
       else o.Overwrite = true;
+    } else if (option == "--format") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      if (*v == "table") o.Format = OutputFormat::Table;
+      else if (*v == "csv") o.Format = OutputFormat::Csv;
+      else if (*v == "json") o.Format = OutputFormat::Json;
+      else if (*v == "ics") o.Format = OutputFormat::Ics;
+      else {
+        error = "--format takes table, csv, json or ics, not '" + *v + "'";
+        return std::nullopt;
+      }
+    } else if (option == "--min-altitude" || option == "--sun-altitude") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      Real x;
+      if (!ParseReal(*v, x) || !(std::fabs(x) <= 90)) {
+        error = option + " takes degrees from -90 to 90, not '" + *v + "'";
+        return std::nullopt;
+      }
+      (option == "--min-altitude" ? o.MinAltitude : o.SunAltitude) = x;
+    } else if (option == "--per-event") {
+      if (!flag()) return std::nullopt;
+      o.PerEvent = true;
     } else {
       error = "unknown argument '" + args[i] + "'";
       return std::nullopt;
@@ -181,6 +214,11 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
     error = "--append and --overwrite go with --output";
     return std::nullopt;
   }
+  if (haveAppend && o.Format == OutputFormat::Ics) {
+    error = "an iCalendar file holds one calendar: --append does not go with --format ics";
+    return std::nullopt;
+  }
+  o.Append = haveAppend;
   return o;
 }
 

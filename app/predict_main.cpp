@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 
@@ -14,7 +16,9 @@
 #include "moon/lunarfit.h"
 #include "platform/files.h"
 #include "platform/heapbudget.h"
+#include "astro/transforms.h"
 #include "predict/engine.h"
+#include "predict/event_formats.h"
 #include "predict/period.h"
 
 namespace {
@@ -73,9 +77,62 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// The catalogue file: by default tarvin.dat of the program's folder. One
+// named on the command line is the path itself when it exists; a bare file
+// name that is not in the current folder is looked for in the program's
+// folder, without regard to case.
+std::string CataloguePath(const std::optional<std::string>& given, const fs::path& programFolder) {
+  std::error_code ec;
+  if (given && (fs::exists(*given, ec) || fs::path(*given).has_parent_path())) return *given;
+  const std::string name = given.value_or("tarvin.dat");
+  const auto found = platform::FindFileNoCase(programFolder, name);
+  return (found ? *found : programFolder / name).string();
+}
+
 int UsageError(const std::string& message) {
   std::cerr << "tarvin-predict: " << message << "\n\n" << app::CliUsage();
   return 2;
+}
+
+const char* MethodKey(int accuracyIndex) {
+  switch (accuracyIndex) {
+    case 0: return "fast";
+    case 2: return "precise";
+    default: return "normal";
+  }
+}
+
+// DTSTAMP of a calendar: SOURCE_DATE_EPOCH when it is set (reproducible
+// output), else now; as an MJD.
+Real CalendarStamp() {
+  std::time_t now = std::time(nullptr);
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
+    char* end = nullptr;
+    const long long v = std::strtoll(epoch, &end, 10);
+    if (end && *end == '\0') now = static_cast<std::time_t>(v);
+  }
+  return 40587.0L + static_cast<Real>(now) / 86400;  // MJD of 1970-01-01
+}
+
+// The events as the chosen format other than the table.
+std::string FormatEvents(app::OutputFormat format, const predict::RowContext& context,
+                         const std::vector<predict::TEventRec>& events, bool withHeader) {
+  std::string out;
+  switch (format) {
+    case app::OutputFormat::Csv:
+      if (withHeader) out += predict::CsvHeader();
+      for (const predict::TEventRec& e : events) out += predict::CsvRow(context, e);
+      break;
+    case app::OutputFormat::Json:
+      for (const predict::TEventRec& e : events) out += predict::JsonRow(context, e);
+      break;
+    case app::OutputFormat::Ics:
+      out = predict::IcsCalendar({context}, {events}, CalendarStamp());
+      break;
+    case app::OutputFormat::Table:
+      break;
+  }
+  return out;
 }
 
 }  // namespace
@@ -147,28 +204,50 @@ int main(int argc, char** argv) {
   }
 
   // The catalogue.
-  if (options->Catalogue) {
-    input.CataloguePath = *options->Catalogue;
-  } else {
-    const fs::path folder = platform::OwnProgramPath("tarvin-predict").parent_path();
-    const auto found = platform::FindFileNoCase(folder, "tarvin.dat");
-    input.CataloguePath = (found ? *found : folder / "tarvin.dat").string();
-  }
+  const fs::path programFolder = platform::OwnProgramPath("tarvin-predict").parent_path();
+  input.CataloguePath = CataloguePath(options->Catalogue, programFolder);
   input.StarFileName = fs::path(input.CataloguePath).filename().string();
   input.MagIndex = options->MagIndex;
   input.AccuracyIndex = options->AccuracyIndex;
   input.SoundOn = false;
   input.AlwaysKeepLines = true;
+  if (options->MinAltitude) input.Filters.MinAltitude = *options->MinAltitude;
+  if (options->SunAltitude) input.Filters.SunSineLimit = astro::SinDeg(*options->SunAltitude);
+  input.Filters.PerEvent = options->PerEvent;
 
   ConsoleObserver observer(::isatty(STDERR_FILENO) == 1);
   platform::HeapBudget budget;
   predict::RunOutcome outcome = predict::RunCalculation(input, observer, budget);
-  if (!outcome.CatalogueOpened) return Fail("cannot open the star catalogue " + input.CataloguePath);
+  if (!outcome.CatalogueOpened) {
+    const bool bareName = options->Catalogue && !fs::path(*options->Catalogue).has_parent_path();
+    return Fail("cannot open the star catalogue " + (bareName ? *options->Catalogue : input.CataloguePath) +
+                (bareName ? " (neither in the current folder nor in " + programFolder.string() + ")" : ""));
+  }
   if (outcome.NoStarWithinLimit && outcome.StarLinesRead == 0)
     return Fail("the star catalogue " + input.CataloguePath + " holds no star");
   if (outcome.NoStarWithinLimit)
     return Fail("the star catalogue " + input.CataloguePath + " holds no star as bright as " +
                 std::to_string(input.MagIndex + 5) + " mag");
+
+  if (options->Format != app::OutputFormat::Table) {
+    const predict::RowContext context{predict::TrimPlaceName(input.PlaceName), -input.Longitude, input.Latitude,
+                                      MethodKey(input.AccuracyIndex), input.DeltaT};
+    if (options->Output) {
+      std::error_code ec;
+      const bool empty = !fs::exists(*options->Output, ec) || fs::file_size(*options->Output, ec) == 0 || ec;
+      const bool replace = options->Overwrite || (options->Format == app::OutputFormat::Ics);
+      const std::string content = FormatEvents(options->Format, context, outcome.Events, replace || empty);
+      const std::string failure = replace ? platform::WriteFileReplacing(*options->Output, content)
+                                          : platform::AppendToFile(*options->Output, content);
+      if (!failure.empty()) return Fail("cannot write " + *options->Output + ": " + failure);
+    } else {
+      std::cout << FormatEvents(options->Format, context, outcome.Events, true);
+      std::cout.flush();
+      if (!std::cout) return Fail("cannot write to standard output");
+    }
+    if (outcome.Aborted) return Fail("the calculation was stopped before the end of the period");
+    return 0;
+  }
 
   std::vector<std::string> lines;
   if (outcome.OccultedCount > 0) {

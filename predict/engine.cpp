@@ -42,7 +42,7 @@ struct PassRunner {
   std::int32_t Run(const TStarCollection& stars) {
     Real rhoCos, rhoSin;
     astro::GeocentricSite(input.Latitude, rhoCos, rhoSin);
-    const Site site{input.DeltaT, input.Longitude, rhoCos, rhoSin};
+    const Site site{input.DeltaT, input.Longitude, rhoCos, rhoSin, input.Latitude, input.Filters};
     const std::int16_t order = FitOrder(input.AccuracyIndex);
     const Real span = input.EndT - input.StartT;
     const auto nStars = static_cast<std::int32_t>(stars.Count());
@@ -184,6 +184,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     // go: a write that fails leaves the file as it was.
     std::string fileText;
     TLineCollection lines(&budget);
+    if (outcome.Mode == OutputMode::Window) outcome.Events = events.Items();
     BuildResultsTable(outcome.Mode, placeName, input.AccuracyIndex, events, lines, fileText);
     if (outcome.Mode == OutputMode::File) {
       const std::string failure = platform::AppendToFile(outcome.ResultsFile, fileText);

@@ -11,6 +11,7 @@
 #include "platform/heapbudget.h"
 #include "predict/catalogue.h"
 #include "predict/events.h"
+#include "predict/geometry.h"
 #include "predict/observer.h"
 
 namespace predict {
@@ -30,6 +31,7 @@ struct RunInput {
   int MagIndex = 2;       // 0..3: limit 5..8 mag
   int AccuracyIndex = 1;  // 0..2: fast, normal, precise
   bool SoundOn = true;
+  EventFilters Filters;
   // The table always goes to the returned lines (tarvin-predict): no
   // question about the window's memory.
   bool AlwaysKeepLines = false;
@@ -52,6 +54,9 @@ struct RunOutcome {
   // event lines, closing line); the owner keeps the budget charge.
   TLineCollection Lines;
   std::string ResultsFile;  // Mode File: where the events went
+  // The events of the table, with their circumstances, in table order, when
+  // the table went to the lines.
+  std::vector<TEventRec> Events;
 };
 
 // Fit order of a calculation method: 4, 8 or 12.
