@@ -3,11 +3,13 @@
 // LF); messages go to standard error, and progress too when it is a terminal.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "app/cli_options.h"
@@ -207,6 +209,30 @@ int main(int argc, char** argv) {
   const fs::path programFolder = platform::OwnProgramPath("tarvin-predict").parent_path();
   input.CataloguePath = CataloguePath(options->Catalogue, programFolder);
   input.StarFileName = fs::path(input.CataloguePath).filename().string();
+
+  // The stars asked for by name, each one that the catalogue holds (a
+  // catalogue that cannot be read is reported by the run).
+  if (!options->Stars.empty()) {
+    std::error_code ec;
+    std::ifstream file(input.CataloguePath, std::ios::binary);
+    if (file.is_open() && !fs::is_directory(input.CataloguePath, ec)) {
+      const std::vector<predict::CatalogueStarName> known = predict::ReadStarNames(file);
+      const Real limit = input.MagIndex + 5;
+      for (const std::string& wanted : options->Stars) {
+        const predict::StarSelection one({wanted});
+        const auto named = [&](const predict::CatalogueStarName& s) { return one.Wants(s.Name); };
+        const auto brightEnough = [&](const predict::CatalogueStarName& s) { return named(s) && s.Mag <= limit; };
+        const auto star = std::find_if(known.begin(), known.end(), named);
+        if (star == known.end()) return UsageError("no star '" + wanted + "' in the catalogue " + input.StarFileName);
+        if (std::none_of(known.begin(), known.end(), brightEnough))
+          std::cerr << "tarvin-predict: " << predict::TrimPlaceName(star->Name.substr(star->Name.find_first_not_of(' ')))
+                    << " is of "
+                    << astro::RealToText(star->Mag, 1, 2) << " mag, fainter than the limit of "
+                    << input.MagIndex + 5 << " mag (--mag)\n";
+      }
+    }
+    input.Stars = predict::StarSelection(options->Stars);
+  }
   input.MagIndex = options->MagIndex;
   input.AccuracyIndex = options->AccuracyIndex;
   input.SoundOn = false;

@@ -68,10 +68,13 @@ struct PassRunner {
       const Real chunkShare = span > 0 ? (chunkEnd - chunkStart) / span : 0;
       std::string name;
       for (std::int32_t i = 0; !abort && i < nStars; ++i) {
-        Real ra, dec, mag;
-        StarMeanPlace(middle, stars.Items()[static_cast<std::size_t>(i)], run, ra, dec, mag, name);
-        astro::ApparentStarPlace(matrix, vx, vy, vz, ra, dec);
-        TestStarOccultation(chunkStart, chunkEnd, moonFit, site, ra, dec, name, mag, events, run.OccultedCount);
+        const TStarRec& star = stars.Items()[static_cast<std::size_t>(i)];
+        if (input.Stars.Wants(star.Name)) {
+          Real ra, dec, mag;
+          StarMeanPlace(middle, star, run, ra, dec, mag, name);
+          astro::ApparentStarPlace(matrix, vx, vy, vz, ra, dec);
+          TestStarOccultation(chunkStart, chunkEnd, moonFit, site, ra, dec, name, mag, events, run.OccultedCount);
+        }
         progress.StarCounter = run.StarCounter;
         progress.OccultedCount = run.OccultedCount;
         progress.StarIndex = i;
