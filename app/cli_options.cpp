@@ -10,7 +10,7 @@ const char* CliUsage() {
   return "Usage: tarvin-predict (--place NAME | --lon DEG --lat DEG [--name TEXT])\n"
          "                      --from YYYY-MM-DD --to YYYY-MM-DD\n"
          "                      [--mag 5|6|7|8] [--method fast|normal|precise] [--delta-t SECONDS]\n"
-         "                      [--catalogue FILE] [--output FILE [--append | --overwrite]]\n"
+         "                      [--catalogue FILE] [--star NAME]... [--output FILE [--append | --overwrite]]\n"
          "                      [--format table|csv|json|ics]\n"
          "                      [--min-altitude DEG] [--sun-altitude DEG] [--per-event]\n"
          "\n"
@@ -24,7 +24,10 @@ const char* CliUsage() {
          "  --mag              limiting magnitude (default 7)\n"
          "  --method           calculation method (default normal)\n"
          "  --delta-t          ET - UT in seconds (default: the estimate for the middle of the period)\n"
-         "  --catalogue FILE   star catalogue (default tarvin.dat beside the program)\n"
+         "  --catalogue FILE   star catalogue: a path, or the name of a file beside the program\n"
+         "                     (default tarvin.dat)\n"
+         "  --star NAME        only the events of the star of that name, letter case and runs of\n"
+         "                     blanks aside (\"eta Tau\", \"sao 138935\"); may be given more than once\n"
          "  --output FILE      write into FILE instead of standard output: the table as code page 866 with\n"
          "                     CR LF, the other formats as UTF-8; --append (the default, except for ics)\n"
          "                     adds to it (a csv header only into an empty file), --overwrite replaces it\n"
@@ -40,17 +43,21 @@ const char* CliUsage() {
          "The run starts at 0 h UT of the day before --from and ends at 0 h UT of the day after\n"
          "--to. The Moon is fitted in 10-day chunks counted from that start, so another --from\n"
          "shifts the chunks and moves a contact by a few seconds in the precise method (up to a\n"
-         "minute, for grazing contacts two, in the normal method; more in the fast one).\n";
+         "minute, for grazing contacts two, in the normal method; more in the fast one).\n"
+         "\n"
+         "Catalogues beside the program: tarvin.dat, 4,427 stars to 8.0 mag (the default), and\n"
+         "zodiac105.dat, 58,154 stars to 10.5 mag, whose stars to 8.0 mag are those of tarvin.dat;\n"
+         "both hold the stars within 7 degrees of the ecliptic. A star is named by its Bayer or\n"
+         "Flamsteed designation (alf Tau, 77 Psc A), else by its SAO number (SAO 138935), else by\n"
+         "its Hipparcos number (HIP 79363 A), else by its J2000 coordinates (J044535+183012).\n";
 }
 
 namespace {
 
 bool ParseReal(const std::string& text, Real& value) {
-  astro::ClearConvError();
-  value = astro::TextToReal(text);
-  const bool ok = astro::ConvError == 0 && !text.empty() && text.front() != ' ';
-  astro::ClearConvError();
-  return ok;
+  const astro::Scanned<Real> scanned = astro::ScanReal(text);
+  value = scanned.Value;
+  return scanned.Ok() && !text.empty() && text.front() != ' ';
 }
 
 bool ParseDate(const std::string& text, CliDate& date) {
@@ -151,6 +158,14 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
       const auto v = value();
       if (!v) return std::nullopt;
       o.Catalogue = *v;
+    } else if (option == "--star") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      if (v->find_first_not_of(" \t") == std::string::npos) {
+        error = "--star needs a star's name";
+        return std::nullopt;
+      }
+      o.Stars.push_back(*v);
     } else if (option == "--output") {
       const auto v = value();
       if (!v) return std::nullopt;

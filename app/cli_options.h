@@ -27,6 +27,7 @@ struct CliOptions {
   int AccuracyIndex = 1;  // --method normal
   std::optional<Real> DeltaT;
   std::optional<std::string> Catalogue;
+  std::vector<std::string> Stars;  // --star, as typed
   std::optional<std::string> Output;
   bool Overwrite = false;
   bool Append = false;  // --append given

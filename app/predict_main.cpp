@@ -3,15 +3,16 @@
 // LF); messages go to standard error, and progress too when it is a terminal.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "app/cli_options.h"
-#include "app/period.h"
 #include "app/places.h"
 #include "astro/textformat.h"
 #include "moon/lunarfit.h"
@@ -20,6 +21,7 @@
 #include "astro/transforms.h"
 #include "predict/engine.h"
 #include "predict/event_formats.h"
+#include "predict/period.h"
 
 namespace {
 
@@ -176,17 +178,17 @@ int main(int argc, char** argv) {
   // The period, as the period dialog turns typed dates into one.
   const app::CliDate& from = options->From;
   const app::CliDate& to = options->To;
-  switch (app::CheckPeriodYears(from.Year, to.Year)) {
-    case app::YearCheck::OutOfRange:
+  switch (predict::CheckPeriodYears(from.Year, to.Year)) {
+    case predict::YearCheck::OutOfRange:
       return UsageError("Внимание ! Расчеты могут быть проведены на интервале 2000 ± 250 лет (1750 to 2250)");
-    case app::YearCheck::NotGuaranteed:
+    case predict::YearCheck::NotGuaranteed:
       std::cerr << "tarvin-predict: Внимание ! Точность расчетов НЕ ГАРАНТИРУЕТСЯ ! (years outside 1900 to 2100)\n";
       break;
-    case app::YearCheck::Ok:
+    case predict::YearCheck::Ok:
       break;
   }
   const auto s16 = [](int v) { return static_cast<std::int16_t>(v); };
-  const app::Period period = app::PeriodFromDates(s16(from.Year), s16(from.Month), s16(from.Day), s16(to.Year),
+  const predict::Period period = predict::PeriodFromDates(s16(from.Year), s16(from.Month), s16(from.Day), s16(to.Year),
                                                   s16(to.Month), s16(to.Day));
   input.StartT = period.StartT;
   input.EndT = period.EndT;
@@ -195,7 +197,7 @@ int main(int argc, char** argv) {
   } else {
     bool known;
     std::int16_t middleYear;
-    input.DeltaT = app::PeriodDeltaT(period, known, middleYear);
+    input.DeltaT = predict::PeriodDeltaT(period, known, middleYear);
     if (!known) {
       std::cerr << "tarvin-predict: the estimate of ET - UT for " << middleYear
                 << " is not trusted; using " << astro::RealToText(input.DeltaT, 1, 1)
@@ -207,6 +209,30 @@ int main(int argc, char** argv) {
   const fs::path programFolder = platform::OwnProgramPath("tarvin-predict").parent_path();
   input.CataloguePath = CataloguePath(options->Catalogue, programFolder);
   input.StarFileName = fs::path(input.CataloguePath).filename().string();
+
+  // The stars asked for by name, each one that the catalogue holds (a
+  // catalogue that cannot be read is reported by the run).
+  if (!options->Stars.empty()) {
+    std::error_code ec;
+    std::ifstream file(input.CataloguePath, std::ios::binary);
+    if (file.is_open() && !fs::is_directory(input.CataloguePath, ec)) {
+      const std::vector<predict::CatalogueStarName> known = predict::ReadStarNames(file);
+      const Real limit = input.MagIndex + 5;
+      for (const std::string& wanted : options->Stars) {
+        const predict::StarSelection one({wanted});
+        const auto named = [&](const predict::CatalogueStarName& s) { return one.Wants(s.Name); };
+        const auto brightEnough = [&](const predict::CatalogueStarName& s) { return named(s) && s.Mag <= limit; };
+        const auto star = std::find_if(known.begin(), known.end(), named);
+        if (star == known.end()) return UsageError("no star '" + wanted + "' in the catalogue " + input.StarFileName);
+        if (std::none_of(known.begin(), known.end(), brightEnough))
+          std::cerr << "tarvin-predict: " << predict::TrimPlaceName(star->Name.substr(star->Name.find_first_not_of(' ')))
+                    << " is of "
+                    << astro::RealToText(star->Mag, 1, 2) << " mag, fainter than the limit of "
+                    << input.MagIndex + 5 << " mag (--mag)\n";
+      }
+    }
+    input.Stars = predict::StarSelection(options->Stars);
+  }
   input.MagIndex = options->MagIndex;
   input.AccuracyIndex = options->AccuracyIndex;
   input.SoundOn = false;

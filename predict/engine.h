@@ -13,6 +13,7 @@
 #include "predict/events.h"
 #include "predict/geometry.h"
 #include "predict/observer.h"
+#include "predict/starnames.h"
 
 namespace predict {
 
@@ -36,6 +37,7 @@ struct RunInput {
   // question about the window's memory.
   bool AlwaysKeepLines = false;
   LoaderLimits Limits;
+  StarSelection Stars;  // the stars tested; empty, all (tarvin-predict --star)
 };
 
 struct RunOutcome {
