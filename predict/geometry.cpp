@@ -158,6 +158,19 @@ bool IsSunDown(Real Mjd, Real LonWest, Real RhoCos, Real RhoSin) {
   return s < -0.1L;
 }
 
+bool TestStarAtPlace(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec,
+                     const std::string& StarName, Real StarMag, std::vector<TEventRec>& found) {
+  bool ok;
+  Contacts c;
+  FindContacts(moon, Tc, site, StarRa, StarDec, ok, c);
+  if (!ok) return false;
+  if (!(c.Alt1 > kMinAltitude) && !(c.Alt2 > kMinAltitude)) return false;
+  if (!IsSunDown((c.T1 + c.T2) / 2, site.LonWest, site.RhoCos, site.RhoSin)) return false;
+  found.emplace_back(c.T1, c.Pos1, c.Alt1, c.A1, c.B1, StarMag, kDisappearance, StarName);
+  found.emplace_back(c.T2, c.Pos2, c.Alt2, c.A2, c.B2, StarMag, kReappearance, StarName);
+  return true;
+}
+
 void TestStarOccultation(Real A, Real B, const ChunkMoon& moon, const Site& site, Real StarRa, Real StarDec,
                          const std::string& StarName, Real StarMag, TEventCollection& events,
                          std::int32_t& occultedCount) {
@@ -165,15 +178,10 @@ void TestStarOccultation(Real A, Real B, const ChunkMoon& moon, const Site& site
   Real tc;
   FindConjunction(A, B, moon, StarRa, StarDec, found, tc);
   if (!found) return;
-  bool ok;
-  Contacts c;
-  FindContacts(moon, tc, site, StarRa, StarDec, ok, c);
-  if (!ok) return;
-  if (!(c.Alt1 > kMinAltitude) && !(c.Alt2 > kMinAltitude)) return;
-  if (!IsSunDown((c.T1 + c.T2) / 2, site.LonWest, site.RhoCos, site.RhoSin)) return;
+  std::vector<TEventRec> pair;
+  if (!TestStarAtPlace(moon, tc, site, StarRa, StarDec, StarName, StarMag, pair)) return;
   ++occultedCount;
-  events.Insert(TEventRec(c.T1, c.Pos1, c.Alt1, c.A1, c.B1, StarMag, kDisappearance, StarName));
-  events.Insert(TEventRec(c.T2, c.Pos2, c.Alt2, c.A2, c.B2, StarMag, kReappearance, StarName));
+  for (TEventRec& e : pair) events.Insert(std::move(e));
 }
 
 }  // namespace predict
