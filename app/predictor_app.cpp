@@ -412,7 +412,7 @@ void TPredictorApp::PeriodDialog() {
   std::array<std::string, 6> texts = {astro::IntToText(year, 4), "1", "1", astro::IntToText(year, 4), "12", "31"};
   Dialog d({18, 4, 62, 15}, "Укажите интервал расчета", hcPeriod);
   d.AddStaticText({12, 2, 35, 3}, "Время начала расчета");
-  int lines[6];
+  InputLine lines[6];
   lines[0] = d.AddInputLine({6, 3, 12, 4}, 128);
   d.AddLabel({1, 3, 5, 4}, "Год", lines[0]);
   lines[1] = d.AddInputLine({22, 3, 27, 4}, 128);
@@ -429,11 +429,11 @@ void TPredictorApp::PeriodDialog() {
   d.AddButton({2, 8, 12, 10}, "Ok", cmOK, true);
   d.AddButton({15, 8, 27, 10}, "~C~alendar", cmYes, false);
   d.AddButton({30, 8, 40, 10}, "Cancel", cmCancel, false);
-  for (int i = 0; i < 6; ++i) d.SetInputText(lines[i], texts[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 6; ++i) lines[i].SetText(texts[static_cast<std::size_t>(i)]);
   d.Focus(lines[0]);
   Command c = d.Execute();
   if (c == cmOK)
-    for (int i = 0; i < 6; ++i) texts[static_cast<std::size_t>(i)] = d.InputText(lines[i]);
+    for (int i = 0; i < 6; ++i) texts[static_cast<std::size_t>(i)] = lines[i].Text();
 
   TypedPeriod typed;
   if (c == cmOK) typed = PeriodFromTexts(texts);
@@ -482,11 +482,11 @@ bool TPredictorApp::AskDeltaT(std::int16_t middleYear) {
     d.AddStaticText({10, 5, 20, 6}, Centred("Year :"));
     d.AddButton({32, 2, 42, 4}, "Ok", cmOK, true);
     d.AddButton({32, 5, 42, 7}, "Cancel", cmCancel, false);
-    const int line = d.AddInputLine({10, 6, 20, 7}, 128);
-    d.SetInputText(line, text);
+    const InputLine line = d.AddInputLine({10, 6, 20, 7}, 128);
+    line.SetText(text);
     d.Focus(line);
     if (d.Execute() == cmCancel) return false;
-    text = d.InputText(line);
+    text = line.Text();
     if (const std::optional<Real> v = AcceptDeltaT(text)) {
       DeltaT = *v;
       return true;
@@ -500,9 +500,9 @@ Command TPredictorApp::CalendarsDialog(HelpCtx help, std::int32_t& startDay, std
   // The views outlive the dialog that draws them.
   DatePickerView first(TodayDayNumber()), second(TodayDayNumber());
   Dialog d({ax, ay, ax + 49, ay + 18}, "Calendars", help);
-  const int a = d.AddView({3, 4, 3 + TDatePicker::kWidth, 4 + TDatePicker::kHeight}, first);
+  const ViewControl a = d.AddView({3, 4, 3 + TDatePicker::kWidth, 4 + TDatePicker::kHeight}, first);
   d.AddLabel({2, 3, 22, 4}, "   Начала расчета", a);
-  const int b = d.AddView({26, 4, 26 + TDatePicker::kWidth, 4 + TDatePicker::kHeight}, second);
+  const ViewControl b = d.AddView({26, 4, 26 + TDatePicker::kWidth, 4 + TDatePicker::kHeight}, second);
   d.AddLabel({25, 3, 46, 4}, "   Конца расчета", b);
   d.AddStaticText({15, 2, 39, 3}, "    Введите время..");
   d.AddButton({9, 15, 19, 17}, "~O~k", cmOK, true);
@@ -539,11 +539,11 @@ void TPredictorApp::PlaceDialog() {
   d.AddButton({27, 15, 37, 17}, "~C~ancel", cmCancel, false);
   d.AddStaticText({2, 1, 43, 2}, "  Город                Долгота  Широта");
   d.AddStaticText({2, 2, 43, 3}, "                         o  ,E    o  ,N");
-  const int list = d.AddListBox({2, 3, 42, 14}, Places.Lines(), hcSelectPlace);
+  const ListBox list = d.AddListBox({2, 3, 42, 14}, Places.Lines(), hcSelectPlace);
   d.Focus(list);
   const Command end = d.Execute();
   PlaceOk = true;
-  const int focused = d.ListFocused(list);
+  const int focused = list.Focused();
   if (end == cmOK && focused >= 0) {
     std::string name;
     Real lon = 0, lat = 0;
@@ -558,26 +558,26 @@ void TPredictorApp::PlaceDialog() {
 void TPredictorApp::NewPlaceDialog() {
   PlaceOk = false;
   Dialog d({21, 2, 59, 17}, "Установите место наблюдений", hcNewPlace);
-  const int name = d.AddInputLine({19, 2, 36, 3}, 128);
+  const InputLine name = d.AddInputLine({19, 2, 36, 3}, 128);
   d.AddLabel({1, 2, 17, 3}, "Название города", name);
-  const int lon = d.AddInputLine({27, 5, 36, 6}, 128);
+  const InputLine lon = d.AddInputLine({27, 5, 36, 6}, 128);
   d.AddLabel({1, 4, 35, 5}, "Географическая долгота места", lon);
   d.AddLabel({1, 5, 27, 6}, "/западная-со знаком \"-\"/", lon);
-  const int lat = d.AddInputLine({27, 8, 36, 9}, 128);
+  const InputLine lat = d.AddInputLine({27, 8, 36, 9}, 128);
   d.AddLabel({1, 7, 35, 8}, "Географическая широта места", lat);
   d.AddLabel({1, 8, 27, 9}, "/южная   -со знаком \"-\"/", lat);
-  const int fraction = d.AddRadioButtons({2, 11, 20, 13}, {"минуты дуги", "доли градуса"});
+  const RadioCluster fraction = d.AddRadioButtons({2, 11, 20, 13}, {"минуты дуги", "доли градуса"});
   d.AddLabel({1, 10, 24, 11}, "Цифры дробной части:", fraction);
   d.AddButton({25, 10, 37, 12}, "Ok", cmOK, true);
   d.AddButton({25, 12, 37, 14}, "Cancel", cmCancel, false);
-  d.SetInputText(name, "");
-  d.SetInputText(lon, "00.00");
-  d.SetInputText(lat, "00.00");
-  d.SetRadioValue(fraction, 0);
+  name.SetText("");
+  lon.SetText("00.00");
+  lat.SetText("00.00");
+  fraction.SetValue(0);
   d.Focus(name);
   if (d.Execute() != cmCancel) {
     const std::optional<std::string> line =
-        ComposePlaceLine(d.InputText(name), d.InputText(lon), d.InputText(lat), d.RadioValue(fraction, 0));
+        ComposePlaceLine(name.Text(), lon.Text(), lat.Text(), fraction.Value(0));
     if (line) Places.Insert(*line);
   }
   PlaceOk = false;
@@ -587,22 +587,22 @@ void TPredictorApp::NewPlaceDialog() {
 
 void TPredictorApp::StarsDialog() {
   Dialog d({20, 4, 60, 17}, "Звезды для расчета", hcStars);
-  const int file = d.AddInputLine({19, 2, 35, 3}, kStarFileNameLength);
+  const InputLine file = d.AddInputLine({19, 2, 35, 3}, kStarFileNameLength);
   d.AddLabel({1, 2, 17, 3}, "Файл с данными", file);
-  const int mag = d.AddRadioButtons({2, 5, 15, 9}, {"до 5 m", "до 6 m", "до 7 m", "до 8 m"});
+  const RadioCluster mag = d.AddRadioButtons({2, 5, 15, 9}, {"до 5 m", "до 6 m", "до 7 m", "до 8 m"});
   d.AddLabel({2, 4, 15, 5}, "Блеск", mag);
-  const int accuracy = d.AddRadioButtons({20, 5, 37, 8}, {"Низкая", "Стандартная", "Высокая"}, hcMethod);
+  const RadioCluster accuracy = d.AddRadioButtons({20, 5, 37, 8}, {"Низкая", "Стандартная", "Высокая"}, hcMethod);
   d.AddLabel({20, 4, 38, 5}, "Точность расчета", accuracy);
   d.AddButton({5, 10, 15, 12}, "Ok", cmOK, true);
   d.AddButton({25, 10, 35, 12}, "Cancel", cmCancel, false);
-  d.SetInputText(file, StarFileName);
-  d.SetRadioValue(mag, MagIndex);
-  d.SetRadioValue(accuracy, AccuracyIndex);
+  file.SetText(StarFileName);
+  mag.SetValue(MagIndex);
+  accuracy.SetValue(AccuracyIndex);
   d.Focus(file);
   if (d.Execute() == cmCancel) return;
-  StarFileName = d.InputText(file);
-  MagIndex = static_cast<std::uint16_t>(d.RadioValue(mag, MagIndex));
-  AccuracyIndex = static_cast<std::uint16_t>(d.RadioValue(accuracy, AccuracyIndex));
+  StarFileName = file.Text();
+  MagIndex = static_cast<std::uint16_t>(mag.Value(MagIndex));
+  AccuracyIndex = static_cast<std::uint16_t>(accuracy.Value(AccuracyIndex));
 }
 
 void TPredictorApp::WriteModeDialog() {
@@ -610,11 +610,11 @@ void TPredictorApp::WriteModeDialog() {
   d.SetNoFrameIcons();
   d.AddButton({8, 6, 18, 8}, "Ok", cmOK, true);
   d.AddButton({26, 6, 36, 8}, "Cancel", cmCancel, false);
-  const int mode = d.AddRadioButtons({11, 2, 32, 5}, {"Не сохранять  ", "Дописывать    ", "Перезаписывать"}, hcWriteMode);
-  d.SetRadioValue(mode, ResultsWriteMode);
+  const RadioCluster mode = d.AddRadioButtons({11, 2, 32, 5}, {"Не сохранять  ", "Дописывать    ", "Перезаписывать"}, hcWriteMode);
+  mode.SetValue(ResultsWriteMode);
   d.Focus(mode);
   if (d.Execute() == cmCancel) return;
-  ResultsWriteMode = static_cast<std::uint16_t>(d.RadioValue(mode, ResultsWriteMode));
+  ResultsWriteMode = static_cast<std::uint16_t>(mode.Value(ResultsWriteMode));
 }
 
 void TPredictorApp::ResultsFileNameDialog() {

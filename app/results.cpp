@@ -1,5 +1,7 @@
 #include "app/results.h"
 
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "platform/files.h"
@@ -18,12 +20,11 @@ std::uintmax_t FreeSpaceOf(const fs::path& file) {
 
 std::string WriteResults(const fs::path& file, const std::vector<std::string>& lines, int mode,
                          const FreeSpaceProbe& freeSpace) {
+  const std::string content = platform::EncodeCp866Lines(lines);
+  // A table cut short would pass for the whole one: it goes in whole, with
+  // more than kFreeSpaceStop bytes left over, or not at all.
   const std::uintmax_t available = freeSpace(file);
-  std::string content;
-  for (const std::string& line : lines) {
-    if (available <= content.size() || available - content.size() <= kFreeSpaceStop) break;
-    content += platform::EncodeCp866Lines({line});
-  }
+  if (available <= content.size() || available - content.size() <= kFreeSpaceStop) return std::strerror(ENOSPC);
   return mode == 2 ? platform::WriteFileReplacing(file, content) : platform::AppendToFile(file, content);
 }
 

@@ -134,6 +134,14 @@ struct PassRunner {
     progress.StarsInPass = nStars;
     std::vector<std::int32_t> candidates;
     std::vector<char> tested(static_cast<std::size_t>(nStars), 0);
+    // The stars chosen by name (all when none is named); the others are
+    // neither tested nor counted.
+    std::vector<char> wanted;
+    if (!input.Stars.Empty()) {
+      for (const TStarRec& star : stars.Items()) wanted.push_back(input.Stars.Wants(star.Name) ? 1 : 0);
+    }
+    std::int32_t nWanted = nStars;
+    if (!wanted.empty()) nWanted = static_cast<std::int32_t>(std::count(wanted.begin(), wanted.end(), 1));
     Findings found(places.size());
     std::int32_t chunks = 0;
     Real chunkEnd = input.StartT;
@@ -153,6 +161,9 @@ struct PassRunner {
         candidates.resize(static_cast<std::size_t>(nStars));
         for (std::int32_t i = 0; i < nStars; ++i) candidates[static_cast<std::size_t>(i)] = i;
       }
+      if (!wanted.empty()) {
+        std::erase_if(candidates, [&](std::int32_t i) { return !wanted[static_cast<std::size_t>(i)]; });
+      }
       const Real doneBefore = span > 0 ? (chunkStart - input.StartT) / span : 0;
       const Real chunkShare = span > 0 ? (chunkEnd - chunkStart) / span : 0;
       if (pool == nullptr) {
@@ -163,7 +174,7 @@ struct PassRunner {
           if (tested[static_cast<std::size_t>(i)]) {
             TestStar(c, stars.Items()[static_cast<std::size_t>(i)], run, found);
             Merge(found);
-          } else {
+          } else if (wanted.empty() || wanted[static_cast<std::size_t>(i)]) {
             ++run.StarCounter;
           }
           progress.StarCounter = run.StarCounter;
@@ -196,7 +207,7 @@ struct PassRunner {
           }
         });
         for (Findings& f : shareFound) Merge(f);
-        run.StarCounter += nStars;
+        run.StarCounter += nWanted;
         progress.StarCounter = run.StarCounter;
         progress.OccultedCount = run.OccultedCount;
         progress.StarIndex = nStars > 0 ? nStars - 1 : 0;
@@ -232,7 +243,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
   const auto addPlace = [&](const std::string& name, Real lonWest, Real lat) {
     Real rhoCos, rhoSin;
     astro::GeocentricSite(lat, rhoCos, rhoSin);
-    places.push_back(PlaceRun{TrimPlaceName(name), Site{input.DeltaT, lonWest, rhoCos, rhoSin},
+    places.push_back(PlaceRun{TrimPlaceName(name), Site{input.DeltaT, lonWest, rhoCos, rhoSin, lat, input.Filters},
                               TEventCollection(&budget), 0});
   };
   if (input.Places.empty()) {
@@ -305,6 +316,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
       table.PlaceName = p.Name;
       table.OccultedCount = p.occulted;
       table.Lines = TLineCollection(&budget);
+      table.Events = p.events.Items();
       BuildResultsTable(OutputMode::Window, nullptr, p.Name, input.AccuracyIndex, p.events, table.Lines);
       outcome.PlaceTables.push_back(std::move(table));
     }
@@ -332,6 +344,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     // go: a write that fails leaves the file as it was.
     std::ostringstream table;
     TLineCollection lines(&budget);
+    if (outcome.Mode == OutputMode::Window) outcome.Events = events.Items();
     BuildResultsTable(outcome.Mode, outcome.Mode == OutputMode::File ? &table : nullptr, placeName,
                       input.AccuracyIndex, events, lines);
     if (outcome.Mode == OutputMode::File) {

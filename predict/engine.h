@@ -11,7 +11,9 @@
 #include "platform/heapbudget.h"
 #include "predict/catalogue.h"
 #include "predict/events.h"
+#include "predict/geometry.h"
 #include "predict/observer.h"
+#include "predict/starnames.h"
 
 namespace predict {
 
@@ -38,6 +40,7 @@ struct RunInput {
   int MagIndex = 2;       // 0..3: limit 5..8 mag
   int AccuracyIndex = 1;  // 0..2: fast, normal, precise
   bool SoundOn = true;
+  EventFilters Filters;
   // Above zero: the limiting magnitude itself, in place of MagIndex + 5.
   Real MagLimit = 0;
   // Every place computed in one pass over the chunks and stars (tarvin-predict
@@ -55,6 +58,7 @@ struct RunInput {
   // question about the window's memory.
   bool AlwaysKeepLines = false;
   LoaderLimits Limits;
+  StarSelection Stars;  // the stars tested; empty, all (tarvin-predict --star)
 };
 
 struct RunOutcome {
@@ -73,12 +77,16 @@ struct RunOutcome {
   // event lines, closing line); the owner keeps the budget charge.
   TLineCollection Lines;
   std::string ResultsFile;  // Mode File: where the events went
+  // The events of the table, with their circumstances, in table order, when
+  // the table went to the lines.
+  std::vector<TEventRec> Events;
   // With RunInput::Places: the table of each place in the order given, each
   // as a run for that place alone would give it (an empty table too).
   struct PlaceTable {
     std::string PlaceName;
     std::int32_t OccultedCount = 0;
     TLineCollection Lines;
+    std::vector<TEventRec> Events;  // as RunOutcome::Events
   };
   std::vector<PlaceTable> PlaceTables;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -91,15 +93,30 @@ TEST_F(ResultsFile, FailureKeepsTheOldFileAndTheWindowUnsaved) {
   EXPECT_EQ(Content(), "old\r\n");
 }
 
-TEST_F(ResultsFile, StopsNearAFullDisk) {
+// A table that does not fit whole, with 1,024 bytes to spare, is not
+// written at all: the failure is reported and the window stays unsaved.
+TEST_F(ResultsFile, ATableThatDoesNotFitIsNotWrittenAtAll) {
+  { std::ofstream(dir_ / "tarvin.res", std::ios::binary) << "old\r\n"; }
   std::vector<std::string> lines(10, std::string(98, 'x'));  // 100 bytes a line on disk
-  TResultViewer v(lines, nullptr);
-  auto r = Request(1);
-  r.FreeSpace = [](const fs::path&) { return std::uintmax_t{1024 + 350}; };
-  v.SaveResults(r);
-  EXPECT_TRUE(v.Saved());  // what did not fit is left out without a word
-  EXPECT_EQ(Content().size(), 400u);
-  EXPECT_TRUE(failure_.empty());
+  struct Case { std::uintmax_t free; bool fits; };
+  for (const Case c : {Case{1024 + 350, false}, Case{1024 + 1000, false}, Case{1024 + 1001, true}}) {
+    for (const int mode : {1, 2}) {
+      { std::ofstream(dir_ / "tarvin.res", std::ios::binary) << "old\r\n"; }
+      failure_.clear();
+      TResultViewer v(lines, nullptr);
+      auto r = Request(mode);
+      r.FreeSpace = [&c](const fs::path&) { return c.free; };
+      v.SaveResults(r);
+      EXPECT_EQ(v.Saved(), c.fits) << c.free << " " << mode;
+      if (c.fits) {
+        EXPECT_TRUE(failure_.empty()) << failure_;
+        EXPECT_EQ(Content().size(), (mode == 1 ? 5u : 0u) + 1000u);
+      } else {
+        EXPECT_EQ(failure_, std::strerror(ENOSPC));
+        EXPECT_EQ(Content(), "old\r\n");
+      }
+    }
+  }
 }
 
 TEST(Results, CountsAgainstTheBudget) {
