@@ -5,7 +5,6 @@
 #include <memory>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "astro/real48.h"
 #include "astro/textformat.h"
@@ -308,6 +307,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
   outcome.OccultedCount = run.OccultedCount;
   for (int k = 1; k <= 5; ++k) observer.Tone(input.SoundOn ? 220 * k : 0, 100);
   observer.Tone(0, 0);
+  observer.EventsFound(events.Items());
 
   if (!input.Places.empty()) {
     // Many places: every table goes to the lines, one after the other.
@@ -317,7 +317,8 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
       table.OccultedCount = p.occulted;
       table.Lines = TLineCollection(&budget);
       table.Events = p.events.Items();
-      BuildResultsTable(OutputMode::Window, nullptr, p.Name, input.AccuracyIndex, p.events, table.Lines);
+      std::string unused;
+      BuildResultsTable(OutputMode::Window, p.Name, input.AccuracyIndex, p.events, table.Lines, unused);
       outcome.PlaceTables.push_back(std::move(table));
     }
     budget.SetLowMemSize(platform::HeapBudget::kNormalReserve);
@@ -342,13 +343,12 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     }
     // The table for the file is made whole first and then appended in one
     // go: a write that fails leaves the file as it was.
-    std::ostringstream table;
+    std::string fileText;
     TLineCollection lines(&budget);
     if (outcome.Mode == OutputMode::Window) outcome.Events = events.Items();
-    BuildResultsTable(outcome.Mode, outcome.Mode == OutputMode::File ? &table : nullptr, placeName,
-                      input.AccuracyIndex, events, lines);
+    BuildResultsTable(outcome.Mode, placeName, input.AccuracyIndex, events, lines, fileText);
     if (outcome.Mode == OutputMode::File) {
-      const std::string failure = platform::AppendToFile(outcome.ResultsFile, table.str());
+      const std::string failure = platform::AppendToFile(outcome.ResultsFile, fileText);
       if (!failure.empty())
         observer.Message(MessageKind::Error, {"Ошибка записи в файл результатов", outcome.ResultsFile, failure});
     }
