@@ -3,9 +3,13 @@
 // LF); messages go to standard error, and progress too when it is a terminal.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "app/cli_options.h"
@@ -15,7 +19,9 @@
 #include "moon/lunarfit.h"
 #include "platform/files.h"
 #include "platform/heapbudget.h"
+#include "astro/transforms.h"
 #include "predict/engine.h"
+#include "predict/event_formats.h"
 
 namespace {
 
@@ -90,6 +96,47 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
+const char* MethodKey(int accuracyIndex) {
+  switch (accuracyIndex) {
+    case 0: return "fast";
+    case 2: return "precise";
+    default: return "normal";
+  }
+}
+
+// DTSTAMP of a calendar: SOURCE_DATE_EPOCH when it is set (reproducible
+// output), else now; as an MJD.
+Real CalendarStamp() {
+  std::time_t now = std::time(nullptr);
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
+    char* end = nullptr;
+    const long long v = std::strtoll(epoch, &end, 10);
+    if (end && *end == '\0') now = static_cast<std::time_t>(v);
+  }
+  return 40587.0L + static_cast<Real>(now) / 86400;  // MJD of 1970-01-01
+}
+
+// The events as the chosen format other than the table.
+std::string FormatEvents(app::OutputFormat format, const predict::RowContext& context,
+                         const std::vector<predict::TEventRec>& events, bool withHeader) {
+  std::string out;
+  switch (format) {
+    case app::OutputFormat::Csv:
+      if (withHeader) out += predict::CsvHeader();
+      for (const predict::TEventRec& e : events) out += predict::CsvRow(context, e);
+      break;
+    case app::OutputFormat::Json:
+      for (const predict::TEventRec& e : events) out += predict::JsonRow(context, e);
+      break;
+    case app::OutputFormat::Ics:
+      out = predict::IcsCalendar({context}, {events}, CalendarStamp());
+      break;
+    case app::OutputFormat::Table:
+      break;
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,10 +209,37 @@ int main(int argc, char** argv) {
   const fs::path programFolder = platform::OwnProgramPath("tarvin-predict").parent_path();
   input.CataloguePath = CataloguePath(options->Catalogue, programFolder);
   input.StarFileName = fs::path(input.CataloguePath).filename().string();
+
+  // The stars asked for by name, each one that the catalogue holds (a
+  // catalogue that cannot be read is reported by the run).
+  if (!options->Stars.empty()) {
+    std::error_code ec;
+    std::ifstream file(input.CataloguePath, std::ios::binary);
+    if (file.is_open() && !fs::is_directory(input.CataloguePath, ec)) {
+      const std::vector<predict::CatalogueStarName> known = predict::ReadStarNames(file);
+      const Real limit = input.MagIndex + 5;
+      for (const std::string& wanted : options->Stars) {
+        const predict::StarSelection one({wanted});
+        const auto named = [&](const predict::CatalogueStarName& s) { return one.Wants(s.Name); };
+        const auto brightEnough = [&](const predict::CatalogueStarName& s) { return named(s) && s.Mag <= limit; };
+        const auto star = std::find_if(known.begin(), known.end(), named);
+        if (star == known.end()) return UsageError("no star '" + wanted + "' in the catalogue " + input.StarFileName);
+        if (std::none_of(known.begin(), known.end(), brightEnough))
+          std::cerr << "tarvin-predict: " << predict::TrimPlaceName(star->Name.substr(star->Name.find_first_not_of(' ')))
+                    << " is of "
+                    << astro::RealToText(star->Mag, 1, 2) << " mag, fainter than the limit of "
+                    << input.MagIndex + 5 << " mag (--mag)\n";
+      }
+    }
+    input.Stars = predict::StarSelection(options->Stars);
+  }
   input.MagIndex = options->MagIndex;
   input.AccuracyIndex = options->AccuracyIndex;
   input.SoundOn = false;
   input.AlwaysKeepLines = true;
+  if (options->MinAltitude) input.Filters.MinAltitude = *options->MinAltitude;
+  if (options->SunAltitude) input.Filters.SunSineLimit = astro::SinDeg(*options->SunAltitude);
+  input.Filters.PerEvent = options->PerEvent;
 
   ConsoleObserver observer(::isatty(STDERR_FILENO) == 1);
   platform::HeapBudget budget;
@@ -180,6 +254,26 @@ int main(int argc, char** argv) {
   if (outcome.NoStarWithinLimit)
     return Fail("the star catalogue " + input.CataloguePath + " holds no star as bright as " +
                 std::to_string(input.MagIndex + 5) + " mag");
+
+  if (options->Format != app::OutputFormat::Table) {
+    const predict::RowContext context{predict::TrimPlaceName(input.PlaceName), -input.Longitude, input.Latitude,
+                                      MethodKey(input.AccuracyIndex), input.DeltaT};
+    if (options->Output) {
+      std::error_code ec;
+      const bool empty = !fs::exists(*options->Output, ec) || fs::file_size(*options->Output, ec) == 0 || ec;
+      const bool replace = options->Overwrite || (options->Format == app::OutputFormat::Ics);
+      const std::string content = FormatEvents(options->Format, context, outcome.Events, replace || empty);
+      const std::string failure = replace ? platform::WriteFileReplacing(*options->Output, content)
+                                          : platform::AppendToFile(*options->Output, content);
+      if (!failure.empty()) return Fail("cannot write " + *options->Output + ": " + failure);
+    } else {
+      std::cout << FormatEvents(options->Format, context, outcome.Events, true);
+      std::cout.flush();
+      if (!std::cout) return Fail("cannot write to standard output");
+    }
+    if (outcome.Aborted) return Fail("the calculation was stopped before the end of the period");
+    return 0;
+  }
 
   std::vector<std::string> lines;
   if (outcome.OccultedCount > 0) {

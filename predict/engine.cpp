@@ -43,7 +43,7 @@ struct PassRunner {
   std::int32_t Run(const TStarCollection& stars) {
     Real rhoCos, rhoSin;
     astro::GeocentricSite(input.Latitude, rhoCos, rhoSin);
-    const Site site{input.DeltaT, input.Longitude, rhoCos, rhoSin};
+    const Site site{input.DeltaT, input.Longitude, rhoCos, rhoSin, input.Latitude, input.Filters};
     const std::int16_t order = FitOrder(input.AccuracyIndex);
     const Real span = input.EndT - input.StartT;
     const auto nStars = static_cast<std::int32_t>(stars.Count());
@@ -69,10 +69,13 @@ struct PassRunner {
       const Real chunkShare = span > 0 ? (chunkEnd - chunkStart) / span : 0;
       std::string name;
       for (std::int32_t i = 0; !abort && i < nStars; ++i) {
-        Real ra, dec, mag;
-        StarMeanPlace(middle, stars.Items()[static_cast<std::size_t>(i)], run, ra, dec, mag, name);
-        astro::ApparentStarPlace(matrix, vx, vy, vz, ra, dec);
-        TestStarOccultation(chunkStart, chunkEnd, moonFit, site, ra, dec, name, mag, events, run.OccultedCount);
+        const TStarRec& star = stars.Items()[static_cast<std::size_t>(i)];
+        if (input.Stars.Wants(star.Name)) {
+          Real ra, dec, mag;
+          StarMeanPlace(middle, star, run, ra, dec, mag, name);
+          astro::ApparentStarPlace(matrix, vx, vy, vz, ra, dec);
+          TestStarOccultation(chunkStart, chunkEnd, moonFit, site, ra, dec, name, mag, events, run.OccultedCount);
+        }
         progress.StarCounter = run.StarCounter;
         progress.OccultedCount = run.OccultedCount;
         progress.StarIndex = i;
@@ -184,6 +187,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     // go: a write that fails leaves the file as it was.
     std::ostringstream table;
     TLineCollection lines(&budget);
+    if (outcome.Mode == OutputMode::Window) outcome.Events = events.Items();
     BuildResultsTable(outcome.Mode, outcome.Mode == OutputMode::File ? &table : nullptr, placeName,
                       input.AccuracyIndex, events, lines);
     if (outcome.Mode == OutputMode::File) {

@@ -11,7 +11,9 @@
 #include "platform/heapbudget.h"
 #include "predict/catalogue.h"
 #include "predict/events.h"
+#include "predict/geometry.h"
 #include "predict/observer.h"
+#include "predict/starnames.h"
 
 namespace predict {
 
@@ -30,10 +32,12 @@ struct RunInput {
   int MagIndex = 2;       // 0..3: limit 5..8 mag
   int AccuracyIndex = 1;  // 0..2: fast, normal, precise
   bool SoundOn = true;
+  EventFilters Filters;
   // The table always goes to the returned lines (tarvin-predict): no
   // question about the window's memory.
   bool AlwaysKeepLines = false;
   LoaderLimits Limits;
+  StarSelection Stars;  // the stars tested; empty, all (tarvin-predict --star)
 };
 
 struct RunOutcome {
@@ -52,6 +56,9 @@ struct RunOutcome {
   // event lines, closing line); the owner keeps the budget charge.
   TLineCollection Lines;
   std::string ResultsFile;  // Mode File: where the events went
+  // The events of the table, with their circumstances, in table order, when
+  // the table went to the lines.
+  std::vector<TEventRec> Events;
 };
 
 // Fit order of a calculation method: 4, 8 or 12.

@@ -8,6 +8,7 @@
 
 #include "astro/timescale.h"
 #include "platform/heapbudget.h"
+#include "predict/circumstances.h"
 
 namespace predict {
 
@@ -28,6 +29,8 @@ struct TEventRec {
   Real CoeffB;             // minutes of time per degree of latitude north
   Real Mag;
   std::string Star;
+  // Found with the contact; not part of the table.
+  TEventCircumstances Circ;
 };
 
 inline constexpr std::size_t kEventRecordBytes = 10 + 7 + 5 * 6 + 16 + 8;

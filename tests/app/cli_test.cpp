@@ -44,6 +44,37 @@ TEST(CliOptions, AcceptedAndRefused) {
   }
 }
 
+TEST(CliOptions, FormatsAndFilters) {
+  const std::vector<std::string> base = {"--lon", "1", "--lat", "2", "--from", "2027-01-01", "--to", "2027-01-02"};
+  const auto parse = [&](std::vector<std::string> extra, std::string& error) {
+    std::vector<std::string> args = base;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return ParseCliOptions(args, error);
+  };
+  std::string error;
+  auto o = parse({}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->Format, OutputFormat::Table);
+  EXPECT_FALSE(o->MinAltitude || o->SunAltitude || o->PerEvent);
+  o = parse({"--format", "ics", "--min-altitude=-2.5", "--sun-altitude", "-12", "--per-event"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->Format, OutputFormat::Ics);
+  EXPECT_EQ(*o->MinAltitude, -2.5L);
+  EXPECT_EQ(*o->SunAltitude, -12.0L);
+  EXPECT_TRUE(o->PerEvent);
+  const std::vector<std::vector<std::string>> bad = {
+      {"--format", "xml"},          {"--format"},
+      {"--min-altitude", "91"},     {"--min-altitude", "five"},
+      {"--sun-altitude", "-90.5"},  {"--sun-altitude", ""},
+      {"--per-event=yes"},          {"--format", "ics", "--output", "x.ics", "--append"},
+  };
+  for (const auto& extra : bad) {
+    error.clear();
+    EXPECT_FALSE(parse(extra, error)) << extra[0] << " " << (extra.size() > 1 ? extra[1] : "");
+    EXPECT_FALSE(error.empty());
+  }
+}
+
 // Runs tarvin-predict with a shell command line; returns the exit status.
 int RunPredict(const std::string& args, std::string& out, const char* errors = "2>/dev/null") {
   const std::string command = std::string(TARVIN_BINARY_DIR) + "/tarvin-predict " + args + " " + errors;
@@ -82,6 +113,41 @@ TEST(TarvinPredict, TableExitStatusAndFiles) {
   ASSERT_EQ(RunPredict(args + " --overwrite", out), 0);
   EXPECT_EQ(Slurp(file), once);
   EXPECT_EQ(RunPredict("--place Москва --from 2027-01-01 --to 2027-01-31 --output /nonexistent/dir/x.res", out), 1);
+}
+
+// Event lines of a table.
+std::vector<std::string> EventLines(const std::string& table) {
+  std::vector<std::string> lines;
+  std::stringstream in(table);
+  for (std::string line; std::getline(in, line);)
+    if (line.size() > 60 && line[4] == '.') lines.push_back(line);
+  return lines;
+}
+
+TEST(TarvinPredict, FiltersKeepTheTableByDefaultAndNarrowOrWidenIt) {
+  const std::string run = "--place Москва --from 2027-01-01 --to 2027-01-31 --delta-t 69";
+  const std::string golden = Slurp(std::string(TARVIN_SOURCE_DIR) + "/tests/predict/golden/moscow-2027-01.txt");
+  std::string out;
+  ASSERT_EQ(RunPredict(run + " --min-altitude 5", out), 0);
+  EXPECT_EQ(out, golden);
+  const std::vector<std::string> all = EventLines(golden);
+  // Column h, characters 40 to 45; the phenomenon before it takes two bytes a letter.
+  const auto height = [](const std::string& line) { return std::stoi(line.substr(43, 6)); };
+  ASSERT_TRUE(std::any_of(all.begin(), all.end(), [&](const std::string& l) { return height(l) < 5; }));
+  // Higher limits list fewer events, each of them in the default table.
+  for (const char* stricter : {" --min-altitude 20", " --sun-altitude -18"}) {
+    ASSERT_EQ(RunPredict(run + stricter, out), 0);
+    const std::vector<std::string> some = EventLines(out);
+    EXPECT_LT(some.size(), all.size()) << stricter;
+    EXPECT_GT(some.size(), 0u) << stricter;
+    for (const std::string& line : some) EXPECT_NE(std::find(all.begin(), all.end(), line), all.end()) << line;
+  }
+  // Each contact by itself: none listed below 5 degrees.
+  ASSERT_EQ(RunPredict(run + " --per-event", out), 0);
+  const std::vector<std::string> each = EventLines(out);
+  EXPECT_GT(each.size(), 0u);
+  for (const std::string& line : each) EXPECT_GE(height(line), 5) << line;
+  EXPECT_EQ(RunPredict(run + " --min-altitude 100", out), 2);
 }
 
 TEST(TarvinPredict, HelpSaysWhereThePeriodStartsAndEnds) {
