@@ -10,13 +10,9 @@ const char* CliUsage() {
   return "Usage: tarvin-predict (--place NAME | --lon DEG --lat DEG [--name TEXT])\n"
          "                      --from YYYY-MM-DD --to YYYY-MM-DD\n"
          "                      [--mag 5|6|7|8] [--method fast|normal|precise] [--delta-t SECONDS]\n"
-<<<<<<< HEAD
          "                      [--catalogue FILE] [--star NAME]... [--output FILE [--append | --overwrite]]\n"
-=======
-         "                      [--catalogue FILE] [--output FILE [--append | --overwrite]]\n"
          "                      [--format table|csv|json|ics]\n"
          "                      [--min-altitude DEG] [--sun-altitude DEG] [--per-event]\n"
->>>>>>> main
          "\n"
          "Predicts the occultations of catalogue stars by the Moon for one place and period\n"
          "and prints the results table.\n"
@@ -28,15 +24,10 @@ const char* CliUsage() {
          "  --mag              limiting magnitude (default 7)\n"
          "  --method           calculation method (default normal)\n"
          "  --delta-t          ET - UT in seconds (default: the estimate for the middle of the period)\n"
-<<<<<<< HEAD
          "  --catalogue FILE   star catalogue: a path, or the name of a file beside the program\n"
          "                     (default tarvin.dat)\n"
          "  --star NAME        only the events of the star of that name, letter case and runs of\n"
          "                     blanks aside (\"eta Tau\", \"sao 138935\"); may be given more than once\n"
-         "  --output FILE      write the table into FILE (code page 866, CR LF) instead of standard output;\n"
-         "                     --append (default) adds to it, --overwrite replaces it\n"
-=======
-         "  --catalogue FILE   star catalogue (default tarvin.dat beside the program)\n"
          "  --output FILE      write into FILE instead of standard output: the table as code page 866 with\n"
          "                     CR LF, the other formats as UTF-8; --append (the default, except for ics)\n"
          "                     adds to it (a csv header only into an empty file), --overwrite replaces it\n"
@@ -47,7 +38,6 @@ const char* CliUsage() {
          "  --sun-altitude DEG the Sun must be lower than this (default: sine below -0.1, about -5.7)\n"
          "  --per-event        judge each contact by its own altitude and Sun, not the pair by one\n"
          "                     contact's altitude and the Sun at the middle\n"
->>>>>>> main
          "  --help             this text\n"
          "\n"
          "The run starts at 0 h UT of the day before --from and ends at 0 h UT of the day after\n"
