@@ -55,11 +55,9 @@ const char* CliUsage() {
 namespace {
 
 bool ParseReal(const std::string& text, Real& value) {
-  astro::ClearConvError();
-  value = astro::TextToReal(text);
-  const bool ok = astro::ConvError == 0 && !text.empty() && text.front() != ' ';
-  astro::ClearConvError();
-  return ok;
+  const astro::Scanned<Real> scanned = astro::ScanReal(text);
+  value = scanned.Value;
+  return scanned.Ok() && !text.empty() && text.front() != ' ';
 }
 
 bool ParseDate(const std::string& text, CliDate& date) {

@@ -13,7 +13,6 @@
 #include <iostream>
 
 #include "app/cli_options.h"
-#include "app/period.h"
 #include "app/places.h"
 #include "astro/textformat.h"
 #include "moon/lunarfit.h"
@@ -22,6 +21,7 @@
 #include "astro/transforms.h"
 #include "predict/engine.h"
 #include "predict/event_formats.h"
+#include "predict/period.h"
 
 namespace {
 
@@ -178,17 +178,17 @@ int main(int argc, char** argv) {
   // The period, as the period dialog turns typed dates into one.
   const app::CliDate& from = options->From;
   const app::CliDate& to = options->To;
-  switch (app::CheckPeriodYears(from.Year, to.Year)) {
-    case app::YearCheck::OutOfRange:
+  switch (predict::CheckPeriodYears(from.Year, to.Year)) {
+    case predict::YearCheck::OutOfRange:
       return UsageError("Внимание ! Расчеты могут быть проведены на интервале 2000 ± 250 лет (1750 to 2250)");
-    case app::YearCheck::NotGuaranteed:
+    case predict::YearCheck::NotGuaranteed:
       std::cerr << "tarvin-predict: Внимание ! Точность расчетов НЕ ГАРАНТИРУЕТСЯ ! (years outside 1900 to 2100)\n";
       break;
-    case app::YearCheck::Ok:
+    case predict::YearCheck::Ok:
       break;
   }
   const auto s16 = [](int v) { return static_cast<std::int16_t>(v); };
-  const app::Period period = app::PeriodFromDates(s16(from.Year), s16(from.Month), s16(from.Day), s16(to.Year),
+  const predict::Period period = predict::PeriodFromDates(s16(from.Year), s16(from.Month), s16(from.Day), s16(to.Year),
                                                   s16(to.Month), s16(to.Day));
   input.StartT = period.StartT;
   input.EndT = period.EndT;
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
   } else {
     bool known;
     std::int16_t middleYear;
-    input.DeltaT = app::PeriodDeltaT(period, known, middleYear);
+    input.DeltaT = predict::PeriodDeltaT(period, known, middleYear);
     if (!known) {
       std::cerr << "tarvin-predict: the estimate of ET - UT for " << middleYear
                 << " is not trusted; using " << astro::RealToText(input.DeltaT, 1, 1)

@@ -13,7 +13,7 @@
 #include <swephexp.h>
 #include <string>
 
-#include "app/period.h"
+#include "predict/period.h"
 #include "astro/transforms.h"
 #include "moon/lunarfit.h"
 #include "predict/engine.h"
@@ -40,7 +40,7 @@ double Report(const std::string& label, const std::string& catalogue, int accura
   in.PlaceName = "Москва";
   in.Longitude = -37.5667L;
   in.Latitude = 55.75L;
-  const app::Period p = app::PeriodFromDates(2027, 1, 1, 2027, 12, 31);
+  const predict::Period p = predict::PeriodFromDates(2027, 1, 1, 2027, 12, 31);
   in.StartT = p.StartT;
   in.EndT = p.EndT;
   in.DeltaT = 69;

@@ -115,9 +115,9 @@ bool ReadSmallInt(FieldReader& fields, int index, std::int16_t& value, std::stri
     reason = std::string("нет поля: ") + kFieldNames[index];
     return false;
   }
-  astro::ClearConvError();
-  const std::int32_t v = astro::TextToInt(token);
-  if (astro::ConvError != 0 || v < -32768 || v > 32767) {
+  const astro::Scanned<std::int32_t> scanned = astro::ScanInt(token);
+  const std::int32_t v = scanned.Value;
+  if (!scanned.Ok() || v < -32768 || v > 32767) {
     reason = Quote(token) + " не целое число (" + kFieldNames[index] + ")";
     return false;
   }
@@ -133,9 +133,9 @@ bool ReadReal(FieldReader& fields, int index, Real& value, std::string& reason) 
     reason = std::string("нет поля: ") + kFieldNames[index];
     return false;
   }
-  astro::ClearConvError();
-  value = astro::TextToReal(token);
-  if (astro::ConvError != 0) {
+  const astro::Scanned<Real> scanned = astro::ScanReal(token);
+  value = scanned.Value;
+  if (!scanned.Ok()) {
     reason = Quote(token) + " не число (" + kFieldNames[index] + ")";
     return false;
   }
@@ -165,9 +165,9 @@ std::optional<TStarRec> ParseStarLine(std::string_view line, std::string& reason
     return std::nullopt;
   }
   const bool negative = degreesToken.front() == '-';
-  astro::ClearConvError();
-  const std::int32_t degreesValue = astro::TextToInt(degreesToken);
-  if (astro::ConvError != 0 || degreesValue < -32767 || degreesValue > 32767) {
+  const astro::Scanned<std::int32_t> degreesScanned = astro::ScanInt(degreesToken);
+  const std::int32_t degreesValue = degreesScanned.Value;
+  if (!degreesScanned.Ok() || degreesValue < -32767 || degreesValue > 32767) {
     reason = Quote(degreesToken) + " не целое число (" + kFieldNames[4] + ")";
     return std::nullopt;
   }
@@ -189,15 +189,13 @@ bool ReadHeader(LineReader& reader, TRunState& run) {
   const std::optional<std::string> header = reader.NextRaw();
   if (!header) return false;
   FieldReader fields(*header);
-  Real epoch, equinox;
   const std::string_view first = fields.Token();
   const std::string_view second = fields.Token();
-  astro::ClearConvError();
-  epoch = astro::TextToReal(first);
-  equinox = astro::TextToReal(second);
-  if (astro::ConvError != 0 || first.empty() || second.empty()) return false;
-  run.CatalogueEpoch = (epoch - 2000) / 100;
-  run.CatalogueEquinox = (equinox - 2000) / 100;
+  const astro::Scanned<Real> epoch = astro::ScanReal(first);
+  const astro::Scanned<Real> equinox = astro::ScanReal(second);
+  if (!epoch.Ok() || !equinox.Ok() || first.empty() || second.empty()) return false;
+  run.CatalogueEpoch = (epoch.Value - 2000) / 100;
+  run.CatalogueEquinox = (equinox.Value - 2000) / 100;
   return true;
 }
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "astro/textformat.h"
 #include "astro/transforms.h"
@@ -166,6 +165,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
   outcome.OccultedCount = run.OccultedCount;
   for (int k = 1; k <= 5; ++k) observer.Tone(input.SoundOn ? 220 * k : 0, 100);
   observer.Tone(0, 0);
+  observer.EventsFound(events.Items());
 
   if (run.OccultedCount > 0) {
     // Table lines need about 80 bytes an event; they must fit in what is
@@ -185,13 +185,12 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     }
     // The table for the file is made whole first and then appended in one
     // go: a write that fails leaves the file as it was.
-    std::ostringstream table;
+    std::string fileText;
     TLineCollection lines(&budget);
     if (outcome.Mode == OutputMode::Window) outcome.Events = events.Items();
-    BuildResultsTable(outcome.Mode, outcome.Mode == OutputMode::File ? &table : nullptr, placeName,
-                      input.AccuracyIndex, events, lines);
+    BuildResultsTable(outcome.Mode, placeName, input.AccuracyIndex, events, lines, fileText);
     if (outcome.Mode == OutputMode::File) {
-      const std::string failure = platform::AppendToFile(outcome.ResultsFile, table.str());
+      const std::string failure = platform::AppendToFile(outcome.ResultsFile, fileText);
       if (!failure.empty())
         observer.Message(MessageKind::Error, {"Ошибка записи в файл результатов", outcome.ResultsFile, failure});
     }
