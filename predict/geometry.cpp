@@ -229,17 +229,12 @@ void ContactDetails(const ChunkMoon& moon, Real Tc, const Site& site, Real StarR
   second.PairPosAngle = contacts.Pos1;
 }
 
-void TestStarOccultation(Real A, Real B, const ChunkMoon& moon, const Site& site, Real StarRa, Real StarDec,
-                         const std::string& StarName, Real StarMag, TEventCollection& events,
-                         std::int32_t& occultedCount) {
-  bool found;
-  Real tc;
-  FindConjunction(A, B, moon, StarRa, StarDec, found, tc);
-  if (!found) return;
+bool TestStarAtPlace(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec,
+                     const std::string& StarName, Real StarMag, std::vector<TEventRec>& found) {
   bool ok;
   Contacts c;
-  FindContacts(moon, tc, site, StarRa, StarDec, ok, c);
-  if (!ok) return;
+  FindContacts(moon, Tc, site, StarRa, StarDec, ok, c);
+  if (!ok) return false;
   const EventFilters& filter = site.Filters;
   const auto sunDown = [&](Real mjd) {
     return SunAltitudeSine(mjd, site.LonWest, site.RhoCos, site.RhoSin) < filter.SunSineLimit;
@@ -248,19 +243,32 @@ void TestStarOccultation(Real A, Real B, const ChunkMoon& moon, const Site& site
   if (filter.PerEvent) {
     list1 = c.Alt1 > filter.MinAltitude && sunDown(c.T1);
     list2 = c.Alt2 > filter.MinAltitude && sunDown(c.T2);
-    if (!list1 && !list2) return;
+    if (!list1 && !list2) return false;
   } else {
-    if (!(c.Alt1 > filter.MinAltitude) && !(c.Alt2 > filter.MinAltitude)) return;
-    if (!sunDown((c.T1 + c.T2) / 2)) return;
+    if (!(c.Alt1 > filter.MinAltitude) && !(c.Alt2 > filter.MinAltitude)) return false;
+    if (!sunDown((c.T1 + c.T2) / 2)) return false;
   }
-  ++occultedCount;
   TEventRec first(c.T1, c.Pos1, c.Alt1, c.A1, c.B1, StarMag, kDisappearance, StarName);
   TEventRec second(c.T2, c.Pos2, c.Alt2, c.A2, c.B2, StarMag, kReappearance, StarName);
-  ContactDetails(moon, tc, site, StarRa, StarDec, c, first.Circ, second.Circ);
+  ContactDetails(moon, Tc, site, StarRa, StarDec, c, first.Circ, second.Circ);
   first.Circ.PairListed = list2;
   second.Circ.PairListed = list1;
-  if (list1) events.Insert(std::move(first));
-  if (list2) events.Insert(std::move(second));
+  if (list1) found.push_back(std::move(first));
+  if (list2) found.push_back(std::move(second));
+  return true;
+}
+
+void TestStarOccultation(Real A, Real B, const ChunkMoon& moon, const Site& site, Real StarRa, Real StarDec,
+                         const std::string& StarName, Real StarMag, TEventCollection& events,
+                         std::int32_t& occultedCount) {
+  bool found;
+  Real tc;
+  FindConjunction(A, B, moon, StarRa, StarDec, found, tc);
+  if (!found) return;
+  std::vector<TEventRec> pair;
+  if (!TestStarAtPlace(moon, tc, site, StarRa, StarDec, StarName, StarMag, pair)) return;
+  ++occultedCount;
+  for (TEventRec& e : pair) events.Insert(std::move(e));
 }
 
 }  // namespace predict
