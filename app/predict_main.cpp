@@ -96,14 +96,6 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-const char* MethodKey(int accuracyIndex) {
-  switch (accuracyIndex) {
-    case 0: return "fast";
-    case 2: return "precise";
-    default: return "normal";
-  }
-}
-
 // DTSTAMP of a calendar: SOURCE_DATE_EPOCH when it is set (reproducible
 // output), else now; as an MJD.
 Real CalendarStamp() {
@@ -257,7 +249,7 @@ int main(int argc, char** argv) {
 
   if (options->Format != app::OutputFormat::Table) {
     const predict::RowContext context{predict::TrimPlaceName(input.PlaceName), -input.Longitude, input.Latitude,
-                                      MethodKey(input.AccuracyIndex), input.DeltaT};
+                                      app::MethodKey(input.AccuracyIndex), input.DeltaT};
     if (options->Output) {
       std::error_code ec;
       const bool empty = !fs::exists(*options->Output, ec) || fs::file_size(*options->Output, ec) == 0 || ec;
