@@ -11,11 +11,6 @@
 namespace app {
 
 using astro::Real;
-using predict::CheckPeriodYears;
-using predict::Period;
-using predict::PeriodDeltaT;
-using predict::PeriodFromDays;
-using predict::YearCheck;
 
 // The typed dates of the period dialog (start year, month, day, end year,
 // month, day): the period, the two years for the range test, and whether

@@ -119,6 +119,25 @@ TEST_F(ResultsFile, ATableThatDoesNotFitIsNotWrittenAtAll) {
   }
 }
 
+// A window whose lines leave the budget below its reserve is refused, and
+// the lines come back whole for the results file.
+TEST(Results, RefusedWhenTheBudgetFallsBelowItsReserve) {
+  const std::vector<std::string> lines(100, std::string(70, 'x'));
+  const std::size_t bytes = 100 * (70 + sizeof(std::string));
+  struct Case { std::size_t total; bool valid; };
+  const std::size_t reserve = platform::HeapBudget::kNormalReserve * 16;
+  for (const Case c : {Case{reserve + bytes, true}, Case{reserve + bytes - 1, false}, Case{bytes, false}}) {
+    platform::HeapBudget budget(c.total);
+    TResultViewer v(lines, &budget);
+    EXPECT_EQ(v.Valid(), c.valid) << c.total;
+    if (!c.valid) {
+      EXPECT_EQ(v.TakeLines(), lines);
+      EXPECT_EQ(budget.Used(), 0u);
+    }
+  }
+  EXPECT_TRUE(TResultViewer(lines, nullptr).Valid());
+}
+
 TEST(Results, CountsAgainstTheBudget) {
   platform::HeapBudget budget(1 << 20);
   {

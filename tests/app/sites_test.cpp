@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/cli_options.h"
 
@@ -88,7 +89,8 @@ TEST(CliOptions, SitesThreadsAndMagnitudes) {
 }
 
 int RunCli(const std::string& args, std::string& out, std::string& err) {
-  const std::filesystem::path errFile = std::filesystem::temp_directory_path() / "tarvin-sites-test.err";
+  const std::filesystem::path errFile =
+      std::filesystem::temp_directory_path() / ("tarvin-sites-test-" + std::to_string(::getpid()) + ".err");
   const std::string command =
       std::string(TARVIN_BINARY_DIR) + "/tarvin-predict " + args + " 2>" + errFile.string();
   FILE* pipe = popen(command.c_str(), "r");
@@ -103,7 +105,8 @@ int RunCli(const std::string& args, std::string& out, std::string& err) {
 }
 
 TEST(TarvinPredict, SitesGiveTheTablesOfSingleRunsAndReportBadLines) {
-  const std::filesystem::path file = std::filesystem::temp_directory_path() / "tarvin-sites-test.txt";
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("tarvin-sites-test-" + std::to_string(::getpid()) + ".txt");
   {
     std::ofstream out(file);
     out << "# two places and a bad line\n\nМосква Центр, 37.62, 55.75\nbroken line\nLa Palma, -17.88, 28.76, 2400\n";

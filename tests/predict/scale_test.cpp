@@ -2,6 +2,7 @@
 // one stopped, the threads and the many places of one run change nothing:
 // the tables are the same, byte for byte, as the plain run's.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -54,8 +55,11 @@ RunInput MoscowYear(int accuracy) {
   return in;
 }
 
+// Other builds on the machine run these tests at the same time: a name of
+// this process's own.
 std::string TempFile(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("tarvin-scale-" + name)).string();
+  return (std::filesystem::temp_directory_path() / ("tarvin-scale-" + std::to_string(::getpid()) + "-" + name))
+      .string();
 }
 
 TEST(Scale, SkipChangesNoTableOfTheDefaultCatalogueInAnyMethod) {
