@@ -64,7 +64,7 @@ const char* CliUsage() {
          "zodiac105.dat, 58,154 stars to 10.5 mag, whose stars to 8.0 mag are those of tarvin.dat;\n"
          "both hold the stars within 7 degrees of the ecliptic. A star is named by its Bayer or\n"
          "Flamsteed designation (alf Tau, 77 Psc A), else by its SAO number (SAO 138935), else by\n"
-         "its Hipparcos number (HIP 79363 A), else by its J2000 coordinates (J044535+183012).\n";
+         "its Hipparcos number (HIP 79363 A), else by its J2000 coordinates (J145611-202320).\n";
 }
 
 namespace {
