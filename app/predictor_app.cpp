@@ -195,6 +195,8 @@ bool TPredictorApp::HandleCommand(Command cmd) {
     case cmHelpContents: ShowHelp(0); return true;
     case cmHelpOnHelp: ShowHelp(hcHelpOnHelp); return true;
     case cmSaveResults: results_.SaveActive(); return true;
+    case cmPrevEvent: results_.StepDetails(-1); return true;
+    case cmNextEvent: results_.StepDetails(+1); return true;
     default: return false;
   }
 }
@@ -261,7 +263,7 @@ void TPredictorApp::RunCalculation() {
     if (!outcome.Lines.Lines().empty()) {
       // Refused for want of memory: the box says so, and the table may still go to the file.
       const std::string title = "Покрытия звезд Луной / " + PlaceName + " /";
-      if (const auto refused = results_.Open(title, outcome.Lines.TakeLines())) {
+      if (const auto refused = results_.Open(title, outcome.Lines.TakeLines(), std::move(outcome.Events))) {
         OutOfMemory();
         results_.OfferToFile(*refused);
       }
