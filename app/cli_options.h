@@ -24,6 +24,7 @@ struct CliOptions {
   std::string Name;                  // title for --lon/--lat
   CliDate From, To;
   int MagIndex = 2;       // --mag 7
+  int MagTenths = 70;     // --mag: the limit in tenths of a magnitude, 50 to 160
   int AccuracyIndex = 1;  // --method normal
   std::optional<Real> DeltaT;
   std::optional<std::string> Catalogue;
@@ -36,6 +37,9 @@ struct CliOptions {
   std::optional<Real> MinAltitude;  // degrees
   std::optional<Real> SunAltitude;  // degrees
   bool PerEvent = false;
+  // Many places in one run, and the threads of the run.
+  std::optional<std::string> Sites;  // --sites FILE
+  int Threads = 0;                   // --threads; 0: the machine's cores
 };
 
 // Parses the arguments after the program name. Returns the options, or an
@@ -43,5 +47,10 @@ struct CliOptions {
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error);
 
 const char* CliUsage();
+
+// The names of the calculation methods on the command line (and in the
+// rows of csv and json), by accuracy index.
+inline constexpr const char* kMethodKeys[] = {"fast", "normal", "precise"};
+const char* MethodKey(int accuracyIndex);
 
 }  // namespace app

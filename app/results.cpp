@@ -39,7 +39,12 @@ std::size_t LinesBytes(const std::vector<std::string>& lines) {
 }  // namespace
 
 TResultViewer::TResultViewer(std::vector<std::string> lines, platform::HeapBudget* budget)
-    : lines_(std::move(lines)), charge_(budget, LinesBytes(lines_)) {}
+    : lines_(std::move(lines)), charge_(budget, LinesBytes(lines_)), valid_(!budget || !budget->LowMemory()) {}
+
+std::vector<std::string> TResultViewer::TakeLines() {
+  charge_.Reset();
+  return std::move(lines_);
+}
 
 void TResultViewer::SaveResults(const SaveRequest& request) {
   if (saved_ || request.WriteMode == 0) return;

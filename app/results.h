@@ -34,6 +34,11 @@ class TResultViewer {
 
   const std::vector<std::string>& Lines() const { return lines_; }
   bool Saved() const { return saved_; }
+  // False when taking the lines left the budget below its safety reserve:
+  // the window is then refused (the framework's valid-view test), and
+  // TakeLines gives the lines back, so that they can still go to the file.
+  bool Valid() const { return valid_; }
+  std::vector<std::string> TakeLines();
 
   struct SaveRequest {
     std::string* FileName;  // the results file name; a wildcard asks first
@@ -50,6 +55,7 @@ class TResultViewer {
  private:
   std::vector<std::string> lines_;
   platform::BudgetCharge charge_;
+  bool valid_ = true;
   bool saved_ = false;
 };
 

@@ -233,9 +233,7 @@ predict::RunOutcome ScreenRunObserver::Run(const predict::RunInput& input, platf
 }
 
 void ScreenRunObserver::ShowLoading() {
-  // 45 by 6 cells, centred on the desktop.
-  const int ax = (80 - 45) / 2, ay = (23 - 6) / 2;
-  Dialog d({ax, ay, ax + 45, ay + 6}, "Process", hcNoContext);
+  Dialog d(CentredOnDesktop(45, 6), "Process", hcNoContext);
   d.SetNoFrameIcons();
   std::string file;
   {
@@ -261,8 +259,7 @@ void ScreenRunObserver::ShowLoading() {
 }
 
 void ScreenRunObserver::ShowNotice() {
-  const int ax = (80 - 45) / 2, ay = (23 - 7) / 2;
-  Dialog d({ax, ay, ax + 45, ay + 7}, "Information", hcNoContext);
+  Dialog d(CentredOnDesktop(45, 7), "Information", hcNoContext);
   d.SetNoFrameIcons();
   d.AddStaticText({3, 2, 43, 5}, Centred("Внимание ! Недостаток памяти.") + "\n" + Centred("Расчет будет проведен") +
                                      "\n" + Centred("в насколько этапов."));

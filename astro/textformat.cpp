@@ -183,36 +183,25 @@ std::string PadLeft(std::string_view Text, char32_t Fill, int Width) {
   return out;
 }
 
-std::int32_t TextToInt(std::string_view Text) {
-  if (ConvError != 0) return 0;
+Scanned<std::int32_t> ScanInt(std::string_view Text) {
   std::size_t start = 0;
   bool negative = false;
   const std::size_t bad = ScanNumber(Text, false, start, negative);
-  if (bad != std::string_view::npos) {
-    ConvError = CharPosition(Text, bad);
-    return 0;
-  }
+  if (bad != std::string_view::npos) return {0, CharPosition(Text, bad)};
   std::int64_t value = 0;
   const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
   for (std::size_t i = start; i < Text.size(); ++i) {
     value = value * 10 + (Text[i] - '0');
-    if (value > limit) {
-      ConvError = CharPosition(Text, i);
-      return 0;
-    }
+    if (value > limit) return {0, CharPosition(Text, i)};
   }
-  return static_cast<std::int32_t>(negative ? -value : value);
+  return {static_cast<std::int32_t>(negative ? -value : value), 0};
 }
 
-Real TextToReal(std::string_view Text) {
-  if (ConvError != 0) return 0;
+Scanned<Real> ScanReal(std::string_view Text) {
   std::size_t start = 0;
   bool negative = false;
   const std::size_t bad = ScanNumber(Text, true, start, negative);
-  if (bad != std::string_view::npos) {
-    ConvError = CharPosition(Text, bad);
-    return 0;
-  }
+  if (bad != std::string_view::npos) return {0, CharPosition(Text, bad)};
   // from_chars reads neither a leading "+" nor a leading ".": give it "0."
   std::string digits(Text.substr(start));
   if (!digits.empty() && digits[0] == '.') digits = "0" + digits;
@@ -222,14 +211,24 @@ Real TextToReal(std::string_view Text) {
     const std::size_t e = digits.find_first_of("eE");
     const bool underflow = result.ec == std::errc::result_out_of_range && e != std::string::npos &&
                            e + 1 < digits.size() && digits[e + 1] == '-';
-    if (underflow) {
-      value = 0;  // too small for any real: zero for every use here
-    } else {
-      ConvError = CharPosition(Text, start);
-      return 0;
-    }
+    if (!underflow) return {0, CharPosition(Text, start)};
+    value = 0;  // too small for any real: zero for every use here
   }
-  return negative ? -value : value;
+  return {negative ? -value : value, 0};
+}
+
+std::int32_t TextToInt(std::string_view Text) {
+  if (ConvError != 0) return 0;
+  const Scanned<std::int32_t> s = ScanInt(Text);
+  ConvError = s.BadPosition;
+  return s.Value;
+}
+
+Real TextToReal(std::string_view Text) {
+  if (ConvError != 0) return 0;
+  const Scanned<Real> s = ScanReal(Text);
+  ConvError = s.BadPosition;
+  return s.Value;
 }
 
 }  // namespace astro

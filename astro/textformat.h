@@ -1,6 +1,6 @@
-// Text of numbers and angles, and text-to-number conversions that share one
-// program-wide error flag, so that a dialog can convert several fields and
-// test for an error once.
+// Text of numbers and angles; typed numbers read by pure scanners, and the
+// dialogs' conversions over them that share one program-wide error flag, so
+// that a dialog can convert several fields and test for an error once.
 //
 // Texts are UTF-8; widths and positions count characters, not bytes.
 #pragma once
@@ -41,11 +41,26 @@ std::string SpacesToZeros(std::string_view Text);
 // one cut to its first Width characters.
 std::string PadLeft(std::string_view Text, char32_t Fill, int Width);
 
+// What a scanner read: the value, or (value 0) the 1-based character
+// position of the first character it rejected.
+template <typename T>
+struct Scanned {
+  T Value = 0;
+  std::int16_t BadPosition = 0;  // 0 when the whole text is the number
+  bool Ok() const { return BadPosition == 0; }
+};
+
 // A number as a person types it: optional blanks, optional sign, digits; for
 // reals also a fraction and an exponent ("-1.5", ".5", "2e-3"). Anything
-// else, or a value out of range, returns 0 and sets ConvError to the position
-// of the first character rejected. When ConvError is already set the text is
-// not looked at and 0 is returned.
+// else, or a value out of range, is refused at the first character that
+// does not belong. No state is shared: the catalogue reader (on the engine's
+// thread) and the option parser call these.
+Scanned<std::int32_t> ScanInt(std::string_view Text);
+Scanned<Real> ScanReal(std::string_view Text);
+
+// The dialogs' conversions: the scanner's value, or 0 with ConvError set to
+// the position it rejected. When ConvError is already set the text is not
+// looked at and 0 is returned.
 std::int32_t TextToInt(std::string_view Text);
 Real TextToReal(std::string_view Text);
 

@@ -1,5 +1,6 @@
-// Time base of the program: Modified Julian Dates, calendar dates, local mean
-// sidereal time and the estimate of ET - UT.
+// Time base of the program: Modified Julian Dates and Julian centuries,
+// calendar dates, leap years and month lengths, local mean sidereal time and
+// the estimate of ET - UT. The constants are astro/constants.h.
 //
 // An instant is either a Modified Julian Date (MJD = JD - 2400000.5, days) or
 // a number T of Julian centuries of 36525 days from J2000.0,

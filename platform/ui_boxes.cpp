@@ -20,8 +20,7 @@ Command MessageBox(MessageKind kind, const std::vector<std::string>& lines, Mess
   for (const std::string& l : lines)
     longest = std::max(longest, base::Utf8Length(l) - (!l.empty() && l[0] == kCentre ? 1 : 0));
   const int width = std::clamp(static_cast<int>(longest) + 6, 40, 78), height = 9;
-  const int ax = (80 - width) / 2, ay = (23 - height) / 2;
-  Dialog d({ax, ay, ax + width, ay + height}, titles[static_cast<int>(kind)], hcNoContext);
+  Dialog d(CentredOnDesktop(width, height), titles[static_cast<int>(kind)], hcNoContext);
   std::string text;
   for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
   d.AddStaticText({3, 2, width - 2, height - 3}, text);

@@ -27,6 +27,13 @@ struct Rect {
   int ax, ay, bx, by;
 };
 
+// The bounds of a box of width by height cells centred on the desktop of
+// 80 by 23 cells.
+inline Rect CentredOnDesktop(int width, int height) {
+  const int ax = (80 - width) / 2, ay = (23 - height) / 2;
+  return {ax, ay, ax + width, ay + height};
+}
+
 // Issues a command as a status-line key or a menu entry would: to the
 // running modal dialog first, then to the shell's handler.
 void IssueCommand(Command cmd);

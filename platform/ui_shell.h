@@ -21,6 +21,9 @@ class TextWindow {
   struct Handlers {
     std::function<void()> OnClose;  // before it closes; it closes whatever happens
     std::function<void()> OnGone;   // once it has closed
+    // A line chosen: Enter gives the first line in view (clicked false), a
+    // click the line clicked (indexes of the lines given).
+    std::function<void(int line, bool clicked)> OnChoose;
   };
   TextWindow(const std::string& title, int number, const std::vector<std::string>& lines, HelpCtx help,
              Handlers handlers);
@@ -35,6 +38,33 @@ class TextWindow {
 
  private:
   Impl* impl_;  // owned by the screen; cleared when the window is gone
+};
+
+// A window of fixed size in the middle of the desktop showing lines of text
+// that its owner may replace, for as long as the owner keeps this handle or
+// the user closes it (Esc when the status line binds it to cmClose). Up and
+// Down go to the owner. It takes part in tile and cascade.
+class InfoWindow {
+ public:
+  struct Handlers {
+    std::function<void(int step)> OnStep;  // -1 for Up, +1 for Down
+    std::function<void()> OnGone;          // once it has closed
+  };
+  InfoWindow(const std::string& title, int width, int height, const std::vector<std::string>& lines, HelpCtx help,
+             Handlers handlers);
+  ~InfoWindow();  // closes the window if it is still open
+  InfoWindow(const InfoWindow&) = delete;
+  InfoWindow& operator=(const InfoWindow&) = delete;
+
+  void SetLines(const std::vector<std::string>& lines);
+  bool IsOpen() const;
+  bool IsActive() const;
+  void Activate();  // to the front, with the focus
+
+  struct Impl;
+
+ private:
+  Impl* impl_;
 };
 
 // The screen's shared state, kept by the toolkit side.

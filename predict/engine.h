@@ -20,6 +20,14 @@ namespace predict {
 // The chunks are moon::kChunkLength long, fitted with moon::kFitMargin.
 inline constexpr Real kLastChunkExtra = 0.000001L;      // the last chunk ends this far past EndT
 
+// One observing place of a run of many.
+struct RunPlace {
+  std::string Name;
+  Real Longitude = 0;  // degrees, positive WEST
+  Real Latitude = 0;   // degrees, positive north
+  Real Height = 0;     // metres above sea level
+};
+
 struct RunInput {
   std::string CataloguePath;  // the file to open
   std::string StarFileName;   // as shown to the user
@@ -33,6 +41,19 @@ struct RunInput {
   int AccuracyIndex = 1;  // 0..2: fast, normal, precise
   bool SoundOn = true;
   EventFilters Filters;
+  // Above zero: the limiting magnitude itself, in place of MagIndex + 5.
+  Real MagLimit = 0;
+  // Every place computed in one pass over the chunks and stars (tarvin-predict
+  // --sites); the table of each goes to RunOutcome::PlaceTables. Empty: the
+  // one place of PlaceName, Longitude and Latitude.
+  std::vector<RunPlace> Places;
+  // 0: the stars tested and reported one by one on the calling thread (the
+  // interactive program). N >= 1: the stars of each chunk shared out among N
+  // threads, progress reported once a chunk. The table is the same.
+  int Threads = 0;
+  // Only the stars the Moon can come near in a chunk are tested; false
+  // tests every star (for comparison).
+  bool SkipDistantStars = true;
   // The table always goes to the returned lines (tarvin-predict): no
   // question about the window's memory.
   bool AlwaysKeepLines = false;
@@ -59,6 +80,15 @@ struct RunOutcome {
   // The events of the table, with their circumstances, in table order, when
   // the table went to the lines.
   std::vector<TEventRec> Events;
+  // With RunInput::Places: the table of each place in the order given, each
+  // as a run for that place alone would give it (an empty table too).
+  struct PlaceTable {
+    std::string PlaceName;
+    std::int32_t OccultedCount = 0;
+    TLineCollection Lines;
+    std::vector<TEventRec> Events;  // as RunOutcome::Events
+  };
+  std::vector<PlaceTable> PlaceTables;
 };
 
 // Fit order of a calculation method: 4, 8 or 12.

@@ -73,7 +73,7 @@ std::int32_t RoundHalfUp(Real x) {
 }  // namespace
 
 void TableMoment(Real mjd, std::int16_t& day, std::int16_t& month, std::int16_t& year, std::int32_t& secondOfDay) {
-  constexpr Real kSecondsPerDay = 86400;
+  using astro::kSecondsPerDay;
   const Real seconds = std::floor(mjd * kSecondsPerDay + 0.5L);
   const Real dayStart = std::floor(seconds / kSecondsPerDay);
   secondOfDay = static_cast<std::int32_t>(seconds - dayStart * kSecondsPerDay);
@@ -107,32 +107,24 @@ std::string EventLine(const TEventRec& e) {
   return line;
 }
 
-bool BuildResultsTable(OutputMode mode, std::ostream* file, const std::string& placeName, int methodIndex,
-                       TEventCollection& events, TLineCollection& lines) {
+void BuildResultsTable(OutputMode mode, const std::string& placeName, int methodIndex, TEventCollection& events,
+                       TLineCollection& lines, std::string& fileText) {
   AddTableHeader(lines, placeName, methodIndex);
-  bool written = true;
   for (const TEventRec& event : events.Items()) {
     switch (mode) {
       case OutputMode::Window:
         lines.Append(EventLine(event));
         break;
       case OutputMode::File:
-        if (file && written) {
-          *file << platform::Utf8ToCp866(EventLine(event)) << "\r\n";
-          written = static_cast<bool>(*file);
-        }
+        fileText += platform::Utf8ToCp866(EventLine(event));
+        fileText += "\r\n";
         break;
       case OutputMode::Nowhere:
         break;
     }
   }
-  if (mode == OutputMode::File && file && written) {
-    file->flush();
-    written = static_cast<bool>(*file);
-  }
   lines.Append(std::string(6, ' '));
   events.Clear();
-  return written;
 }
 
 }  // namespace predict

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,10 +81,11 @@ std::string EventLine(const TEventRec& event);
 enum class OutputMode : std::uint8_t { Window = 0, File = 1, Nowhere = 2 };
 
 // Turns the events into the table: header lines into `lines`, then each
-// event line into `lines` (Window), into `file` as code page 866 with CR LF
-// (File) or nowhere; then the closing line of six blanks. Empties `events`.
-// Returns false when writing the file failed.
-bool BuildResultsTable(OutputMode mode, std::ostream* file, const std::string& placeName, int methodIndex,
-                       TEventCollection& events, TLineCollection& lines);
+// event line into `lines` (Window), onto `fileText` as code page 866 with CR
+// LF (File) or nowhere; then the closing line of six blanks. Empties
+// `events`. The caller writes the file's text in one go, so that a write
+// that fails leaves the file as it was.
+void BuildResultsTable(OutputMode mode, const std::string& placeName, int methodIndex, TEventCollection& events,
+                       TLineCollection& lines, std::string& fileText);
 
 }  // namespace predict

@@ -16,9 +16,25 @@ namespace {
 class TextArea : public fc::FTextView {
  public:
   using fc::FTextView::FTextView;
+  std::function<void(int line, bool clicked)> OnChoose;
+
+  // The first line in view: the vertical scroll bar holds the offset.
+  int TopLine() const {
+    for (const fc::FObject* child : getChildren()) {
+      const auto* bar = dynamic_cast<const fc::FScrollbar*>(child);
+      if (bar && bar->getWidth() == 1 && bar->getHeight() > 1) return bar->getValue();
+    }
+    return 0;
+  }
+
   void onKeyPress(fc::FKeyEvent* ev) override {
     if (DragKey(ev->key())) {
       ev->accept();
+      return;
+    }
+    if (OnChoose && (ev->key() == fc::FKey::Return || ev->key() == fc::FKey::Enter)) {
+      ev->accept();
+      OnChoose(TopLine(), false);
       return;
     }
     const Key k = FromFKey(ev->key());
@@ -38,6 +54,13 @@ class TextArea : public fc::FTextView {
   void onMouseUp(fc::FMouseEvent* ev) override {
     fc::FTextView::onMouseUp(ev);
     Frame();
+    // A click on the text (not on the frame or the scroll bars): the view
+    // lies on the window's frame, so its text starts in its second row and
+    // column.
+    const int x = ev->getX(), y = ev->getY();
+    if (OnChoose && ev->getButton() == fc::MouseButton::Left && y >= 2 && y < static_cast<int>(getHeight()) &&
+        x >= 2 && x < static_cast<int>(getWidth()))
+      OnChoose(TopLine() + y - 2, true);
   }
   // The view lies on its window's frame and wipes it when it scrolls: the
   // window draws the frame again.
@@ -171,6 +194,7 @@ TextWindow::TextWindow(const std::string& title, int number, const std::vector<s
     all += '\n';
   }
   w->Area->append(fc::FString(all));
+  w->Area->OnChoose = impl_->H.OnChoose;
   SetHelp(w, help);
   SetHelp(w->Area, help);
   impl_->Widget = w;

@@ -129,14 +129,14 @@ TEST(DiagnosticLog, FitLinesGoToTheLogBesideTheProgram) {
 
 TEST(AppTables, StatusDefinitionsAndHintsByContext) {
   const auto defs = StatusDefinitions();
-  ASSERT_EQ(defs.size(), 7u);
+  ASSERT_EQ(defs.size(), 8u);
   struct Case {
     HelpCtx ctx;
     int def;  // index of the definition shown, -1 for none
   };
   for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 4}, Case{21, 4}, Case{22, 3}, Case{31, 3},
                         Case{36, 3}, Case{37, 3}, Case{42, 3}, Case{43, -1}, Case{98, -1}, Case{99, 5}, Case{100, 6},
-                        Case{101, -1}}) {
+                        Case{101, -1}, Case{59, -1}, Case{hcDetails, 7}, Case{61, -1}}) {
     const platform::ui::StatusDef* d = FindStatusDef(defs, c.ctx);
     EXPECT_EQ(d ? static_cast<int>(d - defs.data()) : -1, c.def) << c.ctx;
   }
@@ -151,6 +151,12 @@ TEST(AppTables, StatusDefinitionsAndHintsByContext) {
   EXPECT_EQ(Hint(33), Hint(32));
   EXPECT_EQ(Hint(39), "Выберите метод расчета");
   EXPECT_EQ(Hint(100), "Press Esc to cancel calculations");
+  EXPECT_EQ(Hint(hcDetails), " Обстоятельства явления");
+  // The details window: Esc closes it, the arrows step (a click issues their commands).
+  EXPECT_EQ(defs[7].Items[0].KeyCode, platform::ui::Key::Esc);
+  EXPECT_EQ(defs[7].Items[0].Cmd, platform::ui::cmClose);
+  EXPECT_EQ(defs[7].Items[2].Cmd, cmPrevEvent);
+  EXPECT_EQ(defs[7].Items[3].Cmd, cmNextEvent);
   for (const int none : {0, 1, 2, 5, 22, 40, 99}) EXPECT_EQ(Hint(static_cast<HelpCtx>(none)), "") << none;
   EXPECT_EQ(TimeText(9, 5, 0), "09:05:00");
   EXPECT_EQ(TimeText(23, 59, 59), "23:59:59");

@@ -118,14 +118,15 @@ TEST(Conversion, ErrorIsStickyAndPositioned) {
 
 struct IntCase { const char* text; std::int32_t value; int error; };
 
+const IntCase kIntCases[] = {
+    {"  -17", -17, 0}, {"+00", 0, 0},  {"-00", 0, 0},   {"2147483647", 2147483647, 0},
+    {"-2147483648", -2147483647 - 1, 0},
+    {"2147483648", 0, 10}, {"", 0, 1}, {"  ", 0, 3},    {"-", 0, 2}, {"1.5", 0, 2},
+    {"12 ", 0, 3},  {"ж1", 0, 1},     {"1ж", 0, 2},     {"$10", 0, 1},
+};
+
 TEST(Conversion, TextToIntGrammar) {
-  const IntCase cases[] = {
-      {"  -17", -17, 0}, {"+00", 0, 0},  {"-00", 0, 0},   {"2147483647", 2147483647, 0},
-      {"-2147483648", -2147483647 - 1, 0},
-      {"2147483648", 0, 10}, {"", 0, 1}, {"  ", 0, 3},    {"-", 0, 2}, {"1.5", 0, 2},
-      {"12 ", 0, 3},  {"ж1", 0, 1},     {"1ж", 0, 2},     {"$10", 0, 1},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kIntCases) {
     ClearConvError();
     EXPECT_EQ(TextToInt(c.text), c.value) << c.text;
     EXPECT_EQ(ConvError, c.error) << c.text;
@@ -134,17 +135,38 @@ TEST(Conversion, TextToIntGrammar) {
 
 struct RealCase { const char* text; double value; int error; };
 
+const RealCase kRealCases[] = {
+    {"37.34", 37.34, 0}, {" -0.30", -0.30, 0}, {".5", 0.5, 0}, {"5.", 5.0, 0}, {"1e3", 1000, 0},
+    {"2.5E-2", 0.025, 0}, {"+7", 7, 0},      {"1,5", 0, 2},   {"1.2.3", 0, 4}, {"1e", 0, 3},
+    {"e5", 0, 1},         {"", 0, 1},        {"  .", 0, 4},   {"999.9", 999.9, 0}, {"1e99999", 0, 1},
+};
+
 TEST(Conversion, TextToRealGrammar) {
-  const RealCase cases[] = {
-      {"37.34", 37.34, 0}, {" -0.30", -0.30, 0}, {".5", 0.5, 0}, {"5.", 5.0, 0}, {"1e3", 1000, 0},
-      {"2.5E-2", 0.025, 0}, {"+7", 7, 0},      {"1,5", 0, 2},   {"1.2.3", 0, 4}, {"1e", 0, 3},
-      {"e5", 0, 1},         {"", 0, 1},        {"  .", 0, 4},   {"999.9", 999.9, 0}, {"1e99999", 0, 1},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kRealCases) {
     ClearConvError();
     EXPECT_NEAR(static_cast<double>(TextToReal(c.text)), c.value, 1e-15) << c.text;
     EXPECT_EQ(ConvError, c.error) << c.text;
   }
+}
+
+// The scanners read the same grammar and give the position themselves: they
+// neither look at ConvError nor change it, so that a failed conversion of a
+// dialog and the catalogue reader on the engine's thread do not meet.
+TEST(Conversion, ScannersShareNoState) {
+  ConvError = 7;
+  for (const auto& c : kIntCases) {
+    const Scanned<std::int32_t> s = ScanInt(c.text);
+    EXPECT_EQ(s.Value, c.value) << c.text;
+    EXPECT_EQ(s.BadPosition, c.error) << c.text;
+    EXPECT_EQ(s.Ok(), c.error == 0) << c.text;
+  }
+  for (const auto& c : kRealCases) {
+    const Scanned<Real> s = ScanReal(c.text);
+    EXPECT_NEAR(static_cast<double>(s.Value), c.value, 1e-15) << c.text;
+    EXPECT_EQ(s.BadPosition, c.error) << c.text;
+  }
+  EXPECT_EQ(ConvError, 7);
+  ClearConvError();
 }
 
 }  // namespace

@@ -70,7 +70,9 @@ class Screen {
   // On a small file system of its own (tmpfs, mounted when the test runs
   // as root) with smallDiskBytes free beside the program's files when that
   // is not 0: Mounted() tells whether it is.
+  // extraFiles: (name, bytes) of files put into the folder before the start.
   explicit Screen(const std::string& name, const std::string& settings = "", std::size_t smallDiskBytes = 0,
+                  const std::vector<std::pair<std::string, std::string>>& extraFiles = {},
                   const Start& start = Start()) {
     height_ = start.Height;
     folder_ = fs::path(TARVIN_BINARY_DIR) / "e2e" / name;
@@ -92,6 +94,7 @@ class Screen {
     fs::copy_file(fs::path(TARVIN_BINARY_DIR) / "tarvin.dat", folder_ / "tarvin.dat");
     fs::copy_file(fs::path(TARVIN_BINARY_DIR) / "tarvin.HLP", folder_ / "tarvin.HLP");
     if (!settings.empty()) std::ofstream(folder_ / "tarvin.cfg", std::ios::binary) << settings;
+    for (const auto& [file, bytes] : extraFiles) std::ofstream(folder_ / file, std::ios::binary) << bytes;
     Tmux("kill-server 2>/dev/null");
     // env -i: only the locale asked for, no LANG of the machine's own.
     const std::string program = "env -i PATH=\"$PATH\" HOME=\"$HOME\" TERM=\"$TERM\" " + start.Environment +

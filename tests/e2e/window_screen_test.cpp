@@ -305,7 +305,7 @@ TEST(WindowScreen, TheScreenFollowsTheTerminalsSize) {
 }
 
 TEST(WindowScreen, AWideTerminalShowsWholeLines) {
-  Screen s("win-wide", "", 0, Start{"LANG=C.UTF-8 LC_ALL=C.UTF-8", 100, 30});
+  Screen s("win-wide", "", 0, {}, Start{"LANG=C.UTF-8 LC_ALL=C.UTF-8", 100, 30});
   StartAndClose(s);
   RunFor(s, "Мос", "Москва");
   const fs::path expected = s.Folder() / "expected.res";
@@ -331,7 +331,7 @@ TEST(WindowScreen, AWideTerminalShowsWholeLines) {
 TEST(WindowScreen, NoLocaleAndTheCLocaleDrawTheSameScreen) {
   int n = 0;
   for (const char* environment : {"", "LANG=C", "LC_ALL=POSIX"}) {
-    Screen s("win-locale-" + std::to_string(++n), "", 0, Start{environment, 80, 25});
+    Screen s("win-locale-" + std::to_string(++n), "", 0, {}, Start{environment, 80, 25});
     ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << environment << "\n" << s.Text();
     EXPECT_TRUE(s.WaitFor("┌──────")) << environment << "\n" << s.Text();
     EXPECT_TRUE(s.WaitFor("Файл с данными")) << environment << "\n" << s.Text();

@@ -13,7 +13,7 @@
 #include <regex>
 #include <set>
 
-#include "app/period.h"
+#include "predict/period.h"
 #include "platform/textcodec.h"
 #include "predict/catalogue.h"
 #include "predict/engine.h"

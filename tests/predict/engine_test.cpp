@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "app/period.h"
 #include "astro/timescale.h"
+#include "predict/period.h"
 
 using namespace predict;
 
@@ -23,7 +24,7 @@ RunInput MoscowJanuary2027(int accuracy = 1) {
   in.PlaceName = "Москва               ";
   in.Longitude = -(37 + 34 / 60.0L);
   in.Latitude = 55 + 45 / 60.0L;
-  const app::Period p = app::PeriodFromDates(2027, 1, 1, 2027, 1, 31);
+  const predict::Period p = predict::PeriodFromDates(2027, 1, 1, 2027, 1, 31);
   in.StartT = p.StartT;
   in.EndT = p.EndT;
   in.DeltaT = 69.0L;
@@ -54,6 +55,8 @@ struct Recorder : RunObserver {
     return answer;
   }
   void Tone(int hz, int ms) override { if (ms > 0) tones.push_back(hz); }
+  std::vector<TEventRec> events;
+  void EventsFound(const std::vector<TEventRec>& found) override { events = found; }
 };
 
 std::string Table(const RunOutcome& o) {
@@ -118,7 +121,7 @@ TEST(Engine, ChunksOfThePeriod) {
   EXPECT_EQ(rec.chunks[3], "  Период расчета : 29. 1.2027 -  1. 2.2027.");
   // A period shorter than a chunk: one chunk.
   Recorder one;
-  const app::Period p = app::PeriodFromDates(2027, 1, 5, 2027, 1, 6);
+  const predict::Period p = predict::PeriodFromDates(2027, 1, 5, 2027, 1, 6);
   in.StartT = p.StartT;
   in.EndT = p.EndT;
   RunCalculation(in, one, budget);
@@ -137,14 +140,15 @@ TEST(Engine, FitOrders) {
   const RunOutcome normal = RunCalculation(MoscowJanuary2027(1), a, budget);
   const RunOutcome precise = RunCalculation(MoscowJanuary2027(2), b, budget);
   EXPECT_EQ(normal.OccultedCount, precise.OccultedCount);
-  const std::vector<TableEvent> n = Events(normal), p = Events(precise);
+  const std::vector<TEventRec>& n = a.events;
+  const std::vector<TEventRec>& p = b.events;
   ASSERT_EQ(n.size(), p.size());
   ASSERT_GT(n.size(), 30u);
   int apart = 0, beyondTen = 0;
   for (std::size_t i = 0; i < n.size(); ++i) {
-    EXPECT_EQ(n[i].what, p[i].what) << i;
-    const long long gap = std::llabs(n[i].second - p[i].second);
-    EXPECT_LE(gap, 120) << n[i].what;
+    EXPECT_EQ(n[i].Phenomenon + n[i].Star, p[i].Phenomenon + p[i].Star) << i;
+    const long long gap = std::llround(std::fabs(n[i].Time - p[i].Time) * astro::kSecondsPerDay);
+    EXPECT_LE(gap, 120) << n[i].Phenomenon + n[i].Star;
     apart += gap > 0;
     beyondTen += gap > 10;
   }
@@ -160,12 +164,12 @@ TEST(Engine, SecondsColumnOfAYearBelowSixty) {
   in.PlaceName = "Tokyo";
   in.Longitude = -139.74L;
   in.Latitude = 35.66L;
-  const app::Period p = app::PeriodFromDates(2017, 1, 1, 2017, 12, 31);
+  const predict::Period p = predict::PeriodFromDates(2017, 1, 1, 2017, 12, 31);
   in.StartT = p.StartT;
   in.EndT = p.EndT;
   bool known;
   std::int16_t middleYear;
-  in.DeltaT = app::PeriodDeltaT(p, known, middleYear);  // 79.4 s, as tarvin-predict takes it
+  in.DeltaT = predict::PeriodDeltaT(p, known, middleYear);  // 79.4 s, as tarvin-predict takes it
   in.MagIndex = 3;
   Recorder rec;
   platform::HeapBudget budget;
@@ -206,7 +210,7 @@ TEST(Engine, SeveralPassesGiveTheSameTable) {
 
 RunInput MoscowYear2027() {
   RunInput in = MoscowJanuary2027();
-  const app::Period p = app::PeriodFromDates(2027, 1, 1, 2027, 12, 31);
+  const predict::Period p = predict::PeriodFromDates(2027, 1, 1, 2027, 12, 31);
   in.StartT = p.StartT;
   in.EndT = p.EndT;
   return in;

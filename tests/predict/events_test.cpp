@@ -53,7 +53,8 @@ TEST(EventLine, SecondsCarry) {
   events.Insert(Event(astro::CalendarToMjd(15, 6, 2017, 12 + 0.4L / 3600), 1, 1, " later"));
   events.Insert(Event(astro::CalendarToMjd(15, 6, 2017, 12 - 0.4L / 3600), 1, 1, " earlier"));
   TLineCollection lines;
-  BuildResultsTable(OutputMode::Window, nullptr, "x", 1, events, lines);
+  std::string noFile;
+  BuildResultsTable(OutputMode::Window, "x", 1, events, lines, noFile);
   ASSERT_EQ(lines.Lines().size(), 7u);
   for (const std::size_t i : {4u, 5u}) EXPECT_EQ(lines.Lines()[i].substr(0, 24), "  15. 6.2017    12 00 00");
   EXPECT_TRUE(lines.Lines()[4].ends_with(" earlier"));
@@ -83,8 +84,8 @@ TEST(ResultsTable, ThreeModes) {
     events.Insert(Event(61000.25L, 100, 30, " one"));
     events.Insert(Event(61000.30L, 250, 31, " one", kReappearance));
     TLineCollection lines(&budget);
-    std::ostringstream file;
-    ASSERT_TRUE(BuildResultsTable(mode, &file, "Москва", 2, events, lines));
+    std::string file;
+    BuildResultsTable(mode, "Москва", 2, events, lines, file);
     EXPECT_EQ(events.Count(), 0u);
     const auto& l = lines.Lines();
     ASSERT_GE(l.size(), 5u);
@@ -95,19 +96,19 @@ TEST(ResultsTable, ThreeModes) {
     EXPECT_EQ(l.back(), "      ");
     if (mode == OutputMode::Window) {
       EXPECT_EQ(l.size(), 7u);
-      EXPECT_TRUE(file.str().empty());
+      EXPECT_TRUE(file.empty());
     } else {
       EXPECT_EQ(l.size(), 5u);
     }
     if (mode == OutputMode::File) {
       // Event lines only, code page 866, CR LF.
-      const std::string text = file.str();
+      const std::string text = file;
       EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
       EXPECT_NE(text.find("\xAF\xAE\xAA\xE0"), std::string::npos);  // "покр"
       EXPECT_NE(text.find("one\r\n"), std::string::npos);
     }
     if (mode == OutputMode::Nowhere) {
-      EXPECT_TRUE(file.str().empty());
+      EXPECT_TRUE(file.empty());
     }
   }
 }
