@@ -3,13 +3,15 @@
 #include <cmath>
 
 #include "astro/textformat.h"
+#include "predict/method.h"
 
 namespace app {
 
 const char* CliUsage() {
   return "Usage: tarvin-predict (--place NAME | --lon DEG --lat DEG [--name TEXT])\n"
          "                      --from YYYY-MM-DD --to YYYY-MM-DD\n"
-         "                      [--mag 5|6|7|8] [--method fast|normal|precise] [--delta-t SECONDS]\n"
+         "                      [--mag 5|6|7|8] [--method fast|normal|precise|reference] [--height METRES]\n"
+         "                      [--delta-t SECONDS]\n"
          "                      [--catalogue FILE] [--output FILE [--append | --overwrite]]\n"
          "\n"
          "Predicts the occultations of catalogue stars by the Moon for one place and period\n"
@@ -20,8 +22,11 @@ const char* CliUsage() {
          "  --name TEXT        the place's name in the title (with --lon and --lat)\n"
          "  --from, --to       first and last date of the period, years 1750 to 2250\n"
          "  --mag              limiting magnitude (default 7)\n"
-         "  --method           calculation method (default normal)\n"
-         "  --delta-t          ET - UT in seconds (default: the estimate for the middle of the period)\n"
+         "  --method           calculation method (default reference: the Moon and the Sun from the\n"
+         "                     Swiss Ephemeris files, the stars reduced in full, a measured ET - UT)\n"
+         "  --height METRES    the place's height above the WGS 84 ellipsoid (default 0; reference only)\n"
+         "  --delta-t          ET - UT in seconds (default: for the middle of the period, the measured\n"
+         "                     value with the reference method, else the estimate of the other methods)\n"
          "  --catalogue FILE   star catalogue (default tarvin.dat beside the program)\n"
          "  --output FILE      write the table into FILE (code page 866, CR LF) instead of standard output;\n"
          "                     --append (default) adds to it, --overwrite replaces it\n"
@@ -124,10 +129,20 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
       if (*v == "fast") o.AccuracyIndex = 0;
       else if (*v == "normal") o.AccuracyIndex = 1;
       else if (*v == "precise") o.AccuracyIndex = 2;
+      else if (*v == "reference") o.AccuracyIndex = predict::kReferenceMethod;
       else {
-        error = "--method takes fast, normal or precise, not '" + *v + "'";
+        error = "--method takes fast, normal, precise or reference, not '" + *v + "'";
         return std::nullopt;
       }
+    } else if (option == "--height") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      Real x;
+      if (!ParseReal(*v, x) || !(x >= -1000 && x <= 10000)) {
+        error = "--height takes metres from -1000 to 10000, not '" + *v + "'";
+        return std::nullopt;
+      }
+      o.HeightMetres = x;
     } else if (option == "--delta-t") {
       const auto v = value();
       if (!v) return std::nullopt;
@@ -173,6 +188,10 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
   }
   if (!haveFrom || !haveTo) {
     error = "give the period: --from and --to";
+    return std::nullopt;
+  }
+  if (o.HeightMetres && o.AccuracyIndex != predict::kReferenceMethod) {
+    error = "--height goes with --method reference only: the other methods take the place at sea level";
     return std::nullopt;
   }
   if (haveAppend && o.Overwrite) {

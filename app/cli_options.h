@@ -22,7 +22,8 @@ struct CliOptions {
   std::string Name;                  // title for --lon/--lat
   CliDate From, To;
   int MagIndex = 2;       // --mag 7
-  int AccuracyIndex = 1;  // --method normal
+  int AccuracyIndex = 3;  // --method reference (predict::kReferenceMethod)
+  std::optional<Real> HeightMetres;  // --height, the reference method only
   std::optional<Real> DeltaT;
   std::optional<std::string> Catalogue;
   std::optional<std::string> Output;

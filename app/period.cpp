@@ -4,7 +4,9 @@
 #include <cmath>
 #include <utility>
 
+#include "astro/ephemeris.h"
 #include "astro/textformat.h"
+#include "predict/method.h"
 
 namespace app {
 
@@ -88,6 +90,13 @@ Real PeriodDeltaT(const Period& period, bool& known, std::int16_t& middleYear) {
   Real h;
   astro::MjdToCalendar(middle * astro::kDaysPerCentury + astro::kMjdJ2000, d, m, middleYear, h);
   return astro::EstimateDeltaT(middle, known);
+}
+
+Real MethodDeltaT(const Period& period, int accuracyIndex, bool& known, std::int16_t& middleYear) {
+  const Real estimate = PeriodDeltaT(period, known, middleYear);
+  if (accuracyIndex != predict::kReferenceMethod) return estimate;
+  known = middleYear <= astro::kLastObservedDeltaTYear;
+  return astro::MeasuredDeltaTForT((period.StartT + period.EndT) / 2);
 }
 
 }  // namespace app

@@ -48,4 +48,9 @@ std::optional<Real> AcceptDeltaT(const std::string& text);
 // ET - UT for the middle of the period and whether the estimate is trusted.
 Real PeriodDeltaT(const Period& period, bool& known, std::int16_t& middleYear);
 
+// The same for a calculation method: the reference method takes the
+// measured ET - UT, known up to the last year observed; the others the
+// estimate above.
+Real MethodDeltaT(const Period& period, int accuracyIndex, bool& known, std::int16_t& middleYear);
+
 }  // namespace app

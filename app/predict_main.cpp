@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/heapbudget.h"
 #include "predict/engine.h"
+#include "predict/method.h"
 
 namespace {
 
@@ -138,11 +139,13 @@ int main(int argc, char** argv) {
   } else {
     bool known;
     std::int16_t middleYear;
-    input.DeltaT = app::PeriodDeltaT(period, known, middleYear);
+    input.DeltaT = app::MethodDeltaT(period, options->AccuracyIndex, known, middleYear);
     if (!known) {
-      std::cerr << "tarvin-predict: the estimate of ET - UT for " << middleYear
-                << " is not trusted; using " << astro::RealToText(input.DeltaT, 1, 1)
-                << " s (give --delta-t to set it)\n";
+      std::cerr << "tarvin-predict: "
+                << (options->AccuracyIndex == predict::kReferenceMethod
+                        ? "ET - UT has not been observed for " + std::to_string(middleYear) + "; using the prediction "
+                        : "the estimate of ET - UT for " + std::to_string(middleYear) + " is not trusted; using ")
+                << astro::RealToText(input.DeltaT, 1, 1) << " s (give --delta-t to set it)\n";
     }
   }
 
@@ -157,6 +160,7 @@ int main(int argc, char** argv) {
   input.StarFileName = fs::path(input.CataloguePath).filename().string();
   input.MagIndex = options->MagIndex;
   input.AccuracyIndex = options->AccuracyIndex;
+  input.HeightMetres = options->HeightMetres.value_or(0);
   input.SoundOn = false;
   input.AlwaysKeepLines = true;
 
@@ -164,6 +168,7 @@ int main(int argc, char** argv) {
   platform::HeapBudget budget;
   predict::RunOutcome outcome = predict::RunCalculation(input, observer, budget);
   if (!outcome.CatalogueOpened) return Fail("cannot open the star catalogue " + input.CataloguePath);
+  if (outcome.EphemerisMissing) return Fail("the ephemeris files of the period are missing (see above)");
 
   std::vector<std::string> lines;
   if (outcome.OccultedCount > 0) {

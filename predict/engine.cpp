@@ -7,10 +7,11 @@
 #include <sstream>
 
 #include "astro/textformat.h"
+#include "astro/ephemeris.h"
 #include "astro/transforms.h"
-#include "moon/lunarfit.h"
 #include "platform/files.h"
 #include "predict/geometry.h"
+#include "predict/method.h"
 
 namespace predict {
 
@@ -29,6 +30,26 @@ std::string PeriodLine(Real chunkStart, Real chunkEnd) {
   return "  Период расчета : " + date(chunkStart) + " - " + date(chunkEnd) + ".";
 }
 
+bool ReferenceEphemerisReady(const RunInput& input, RunObserver& observer) {
+  const auto year = [](Real t) {
+    std::int16_t d, m, y;
+    Real h;
+    astro::MjdToCalendar(t * astro::kDaysPerCentury + astro::kMjdJ2000, d, m, y, h);
+    return static_cast<int>(y);
+  };
+  // The chunks reach a few hours past either end of the period.
+  const Real margin = 2 * kFitMargin;
+  const std::vector<astro::EphemerisFile> files =
+      astro::EphemerisFilesFor(year(input.StartT - margin), year(input.EndT + kLastChunkExtra + margin));
+  const std::string folder = astro::EphemerisFolder();
+  if (const astro::EphemerisFile* missing = astro::MissingEphemerisFile(files, folder)) {
+    observer.Message(MessageKind::Error, astro::MissingEphemerisMessage(*missing, folder));
+    return false;
+  }
+  astro::OpenEphemeris(folder);
+  return true;
+}
+
 namespace {
 
 // The chunk loop of one pass over its stars.
@@ -44,11 +65,11 @@ struct PassRunner {
     Real rhoCos, rhoSin;
     astro::GeocentricSite(input.Latitude, rhoCos, rhoSin);
     const Site site{input.DeltaT, input.Longitude, rhoCos, rhoSin};
-    const std::int16_t order = FitOrder(input.AccuracyIndex);
+    const std::unique_ptr<ChunkMethod> method =
+        MakeChunkMethod({input.AccuracyIndex, site, input.Latitude, input.HeightMetres, run.CatalogueEpoch,
+                         run.CatalogueEquinox});
     const Real span = input.EndT - input.StartT;
     const auto nStars = static_cast<std::int32_t>(stars.Count());
-    moon::TChebPoly raPoly, decPoly, distPoly;
-    const ChunkMoon moonFit{raPoly, decPoly, distPoly};
     StarProgress progress;
     progress.StarsInPass = nStars;
     std::int32_t chunks = 0;
@@ -59,20 +80,22 @@ struct PassRunner {
       if (chunkEnd > input.EndT) chunkEnd = input.EndT + kLastChunkExtra;
       ++chunks;
       observer.ChunkStarted(PeriodLine(chunkStart, chunkEnd));
-      moon::FitMoonPolys(chunkStart - kFitMargin, chunkEnd + kFitMargin, order, raPoly, decPoly, distPoly);
+      std::vector<std::string> failure;
+      if (!method->BeginChunk(chunkStart, chunkEnd, failure)) {
+        observer.Message(MessageKind::Error, failure);
+        abort = true;
+        run.LastPass = true;
+        break;
+      }
       const Real middle = (chunkStart + chunkEnd) / 2;
-      astro::TMatrix33 matrix;
-      astro::PrecNutMatrix(run.CatalogueEquinox, middle, matrix);
-      Real vx, vy, vz;
-      astro::EarthVelocity(middle, vx, vy, vz);
       const Real doneBefore = span > 0 ? (chunkStart - input.StartT) / span : 0;
       const Real chunkShare = span > 0 ? (chunkEnd - chunkStart) / span : 0;
       std::string name;
       for (std::int32_t i = 0; !abort && i < nStars; ++i) {
         Real ra, dec, mag;
-        StarMeanPlace(middle, stars.Items()[static_cast<std::size_t>(i)], run, ra, dec, mag, name);
-        astro::ApparentStarPlace(matrix, vx, vy, vz, ra, dec);
-        TestStarOccultation(chunkStart, chunkEnd, moonFit, site, ra, dec, name, mag, events, run.OccultedCount);
+        const TStarRec& star = stars.Items()[static_cast<std::size_t>(i)];
+        StarMeanPlace(middle, star, run, ra, dec, mag, name);
+        method->TestStar(star, ra, dec, name, mag, events, run.OccultedCount);
         progress.StarCounter = run.StarCounter;
         progress.OccultedCount = run.OccultedCount;
         progress.StarIndex = i;
@@ -111,6 +134,10 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
   const std::string placeName = TrimPlaceName(input.PlaceName);
   TEventCollection events(&budget);
   bool abort = false;
+  if (input.AccuracyIndex == kReferenceMethod && !ReferenceEphemerisReady(input, observer)) {
+    outcome.EphemerisMissing = true;
+    return outcome;
+  }
 
   do {
     std::ifstream file(input.CataloguePath, std::ios::binary);
