@@ -92,6 +92,12 @@ std::vector<StatusDef> StatusDefinitions() {
         {"~F5~ Zoom", Key::F5, cmZoom},
         {"~Ctrl-F5~ Resize/Move", Key::CtrlF5, cmResize}}},
       {100, 100, {{"~Esc~ Cancel", Key::Esc, cmCancel}, {"~F1~ Help", Key::F1, cmHelp}}},
+      {hcDetails, hcDetails,
+       {{"~Esc~ Close", Key::Esc, cmClose},
+        {"~F1~ Help", Key::F1, cmHelp},
+        {"~↑~ Previous", Key::None, cmPrevEvent},
+        {"~↓~ Next", Key::None, cmNextEvent},
+        {"~F5~ Zoom", Key::F5, cmZoom}}},
   };
 }
 
@@ -127,6 +133,7 @@ std::string Hint(HelpCtx ctx) {
     case 38:
     case 39: return "Выберите метод расчета";
     case 100: return "Press Esc to cancel calculations";
+    case hcDetails: return " Обстоятельства явления";
     default: return {};
   }
 }

@@ -17,6 +17,8 @@ inline constexpr Command cmPrevHelpTopic = 99, cmAbout = 100, cmRun = 101, cmSel
                          cmNewPlace = 104, cmToggleSound = 105, cmHelpContents = 106, cmHelpOnHelp = 107,
                          cmResultsFileName = 200, cmWriteMode = 201, cmChangeDirDialog = 202, cmSaveResults = 240,
                          cmSaveAllResults = 1001;
+// The details window: the previous and the next event of its table.
+inline constexpr Command cmPrevEvent = 250, cmNextEvent = 251;
 
 inline constexpr HelpCtx hcResults = 2, hcHelpOnHelp = 3, hcHelpContents = 4, hcAbout = 6, hcFileMenu = 7, hcRun = 8,
                          hcOptionsMenu = 9, hcWindowsMenu = 10, hcHelpItem = 11, hcSave = 12, hcResultsFileName = 13,
@@ -24,6 +26,8 @@ inline constexpr HelpCtx hcResults = 2, hcHelpOnHelp = 3, hcHelpContents = 4, hc
                          hcPrev = 20, hcClose = 21, hcPeriod = 22, hcSelectPlace = 29, hcNewPlace = 30, hcStars = 31,
                          hcWriteMode = 32, hcSound = 35, hcExit = 36, hcMethod = 37, hcCalendars = 40,
                          hcHelpWindow = 99, hcCalculation = 100;
+// The details window of an event.
+inline constexpr HelpCtx hcDetails = 60;
 
 std::vector<platform::ui::MenuEntry> MenuBarEntries();
 std::vector<platform::ui::StatusDef> StatusDefinitions();

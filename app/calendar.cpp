@@ -13,7 +13,6 @@ namespace {
 const char* const kMonthNames[] = {"Январь    ", "Февраль   ", "Март      ", "Апрель    ",
                                    "Май       ", "Июнь      ", "Июль      ", "Август    ",
                                    "Сентябрь  ", "Октябрь   ", "Ноябрь    ", "Декабрь   "};
-const int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 std::tm Today() {
   const std::time_t now = std::time(nullptr);
@@ -40,12 +39,6 @@ int WeekdayOf(int day, int month, int year) {
   int w = ((26 * month - 2) / 10 + day + yy + yy / 4 + century / 4 - 2 * century) % 7;
   if (w < 0) w += 7;
   return w;
-}
-
-int DaysInMonth(int month, int year) {
-  if (month < 1 || month > 12) return 0;
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
 void TDatePicker::SetDayNumber(std::int32_t n) {
@@ -93,7 +86,7 @@ void TDatePicker::Click(int x, int y) {
 }
 
 std::vector<std::string> TDatePicker::Lines() {
-  ShownDays = static_cast<std::uint16_t>(DaysInMonth(ShownMonth, ShownYear));
+  ShownDays = static_cast<std::uint16_t>(astro::DaysInMonth(ShownMonth, ShownYear));
   std::vector<std::string> lines;
   lines.push_back("  " + std::string(kMonthNames[ShownMonth - 1]) + "  " + astro::IntToText(ShownYear, 4) + "  ");
   lines.push_back("Вс Пн Вт Ср Чт Пт Сб");

@@ -12,9 +12,6 @@ namespace app {
 // 0 = Sunday ... 6 = Saturday, for a Gregorian date.
 int WeekdayOf(int day, int month, int year);
 
-// Days of a month of the Gregorian calendar.
-int DaysInMonth(int month, int year);
-
 enum class PickerKey { CtrlPgUp, PgUp, Plus, Down, Right, CtrlPgDn, PgDn, Minus, Up, Left };
 
 class TDatePicker {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "astro/textformat.h"
-#include "predict/method.h"
+#include "predict/events.h"
 
 namespace app {
 
@@ -12,7 +12,9 @@ const char* CliUsage() {
          "                      --from YYYY-MM-DD --to YYYY-MM-DD\n"
          "                      [--mag 5|6|7|8] [--method fast|normal|precise|reference] [--height METRES]\n"
          "                      [--delta-t SECONDS]\n"
-         "                      [--catalogue FILE] [--output FILE [--append | --overwrite]]\n"
+         "                      [--catalogue FILE] [--star NAME]... [--output FILE [--append | --overwrite]]\n"
+         "                      [--format table|csv|json|ics]\n"
+         "                      [--min-altitude DEG] [--sun-altitude DEG] [--per-event]\n"
          "\n"
          "Predicts the occultations of catalogue stars by the Moon for one place and period\n"
          "and prints the results table.\n"
@@ -27,23 +29,42 @@ const char* CliUsage() {
          "  --height METRES    the place's height above the WGS 84 ellipsoid (default 0; reference only)\n"
          "  --delta-t          ET - UT in seconds (default: for the middle of the period, the measured\n"
          "                     value with the reference method, else the estimate of the other methods)\n"
-         "  --catalogue FILE   star catalogue (default tarvin.dat beside the program)\n"
-         "  --output FILE      write the table into FILE (code page 866, CR LF) instead of standard output;\n"
-         "                     --append (default) adds to it, --overwrite replaces it\n"
-         "  --help             this text\n";
+         "  --catalogue FILE   star catalogue: a path, or the name of a file beside the program\n"
+         "                     (default tarvin.dat)\n"
+         "  --star NAME        only the events of the star of that name, letter case and runs of\n"
+         "                     blanks aside (\"eta Tau\", \"sao 138935\"); may be given more than once\n"
+         "  --output FILE      write into FILE instead of standard output: the table as code page 866 with\n"
+         "                     CR LF, the other formats as UTF-8; --append (the default, except for ics)\n"
+         "                     adds to it (a csv header only into an empty file), --overwrite replaces it\n"
+         "  --format           table (default): the results table; csv: RFC 4180 rows with every\n"
+         "                     circumstance of each event; json: the same as JSON Lines; ics: an\n"
+         "                     iCalendar file, one event per occultation (replaces FILE; no --append)\n"
+         "  --min-altitude DEG a contact must be higher than this (default 5)\n"
+         "  --sun-altitude DEG the Sun must be lower than this (default: sine below -0.1, about -5.7)\n"
+         "  --per-event        judge each contact by its own altitude and Sun, not the pair by one\n"
+         "                     contact's altitude and the Sun at the middle\n"
+         "  --help             this text\n"
+         "\n"
+         "The run starts at 0 h UT of the day before --from and ends at 0 h UT of the day after\n"
+         "--to. The Moon is fitted in 10-day chunks counted from that start, so another --from\n"
+         "shifts the chunks and moves a contact by a few seconds in the precise method (up to a\n"
+         "minute, for grazing contacts two, in the normal method; more in the fast one). The\n"
+         "reference method evaluates its ephemeris to a fraction of a second wherever the chunks lie.\n"
+         "\n"
+         "Catalogues beside the program: tarvin.dat, 4,427 stars to 8.0 mag (the default), and\n"
+         "zodiac105.dat, 58,154 stars to 10.5 mag, whose stars to 8.0 mag are those of tarvin.dat;\n"
+         "both hold the stars within 7 degrees of the ecliptic. A star is named by its Bayer or\n"
+         "Flamsteed designation (alf Tau, 77 Psc A), else by its SAO number (SAO 138935), else by\n"
+         "its Hipparcos number (HIP 79363 A), else by its J2000 coordinates (J044535+183012).\n";
 }
 
 namespace {
 
 bool ParseReal(const std::string& text, Real& value) {
-  astro::ClearConvError();
-  value = astro::TextToReal(text);
-  const bool ok = astro::ConvError == 0 && !text.empty() && text.front() != ' ';
-  astro::ClearConvError();
-  return ok;
+  const astro::Scanned<Real> scanned = astro::ScanReal(text);
+  value = scanned.Value;
+  return scanned.Ok() && !text.empty() && text.front() != ' ';
 }
-
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 bool ParseDate(const std::string& text, CliDate& date) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
@@ -53,10 +74,7 @@ bool ParseDate(const std::string& text, CliDate& date) {
   date.Year = std::stoi(text.substr(0, 4));
   date.Month = std::stoi(text.substr(5, 2));
   date.Day = std::stoi(text.substr(8, 2));
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (date.Month < 1 || date.Month > 12 || date.Day < 1) return false;
-  const int days = kDays[date.Month - 1] + (date.Month == 2 && IsLeap(date.Year) ? 1 : 0);
-  return date.Day <= days;
+  return date.Day >= 1 && date.Day <= astro::DaysInMonth(date.Month, date.Year);
 }
 
 }  // namespace
@@ -156,6 +174,14 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
       const auto v = value();
       if (!v) return std::nullopt;
       o.Catalogue = *v;
+    } else if (option == "--star") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      if (v->find_first_not_of(" \t") == std::string::npos) {
+        error = "--star needs a star's name";
+        return std::nullopt;
+      }
+      o.Stars.push_back(*v);
     } else if (option == "--output") {
       const auto v = value();
       if (!v) return std::nullopt;
@@ -168,6 +194,29 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
       if (!flag()) return std::nullopt;
       if (option == "--append") haveAppend = true;
       else o.Overwrite = true;
+    } else if (option == "--format") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      if (*v == "table") o.Format = OutputFormat::Table;
+      else if (*v == "csv") o.Format = OutputFormat::Csv;
+      else if (*v == "json") o.Format = OutputFormat::Json;
+      else if (*v == "ics") o.Format = OutputFormat::Ics;
+      else {
+        error = "--format takes table, csv, json or ics, not '" + *v + "'";
+        return std::nullopt;
+      }
+    } else if (option == "--min-altitude" || option == "--sun-altitude") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      Real x;
+      if (!ParseReal(*v, x) || !(std::fabs(x) <= 90)) {
+        error = option + " takes degrees from -90 to 90, not '" + *v + "'";
+        return std::nullopt;
+      }
+      (option == "--min-altitude" ? o.MinAltitude : o.SunAltitude) = x;
+    } else if (option == "--per-event") {
+      if (!flag()) return std::nullopt;
+      o.PerEvent = true;
     } else {
       error = "unknown argument '" + args[i] + "'";
       return std::nullopt;
@@ -202,6 +251,11 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
     error = "--append and --overwrite go with --output";
     return std::nullopt;
   }
+  if (haveAppend && o.Format == OutputFormat::Ics) {
+    error = "an iCalendar file holds one calendar: --append does not go with --format ics";
+    return std::nullopt;
+  }
+  o.Append = haveAppend;
   return o;
 }
 

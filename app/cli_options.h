@@ -15,6 +15,8 @@ struct CliDate {
   int Year = 0, Month = 0, Day = 0;
 };
 
+enum class OutputFormat { Table, Csv, Json, Ics };
+
 struct CliOptions {
   bool Help = false;
   std::optional<std::string> Place;  // a name of the places list
@@ -26,8 +28,15 @@ struct CliOptions {
   std::optional<Real> HeightMetres;  // --height, the reference method only
   std::optional<Real> DeltaT;
   std::optional<std::string> Catalogue;
+  std::vector<std::string> Stars;  // --star, as typed
   std::optional<std::string> Output;
   bool Overwrite = false;
+  bool Append = false;  // --append given
+  OutputFormat Format = OutputFormat::Table;
+  // Filters; without them the listing rules of the results table hold.
+  std::optional<Real> MinAltitude;  // degrees
+  std::optional<Real> SunAltitude;  // degrees
+  bool PerEvent = false;
 };
 
 // Parses the arguments after the program name. Returns the options, or an

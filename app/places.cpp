@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "astro/textformat.h"
 #include "astro/transforms.h"
@@ -76,14 +74,28 @@ void SplitDegMin(Real v, std::string& degText, int& minutes) {
 
 }  // namespace
 
+CoordinateFault CheckNewPlaceCoordinate(const std::string& text, Real limit, int fractionMode, Real& value) {
+  astro::ClearConvError();
+  value = astro::TextToReal(std::string(astro::Utf8Prefix(text, 10)));
+  const bool number = astro::ConvError == 0;
+  astro::ClearConvError();
+  if (!number) return CoordinateFault::NotANumber;
+  if (std::fabs(value) > limit) return CoordinateFault::OutOfRange;
+  if (fractionMode == 0) {
+    std::string degrees;
+    int minutes = 0;
+    SplitDegMin(value, degrees, minutes);
+    if (minutes >= 60) return CoordinateFault::MinutesOver59;
+  }
+  return CoordinateFault::None;
+}
+
 std::optional<std::string> ComposePlaceLine(const std::string& name, const std::string& longitudeText,
                                             const std::string& latitudeText, int fractionMode) {
-  astro::ConvError = 0;
-  Real lon = astro::TextToReal(std::string(astro::Utf8Prefix(longitudeText, 10)));
-  if (astro::ConvError != 0 || std::fabs(lon) > 180) return std::nullopt;
-  astro::ConvError = 0;
-  Real lat = astro::TextToReal(std::string(astro::Utf8Prefix(latitudeText, 10)));
-  if (astro::ConvError != 0 || std::fabs(lat) > 90) return std::nullopt;
+  Real lon = 0, lat = 0;
+  if (CheckNewPlaceCoordinate(longitudeText, kLongitudeLimit, fractionMode, lon) != CoordinateFault::None ||
+      CheckNewPlaceCoordinate(latitudeText, kLatitudeLimit, fractionMode, lat) != CoordinateFault::None)
+    return std::nullopt;
   if (fractionMode == 1) {
     lon = astro::DegToDegMin(lon);
     lat = astro::DegToDegMin(lat);
@@ -138,16 +150,13 @@ PlaceList ParsePlaces(std::string_view bytes) {
 
 PlaceList LoadPlaces(const std::filesystem::path& folder, const std::string& fileName) {
   const auto path = platform::FindFileNoCase(folder, fileName);
-  std::error_code ec;
-  std::ifstream in;
-  if (path && !std::filesystem::is_directory(*path, ec)) in.open(*path, std::ios::binary);
-  if (!in.is_open()) {
+  const std::optional<std::string> bytes = path ? platform::ReadWholeFile(*path) : std::nullopt;
+  if (!bytes) {
     PlaceList places;
     for (const std::string& line : BuiltInPlaceLines()) places.Insert(line);
     return places;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return ParsePlaces(bytes);
+  return ParsePlaces(*bytes);
 }
 
 }  // namespace app

@@ -23,10 +23,21 @@ const std::vector<std::string>& BuiltInPlaceLines();
 // coordinate does not read as a number (a short or empty line included).
 bool DecodePlaceLine(const std::string& line, std::string& name, Real& longitudeWest, Real& latitude);
 
+inline constexpr Real kLongitudeLimit = 180;  // degrees either way
+inline constexpr Real kLatitudeLimit = 90;
+
+// What is wrong with one typed coordinate of a new place (its first 10
+// characters are read): not a number, beyond +-limit, or (fractionMode 0,
+// the digits after the point are minutes of arc) minutes of 60 or more.
+// `value` is the number read.
+enum class CoordinateFault { None, NotANumber, OutOfRange, MinutesOver59 };
+CoordinateFault CheckNewPlaceCoordinate(const std::string& text, Real limit, int fractionMode, Real& value);
+
 // The line of a new place typed as texts (the first 10 characters of each
 // coordinate are read): fractionMode 0 reads the digits after the point as
-// minutes of arc, 1 as decimal degrees. Nothing when a coordinate is not a
-// number or lies outside +-180 (longitude) or +-90 (latitude).
+// minutes of arc, 1 as decimal degrees. Nothing when a coordinate has a
+// fault (CheckNewPlaceCoordinate, with +-180 for the longitude and +-90 for
+// the latitude).
 std::optional<std::string> ComposePlaceLine(const std::string& name, const std::string& longitudeText,
                                             const std::string& latitudeText, int fractionMode);
 

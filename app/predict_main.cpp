@@ -3,20 +3,25 @@
 // LF); messages go to standard error, and progress too when it is a terminal.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "app/cli_options.h"
-#include "app/period.h"
 #include "app/places.h"
 #include "astro/textformat.h"
 #include "moon/lunarfit.h"
 #include "platform/files.h"
 #include "platform/heapbudget.h"
+#include "astro/transforms.h"
 #include "predict/engine.h"
-#include "predict/method.h"
+#include "predict/event_formats.h"
+#include "predict/period.h"
 
 namespace {
 
@@ -74,9 +79,63 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// The catalogue file: by default tarvin.dat of the program's folder. One
+// named on the command line is the path itself when it exists; a bare file
+// name that is not in the current folder is looked for in the program's
+// folder, without regard to case.
+std::string CataloguePath(const std::optional<std::string>& given, const fs::path& programFolder) {
+  std::error_code ec;
+  if (given && (fs::exists(*given, ec) || fs::path(*given).has_parent_path())) return *given;
+  const std::string name = given.value_or("tarvin.dat");
+  const auto found = platform::FindFileNoCase(programFolder, name);
+  return (found ? *found : programFolder / name).string();
+}
+
 int UsageError(const std::string& message) {
   std::cerr << "tarvin-predict: " << message << "\n\n" << app::CliUsage();
   return 2;
+}
+
+const char* MethodKey(int accuracyIndex) {
+  switch (accuracyIndex) {
+    case 0: return "fast";
+    case 2: return "precise";
+    case predict::kReferenceMethod: return "reference";
+    default: return "normal";
+  }
+}
+
+// DTSTAMP of a calendar: SOURCE_DATE_EPOCH when it is set (reproducible
+// output), else now; as an MJD.
+Real CalendarStamp() {
+  std::time_t now = std::time(nullptr);
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
+    char* end = nullptr;
+    const long long v = std::strtoll(epoch, &end, 10);
+    if (end && *end == '\0') now = static_cast<std::time_t>(v);
+  }
+  return 40587.0L + static_cast<Real>(now) / 86400;  // MJD of 1970-01-01
+}
+
+// The events as the chosen format other than the table.
+std::string FormatEvents(app::OutputFormat format, const predict::RowContext& context,
+                         const std::vector<predict::TEventRec>& events, bool withHeader) {
+  std::string out;
+  switch (format) {
+    case app::OutputFormat::Csv:
+      if (withHeader) out += predict::CsvHeader();
+      for (const predict::TEventRec& e : events) out += predict::CsvRow(context, e);
+      break;
+    case app::OutputFormat::Json:
+      for (const predict::TEventRec& e : events) out += predict::JsonRow(context, e);
+      break;
+    case app::OutputFormat::Ics:
+      out = predict::IcsCalendar({context}, {events}, CalendarStamp());
+      break;
+    case app::OutputFormat::Table:
+      break;
+  }
+  return out;
 }
 
 }  // namespace
@@ -120,17 +179,17 @@ int main(int argc, char** argv) {
   // The period, as the period dialog turns typed dates into one.
   const app::CliDate& from = options->From;
   const app::CliDate& to = options->To;
-  switch (app::CheckPeriodYears(from.Year, to.Year)) {
-    case app::YearCheck::OutOfRange:
+  switch (predict::CheckPeriodYears(from.Year, to.Year)) {
+    case predict::YearCheck::OutOfRange:
       return UsageError("Внимание ! Расчеты могут быть проведены на интервале 2000 ± 250 лет (1750 to 2250)");
-    case app::YearCheck::NotGuaranteed:
+    case predict::YearCheck::NotGuaranteed:
       std::cerr << "tarvin-predict: Внимание ! Точность расчетов НЕ ГАРАНТИРУЕТСЯ ! (years outside 1900 to 2100)\n";
       break;
-    case app::YearCheck::Ok:
+    case predict::YearCheck::Ok:
       break;
   }
   const auto s16 = [](int v) { return static_cast<std::int16_t>(v); };
-  const app::Period period = app::PeriodFromDates(s16(from.Year), s16(from.Month), s16(from.Day), s16(to.Year),
+  const predict::Period period = predict::PeriodFromDates(s16(from.Year), s16(from.Month), s16(from.Day), s16(to.Year),
                                                   s16(to.Month), s16(to.Day));
   input.StartT = period.StartT;
   input.EndT = period.EndT;
@@ -139,7 +198,7 @@ int main(int argc, char** argv) {
   } else {
     bool known;
     std::int16_t middleYear;
-    input.DeltaT = app::MethodDeltaT(period, options->AccuracyIndex, known, middleYear);
+    input.DeltaT = predict::MethodDeltaT(period, options->AccuracyIndex, known, middleYear);
     if (!known) {
       std::cerr << "tarvin-predict: "
                 << (options->AccuracyIndex == predict::kReferenceMethod
@@ -150,25 +209,76 @@ int main(int argc, char** argv) {
   }
 
   // The catalogue.
-  if (options->Catalogue) {
-    input.CataloguePath = *options->Catalogue;
-  } else {
-    const fs::path folder = platform::OwnProgramPath("tarvin-predict").parent_path();
-    const auto found = platform::FindFileNoCase(folder, "tarvin.dat");
-    input.CataloguePath = (found ? *found : folder / "tarvin.dat").string();
-  }
+  const fs::path programFolder = platform::OwnProgramPath("tarvin-predict").parent_path();
+  input.CataloguePath = CataloguePath(options->Catalogue, programFolder);
   input.StarFileName = fs::path(input.CataloguePath).filename().string();
+
+  // The stars asked for by name, each one that the catalogue holds (a
+  // catalogue that cannot be read is reported by the run).
+  if (!options->Stars.empty()) {
+    std::error_code ec;
+    std::ifstream file(input.CataloguePath, std::ios::binary);
+    if (file.is_open() && !fs::is_directory(input.CataloguePath, ec)) {
+      const std::vector<predict::CatalogueStarName> known = predict::ReadStarNames(file);
+      const Real limit = input.MagIndex + 5;
+      for (const std::string& wanted : options->Stars) {
+        const predict::StarSelection one({wanted});
+        const auto named = [&](const predict::CatalogueStarName& s) { return one.Wants(s.Name); };
+        const auto brightEnough = [&](const predict::CatalogueStarName& s) { return named(s) && s.Mag <= limit; };
+        const auto star = std::find_if(known.begin(), known.end(), named);
+        if (star == known.end()) return UsageError("no star '" + wanted + "' in the catalogue " + input.StarFileName);
+        if (std::none_of(known.begin(), known.end(), brightEnough))
+          std::cerr << "tarvin-predict: " << predict::TrimPlaceName(star->Name.substr(star->Name.find_first_not_of(' ')))
+                    << " is of "
+                    << astro::RealToText(star->Mag, 1, 2) << " mag, fainter than the limit of "
+                    << input.MagIndex + 5 << " mag (--mag)\n";
+      }
+    }
+    input.Stars = predict::StarSelection(options->Stars);
+  }
   input.MagIndex = options->MagIndex;
   input.AccuracyIndex = options->AccuracyIndex;
   input.HeightMetres = options->HeightMetres.value_or(0);
   input.SoundOn = false;
   input.AlwaysKeepLines = true;
+  if (options->MinAltitude) input.Filters.MinAltitude = *options->MinAltitude;
+  if (options->SunAltitude) input.Filters.SunSineLimit = astro::SinDeg(*options->SunAltitude);
+  input.Filters.PerEvent = options->PerEvent;
 
   ConsoleObserver observer(::isatty(STDERR_FILENO) == 1);
   platform::HeapBudget budget;
   predict::RunOutcome outcome = predict::RunCalculation(input, observer, budget);
-  if (!outcome.CatalogueOpened) return Fail("cannot open the star catalogue " + input.CataloguePath);
+  if (!outcome.CatalogueOpened) {
+    const bool bareName = options->Catalogue && !fs::path(*options->Catalogue).has_parent_path();
+    return Fail("cannot open the star catalogue " + (bareName ? *options->Catalogue : input.CataloguePath) +
+                (bareName ? " (neither in the current folder nor in " + programFolder.string() + ")" : ""));
+  }
   if (outcome.EphemerisMissing) return Fail("the ephemeris files of the period are missing (see above)");
+  if (outcome.NoStarWithinLimit && outcome.StarLinesRead == 0)
+    return Fail("the star catalogue " + input.CataloguePath + " holds no star");
+  if (outcome.NoStarWithinLimit)
+    return Fail("the star catalogue " + input.CataloguePath + " holds no star as bright as " +
+                std::to_string(input.MagIndex + 5) + " mag");
+
+  if (options->Format != app::OutputFormat::Table) {
+    const predict::RowContext context{predict::TrimPlaceName(input.PlaceName), -input.Longitude, input.Latitude,
+                                      MethodKey(input.AccuracyIndex), input.DeltaT};
+    if (options->Output) {
+      std::error_code ec;
+      const bool empty = !fs::exists(*options->Output, ec) || fs::file_size(*options->Output, ec) == 0 || ec;
+      const bool replace = options->Overwrite || (options->Format == app::OutputFormat::Ics);
+      const std::string content = FormatEvents(options->Format, context, outcome.Events, replace || empty);
+      const std::string failure = replace ? platform::WriteFileReplacing(*options->Output, content)
+                                          : platform::AppendToFile(*options->Output, content);
+      if (!failure.empty()) return Fail("cannot write " + *options->Output + ": " + failure);
+    } else {
+      std::cout << FormatEvents(options->Format, context, outcome.Events, true);
+      std::cout.flush();
+      if (!std::cout) return Fail("cannot write to standard output");
+    }
+    if (outcome.Aborted) return Fail("the calculation was stopped before the end of the period");
+    return 0;
+  }
 
   std::vector<std::string> lines;
   if (outcome.OccultedCount > 0) {

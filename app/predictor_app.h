@@ -1,19 +1,21 @@
 // The application object in its three layers: TBaseApp (program name and
-// folder, settings file, window arrangement, exit steps), THelpApp (F1 and
-// the help window), TPredictorApp (menus, status line, clock, places, option
-// dialogs and the run).
+// folder, the settings and their file, window arrangement, exit steps),
+// THelpApp (F1 and the help window), TPredictorApp (menus, status line,
+// clock, places and the run). Each dialog is a class of its own
+// (period_dialog.h, place_dialogs.h, option_dialogs.h, help_window.h) and
+// the results windows have their registry (results_windows.h); the layers
+// build the screen, dispatch the commands, keep the settings and the state
+// of the run, and call the dialogs through their entry points.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "app/app_tables.h"
 #include "app/places.h"
-#include "app/results.h"
+#include "app/results_windows.h"
 #include "app/settings.h"
 #include "astro/timescale.h"
 #include "platform/heapbudget.h"
@@ -22,11 +24,6 @@
 namespace app {
 
 using astro::Real;
-
-// Program-wide values the results window reads.
-extern std::string ResultsFileName;
-extern std::uint16_t ResultsWriteMode;
-extern bool HelpInUse;
 
 class TBaseApp {
  public:
@@ -40,6 +37,8 @@ class TBaseApp {
   std::string ProgName;
   std::string ProgDir;  // ends with '/'
   bool CfgOpened = false;
+  // The six settings of the settings file, as one value.
+  TSettings Settings;
 
  protected:
   // The steps of construction that call the layers above run once the
@@ -61,8 +60,8 @@ class TBaseApp {
   virtual TSettings WriteSettings() const = 0;
   void SaveConfig();
   void LoadConfig();
-  virtual void ResultsFileNameDialog() = 0;
-  virtual void WriteModeDialog() = 0;
+  virtual void ResultsFileNameDialog();
+  virtual void WriteModeDialog();
 
   static void OutOfMemory();
   // An error box naming the file and why it could not be written.
@@ -77,6 +76,9 @@ class THelpApp : public TBaseApp {
  public:
   using TBaseApp::TBaseApp;
 
+  // True while a help window is open: F1 then opens no second one.
+  bool HelpInUse = false;
+
  protected:
   // cmHelp with the focused view's context, guarded by HelpInUse.
   void OnHelpCommand(HelpCtx ctx) override;
@@ -89,21 +91,16 @@ class TPredictorApp : public THelpApp {
  public:
   explicit TPredictorApp(const char* argv0);
 
+  // The state of the next run, as the period and place dialogs set it.
   Real Longitude = 0, Latitude = 0;  // degrees, longitude positive west
   Real StartT = 0, EndT = 0;         // Julian centuries from J2000.0
   Real DeltaT = 0;                   // ET - UT, seconds
   std::string PlaceName;
-  std::string StarFileName = "tarvin.dat";
-  std::uint16_t MagIndex = 2;
-  std::uint16_t AccuracyIndex = 1;
   bool PeriodOk = false;
   bool PlaceOk = false;
-  bool SoundOn = true;
   PlaceList Places;
 
   void PeriodDialog();
-  // The two calendars; the day numbers in and out, the closing command back.
-  Command CalendarsDialog(HelpCtx help, std::int32_t& startDay, std::int32_t& endDay);
   void PlaceDialog();
   void NewPlaceDialog();
   void StarsDialog();
@@ -121,8 +118,6 @@ class TPredictorApp : public THelpApp {
   void Done() override;
   void ReadSettings(const SettingsReadResult& read) override;
   TSettings WriteSettings() const override;
-  void ResultsFileNameDialog() override;
-  void WriteModeDialog() override;
   void SaveAllResults() override;
   void ShowHelp(HelpCtx ctx) override;
   virtual void RunCalculation();
@@ -131,22 +126,8 @@ class TPredictorApp : public THelpApp {
   void LoadPlacesFile();
   void SavePlacesFile();
   void Tick();
-  // The question for ET - UT; false when it was cancelled.
-  bool AskDeltaT(std::int16_t middleYear);
 
-  // One results window: its lines, their saved state and the window.
-  struct ResultWindow {
-    ResultWindow(std::vector<std::string> lines, platform::HeapBudget* budget) : Viewer(std::move(lines), budget) {}
-    TResultViewer Viewer;
-    std::string Title;
-    std::unique_ptr<platform::ui::TextWindow> Window;
-    bool Gone = false;
-  };
-  void OpenResultWindow(const std::string& title, std::vector<std::string> lines);
-  void SaveResults(ResultWindow& w);
-
-  std::vector<std::unique_ptr<ResultWindow>> results_;
-  int nextWindowNumber_ = 1;
+  ResultWindows results_;
   ScreenRunObserver* run_ = nullptr;  // while a run is on the screen
   std::filesystem::path placesFile_;  // the file the places came from, if any
   std::array<std::uint16_t, 6> lastShown_{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};

@@ -1,5 +1,7 @@
 #include "app/results.h"
 
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "platform/files.h"
@@ -18,12 +20,11 @@ std::uintmax_t FreeSpaceOf(const fs::path& file) {
 
 std::string WriteResults(const fs::path& file, const std::vector<std::string>& lines, int mode,
                          const FreeSpaceProbe& freeSpace) {
+  const std::string content = platform::EncodeCp866Lines(lines);
+  // A table cut short would pass for the whole one: it goes in whole, with
+  // more than kFreeSpaceStop bytes left over, or not at all.
   const std::uintmax_t available = freeSpace(file);
-  std::string content;
-  for (const std::string& line : lines) {
-    if (available <= content.size() || available - content.size() <= kFreeSpaceStop) break;
-    content += platform::EncodeCp866Lines({line});
-  }
+  if (available <= content.size() || available - content.size() <= kFreeSpaceStop) return std::strerror(ENOSPC);
   return mode == 2 ? platform::WriteFileReplacing(file, content) : platform::AppendToFile(file, content);
 }
 
@@ -38,7 +39,12 @@ std::size_t LinesBytes(const std::vector<std::string>& lines) {
 }  // namespace
 
 TResultViewer::TResultViewer(std::vector<std::string> lines, platform::HeapBudget* budget)
-    : lines_(std::move(lines)), charge_(budget, LinesBytes(lines_)) {}
+    : lines_(std::move(lines)), charge_(budget, LinesBytes(lines_)), valid_(!budget || !budget->LowMemory()) {}
+
+std::vector<std::string> TResultViewer::TakeLines() {
+  charge_.Reset();
+  return std::move(lines_);
+}
 
 void TResultViewer::SaveResults(const SaveRequest& request) {
   if (saved_ || request.WriteMode == 0) return;

@@ -13,18 +13,18 @@
 
 namespace app {
 
-// Writing stops before a line when the file system holding the results file
-// has this many bytes free or fewer.
+// A table is written only when the file system holding the results file
+// keeps more than this many bytes free after it.
 inline constexpr std::uintmax_t kFreeSpaceStop = 1024;
 
 // The free bytes of the file system that holds `file`.
 using FreeSpaceProbe = std::function<std::uintmax_t(const std::filesystem::path& file)>;
 std::uintmax_t FreeSpaceOf(const std::filesystem::path& file);
 
-// The lines (UTF-8) written as code page 866 with CR LF, as many as the free
-// space allows: appended for mode 1, replacing the file for mode 2. Returns
-// an empty text, or why the file could not be written (the file then holds
-// what it held before).
+// The lines (UTF-8) written as code page 866 with CR LF, all of them:
+// appended for mode 1, replacing the file for mode 2. Returns an empty text,
+// or why the file could not be written (no room for the whole table is
+// "No space left on device"); the file then holds what it held before.
 std::string WriteResults(const std::filesystem::path& file, const std::vector<std::string>& lines, int mode,
                          const FreeSpaceProbe& freeSpace = FreeSpaceOf);
 
@@ -34,6 +34,11 @@ class TResultViewer {
 
   const std::vector<std::string>& Lines() const { return lines_; }
   bool Saved() const { return saved_; }
+  // False when taking the lines left the budget below its safety reserve:
+  // the window is then refused (the framework's valid-view test), and
+  // TakeLines gives the lines back, so that they can still go to the file.
+  bool Valid() const { return valid_; }
+  std::vector<std::string> TakeLines();
 
   struct SaveRequest {
     std::string* FileName;  // the results file name; a wildcard asks first
@@ -50,6 +55,7 @@ class TResultViewer {
  private:
   std::vector<std::string> lines_;
   platform::BudgetCharge charge_;
+  bool valid_ = true;
   bool saved_ = false;
 };
 

@@ -158,10 +158,9 @@ bool ScreenRunObserver::AskYesNo(const std::vector<std::string>& lines) {
 }
 
 void ScreenRunObserver::Tone(int hertz, int milliseconds) {
-  platform::Speaker& speaker = platform::Speaker::Instance();
-  if (hertz > 0) speaker.Sound(hertz);
-  else speaker.NoSound();
-  speaker.Delay(milliseconds);
+  if (hertz > 0) speaker_.Sound(hertz);
+  else speaker_.NoSound();
+  speaker_.Delay(milliseconds);
 }
 
 std::string ScreenRunObserver::ResultsFileName() {
@@ -232,9 +231,7 @@ predict::RunOutcome ScreenRunObserver::Run(const predict::RunInput& input, platf
 }
 
 void ScreenRunObserver::ShowLoading() {
-  // 45 by 6 cells, centred on the desktop.
-  const int ax = (80 - 45) / 2, ay = (23 - 6) / 2;
-  Dialog d({ax, ay, ax + 45, ay + 6}, "Process", hcNoContext);
+  Dialog d(CentredOnDesktop(45, 6), "Process", hcNoContext);
   d.SetNoFrameIcons();
   std::string file;
   {
@@ -242,7 +239,7 @@ void ScreenRunObserver::ShowLoading() {
     file = starFileName_;
   }
   d.AddStaticText({2, 1, 43, 2}, Centred("Считываем данные из файла  " + file));
-  int rows[3];
+  StaticText rows[3];
   for (int i = 0; i < 3; ++i) rows[i] = d.AddStaticText({3, 2 + i, 43, 3 + i}, "");
   d.OnCommand([](Command) { return true; });  // the loading takes no command
   d.RunWhile(kRedrawMs, [&] {
@@ -254,14 +251,13 @@ void ScreenRunObserver::ShowLoading() {
       for (int i = 0; i < 3; ++i) lines[i] = loadingLines_[i];
       still = phase_ == Phase::Loading;
     }
-    for (int i = 0; i < 3; ++i) d.SetText(rows[i], lines[i]);
+    for (int i = 0; i < 3; ++i) rows[i].SetText(lines[i]);
     return still;
   });
 }
 
 void ScreenRunObserver::ShowNotice() {
-  const int ax = (80 - 45) / 2, ay = (23 - 7) / 2;
-  Dialog d({ax, ay, ax + 45, ay + 7}, "Information", hcNoContext);
+  Dialog d(CentredOnDesktop(45, 7), "Information", hcNoContext);
   d.SetNoFrameIcons();
   d.AddStaticText({3, 2, 43, 5}, Centred("Внимание ! Недостаток памяти.") + "\n" + Centred("Расчет будет проведен") +
                                      "\n" + Centred("в насколько этапов."));
@@ -289,12 +285,12 @@ void ScreenRunObserver::ShowProgress() {
       "     Предельный блеск : " + astro::IntToText(h.MagLimit, 1) + " mag",
       Rule()};
   for (int i = 0; i < 6; ++i) d.AddStaticText({3, 1 + i, 47, 2 + i}, fixed[i]);
-  const int period = d.AddStaticText({3, 7, 47, 8}, Blanks());
-  const int processed = d.AddStaticText({3, 8, 47, 9}, Blanks());
-  const int occulted = d.AddStaticText({3, 9, 47, 10}, Blanks());
-  const int bar = d.AddStaticText({3, 10, 47, 11}, Blanks());
+  const StaticText period = d.AddStaticText({3, 7, 47, 8}, Blanks());
+  const StaticText processed = d.AddStaticText({3, 8, 47, 9}, Blanks());
+  const StaticText occulted = d.AddStaticText({3, 9, 47, 10}, Blanks());
+  const StaticText bar = d.AddStaticText({3, 10, 47, 11}, Blanks());
   d.AddStaticText({3, 11, 47, 12}, Rule());
-  const int memory = d.AddStaticText({3, 12, 47, 13}, Blanks());
+  const StaticText memory = d.AddStaticText({3, 12, 47, 13}, Blanks());
   // Esc (or a click on it in the status line) is cmCancel: the question
   // comes after the engine's current star.
   d.OnCommand([this](Command c) {
@@ -316,12 +312,12 @@ void ScreenRunObserver::ShowProgress() {
       seen = progressSeen_;
       still = phase_ == Phase::Progress;
     }
-    d.SetText(period, line);
+    period.SetText(line);
     if (seen) {
-      d.SetText(processed, "         Обработано  звезд : " + astro::IntToText(p.StarCounter, 6));
-      d.SetText(occulted, "         Покрывается звезд : " + astro::IntToText(p.OccultedCount, 6));
-      d.SetText(bar, Bar(p.DoneFraction));
-      d.SetText(memory, "          Available memory : " +
+      processed.SetText("         Обработано  звезд : " + astro::IntToText(p.StarCounter, 6));
+      occulted.SetText("         Покрывается звезд : " + astro::IntToText(p.OccultedCount, 6));
+      bar.SetText(Bar(p.DoneFraction));
+      memory.SetText("          Available memory : " +
                             BytesText(p.FreeBytes));
     }
     return still;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 
+#include "platform/speaker.h"
 #include "predict/engine.h"
 
 namespace app {
@@ -71,6 +72,8 @@ class ScreenRunObserver : public predict::RunObserver {
   std::string periodLine_;
   predict::StarProgress progress_;
   bool progressSeen_ = false;
+
+  platform::Speaker speaker_;  // the run's tones, on the engine thread
 };
 
 }  // namespace app

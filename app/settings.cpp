@@ -74,11 +74,11 @@ SettingsReadResult ParseSettings(std::string_view bytes) {
   SettingsReadResult out;
   TSettings& s = out.Values;
   s.StarFileName = r.Text(kStarFileNameLength);
-  s.MagIndex = static_cast<std::uint16_t>(r.Number(65535));
-  s.AccuracyIndex = static_cast<std::uint16_t>(r.Number(65535));
+  s.MagIndex = static_cast<std::uint16_t>(r.Number(kMaxMagIndex));
+  s.AccuracyIndex = static_cast<std::uint16_t>(r.Number(kMaxAccuracyIndex));
   s.ResultsFileName = r.Text(kResultsFileNameLength);
-  s.ResultsWriteMode = static_cast<std::uint16_t>(r.Number(65535));
-  s.SoundOn = r.Number(255) != 0;
+  s.ResultsWriteMode = static_cast<std::uint16_t>(r.Number(kMaxResultsWriteMode));
+  s.SoundOn = r.Number(kMaxSoundValue) != 0;
   if (r.Failed()) {
     out.ReadError = true;
     const TSettings defaults;

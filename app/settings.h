@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "predict/events.h"
+
 namespace app {
 
 struct TSettings {
@@ -17,12 +19,19 @@ struct TSettings {
   bool SoundOn = true;
 };
 
+// The ranges of the numeric values: a value outside its range means
+// nothing to the program and is a read error of the file.
+inline constexpr unsigned kMaxMagIndex = 3;  // 5 to 8 mag
+inline constexpr unsigned kMaxAccuracyIndex = predict::kMethodCount - 1;
+inline constexpr unsigned kMaxResultsWriteMode = 2;  // do not save, append, overwrite
+inline constexpr unsigned kMaxSoundValue = 1;
+
 inline constexpr std::size_t kStarFileNameLength = 128;
 inline constexpr std::size_t kResultsFileNameLength = 79;
 
 struct SettingsReadResult {
   TSettings Values;
-  // A word that is not a number (or one out of its value's range) was met:
+  // A word that is not a number, or a number outside its value's range, was met:
   // the caller shows the error box; Values then hold the defaults with the
   // sound off.
   bool ReadError = false;

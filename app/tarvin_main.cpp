@@ -1,8 +1,18 @@
 // tarvin: the interactive occultation predictor. It takes no arguments; its
 // files are found through the path of its own program file.
+#include <filesystem>
+
+#include "app/diagnostic_log.h"
 #include "app/predictor_app.h"
+#include "moon/lunarfit.h"
+#include "platform/files.h"
 
 int main(int, char** argv) {
+  const std::string fallback =
+      argv[0] && *argv[0] ? std::filesystem::path(argv[0]).filename().string() : std::string("tarvin");
+  // The diagnostics of the fit go to the log, never over the windows.
+  const std::filesystem::path log = app::LogPathOf(platform::OwnProgramPath(fallback));
+  moon::SetDiagnosticSink([log](std::string_view line) { app::AppendToLog(log, line); });
   app::TPredictorApp application(argv[0]);
   application.Run();
   return 0;

@@ -6,32 +6,22 @@
 
 namespace astro {
 
-namespace {
-
-Real FracPositive(Real x) {
-  Real f = x - std::trunc(x);
-  if (f < 0) f += 1;
-  return f;
-}
-
-}  // namespace
-
 void SunPosition(Real T, Real& RA, Real& Dec) {
   const Real m = kTwoPi * FracPositive(0.993133L + 99.997361L * T);       // mean anomaly
   const Real dl = 6893.0L * std::sin(m) + 72.0L * std::sin(2 * m);        // equation of centre, arcsec
-  const Real l = kTwoPi * FracPositive(0.7859453L + m / kTwoPi + (6191.2L * T + dl) / 1296000.0L);
+  const Real l = kTwoPi * FracPositive(0.7859453L + m / kTwoPi + (6191.2L * T + dl) / kArcsecPerTurn);
   const Real sl = std::sin(l);
   const Real x = std::cos(l);
   const Real y = 0.91748L * sl;
   const Real z = 0.39778L * sl;
   const Real rho = std::sqrt(1.0L - z * z);
-  Dec = 57.29577951308232L * std::atan(z / rho);
+  Dec = kDegreesPerRadian * std::atan(z / rho);
   const Real denominator = x + rho;
   if (denominator == 0) {
     RA = 12.0L;  // longitude 180 degrees exactly
     return;
   }
-  RA = 7.639437268410976L * std::atan(y / denominator);
+  RA = kHoursPerRadian * std::atan(y / denominator);
   if (RA < 0) RA += 24.0L;
 }
 

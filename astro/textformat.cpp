@@ -13,41 +13,6 @@ void ClearConvError() { ConvError = 0; }
 
 namespace {
 
-// Length in bytes of the UTF-8 sequence that starts at Text[i]; 1 for a
-// byte that does not start a valid sequence.
-std::size_t SequenceLength(std::string_view text, std::size_t i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  std::size_t n = 1;
-  if (lead >= 0xC2 && lead <= 0xDF) n = 2;
-  else if (lead >= 0xE0 && lead <= 0xEF) n = 3;
-  else if (lead >= 0xF0 && lead <= 0xF4) n = 4;
-  if (n == 1 || i + n > text.size()) return 1;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 1;
-  }
-  return n;
-}
-
-std::string EncodeUtf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
 std::string RightAlign(std::string text, int width) {
   if (width > 0 && text.size() < static_cast<std::size_t>(width)) {
     return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
@@ -95,30 +60,64 @@ std::size_t ScanNumber(std::string_view t, bool allowReal, std::size_t& start, b
 
 }  // namespace
 
-std::size_t Utf8Length(std::string_view Text) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < Text.size(); i += SequenceLength(Text, i)) ++count;
-  return count;
-}
-
-std::string_view Utf8Prefix(std::string_view Text, std::size_t Count) {
-  std::size_t i = 0;
-  while (Count > 0 && i < Text.size()) {
-    i += SequenceLength(Text, i);
-    --Count;
-  }
-  return Text.substr(0, i);
-}
-
 std::string IntToText(std::int32_t Value, int Width) {
   return RightAlign(std::to_string(Value), Width);
 }
 
+namespace {
+
+// Significant digits of the 6-byte real of the records: a value is rounded
+// as the decimal number these digits spell, not as its binary value, so a
+// magnitude stored as 7.25 rounds like 7.25 and not like 7.2499999999991.
+constexpr int kReal48Digits = 12;
+
+// |Value| with Decimals digits after the point, from its decimal form to
+// kReal48Digits significant digits, an exact half rounded away from zero.
+std::string FixedFromDecimalForm(Real magnitude, int decimals) {
+  char buffer[64];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific,
+                               kReal48Digits - 1);
+  // "d.ddddddddddde+XX": the digits and the power of ten of the first one.
+  std::string digits;
+  const char* p = buffer;
+  for (; p < r.ptr && *p != 'e'; ++p)
+    if (IsDigit(*p)) digits += *p;
+  int exponent = 0;
+  std::from_chars(p + 1 + (p + 1 < r.ptr && p[1] == '+'), r.ptr, exponent);
+  // Digits before the point, and digits kept in all.
+  const long long whole = static_cast<long long>(exponent) + 1;
+  const long long kept = whole + decimals;
+  std::string out;  // the kept digits, as a whole number of units of the last place
+  if (kept >= static_cast<long long>(digits.size())) {
+    out = digits + std::string(static_cast<std::size_t>(kept - static_cast<long long>(digits.size())), '0');
+  } else if (kept >= 0) {
+    out = digits.substr(0, static_cast<std::size_t>(kept));
+    if (digits[static_cast<std::size_t>(kept)] >= '5') {
+      std::size_t i = out.size();
+      while (i > 0 && out[i - 1] == '9') out[--i] = '0';
+      if (i == 0) out.insert(out.begin(), '1');
+      else ++out[i - 1];
+    }
+  }
+  if (magnitude == 0) out.clear();
+  // Leading zeros so that there is at least one digit before the point.
+  const std::size_t need = static_cast<std::size_t>(decimals) + 1;
+  if (out.size() < need) out.insert(0, need - out.size(), '0');
+  if (decimals == 0) return out;
+  out.insert(out.size() - static_cast<std::size_t>(decimals), ".");
+  return out;
+}
+
+}  // namespace
+
 std::string RealToText(Real Value, int Width, int Decimals) {
-  char buffer[6000];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::fixed, Decimals);
-  std::string text = result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("?");
-  return RightAlign(std::move(text), Width);
+  if (!std::isfinite(Value)) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, Value);
+    return RightAlign(std::string(buffer, result.ptr), Width);
+  }
+  const std::string digits = FixedFromDecimalForm(std::fabs(Value), Decimals);
+  return RightAlign((std::signbit(Value) ? "-" : "") + digits, Width);
 }
 
 void SplitDms(Real Value, std::int16_t& D, std::int16_t& M, Real& S) {
@@ -134,15 +133,34 @@ void SplitDms(Real Value, std::int16_t& D, std::int16_t& M, Real& S) {
   }
 }
 
+namespace {
+
+// The layout of AngleToText from its parts: sign, degrees, two-digit minutes
+// and the seconds' text, padded on the left to its width.
+std::string DmsLayout(const std::string& sign, std::int32_t d, std::int32_t m, const std::string& seconds,
+                      int decimals) {
+  const std::string text =
+      sign + IntToText(d, 1) + " " + SpacesToZeros(IntToText(m, 2)) + " " + SpacesToZeros(seconds);
+  return PadLeft(text, U' ', decimals > 0 ? decimals + 11 : 10);
+}
+
+}  // namespace
+
 std::string AngleToText(Real Value, int Decimals) {
   const std::string sign = Value >= 0 ? " " : "-";
   std::int16_t d, m;
   Real s;
   SplitDms(std::fabs(Value), d, m, s);
   const int secondsWidth = Decimals > 0 ? Decimals + 3 : 2;
-  const std::string text = sign + IntToText(d, 1) + " " + SpacesToZeros(IntToText(m, 2)) + " " +
-                           SpacesToZeros(RealToText(s, secondsWidth, Decimals));
-  return PadLeft(text, U' ', Decimals > 0 ? Decimals + 11 : 10);
+  return DmsLayout(sign, d, m, RealToText(s, secondsWidth, Decimals), Decimals);
+}
+
+std::string WholeSecondsToText(std::int64_t Seconds) {
+  const std::string sign = Seconds >= 0 ? " " : "-";
+  const std::int64_t a = Seconds < 0 ? -Seconds : Seconds;
+  const auto d = static_cast<std::int32_t>(a / 3600);
+  const auto m = static_cast<std::int32_t>(a / 60 % 60);
+  return DmsLayout(sign, d, m, IntToText(static_cast<std::int32_t>(a % 60), 2), 0);
 }
 
 std::string SpacesToZeros(std::string_view Text) {
@@ -158,42 +176,32 @@ std::string PadLeft(std::string_view Text, char32_t Fill, int Width) {
   const std::size_t length = Utf8Length(Text);
   if (length >= width) return std::string(Utf8Prefix(Text, width));
   std::string out;
-  const std::string fill = EncodeUtf8(Fill);
+  std::string fill;
+  base::AppendUtf8(fill, Fill);
   for (std::size_t i = length; i < width; ++i) out += fill;
   out += Text;
   return out;
 }
 
-std::int32_t TextToInt(std::string_view Text) {
-  if (ConvError != 0) return 0;
+Scanned<std::int32_t> ScanInt(std::string_view Text) {
   std::size_t start = 0;
   bool negative = false;
   const std::size_t bad = ScanNumber(Text, false, start, negative);
-  if (bad != std::string_view::npos) {
-    ConvError = CharPosition(Text, bad);
-    return 0;
-  }
+  if (bad != std::string_view::npos) return {0, CharPosition(Text, bad)};
   std::int64_t value = 0;
   const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
   for (std::size_t i = start; i < Text.size(); ++i) {
     value = value * 10 + (Text[i] - '0');
-    if (value > limit) {
-      ConvError = CharPosition(Text, i);
-      return 0;
-    }
+    if (value > limit) return {0, CharPosition(Text, i)};
   }
-  return static_cast<std::int32_t>(negative ? -value : value);
+  return {static_cast<std::int32_t>(negative ? -value : value), 0};
 }
 
-Real TextToReal(std::string_view Text) {
-  if (ConvError != 0) return 0;
+Scanned<Real> ScanReal(std::string_view Text) {
   std::size_t start = 0;
   bool negative = false;
   const std::size_t bad = ScanNumber(Text, true, start, negative);
-  if (bad != std::string_view::npos) {
-    ConvError = CharPosition(Text, bad);
-    return 0;
-  }
+  if (bad != std::string_view::npos) return {0, CharPosition(Text, bad)};
   // from_chars reads neither a leading "+" nor a leading ".": give it "0."
   std::string digits(Text.substr(start));
   if (!digits.empty() && digits[0] == '.') digits = "0" + digits;
@@ -203,14 +211,24 @@ Real TextToReal(std::string_view Text) {
     const std::size_t e = digits.find_first_of("eE");
     const bool underflow = result.ec == std::errc::result_out_of_range && e != std::string::npos &&
                            e + 1 < digits.size() && digits[e + 1] == '-';
-    if (underflow) {
-      value = 0;  // too small for any real: zero for every use here
-    } else {
-      ConvError = CharPosition(Text, start);
-      return 0;
-    }
+    if (!underflow) return {0, CharPosition(Text, start)};
+    value = 0;  // too small for any real: zero for every use here
   }
-  return negative ? -value : value;
+  return {negative ? -value : value, 0};
+}
+
+std::int32_t TextToInt(std::string_view Text) {
+  if (ConvError != 0) return 0;
+  const Scanned<std::int32_t> s = ScanInt(Text);
+  ConvError = s.BadPosition;
+  return s.Value;
+}
+
+Real TextToReal(std::string_view Text) {
+  if (ConvError != 0) return 0;
+  const Scanned<Real> s = ScanReal(Text);
+  ConvError = s.BadPosition;
+  return s.Value;
 }
 
 }  // namespace astro

@@ -10,16 +10,11 @@ Real Int(Real x) { return std::trunc(x); }
 
 Real Frac(Real x) { return x - std::trunc(x); }
 
-namespace {
-
-// x - Trunc(x), plus 1 when negative: a value in [0, 1).
-Real FracPositive(Real x) {
-  Real f = x - std::trunc(x);
-  if (f < 0) f += 1;
-  return f;
+int DaysInMonth(int Month, int Year) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (Month < 1 || Month > 12) return 0;
+  return kDays[Month - 1] + (Month == 2 && IsLeapYear(Year) ? 1 : 0);
 }
-
-}  // namespace
 
 Real CalendarToMjd(std::int16_t Day, std::int16_t Month, std::int16_t Year, Real Hour) {
   // The calendar key is taken before January and February move to the
@@ -41,10 +36,10 @@ Real CalendarToMjd(std::int16_t Day, std::int16_t Month, std::int16_t Year, Real
 }
 
 void MjdToCalendar(Real Mjd, std::int16_t& Day, std::int16_t& Month, std::int16_t& Year, Real& Hour) {
-  const Real jd = Mjd + 2400000.5L;
+  const Real jd = Mjd + kJdMinusMjd;
   const Real jd0 = Int(jd + 0.5L);
   Real c;
-  if (jd0 < 2299161.0L) {
+  if (jd0 < kGregorianStartJd) {
     c = jd0 + 1524.0L;  // Julian calendar
   } else {
     const std::int32_t b = Trunc((jd0 - 1867216.25L) / 36524.25L);
@@ -62,7 +57,7 @@ void MjdToCalendar(Real Mjd, std::int16_t& Day, std::int16_t& Month, std::int16_
 Real LocalSiderealTime(Real Mjd, Real LonWest) {
   const Real mjd0 = Int(Mjd);
   const Real ut = (Mjd - mjd0) * 24.0L;
-  const Real t = (mjd0 - kMjdJ2000) / kDaysPerCentury;
+  const Real t = MjdToT(mjd0);
   const Real gmst = 6.697374558L + 1.0027379093L * ut +
                     (8640184.812866L + (0.093104L - 6.2E-6L * t) * t) * t / 3600.0L;
   return 24.0L * FracPositive((gmst - LonWest / 15.0L) / 24.0L);

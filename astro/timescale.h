@@ -1,20 +1,18 @@
-// Time base of the program: Modified Julian Dates, calendar dates, local mean
-// sidereal time and the estimate of ET - UT.
+// Time base of the program: Modified Julian Dates and Julian centuries,
+// calendar dates, leap years and month lengths, local mean sidereal time and
+// the estimate of ET - UT. The constants are astro/constants.h.
 //
 // An instant is either a Modified Julian Date (MJD = JD - 2400000.5, days) or
 // a number T of Julian centuries of 36525 days from J2000.0,
 // T = (MJD - 51544.5) / 36525.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
+#include "astro/constants.h"
+
 namespace astro {
-
-using Real = long double;  // the 80-bit extended real of every computation
-
-inline constexpr Real kMjdJ2000 = 51544.5L;       // MJD of J2000.0
-inline constexpr Real kDaysPerCentury = 36525.0L;  // Julian century
-inline constexpr Real kHoursPerCentury = 876600.0L;  // 24 * 36525
 
 // Truncation towards zero to a 32-bit integer (Pascal Trunc).
 std::int32_t Trunc(Real x);
@@ -22,6 +20,22 @@ std::int32_t Trunc(Real x);
 Real Int(Real x);
 // x - Int(x): keeps the sign of x (Pascal Frac).
 Real Frac(Real x);
+// x - Trunc(x), plus 1 when that is negative: a value in [0, 1), for the
+// revolutions of an angle.
+inline Real FracPositive(Real x) {
+  Real f = x - std::trunc(x);
+  if (f < 0) f += 1;
+  return f;
+}
+
+// Julian centuries from J2000.0 of an MJD, and the MJD of such a T.
+inline Real MjdToT(Real Mjd) { return (Mjd - kMjdJ2000) / kDaysPerCentury; }
+inline Real TToMjd(Real T) { return T * kDaysPerCentury + kMjdJ2000; }
+
+// Leap years and month lengths of the Gregorian calendar; 0 days for a
+// month outside 1..12.
+inline bool IsLeapYear(int Year) { return (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0; }
+int DaysInMonth(int Month, int Year);
 
 // Day number of a calendar date. Day, Month, Year in astronomical numbering
 // (year 0 is 1 BC); Hour in hours. The Julian calendar holds up to and

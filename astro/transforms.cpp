@@ -4,18 +4,6 @@
 
 namespace astro {
 
-namespace {
-
-Real FracPositive(Real x) {
-  Real f = x - std::trunc(x);
-  if (f < 0) f += 1;
-  return f;
-}
-
-Real FracSigned(Real x) { return x - std::trunc(x); }
-
-}  // namespace
-
 Real SinDeg(Real x) { return std::sin(x * kDegree); }
 Real CosDeg(Real x) { return std::cos(x * kDegree); }
 Real RadToDeg(Real x) { return x * 180.0L / kPi; }
@@ -91,18 +79,17 @@ void MatrixApply(const TMatrix33& M, Real& X, Real& Y, Real& Z) {
 }
 
 void NutationCorrect(Real T, Real& X, Real& Y, Real& Z) {
-  constexpr Real kArcsecPerRad = 206264.8062L;
-  const Real ls = kTwoPi * FracSigned(0.993133L + 99.997306L * T);
-  const Real d = kTwoPi * FracSigned(0.827362L + 1236.853087L * T);
-  const Real f = kTwoPi * FracSigned(0.259089L + 1342.227826L * T);
-  const Real n = kTwoPi * FracSigned(0.347346L - 5.372447L * T);
+  const Real ls = kTwoPi * Frac(0.993133L + 99.997306L * T);
+  const Real d = kTwoPi * Frac(0.827362L + 1236.853087L * T);
+  const Real f = kTwoPi * Frac(0.259089L + 1342.227826L * T);
+  const Real n = kTwoPi * Frac(0.347346L - 5.372447L * T);
   const Real eps = 0.4090928L - 0.00022696L * T;
   const Real dpsi = (-17.200L * std::sin(n) - 1.319L * std::sin(2 * (f - d + n)) - 0.227L * std::sin(2 * (f + n)) +
                      0.206L * std::sin(2 * n) + 0.143L * std::sin(ls)) /
-                    kArcsecPerRad;
+                    kArcsecPerRadian;
   const Real deps = (9.203L * std::cos(n) + 0.574L * std::cos(2 * (f - d + n)) + 0.098L * std::cos(2 * (f + n)) -
                      0.090L * std::cos(2 * n)) /
-                    kArcsecPerRad;
+                    kArcsecPerRadian;
   const Real c = dpsi * std::cos(eps);
   const Real s = dpsi * std::sin(eps);
   const Real x = X, y = Y, z = Z;

@@ -15,11 +15,6 @@
 
 namespace astro {
 
-inline constexpr Real kDegree = 0.0174532925199433L;  // radians per degree
-inline constexpr Real kHalfPi = 1.5707963267948966L;
-inline constexpr Real kPi = 3.14159265358979323846L;
-inline constexpr Real kTwoPi = 6.283185307179586L;
-
 // Nine reals in row order: a11, a12, a13, a21, ..., a33.
 using TMatrix33 = std::array<Real, 9>;
 

@@ -13,7 +13,7 @@
 #include <swephexp.h>
 #include <string>
 
-#include "app/period.h"
+#include "predict/period.h"
 #include "astro/transforms.h"
 #include "moon/lunarfit.h"
 #include "predict/engine.h"
@@ -40,7 +40,7 @@ double Report(const std::string& label, const std::string& catalogue, int accura
   in.PlaceName = "Москва";
   in.Longitude = -37.5667L;
   in.Latitude = 55.75L;
-  const app::Period p = app::PeriodFromDates(2027, 1, 1, 2027, 12, 31);
+  const predict::Period p = predict::PeriodFromDates(2027, 1, 1, 2027, 12, 31);
   in.StartT = p.StartT;
   in.EndT = p.EndT;
   in.DeltaT = 69;
@@ -61,8 +61,8 @@ double Report(const std::string& label, const std::string& catalogue, int accura
   Real ra = 0, dec = 0, sum = 0, vx, vy, vz;
   for (int pass = 0; pass < o.Passes; ++pass) {
     for (int k = 0; k < o.Chunks; ++k) {
-      const Real start = in.StartT + k * predict::kChunkLength;
-      moon::FitMoonPolys(start - predict::kFitMargin, start + predict::kChunkLength + predict::kFitMargin,
+      const Real start = in.StartT + k * moon::kChunkLength;
+      moon::FitMoonPolys(start - moon::kFitMargin, start + moon::kChunkLength + moon::kFitMargin,
                          predict::FitOrder(accuracy), a, b, c);
       sum += a.C[0];
     }
@@ -149,9 +149,18 @@ std::string GeneratedCatalogue(int stars) {
 int main(int argc, char** argv) {
   const std::filesystem::path folder = std::filesystem::path(argv[0]).parent_path();
   const std::string catalogue = argc > 1 ? argv[1] : (folder / "tarvin.dat").string();
-  double precise = 0;
-  for (int accuracy = 0; accuracy < 3; ++accuracy) precise = Report("default catalogue, year 2027", catalogue, accuracy);
-  SwissReport(catalogue, precise, argc > 2 ? argv[2] : TARVIN_SWE_EPHE_DIR);
+  double seconds[3];
+  for (int accuracy = 0; accuracy < 3; ++accuracy) seconds[accuracy] = Report("default catalogue, year 2027", catalogue, accuracy);
+  // The faint catalogue at the same limit: the same stars, found among 13
+  // times as many lines.
+  const std::string faint = (folder / "zodiac105.dat").string();
+  if (std::filesystem::exists(faint)) {
+    for (int accuracy = 0; accuracy < 3; ++accuracy) {
+      const double t = Report("zodiac105.dat to 8 mag, year 2027", faint, accuracy);
+      std::printf("  %.2f times the default catalogue's run\n", t / seconds[accuracy]);
+    }
+  }
+  SwissReport(catalogue, seconds[2], argc > 2 ? argv[2] : TARVIN_SWE_EPHE_DIR);
   const std::string generated = GeneratedCatalogue(200000);
   Report("200,000 generated stars, year 2027", generated, 1);
   std::filesystem::remove(generated);

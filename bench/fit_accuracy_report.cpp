@@ -12,15 +12,15 @@ namespace {
 
 using moon::Real;
 
-constexpr Real kChunk = 0.0002737850787L;
-constexpr Real kMargin = 0.00000342L;
+using moon::kChunkLength;
+using moon::kFitMargin;
 
 struct Deviation {
   double ra = 0, dec = 0, dist = 0;  // arcsec on the sky, arcsec, Earth radii
 };
 
 Deviation ChunkDeviation(Real start, std::int16_t n) {
-  const Real ta = start - kMargin, tb = start + kChunk + kMargin;
+  const Real ta = start - kFitMargin, tb = start + kChunkLength + kFitMargin;
   moon::TChebPoly ra, dec, dist;
   moon::FitMoonPolys(ta, tb, n, ra, dec, dist);
   Deviation worst;
@@ -41,13 +41,13 @@ Deviation ChunkDeviation(Real start, std::int16_t n) {
 }  // namespace
 
 int main() {
-  const Real start2026 = (61040.0L - 51544.5L) / 36525;  // 1 January 2026, 0 h
+  const Real start2026 = astro::MjdToT(61040);  // 1 January 2026, 0 h
   std::printf("order  one chunk (1-11 Jan 2026): RA*cos(Dec)  Dec    dist     | worst chunk of 2026: RA*cos(Dec)  Dec    dist\n");
   for (std::int16_t n : {std::int16_t{4}, std::int16_t{8}, std::int16_t{12}}) {
     const Deviation one = ChunkDeviation(start2026, n);
     Deviation year;
     for (int c = 0; c < 37; ++c) {
-      const Deviation d = ChunkDeviation(start2026 + c * kChunk, n);
+      const Deviation d = ChunkDeviation(start2026 + c * kChunkLength, n);
       year.ra = std::fmax(year.ra, d.ra);
       year.dec = std::fmax(year.dec, d.dec);
       year.dist = std::fmax(year.dist, d.dist);

@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr moon::Real kChunk = 0.0002737850787L;
-constexpr moon::Real kMargin = 0.00000342L;
+using moon::kChunkLength;
+using moon::kFitMargin;
 
 void BM_MoonEcliptic(benchmark::State& state) {
   moon::Real t = 0.26L, l, b, r;
@@ -24,7 +24,7 @@ void BM_FitMoonPolys(benchmark::State& state) {
   moon::TChebPoly ra, dec, dist;
   moon::Real t = 0.26L;
   for (auto _ : state) {
-    moon::FitMoonPolys(t - kMargin, t + kChunk + kMargin, n, ra, dec, dist);
+    moon::FitMoonPolys(t - kFitMargin, t + kChunkLength + kFitMargin, n, ra, dec, dist);
     benchmark::DoNotOptimize(ra.C[0]);
     t += 1e-7L;
   }
@@ -34,12 +34,12 @@ BENCHMARK(BM_FitMoonPolys)->Arg(4)->Arg(8)->Arg(12);
 void BM_T_EVAL(benchmark::State& state) {
   const auto n = static_cast<std::int16_t>(state.range(0));
   moon::TChebPoly ra, dec, dist;
-  moon::FitMoonPolys(0.26L - kMargin, 0.26L + kChunk + kMargin, n, ra, dec, dist);
+  moon::FitMoonPolys(0.26L - kFitMargin, 0.26L + kChunkLength + kFitMargin, n, ra, dec, dist);
   moon::Real t = 0.26L, sum = 0;
   for (auto _ : state) {
     sum += moon::T_EVAL(ra, t);
     t += 1e-9L;
-    if (t > 0.26L + kChunk) t = 0.26L;
+    if (t > 0.26L + kChunkLength) t = 0.26L;
   }
   benchmark::DoNotOptimize(sum);
 }

@@ -17,6 +17,12 @@ using astro::Real;
 
 inline constexpr int kMaxDegree = 13;
 
+// The run fits the Moon chunk by chunk: 10 days as Julian centuries (as
+// the run has always counted them: a fraction of a second short of 10 days),
+// each fit reaching about 3 hours past both ends of its chunk.
+inline constexpr Real kChunkLength = 0.0002737850787L;  // Julian centuries
+inline constexpr Real kFitMargin = 0.00000342L;         // Julian centuries
+
 // One expansion: value(T) = C[0]/2 + sum_{j=1..Degree} C[j] T_j(x),
 // x = (2T - TA - TB) / (TB - TA).
 struct TChebPoly {

@@ -8,18 +8,13 @@ namespace moon {
 
 namespace {
 
-constexpr Real kArc = 206264.81L;  // arcseconds per radian, as the theory uses it
-constexpr Real kTwoPi = 6.283185307179586L;
-
-// x - trunc(x), plus 1 when negative: [0, 1).
-Real FracRev(Real x) {
-  Real f = x - std::trunc(x);
-  if (f < 0) f += 1;
-  return f;
-}
+// Arcseconds per radian as the theory's coefficients were computed with it
+// (astro::kArcsecPerRadian is the full value).
+constexpr Real kArc = 206264.81L;
+using astro::kTwoPi;
 
 // Sine of an angle given in revolutions.
-Real SineRev(Real x) { return std::sin(kTwoPi * FracRev(x)); }
+Real SineRev(Real x) { return std::sin(kTwoPi * astro::FracPositive(x)); }
 
 struct TermKey {
   std::int16_t p, q, r, s;  // multipliers of l, l', F, D
@@ -245,11 +240,11 @@ void MoonEcliptic(Real T, Real& Lambda, Real& Beta, Real& Dist) {
                       0.000000064L * SineRev(0.39943L - 5.37511L * T);
 
   // Fundamental arguments (radians).
-  const Real L0 = kTwoPi * FracRev(0.60643382L + 1336.85522467L * T - 0.00000313L * T * T) + dL0 / kArc;
-  const Real l = kTwoPi * FracRev(0.37489701L + 1325.55240982L * T + 0.00002565L * T * T) + dl / kArc;
-  const Real ls = kTwoPi * FracRev(0.99312619L + 99.99735956L * T - 0.00000044L * T * T) + dls / kArc;
-  const Real F = kTwoPi * FracRev(0.25909118L + 1342.2278298L * T - 0.00000892L * T * T) + dF / kArc;
-  const Real D = kTwoPi * FracRev(0.82736186L + 1236.85308708L * T - 0.00000397L * T * T) + dD / kArc;
+  const Real L0 = kTwoPi * astro::FracPositive(0.60643382L + 1336.85522467L * T - 0.00000313L * T * T) + dL0 / kArc;
+  const Real l = kTwoPi * astro::FracPositive(0.37489701L + 1325.55240982L * T + 0.00002565L * T * T) + dl / kArc;
+  const Real ls = kTwoPi * astro::FracPositive(0.99312619L + 99.99735956L * T - 0.00000044L * T * T) + dls / kArc;
+  const Real F = kTwoPi * astro::FracPositive(0.25909118L + 1342.2278298L * T - 0.00000892L * T * T) + dF / kArc;
+  const Real D = kTwoPi * astro::FracPositive(0.82736186L + 1236.85308708L * T - 0.00000397L * T * T) + dD / kArc;
 
   Real sumL = 0, sumS = 0, sumG = 0, sumP = 3422.7L, sumN = 0;
 
@@ -275,7 +270,7 @@ void MoonEcliptic(Real T, Real& Lambda, Real& Beta, Real& Dist) {
     sumL += term.amplitude * SineRev(term.phase + term.rate * T);
   }
 
-  Lambda = 360.0L * FracRev((L0 + sumL / kArc) / kTwoPi);
+  Lambda = 360.0L * astro::FracPositive((L0 + sumL / kArc) / kTwoPi);
   const Real S = F + sumS / kArc;
   Beta = ((1.000002708L + 139.978L * dGamma) * (18519.7L + sumG) * std::sin(S) - 6.24L * std::sin(3 * S) + sumN) /
          3600.0L;

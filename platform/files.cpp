@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <system_error>
 
@@ -43,6 +45,14 @@ std::string FoldCase(const std::string& text) {
     }
   }
   return out;
+}
+
+std::optional<std::string> ReadWholeFile(const fs::path& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::optional<fs::path> FindFileNoCase(const fs::path& folder, const std::string& name) {

@@ -17,6 +17,10 @@ std::optional<std::filesystem::path> FindFileNoCase(const std::filesystem::path&
 // current folder joined with `fallbackName` when none can be had.
 std::filesystem::path OwnProgramPath(const std::string& fallbackName);
 
+// The bytes of a whole file; nothing when it cannot be opened or is a
+// folder.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+
 // Lower case of ASCII and Cyrillic letters (Ё included) of a UTF-8 text.
 std::string FoldCase(const std::string& text);
 

@@ -34,15 +34,23 @@ void HelpView::Layout(int width) {
   };
   for (const HelpParagraph& p : topic_.Paragraphs) {
     const std::string& t = p.Text;
+    // A reflowed paragraph keeps one blank column at the left on each of
+    // its lines, as the titles (lines that start with a blank) have.
+    const int margin = p.Wrap && width_ > 1 ? 1 : 0;
+    const int room = width_ - margin;
     std::size_t i = 0;
     while (i < t.size()) {
       // One screen line from i: up to the next CR, or for a wrapping
       // paragraph as far as fits, broken after a blank or line feed.
       std::size_t end = t.find('\r', i);
       if (end == std::string::npos) end = t.size();
+      if (margin && column == 0 && end > i) {
+        line.append(static_cast<std::size_t>(margin), ' ');
+        column = margin;
+      }
       std::size_t stop = end, next = end;
-      if (p.Wrap && end - i > static_cast<std::size_t>(width_)) {
-        const std::size_t limit = i + static_cast<std::size_t>(width_);
+      if (p.Wrap && end - i > static_cast<std::size_t>(room)) {
+        const std::size_t limit = i + static_cast<std::size_t>(room);
         const std::size_t brk = t.find_last_of(" \n", limit);
         if (brk != std::string::npos && brk >= i) {
           // A blank just past the width ends the line and is not shown.

@@ -20,11 +20,6 @@ void Quiet(const char*, int, const char*, int, const char*, ...) {}
 
 }  // namespace
 
-Speaker& Speaker::Instance() {
-  static Speaker speaker;
-  return speaker;
-}
-
 Speaker::~Speaker() {
   if (pcm_) snd_pcm_close(static_cast<snd_pcm_t*>(pcm_));
 }

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/utf8.h"
+
 namespace platform {
 
 namespace {
@@ -19,46 +21,7 @@ constexpr std::array<char16_t, 128> kCp866 = {
     u'Ё', u'ё', u'Є', u'є', u'Ї', u'ї', u'Ў', u'ў', u'°', u'∙', u'·', u'√', u'№', u'¤', u'■', u'\u00A0',
 };
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
-
-bool IsValidUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n;
-    char32_t cp;
-    if (c < 0x80) { ++i; continue; }
-    if (c >= 0xC2 && c <= 0xDF) { n = 1; cp = c & 0x1F; }
-    else if (c >= 0xE0 && c <= 0xEF) { n = 2; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { n = 3; cp = c & 0x07; }
-    else return false;
-    if (i + n >= s.size()) return false;  // sequence cut short
-    for (std::size_t k = 1; k <= n; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    // Reject overlong forms, surrogates and values past U+10FFFF.
-    if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += n + 1;
-  }
-  return true;
-}
 
 std::string Cp866ToUtf8(std::string_view bytes) {
   std::string out;
@@ -66,7 +29,7 @@ std::string Cp866ToUtf8(std::string_view bytes) {
   for (char ch : bytes) {
     const auto c = static_cast<unsigned char>(ch);
     if (c < 0x80) out += ch;
-    else AppendUtf8(out, kCp866[c - 0x80]);
+    else base::AppendUtf8(out, kCp866[c - 0x80]);
   }
   return out;
 }
@@ -78,39 +41,21 @@ std::string DecodeFileText(std::string_view bytes) {
 std::string Utf8ToCp866(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    std::size_t n = 0;
-    char32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) { n = 1; cp = c & 0x1F; }
-    else if (c >= 0xE0 && c <= 0xEF) { n = 2; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { n = 3; cp = c & 0x07; }
-    bool ok = n > 0 && i + n < text.size();
-    for (std::size_t k = 1; ok && k <= n; ++k) {
-      const auto cc = static_cast<unsigned char>(text[i + k]);
-      if ((cc & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (!ok) {
-      out += '?';
-      ++i;
-      continue;
-    }
+  for (std::size_t i = 0; i < text.size();) {
+    const base::Utf8Sequence s = base::DecodeUtf8(text, i);
+    i += s.Length;
     char byte = '?';
-    for (std::size_t k = 0; k < kCp866.size(); ++k) {
-      if (kCp866[k] == cp) {
-        byte = static_cast<char>(0x80 + k);
-        break;
+    if (s.Ok && s.Code < 0x80) {
+      byte = static_cast<char>(s.Code);
+    } else if (s.Ok) {
+      for (std::size_t k = 0; k < kCp866.size(); ++k) {
+        if (kCp866[k] == s.Code) {
+          byte = static_cast<char>(0x80 + k);
+          break;
+        }
       }
     }
     out += byte;
-    i += n + 1;
   }
   return out;
 }

@@ -4,10 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
+
 namespace platform {
 
-// True when the bytes are valid UTF-8 (ASCII included).
-bool IsValidUtf8(std::string_view bytes);
+// True when the bytes are valid UTF-8 (ASCII included): base/utf8.h.
+using base::IsValidUtf8;
 // Text of one line read from a file: kept as it is when it is valid UTF-8,
 // otherwise decoded from code page 866.
 std::string DecodeFileText(std::string_view bytes);

@@ -40,7 +40,8 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Text lines of the file with line ends, a CR before them and an end-of-file
-// mark removed, decoded to UTF-8; counts physical lines.
+// mark removed, decoded to UTF-8; counts physical lines and the bytes taken
+// from the stream, so that a later pass can start where this one stopped.
 class LineReader {
  public:
   explicit LineReader(std::istream& in) : in_(in) {}
@@ -53,8 +54,7 @@ class LineReader {
       return line;
     }
     std::string raw;
-    while (std::getline(in_, raw)) {
-      ++line_number_;
+    while (ReadRaw(raw)) {
       while (!raw.empty() && (raw.back() == '\r' || raw.back() == '\x1A')) raw.pop_back();
       if (std::all_of(raw.begin(), raw.end(), IsBlank)) continue;
       return platform::DecodeFileText(raw);
@@ -63,21 +63,50 @@ class LineReader {
   }
   // Whether a non-blank line follows, without consuming it.
   bool AtEnd() {
-    if (!pending_) pending_ = NextNonBlank();
+    if (!pending_) {
+      const std::int64_t offset = offset_;
+      const std::int32_t lines = line_number_;
+      pending_ = NextNonBlank();
+      pending_offset_ = offset;
+      pending_lines_ = lines;
+    }
     return !pending_.has_value();
   }
   std::optional<std::string> NextRaw() {
     std::string raw;
-    if (!std::getline(in_, raw)) return std::nullopt;
-    ++line_number_;
+    if (!ReadRaw(raw)) return std::nullopt;
     while (!raw.empty() && raw.back() == '\r') raw.pop_back();
     return platform::DecodeFileText(raw);
   }
+  // Continues at `offset`, a position this reader reported before, that
+  // follows `lineNumber` physical lines.
+  // A failed seek leaves the stream failed: nothing more is read.
+  void SeekTo(std::int64_t offset, std::int32_t lineNumber) {
+    pending_.reset();
+    in_.clear();
+    in_.seekg(static_cast<std::streamoff>(offset));
+    offset_ = offset;
+    line_number_ = lineNumber;
+  }
   std::int32_t LineNumber() const { return line_number_ - (pending_ ? 1 : 0); }
+  // Where the lines not yet handed out begin, and how many physical lines
+  // lie before that point.
+  std::int64_t Offset() const { return pending_ ? pending_offset_ : offset_; }
+  std::int32_t LinesBefore() const { return pending_ ? pending_lines_ : line_number_; }
 
  private:
+  bool ReadRaw(std::string& raw) {
+    if (!std::getline(in_, raw)) return false;
+    ++line_number_;
+    offset_ += static_cast<std::int64_t>(raw.size()) + (in_.eof() ? 0 : 1);
+    return true;
+  }
+
   std::istream& in_;
   std::optional<std::string> pending_;
+  std::int64_t pending_offset_ = 0;
+  std::int32_t pending_lines_ = 0;
+  std::int64_t offset_ = 0;
   std::int32_t line_number_ = 0;
 };
 
@@ -115,9 +144,9 @@ bool ReadSmallInt(FieldReader& fields, int index, std::int16_t& value, std::stri
     reason = std::string("нет поля: ") + kFieldNames[index];
     return false;
   }
-  astro::ClearConvError();
-  const std::int32_t v = astro::TextToInt(token);
-  if (astro::ConvError != 0 || v < -32768 || v > 32767) {
+  const astro::Scanned<std::int32_t> scanned = astro::ScanInt(token);
+  const std::int32_t v = scanned.Value;
+  if (!scanned.Ok() || v < -32768 || v > 32767) {
     reason = Quote(token) + " не целое число (" + kFieldNames[index] + ")";
     return false;
   }
@@ -133,9 +162,9 @@ bool ReadReal(FieldReader& fields, int index, Real& value, std::string& reason) 
     reason = std::string("нет поля: ") + kFieldNames[index];
     return false;
   }
-  astro::ClearConvError();
-  value = astro::TextToReal(token);
-  if (astro::ConvError != 0) {
+  const astro::Scanned<Real> scanned = astro::ScanReal(token);
+  value = scanned.Value;
+  if (!scanned.Ok()) {
     reason = Quote(token) + " не число (" + kFieldNames[index] + ")";
     return false;
   }
@@ -165,9 +194,9 @@ std::optional<TStarRec> ParseStarLine(std::string_view line, std::string& reason
     return std::nullopt;
   }
   const bool negative = degreesToken.front() == '-';
-  astro::ClearConvError();
-  const std::int32_t degreesValue = astro::TextToInt(degreesToken);
-  if (astro::ConvError != 0 || degreesValue < -32767 || degreesValue > 32767) {
+  const astro::Scanned<std::int32_t> degreesScanned = astro::ScanInt(degreesToken);
+  const std::int32_t degreesValue = degreesScanned.Value;
+  if (!degreesScanned.Ok() || degreesValue < -32767 || degreesValue > 32767) {
     reason = Quote(degreesToken) + " не целое число (" + kFieldNames[4] + ")";
     return std::nullopt;
   }
@@ -189,15 +218,13 @@ bool ReadHeader(LineReader& reader, TRunState& run) {
   const std::optional<std::string> header = reader.NextRaw();
   if (!header) return false;
   FieldReader fields(*header);
-  Real epoch, equinox;
   const std::string_view first = fields.Token();
   const std::string_view second = fields.Token();
-  astro::ClearConvError();
-  epoch = astro::TextToReal(first);
-  equinox = astro::TextToReal(second);
-  if (astro::ConvError != 0 || first.empty() || second.empty()) return false;
-  run.CatalogueEpoch = (epoch - 2000) / 100;
-  run.CatalogueEquinox = (equinox - 2000) / 100;
+  const astro::Scanned<Real> epoch = astro::ScanReal(first);
+  const astro::Scanned<Real> equinox = astro::ScanReal(second);
+  if (!epoch.Ok() || !equinox.Ok() || first.empty() || second.empty()) return false;
+  run.CatalogueEpoch = (epoch.Value - 2000) / 100;
+  run.CatalogueEquinox = (equinox.Value - 2000) / 100;
   return true;
 }
 
@@ -215,7 +242,14 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
     return report;
   }
   if (!run.LastPass) {
-    for (std::int32_t skipped = 0; skipped < run.LinesConsumed && reader.NextNonBlank(); ++skipped) {
+    // A later pass continues where the previous one stopped, so that the
+    // file is read once over all passes; without a kept position (a caller
+    // that only counts lines) the lines read before are skipped one by one.
+    if (run.FilePosition > 0) {
+      reader.SeekTo(run.FilePosition, run.FileLinesBefore);
+    } else {
+      for (std::int32_t skipped = 0; skipped < run.LinesConsumed && reader.NextNonBlank(); ++skipped) {
+      }
     }
   }
   observer.LoadingStarted(run.StarFileName);
@@ -246,6 +280,8 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
     run.LastPass = true;
   } else {
     run.LinesConsumed += run.StarCounter;
+    run.FilePosition = reader.Offset();
+    run.FileLinesBefore = reader.LinesBefore();
     run.LastPass = false;
     observer.PassNotice(run.SoundOn);
   }

@@ -53,6 +53,10 @@ struct TRunState {
   Real MagLimit = 7;
   std::int32_t StarCounter = 0;
   std::int32_t LinesConsumed = 0;
+  // Where the next pass starts reading: the byte offset in the file just
+  // after the LinesConsumed star lines, and the physical lines before it.
+  std::int64_t FilePosition = 0;
+  std::int32_t FileLinesBefore = 0;
   std::int32_t OccultedCount = 0;
   bool LastPass = true;
   bool SoundOn = true;
@@ -73,11 +77,12 @@ struct LoadReport {
 };
 
 // Reads one pass of the catalogue from `file` (opened by the caller) into
-// `stars`: the header, then, unless run.LastPass, the run.LinesConsumed star
-// lines of earlier passes are skipped, then stars are read while memory and
+// `stars`: the header, then, unless run.LastPass, the reading continues at
+// run.FilePosition (or skips the run.LinesConsumed star lines of earlier
+// passes when no position is kept), then stars are read while memory and
 // the cap allow. Blank lines hold no star and do not count. A star line
 // whose fields cannot be read is not stored but counts as read. Sets
-// run.LastPass and run.LinesConsumed for the next pass.
+// run.LastPass, run.LinesConsumed and run.FilePosition for the next pass.
 LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& stars, platform::HeapBudget& budget,
                            RunObserver& observer, const LoaderLimits& limits = {});
 

@@ -2,16 +2,20 @@
 
 #include <cmath>
 #include <algorithm>
+#include <memory>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
-#include "astro/textformat.h"
+#include "astro/real48.h"
 #include "astro/ephemeris.h"
+#include "astro/textformat.h"
 #include "astro/transforms.h"
+#include "moon/lunarfit.h"
 #include "platform/files.h"
 #include "predict/geometry.h"
-#include "predict/method.h"
+#include "predict/reference_method.h"
+#include "predict/star_window.h"
+#include "predict/worker_pool.h"
 
 namespace predict {
 
@@ -24,7 +28,7 @@ std::string PeriodLine(Real chunkStart, Real chunkEnd) {
   const auto date = [](Real t) {
     std::int16_t d, m, y;
     Real h;
-    astro::MjdToCalendar(t * astro::kDaysPerCentury + astro::kMjdJ2000, d, m, y, h);
+    astro::MjdToCalendar(astro::TToMjd(t), d, m, y, h);
     return astro::IntToText(d, 2) + "." + astro::IntToText(m, 2) + "." + astro::IntToText(y, 4);
   };
   return "  Период расчета : " + date(chunkStart) + " - " + date(chunkEnd) + ".";
@@ -34,11 +38,11 @@ bool ReferenceEphemerisReady(const RunInput& input, RunObserver& observer) {
   const auto year = [](Real t) {
     std::int16_t d, m, y;
     Real h;
-    astro::MjdToCalendar(t * astro::kDaysPerCentury + astro::kMjdJ2000, d, m, y, h);
+    astro::MjdToCalendar(astro::TToMjd(t), d, m, y, h);
     return static_cast<int>(y);
   };
   // The chunks reach a few hours past either end of the period.
-  const Real margin = 2 * kFitMargin;
+  const Real margin = 2 * moon::kFitMargin;
   const std::vector<astro::EphemerisFile> files =
       astro::EphemerisFilesFor(year(input.StartT - margin), year(input.EndT + kLastChunkExtra + margin));
   const std::string folder = astro::EphemerisFolder();
@@ -52,68 +56,213 @@ bool ReferenceEphemerisReady(const RunInput& input, RunObserver& observer) {
 
 namespace {
 
-// The chunk loop of one pass over its stars.
+// One observing place of the run and what it has found.
+struct PlaceRun {
+  std::string Name;  // trailing blanks removed
+  Site site;
+  TEventCollection events;
+  std::int32_t occulted = 0;
+  ReferencePlace reference;  // the same place for the reference method
+};
+
+// What a chunk computes once for every pass and every place.
+struct ChunkSetup {
+  Real start = 0, end = 0, middle = 0;
+  moon::TChebPoly ra, dec, dist;
+  astro::TMatrix33 matrix{};
+  Real vx = 0, vy = 0, vz = 0;
+  // The reference method's own Moon, Sun and star frames (the fit above
+  // then only picks the stars the skip keeps).
+  std::unique_ptr<ReferenceChunk> reference;
+};
+
+// The events a share of the stars gives at each place, in the order found.
+struct Findings {
+  explicit Findings(std::size_t places) : events(places), occulted(places, 0) {}
+  std::vector<std::vector<TEventRec>> events;
+  std::vector<std::int32_t> occulted;
+  void Clear() {
+    for (auto& e : events) e.clear();
+    std::fill(occulted.begin(), occulted.end(), 0);
+  }
+};
+
+// The chunk loop of one pass over its stars, for every place at once.
 struct PassRunner {
   const RunInput& input;
   RunObserver& observer;
   platform::HeapBudget& budget;
   TRunState& run;
-  TEventCollection& events;
+  std::vector<PlaceRun>& places;
+  std::vector<ChunkSetup>& chunkCache;  // the chunks of the period, filled by the first pass
+  WorkerPool* pool;                     // with input.Threads >= 1
   bool& abort;
+  std::vector<std::string> referenceError = {};  // why a chunk of the reference method failed
+
+  // Tests one star in the chunk at every place. `counting` carries the
+  // catalogue's epoch and counts the star.
+  void TestStar(const ChunkSetup& c, const TStarRec& star, TRunState& counting, Findings& out) const {
+    Real ra, dec, mag;
+    std::string name;
+    StarMeanPlace(c.middle, star, counting, ra, dec, mag, name);
+    if (c.reference) {
+      ReferenceStar at;
+      if (!c.reference->Conjunction(star, ra, dec, at)) return;
+      for (std::size_t p = 0; p < places.size(); ++p) {
+        if (places[p].reference.Test(*c.reference, at, name, mag, out.events[p])) ++out.occulted[p];
+      }
+      return;
+    }
+    astro::ApparentStarPlace(c.matrix, c.vx, c.vy, c.vz, ra, dec);
+    const ChunkMoon moonFit{c.ra, c.dec, c.dist};
+    bool found;
+    Real tc;
+    FindConjunction(c.start, c.end, moonFit, ra, dec, found, tc);
+    if (!found) return;
+    for (std::size_t p = 0; p < places.size(); ++p) {
+      if (TestStarAtPlace(moonFit, tc, places[p].site, ra, dec, name, mag, out.events[p])) ++out.occulted[p];
+    }
+  }
+
+  // Events go into the run's collections in the order in which they were
+  // found, as a run on one thread inserts them.
+  void Merge(Findings& found) {
+    for (std::size_t p = 0; p < places.size(); ++p) {
+      for (TEventRec& e : found.events[p]) places[p].events.Insert(std::move(e));
+      places[p].occulted += found.occulted[p];
+      run.OccultedCount += found.occulted[p];
+    }
+    found.Clear();
+  }
+
+  bool CheckMemory() {
+    if (!budget.LowMemory()) return false;
+    abort = true;
+    run.LastPass = true;
+    budget.SetLowMemSize(platform::HeapBudget::kLoweredReserve);
+    observer.Tone(input.SoundOn ? 1000 : 0, 500);
+    observer.Tone(0, 0);
+    observer.Message(MessageKind::Error, {"Расчет прерван из за нехватки памяти!"});
+    return true;
+  }
+
+  const ChunkSetup& Chunk(std::size_t k, Real chunkStart, Real chunkEnd) {
+    if (k < chunkCache.size()) return chunkCache[k];
+    ChunkSetup c;
+    c.start = chunkStart;
+    c.end = chunkEnd;
+    // The reference method keeps the precise method's fit for the skip.
+    moon::FitMoonPolys(chunkStart - moon::kFitMargin, chunkEnd + moon::kFitMargin,
+                       FitOrder(std::min(input.AccuracyIndex, kReferenceMethod - 1)), c.ra, c.dec, c.dist);
+    c.middle = (chunkStart + chunkEnd) / 2;
+    astro::PrecNutMatrix(run.CatalogueEquinox, c.middle, c.matrix);
+    astro::EarthVelocity(c.middle, c.vx, c.vy, c.vz);
+    if (input.AccuracyIndex == kReferenceMethod) {
+      c.reference = std::make_unique<ReferenceChunk>(run.CatalogueEpoch, run.CatalogueEquinox);
+      if (!c.reference->Prepare(chunkStart, chunkEnd, referenceError)) c.reference.reset();
+    }
+    chunkCache.push_back(std::move(c));
+    return chunkCache.back();
+  }
 
   std::int32_t Run(const TStarCollection& stars) {
-    Real rhoCos, rhoSin;
-    astro::GeocentricSite(input.Latitude, rhoCos, rhoSin);
-    const Site site{input.DeltaT, input.Longitude, rhoCos, rhoSin};
-    const std::unique_ptr<ChunkMethod> method =
-        MakeChunkMethod({input.AccuracyIndex, site, input.Latitude, input.HeightMetres, run.CatalogueEpoch,
-                         run.CatalogueEquinox});
     const Real span = input.EndT - input.StartT;
     const auto nStars = static_cast<std::int32_t>(stars.Count());
+    const PassStarIndex index(stars);
     StarProgress progress;
     progress.StarsInPass = nStars;
+    std::vector<std::int32_t> candidates;
+    std::vector<char> tested(static_cast<std::size_t>(nStars), 0);
+    // The stars chosen by name (all when none is named); the others are
+    // neither tested nor counted.
+    std::vector<char> wanted;
+    if (!input.Stars.Empty()) {
+      for (const TStarRec& star : stars.Items()) wanted.push_back(input.Stars.Wants(star.Name) ? 1 : 0);
+    }
+    std::int32_t nWanted = nStars;
+    if (!wanted.empty()) nWanted = static_cast<std::int32_t>(std::count(wanted.begin(), wanted.end(), 1));
+    Findings found(places.size());
     std::int32_t chunks = 0;
     Real chunkEnd = input.StartT;
     do {
       const Real chunkStart = chunkEnd;
-      chunkEnd = chunkStart + kChunkLength;
+      chunkEnd = chunkStart + moon::kChunkLength;
       if (chunkEnd > input.EndT) chunkEnd = input.EndT + kLastChunkExtra;
-      ++chunks;
       observer.ChunkStarted(PeriodLine(chunkStart, chunkEnd));
-      std::vector<std::string> failure;
-      if (!method->BeginChunk(chunkStart, chunkEnd, failure)) {
-        observer.Message(MessageKind::Error, failure);
+      const ChunkSetup& c = Chunk(static_cast<std::size_t>(chunks), chunkStart, chunkEnd);
+      ++chunks;
+      if (!referenceError.empty()) {
+        observer.Message(MessageKind::Error, referenceError);
         abort = true;
         run.LastPass = true;
         break;
       }
-      const Real middle = (chunkStart + chunkEnd) / 2;
+      const ChunkMoon moonFit{c.ra, c.dec, c.dist};
+      if (input.SkipDistantStars) {
+        ChunkCandidates(index, ChunkView{c.start, c.end, moonFit, moon::kFitMargin, c.matrix, c.vx, c.vy, c.vz,
+                                         c.middle - run.CatalogueEpoch},
+                        candidates);
+      } else {
+        candidates.resize(static_cast<std::size_t>(nStars));
+        for (std::int32_t i = 0; i < nStars; ++i) candidates[static_cast<std::size_t>(i)] = i;
+      }
+      if (!wanted.empty()) {
+        std::erase_if(candidates, [&](std::int32_t i) { return !wanted[static_cast<std::size_t>(i)]; });
+      }
       const Real doneBefore = span > 0 ? (chunkStart - input.StartT) / span : 0;
       const Real chunkShare = span > 0 ? (chunkEnd - chunkStart) / span : 0;
-      std::string name;
-      for (std::int32_t i = 0; !abort && i < nStars; ++i) {
-        Real ra, dec, mag;
-        const TStarRec& star = stars.Items()[static_cast<std::size_t>(i)];
-        StarMeanPlace(middle, star, run, ra, dec, mag, name);
-        method->TestStar(star, ra, dec, name, mag, events, run.OccultedCount);
+      if (pool == nullptr) {
+        // Star by star, as the interactive program shows them; a star left
+        // out by the skip counts as processed.
+        for (std::int32_t i : candidates) tested[static_cast<std::size_t>(i)] = 1;
+        for (std::int32_t i = 0; !abort && i < nStars; ++i) {
+          if (tested[static_cast<std::size_t>(i)]) {
+            TestStar(c, stars.Items()[static_cast<std::size_t>(i)], run, found);
+            Merge(found);
+          } else if (wanted.empty() || wanted[static_cast<std::size_t>(i)]) {
+            ++run.StarCounter;
+          }
+          progress.StarCounter = run.StarCounter;
+          progress.OccultedCount = run.OccultedCount;
+          progress.StarIndex = i;
+          // The last chunk runs a little past the period's end: keep the bar full.
+          progress.DoneFraction = std::min<Real>(1, doneBefore + chunkShare * i / nStars);
+          progress.FreeBytes = budget.FreeBytes();
+          if (observer.StarDone(progress)) {
+            abort = true;
+            run.LastPass = true;
+          }
+          CheckMemory();
+        }
+        for (std::int32_t i : candidates) tested[static_cast<std::size_t>(i)] = 0;
+      } else if (!abort) {
+        // The candidates in consecutive shares, a few per thread so that
+        // they even out; the shares' events are merged in order.
+        const auto nCandidates = static_cast<int>(candidates.size());
+        const int shares = std::min(nCandidates, 4 * pool->Threads());
+        std::vector<Findings> shareFound(static_cast<std::size_t>(std::max(shares, 0)), Findings(places.size()));
+        pool->Run(shares, [&](int s) {
+          TRunState counting;
+          counting.CatalogueEpoch = run.CatalogueEpoch;
+          const int from = static_cast<int>(static_cast<long long>(nCandidates) * s / shares);
+          const int to = static_cast<int>(static_cast<long long>(nCandidates) * (s + 1) / shares);
+          for (int k = from; k < to; ++k) {
+            TestStar(c, stars.Items()[static_cast<std::size_t>(candidates[static_cast<std::size_t>(k)])], counting,
+                     shareFound[static_cast<std::size_t>(s)]);
+          }
+        });
+        for (Findings& f : shareFound) Merge(f);
+        run.StarCounter += nWanted;
         progress.StarCounter = run.StarCounter;
         progress.OccultedCount = run.OccultedCount;
-        progress.StarIndex = i;
-        // The last chunk runs a little past the period's end: keep the bar full.
-        progress.DoneFraction = std::min<Real>(1, doneBefore + chunkShare * i / nStars);
+        progress.StarIndex = nStars > 0 ? nStars - 1 : 0;
+        progress.DoneFraction = std::min<Real>(1, doneBefore + chunkShare);
         progress.FreeBytes = budget.FreeBytes();
         if (observer.StarDone(progress)) {
           abort = true;
           run.LastPass = true;
         }
-        if (budget.LowMemory()) {
-          abort = true;
-          run.LastPass = true;
-          budget.SetLowMemSize(platform::HeapBudget::kLoweredReserve);
-          observer.Tone(input.SoundOn ? 1000 : 0, 500);
-          observer.Tone(0, 0);
-          observer.Message(MessageKind::Error, {"Расчет прерван из за нехватки памяти!"});
-        }
+        CheckMemory();
       }
     } while (chunkEnd < input.EndT && !abort);
     return chunks;
@@ -125,14 +274,33 @@ struct PassRunner {
 RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform::HeapBudget& budget) {
   RunOutcome outcome;
   TRunState run;
-  run.MagLimit = input.MagIndex + 5;
+  // A limit given as such is rounded as the stars' magnitudes are, so that a
+  // star of exactly the limit is within it.
+  run.MagLimit = input.MagLimit > 0 ? astro::RoundReal48(input.MagLimit) : input.MagIndex + 5;
   run.LinesConsumed = 0;
   run.OccultedCount = 0;
   run.LastPass = true;
   run.SoundOn = input.SoundOn;
   run.StarFileName = input.StarFileName;
   const std::string placeName = TrimPlaceName(input.PlaceName);
-  TEventCollection events(&budget);
+  // The places of the run: the one place, or every place of the list.
+  std::vector<PlaceRun> places;
+  const auto addPlace = [&](const std::string& name, Real lonWest, Real lat) {
+    Real rhoCos, rhoSin;
+    astro::GeocentricSite(lat, rhoCos, rhoSin);
+    const Site site{input.DeltaT, lonWest, rhoCos, rhoSin, lat, input.Filters};
+    places.push_back(
+        PlaceRun{TrimPlaceName(name), site, TEventCollection(&budget), 0, ReferencePlace(site, lat, input.HeightMetres)});
+  };
+  if (input.Places.empty()) {
+    addPlace(input.PlaceName, input.Longitude, input.Latitude);
+  } else {
+    for (const RunPlace& p : input.Places) addPlace(p.Name, p.Longitude, p.Latitude);
+  }
+  TEventCollection& events = places.front().events;
+  std::vector<ChunkSetup> chunkCache;
+  std::unique_ptr<WorkerPool> pool;
+  if (input.Threads >= 1) pool = std::make_unique<WorkerPool>(input.Threads);
   bool abort = false;
   if (input.AccuracyIndex == kReferenceMethod && !ReferenceEphemerisReady(input, observer)) {
     outcome.EphemerisMissing = true;
@@ -159,8 +327,20 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     } else if (report.RefusedCount > 0) {
       observer.RefusedLines(report.RefusedCount, report.FirstRefusedLine, report.FirstReason);
     }
+    outcome.StarLinesRead += run.StarCounter;
+    outcome.StarsLoaded += static_cast<std::int32_t>(stars.Count());
     if (stars.Count() == 0 && report.HeaderOk) {
-      observer.Message(MessageKind::Error, {"Не хватает памяти, чтобы", "загрузить звезды"});
+      if (outcome.Passes > 1 && run.LastPass) {
+        // The rest of the catalogue holds no star within the limit: the
+        // earlier passes have done the whole run.
+        break;
+      }
+      // The whole catalogue was read and held no star within the limit.
+      outcome.NoStarWithinLimit = run.LastPass;
+      if (outcome.StarLinesRead == 0 && run.LastPass)
+        observer.Message(MessageKind::Error, {"Файл " + input.StarFileName + ":", "в нём нет ни одной звезды"});
+      else
+        observer.Message(MessageKind::Error, {"Не хватает памяти, чтобы", "загрузить звезды"});
       abort = true;
       run.LastPass = true;
     }
@@ -168,7 +348,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     if (report.HeaderOk) {
       observer.ProgressStarted(RunHeading{placeName, input.Latitude, 0 - input.Longitude,
                                           MethodName(input.AccuracyIndex), input.MagIndex + 5});
-      PassRunner runner{input, observer, budget, run, events, abort};
+      PassRunner runner{input, observer, budget, run, places, chunkCache, pool.get(), abort};
       outcome.Chunks = runner.Run(stars);
       observer.ProgressFinished();
     }
@@ -178,6 +358,23 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
   outcome.OccultedCount = run.OccultedCount;
   for (int k = 1; k <= 5; ++k) observer.Tone(input.SoundOn ? 220 * k : 0, 100);
   observer.Tone(0, 0);
+  observer.EventsFound(events.Items());
+
+  if (!input.Places.empty()) {
+    // Many places: every table goes to the lines, one after the other.
+    for (PlaceRun& p : places) {
+      RunOutcome::PlaceTable table;
+      table.PlaceName = p.Name;
+      table.OccultedCount = p.occulted;
+      table.Lines = TLineCollection(&budget);
+      table.Events = p.events.Items();
+      std::string unused;
+      BuildResultsTable(OutputMode::Window, p.Name, input.AccuracyIndex, p.events, table.Lines, unused);
+      outcome.PlaceTables.push_back(std::move(table));
+    }
+    budget.SetLowMemSize(platform::HeapBudget::kNormalReserve);
+    return outcome;
+  }
 
   if (run.OccultedCount > 0) {
     // Table lines need about 80 bytes an event; they must fit in what is
@@ -197,12 +394,12 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     }
     // The table for the file is made whole first and then appended in one
     // go: a write that fails leaves the file as it was.
-    std::ostringstream table;
+    std::string fileText;
     TLineCollection lines(&budget);
-    BuildResultsTable(outcome.Mode, outcome.Mode == OutputMode::File ? &table : nullptr, placeName,
-                      input.AccuracyIndex, events, lines);
+    if (outcome.Mode == OutputMode::Window) outcome.Events = events.Items();
+    BuildResultsTable(outcome.Mode, placeName, input.AccuracyIndex, events, lines, fileText);
     if (outcome.Mode == OutputMode::File) {
-      const std::string failure = platform::AppendToFile(outcome.ResultsFile, table.str());
+      const std::string failure = platform::AppendToFile(outcome.ResultsFile, fileText);
       if (!failure.empty())
         observer.Message(MessageKind::Error, {"Ошибка записи в файл результатов", outcome.ResultsFile, failure});
     }

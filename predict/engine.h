@@ -11,13 +11,22 @@
 #include "platform/heapbudget.h"
 #include "predict/catalogue.h"
 #include "predict/events.h"
+#include "predict/geometry.h"
 #include "predict/observer.h"
+#include "predict/starnames.h"
 
 namespace predict {
 
-inline constexpr Real kChunkLength = 0.0002737850787L;  // Julian centuries (10 days)
-inline constexpr Real kFitMargin = 0.00000342L;         // Julian centuries (about 3 hours)
+// The chunks are moon::kChunkLength long, fitted with moon::kFitMargin.
 inline constexpr Real kLastChunkExtra = 0.000001L;      // the last chunk ends this far past EndT
+
+// One observing place of a run of many.
+struct RunPlace {
+  std::string Name;
+  Real Longitude = 0;  // degrees, positive WEST
+  Real Latitude = 0;   // degrees, positive north
+  Real Height = 0;     // metres above sea level
+};
 
 struct RunInput {
   std::string CataloguePath;  // the file to open
@@ -32,10 +41,25 @@ struct RunInput {
   int AccuracyIndex = 1;  // 0..3: fast, normal, precise, reference
   Real HeightMetres = 0;  // above the WGS 84 ellipsoid; the reference method only
   bool SoundOn = true;
+  EventFilters Filters;
+  // Above zero: the limiting magnitude itself, in place of MagIndex + 5.
+  Real MagLimit = 0;
+  // Every place computed in one pass over the chunks and stars (tarvin-predict
+  // --sites); the table of each goes to RunOutcome::PlaceTables. Empty: the
+  // one place of PlaceName, Longitude and Latitude.
+  std::vector<RunPlace> Places;
+  // 0: the stars tested and reported one by one on the calling thread (the
+  // interactive program). N >= 1: the stars of each chunk shared out among N
+  // threads, progress reported once a chunk. The table is the same.
+  int Threads = 0;
+  // Only the stars the Moon can come near in a chunk are tested; false
+  // tests every star (for comparison).
+  bool SkipDistantStars = true;
   // The table always goes to the returned lines (tarvin-predict): no
   // question about the window's memory.
   bool AlwaysKeepLines = false;
   LoaderLimits Limits;
+  StarSelection Stars;  // the stars tested; empty, all (tarvin-predict --star)
 };
 
 struct RunOutcome {
@@ -46,12 +70,29 @@ struct RunOutcome {
   bool Aborted = false;  // by the user or for lack of memory
   std::int32_t OccultedCount = 0;
   std::int32_t Passes = 0;
+  std::int32_t StarLinesRead = 0;  // star lines of the catalogue read, in all passes
+  std::int32_t StarsLoaded = 0;    // stars within the limit, in all passes
+  // The whole catalogue was read and held no star within the limit (none at
+  // all when StarLinesRead is 0): no lack of memory stopped the run.
+  bool NoStarWithinLimit = false;
   std::int32_t Chunks = 0;  // chunks of the last pass
   OutputMode Mode = OutputMode::Window;
   // The table when Mode is Window and something was found (title, header,
   // event lines, closing line); the owner keeps the budget charge.
   TLineCollection Lines;
   std::string ResultsFile;  // Mode File: where the events went
+  // The events of the table, with their circumstances, in table order, when
+  // the table went to the lines.
+  std::vector<TEventRec> Events;
+  // With RunInput::Places: the table of each place in the order given, each
+  // as a run for that place alone would give it (an empty table too).
+  struct PlaceTable {
+    std::string PlaceName;
+    std::int32_t OccultedCount = 0;
+    TLineCollection Lines;
+    std::vector<TEventRec> Events;  // as RunOutcome::Events
+  };
+  std::vector<PlaceTable> PlaceTables;
 };
 
 // Fit order of a calculation method: 4, 8 or 12.

@@ -73,10 +73,19 @@ std::int32_t RoundHalfUp(Real x) {
 
 }  // namespace
 
+void TableMoment(Real mjd, std::int16_t& day, std::int16_t& month, std::int16_t& year, std::int32_t& secondOfDay) {
+  using astro::kSecondsPerDay;
+  const Real seconds = std::floor(mjd * kSecondsPerDay + 0.5L);
+  const Real dayStart = std::floor(seconds / kSecondsPerDay);
+  secondOfDay = static_cast<std::int32_t>(seconds - dayStart * kSecondsPerDay);
+  Real hour;
+  astro::MjdToCalendar(dayStart, day, month, year, hour);
+}
+
 std::string EventLine(const TEventRec& e) {
   std::int16_t day, month, year;
-  Real hour;
-  astro::MjdToCalendar(e.Time, day, month, year, hour);
+  std::int32_t secondOfDay;
+  TableMoment(e.Time, day, month, year, secondOfDay);
   std::string line;
   line += astro::IntToText(day, 4);
   line += ".";
@@ -84,7 +93,7 @@ std::string EventLine(const TEventRec& e) {
   line += ".";
   line += astro::IntToText(year, 4);
   line += "  ";
-  line += astro::AngleToText(hour, 0);
+  line += astro::WholeSecondsToText(secondOfDay);
   line += "    ";
   line += e.Phenomenon;
   line += "  ";
@@ -99,32 +108,24 @@ std::string EventLine(const TEventRec& e) {
   return line;
 }
 
-bool BuildResultsTable(OutputMode mode, std::ostream* file, const std::string& placeName, int methodIndex,
-                       TEventCollection& events, TLineCollection& lines) {
+void BuildResultsTable(OutputMode mode, const std::string& placeName, int methodIndex, TEventCollection& events,
+                       TLineCollection& lines, std::string& fileText) {
   AddTableHeader(lines, placeName, methodIndex);
-  bool written = true;
   for (const TEventRec& event : events.Items()) {
     switch (mode) {
       case OutputMode::Window:
         lines.Append(EventLine(event));
         break;
       case OutputMode::File:
-        if (file && written) {
-          *file << platform::Utf8ToCp866(EventLine(event)) << "\r\n";
-          written = static_cast<bool>(*file);
-        }
+        fileText += platform::Utf8ToCp866(EventLine(event));
+        fileText += "\r\n";
         break;
       case OutputMode::Nowhere:
         break;
     }
   }
-  if (mode == OutputMode::File && file && written) {
-    file->flush();
-    written = static_cast<bool>(*file);
-  }
   lines.Append(std::string(6, ' '));
   events.Clear();
-  return written;
 }
 
 }  // namespace predict

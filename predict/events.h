@@ -2,12 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "astro/timescale.h"
 #include "platform/heapbudget.h"
+#include "predict/circumstances.h"
 
 namespace predict {
 
@@ -28,6 +28,8 @@ struct TEventRec {
   Real CoeffB;             // minutes of time per degree of latitude north
   Real Mag;
   std::string Star;
+  // Found with the contact; not part of the table.
+  TEventCircumstances Circ;
 };
 
 inline constexpr std::size_t kEventRecordBytes = 10 + 7 + 5 * 6 + 16 + 8;
@@ -59,11 +61,21 @@ class TLineCollection {
   platform::BudgetCharge charge_;
 };
 
+// The calculation methods, by accuracy index 0 .. kMethodCount - 1: fast,
+// normal, precise and the reference method.
+inline constexpr int kMethodCount = 4;
+inline constexpr int kReferenceMethod = 3;
+
 // Method names by accuracy index, 10 characters each.
 const char* MethodName(int accuracyIndex);
 
 // Title and the three header lines of a results table.
 void AddTableHeader(TLineCollection& lines, const std::string& placeName, int methodIndex);
+
+// The date and time of day of a table line: the moment rounded to the whole
+// second first and then split, so that 23:59:59.6 on 31 December is 0:00:00
+// on 1 January of the next year.
+void TableMoment(Real mjd, std::int16_t& day, std::int16_t& month, std::int16_t& year, std::int32_t& secondOfDay);
 
 // One event line of the table.
 std::string EventLine(const TEventRec& event);
@@ -71,10 +83,11 @@ std::string EventLine(const TEventRec& event);
 enum class OutputMode : std::uint8_t { Window = 0, File = 1, Nowhere = 2 };
 
 // Turns the events into the table: header lines into `lines`, then each
-// event line into `lines` (Window), into `file` as code page 866 with CR LF
-// (File) or nowhere; then the closing line of six blanks. Empties `events`.
-// Returns false when writing the file failed.
-bool BuildResultsTable(OutputMode mode, std::ostream* file, const std::string& placeName, int methodIndex,
-                       TEventCollection& events, TLineCollection& lines);
+// event line into `lines` (Window), onto `fileText` as code page 866 with CR
+// LF (File) or nowhere; then the closing line of six blanks. Empties
+// `events`. The caller writes the file's text in one go, so that a write
+// that fails leaves the file as it was.
+void BuildResultsTable(OutputMode mode, const std::string& placeName, int methodIndex, TEventCollection& events,
+                       TLineCollection& lines, std::string& fileText);
 
 }  // namespace predict

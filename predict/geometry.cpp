@@ -1,5 +1,6 @@
 #include "predict/geometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "astro/sun.h"
@@ -18,7 +19,6 @@ constexpr Real kClosenessLimit = 1.5L;    // Earth radii
 constexpr Real kSiderealRate = 1.0027379L;
 constexpr Real kMinutesPerDegree = 1.047L;  // hours per radian to minutes per degree
 constexpr Real kRateStep = 0.25L;           // hours, forward step for X' and Y'
-constexpr Real kMinAltitude = 5.0L;         // degrees
 // Regula falsi on a smooth, growing RA converges in a handful of steps; the
 // limit only guards against a fit that is not monotonic.
 constexpr int kMaxConjunctionSteps = 10000;
@@ -76,6 +76,15 @@ struct ShadowContext {
   }
 };
 
+// The conjunction as a Universal Time MJD.
+Real ConjunctionUt(Real Tc, const Site& site) { return astro::TToMjd(Tc) - site.DeltaT / astro::kSecondsPerDay; }
+
+ShadowContext ContextOf(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec) {
+  return ShadowContext{moon,        Tc,          StarRa,
+                       CosDeg(StarDec), SinDeg(StarDec), site.RhoCos,
+                       site.RhoSin, astro::LocalSiderealTime(ConjunctionUt(Tc, site), site.LonWest)};
+}
+
 }  // namespace
 
 void FindConjunction(Real A, Real B, const ChunkMoon& moon, Real StarRa, Real StarDec, bool& Found, Real& Tc) {
@@ -115,9 +124,8 @@ void FindConjunction(Real A, Real B, const ChunkMoon& moon, Real StarRa, Real St
 
 void FindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec, bool& Ok,
                   Contacts& contacts) {
-  const Real mjd0 = Tc * astro::kDaysPerCentury + astro::kMjdJ2000 - site.DeltaT / 86400;
-  const ShadowContext ctx{moon,          Tc,          StarRa, CosDeg(StarDec), SinDeg(StarDec),
-                          site.RhoCos,   site.RhoSin, astro::LocalSiderealTime(mjd0, site.LonWest)};
+  const Real mjd0 = ConjunctionUt(Tc, site);
+  const ShadowContext ctx = ContextOf(moon, Tc, site, StarRa, StarDec);
   // Ten windows of half an hour from -2.5 to +2.5 hours, each a parabola
   // through three samples a quarter hour apart; crossings in time order.
   Real slot[2] = {0, 0};
@@ -143,19 +151,111 @@ void FindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa,
     Ok = count == 2;
   } while (!Ok && c < 2.25L);
   if (!Ok) return;
+  contacts.X1 = slot[0];
+  contacts.X2 = slot[1];
   contacts.T1 = mjd0 + slot[0] / 24;
   contacts.T2 = mjd0 + slot[1] / 24;
   ctx.EventCircumstances(slot[0], contacts.Pos1, contacts.Alt1, contacts.A1, contacts.B1);
   ctx.EventCircumstances(slot[1], contacts.Pos2, contacts.Alt2, contacts.A2, contacts.B2);
 }
 
-bool IsSunDown(Real Mjd, Real LonWest, Real RhoCos, Real RhoSin) {
-  const Real t = (Mjd - astro::kMjdJ2000) / astro::kDaysPerCentury;
+Real SunAltitudeSine(Real Mjd, Real LonWest, Real RhoCos, Real RhoSin) {
+  const Real t = astro::MjdToT(Mjd);
   Real raSun, decSun;
   astro::SunPosition(t, raSun, decSun);
   const Real h = (astro::LocalSiderealTime(Mjd, LonWest) - raSun) * 15;
-  const Real s = SinDeg(decSun) * RhoSin + CosDeg(decSun) * RhoCos * CosDeg(h);
-  return s < -0.1L;
+  return SinDeg(decSun) * RhoSin + CosDeg(decSun) * RhoCos * CosDeg(h);
+}
+
+bool IsSunDown(Real Mjd, Real LonWest, Real RhoCos, Real RhoSin) {
+  return SunAltitudeSine(Mjd, LonWest, RhoCos, RhoSin) < -0.1L;
+}
+
+void ContactDetails(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec,
+                    const Contacts& contacts, TEventCircumstances& first, TEventCircumstances& second) {
+  const ShadowContext ctx = ContextOf(moon, Tc, site, StarRa, StarDec);
+  const auto one = [&](Real x, Real pos, Real alt) {
+    const Real t = Tc + x / astro::kHoursPerCentury;
+    ContactGeometry g;
+    g.PosAngle = pos;
+    g.StarRa = StarRa;
+    g.StarDec = StarDec;
+    g.StarAltitude = alt;
+    g.MoonRa = T_EVAL(moon.Ra, t);
+    g.MoonDec = T_EVAL(moon.Dec, t);
+    g.MoonDist = T_EVAL(moon.Dist, t);
+    Real sunRaHours;
+    astro::SunPosition(t, sunRaHours, g.SunDec);
+    g.SunRa = sunRaHours * 15;
+    g.LocalSiderealDeg = ctx.HourAngle(x) + StarRa;
+    g.Latitude = site.Latitude;
+    g.RhoCos = site.RhoCos;
+    g.RhoSin = site.RhoSin;
+    return ComputeCircumstances(g);
+  };
+  first = one(contacts.X1, contacts.Pos1, contacts.Alt1);
+  second = one(contacts.X2, contacts.Pos2, contacts.Alt2);
+  // The deepest point of the track between the contacts: the least distance
+  // from the Moon's centre on the fundamental plane, by golden section.
+  constexpr Real kGolden = 0.6180339887498949L;
+  Real lo = contacts.X1, hi = contacts.X2;
+  Real a = hi - kGolden * (hi - lo), b = lo + kGolden * (hi - lo);
+  Real fa = ctx.Shadow(a), fb = ctx.Shadow(b);
+  for (int i = 0; i < 40; ++i) {
+    if (fa < fb) {
+      hi = b;
+      b = a;
+      fb = fa;
+      a = hi - kGolden * (hi - lo);
+      fa = ctx.Shadow(a);
+    } else {
+      lo = a;
+      a = b;
+      fa = fb;
+      b = lo + kGolden * (hi - lo);
+      fb = ctx.Shadow(b);
+    }
+  }
+  const Real k = std::sqrt(kMoonRadiusK2);
+  const Real least = std::sqrt(std::max<Real>(0, std::min(fa, fb) + kMoonRadiusK2));
+  const Real depth = (k - least) / k;
+  for (TEventCircumstances* c : {&first, &second}) {
+    c->Depth = depth;
+    c->NearGraze = depth < kNearGrazeShare;
+  }
+  first.PairTime = contacts.T2;
+  first.PairPosAngle = contacts.Pos2;
+  second.PairTime = contacts.T1;
+  second.PairPosAngle = contacts.Pos1;
+}
+
+bool TestStarAtPlace(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec,
+                     const std::string& StarName, Real StarMag, std::vector<TEventRec>& found) {
+  bool ok;
+  Contacts c;
+  FindContacts(moon, Tc, site, StarRa, StarDec, ok, c);
+  if (!ok) return false;
+  const EventFilters& filter = site.Filters;
+  const auto sunDown = [&](Real mjd) {
+    return SunAltitudeSine(mjd, site.LonWest, site.RhoCos, site.RhoSin) < filter.SunSineLimit;
+  };
+  bool list1 = true, list2 = true;
+  if (filter.PerEvent) {
+    list1 = c.Alt1 > filter.MinAltitude && sunDown(c.T1);
+    list2 = c.Alt2 > filter.MinAltitude && sunDown(c.T2);
+    if (!list1 && !list2) return false;
+  } else {
+    if (!(c.Alt1 > filter.MinAltitude) && !(c.Alt2 > filter.MinAltitude)) return false;
+    if (!sunDown((c.T1 + c.T2) / 2)) return false;
+  }
+  TEventRec first(c.T1, c.Pos1, c.Alt1, c.A1, c.B1, StarMag, kDisappearance, StarName);
+  TEventRec second(c.T2, c.Pos2, c.Alt2, c.A2, c.B2, StarMag, kReappearance, StarName);
+  ContactDetails(moon, Tc, site, StarRa, StarDec, c, first.Circ, second.Circ);
+  first.Circ.PairListed = list2;
+  second.Circ.PairListed = list1;
+  if (list1) found.push_back(std::move(first));
+  if (list2) found.push_back(std::move(second));
+  return true;
 }
 
 void TestStarOccultation(Real A, Real B, const ChunkMoon& moon, const Site& site, Real StarRa, Real StarDec,
@@ -165,15 +265,10 @@ void TestStarOccultation(Real A, Real B, const ChunkMoon& moon, const Site& site
   Real tc;
   FindConjunction(A, B, moon, StarRa, StarDec, found, tc);
   if (!found) return;
-  bool ok;
-  Contacts c;
-  FindContacts(moon, tc, site, StarRa, StarDec, ok, c);
-  if (!ok) return;
-  if (!(c.Alt1 > kMinAltitude) && !(c.Alt2 > kMinAltitude)) return;
-  if (!IsSunDown((c.T1 + c.T2) / 2, site.LonWest, site.RhoCos, site.RhoSin)) return;
+  std::vector<TEventRec> pair;
+  if (!TestStarAtPlace(moon, tc, site, StarRa, StarDec, StarName, StarMag, pair)) return;
   ++occultedCount;
-  events.Insert(TEventRec(c.T1, c.Pos1, c.Alt1, c.A1, c.B1, StarMag, kDisappearance, StarName));
-  events.Insert(TEventRec(c.T2, c.Pos2, c.Alt2, c.A2, c.B2, StarMag, kReappearance, StarName));
+  for (TEventRec& e : pair) events.Insert(std::move(e));
 }
 
 }  // namespace predict

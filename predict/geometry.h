@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "moon/lunarfit.h"
 #include "predict/events.h"
@@ -21,11 +22,24 @@ struct ChunkMoon {
   const TChebPoly& Dist;  // Earth equatorial radii
 };
 
+// Which occultations, and which of their contacts, are listed. The defaults
+// list an occultation when one of its contacts is more than 5 degrees high
+// and the sine of the Sun's altitude at its middle is below -0.1 (the Sun
+// more than about 5.7 degrees down); PerEvent judges each contact by its own
+// altitude and its own Sun instead.
+struct EventFilters {
+  Real MinAltitude = 5.0L;     // degrees, strict
+  Real SunSineLimit = -0.1L;   // sine of the Sun's altitude, strict
+  bool PerEvent = false;
+};
+
 struct Site {
   Real DeltaT;   // ET - UT, seconds
   Real LonWest;  // degrees, positive west
   Real RhoCos;   // Earth radii
   Real RhoSin;
+  Real Latitude = 0;  // geographic, degrees: the horizon of the circumstances
+  EventFilters Filters{};
 };
 
 // Conjunction in RA within [A, B] (regula falsi) and the geocentric
@@ -35,6 +49,7 @@ void FindConjunction(Real A, Real B, const ChunkMoon& moon, Real StarRa, Real St
 struct Contacts {
   Real T1 = 0, T2 = 0;  // MJD, UT
   Real Pos1 = 0, Pos2 = 0, Alt1 = 0, Alt2 = 0, A1 = 0, A2 = 0, B1 = 0, B2 = 0;
+  Real X1 = 0, X2 = 0;  // the contacts in hours from the conjunction
 };
 
 // The two moments within 2.5 hours of the conjunction at which the observer
@@ -42,8 +57,23 @@ struct Contacts {
 void FindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec, bool& Ok,
                   Contacts& contacts);
 
+// The circumstances of the two contacts that FindContacts found (Ok), from
+// the same fitted Moon: the sky, the phase, the limb, and the depth of the
+// track inside the limb.
+void ContactDetails(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec,
+                    const Contacts& contacts, TEventCircumstances& first, TEventCircumstances& second);
+
+// Sine of the Sun's altitude at Mjd (UT) over the horizon of the place's
+// geocentric coordinates.
+Real SunAltitudeSine(Real Mjd, Real LonWest, Real RhoCos, Real RhoSin);
 // True when the sine of the Sun's altitude at Mjd (UT) is below -0.1.
 bool IsSunDown(Real Mjd, Real LonWest, Real RhoCos, Real RhoSin);
+
+// The part of the test that depends on the place, after a conjunction at
+// Tc: an occultation that passes the filters of the place appends its listed
+// events to `found` (disappearance first) and returns true.
+bool TestStarAtPlace(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec,
+                     const std::string& StarName, Real StarMag, std::vector<TEventRec>& found);
 
 // Tests one star (apparent place of date, degrees) in the chunk [A, B]; an
 // occultation that is high enough and in a dark sky adds its two events to

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "astro/timescale.h"
+#include "predict/events.h"
 
 namespace predict {
 
@@ -67,6 +68,11 @@ class RunObserver {
   virtual void Tone(int /*hertz*/, int /*milliseconds*/) {}
   // The results file for a table too large for the window; empty: cancelled.
   virtual std::string ResultsFileName() { return {}; }
+
+  // The events of the run in time order (none when nothing was found),
+  // once after the last pass and before the results table is built from
+  // them.
+  virtual void EventsFound(const std::vector<TEventRec>& /*events*/) {}
 };
 
 }  // namespace predict

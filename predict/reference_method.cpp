@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "astro/ephemeris.h"
-#include "predict/engine.h"
+#include "predict/circumstances.h"
 
 namespace predict {
 
@@ -24,8 +24,6 @@ constexpr double kFrameStep = 0.5;               // days between two star frames
 constexpr double kChunkReach = 0.02;             // days: the quick conjunctions may fall this far outside
 constexpr double kQuickCloseness = 0.05;         // Earth radii added to the closeness limit for them
 constexpr double kClosenessLimit = 1.5;          // Earth radii, as the other methods
-constexpr double kMinAltitude = 5.0;             // degrees, as the other methods
-constexpr double kSunSineLimit = -0.1;           // as the other methods
 constexpr double kMinutesPerDay = 1440;
 
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -96,45 +94,40 @@ void VectorSeries::Evaluate(double t, double out[3]) const {
   for (int k = 0; k < 3; ++k) out[k] = Clenshaw(seg.C[k].data(), kDegree, x);
 }
 
-// One star under test: its apparent place and the directions of its
-// fundamental plane.
-struct ReferenceMethod::Star {
-  double ra = 0, dec = 0;  // radians, true equator and equinox of date
-  double s[3], east[3], north[3];
-  void Set(double a, double d) {
-    ra = a;
-    dec = d;
-    s[0] = std::cos(d) * std::cos(a);
-    s[1] = std::cos(d) * std::sin(a);
-    s[2] = std::sin(d);
-    east[0] = -std::sin(a);
-    east[1] = std::cos(a);
-    east[2] = 0;
-    north[0] = -std::sin(d) * std::cos(a);
-    north[1] = -std::sin(d) * std::sin(a);
-    north[2] = std::cos(d);
-  }
-};
+void ReferenceStar::Set(double a, double d) {
+  ra = a;
+  dec = d;
+  s[0] = std::cos(d) * std::cos(a);
+  s[1] = std::cos(d) * std::sin(a);
+  s[2] = std::sin(d);
+  east[0] = -std::sin(a);
+  east[1] = std::cos(a);
+  east[2] = 0;
+  north[0] = -std::sin(d) * std::cos(a);
+  north[1] = -std::sin(d) * std::sin(a);
+  north[2] = std::cos(d);
+}
 
-ReferenceMethod::ReferenceMethod(const MethodSetup& setup) : setup_(setup) {
-  lonEast_ = -static_cast<double>(setup.Place.LonWest) * kDeg;
-  lat_ = static_cast<double>(setup.Latitude) * kDeg;
-  const double h = static_cast<double>(setup.HeightMetres);
+ReferenceChunk::ReferenceChunk(Real catalogueEpoch, Real catalogueEquinox)
+    : catalogueEquinox_(catalogueEquinox), epochJd_(JdOfT(catalogueEpoch)), equinoxJd_(JdOfT(catalogueEquinox)) {}
+
+ReferencePlace::ReferencePlace(const Site& site, Real latitude, Real heightMetres) : site_(site) {
+  lonEast_ = -static_cast<double>(site.LonWest) * kDeg;
+  lat_ = static_cast<double>(latitude) * kDeg;
+  const double h = static_cast<double>(heightMetres);
   const double metresPerRadius = astro::kEarthRadiusKm * 1000;
   double xyz[3];
   eraGd2gc(ERFA_WGS84, lonEast_, lat_, h, xyz);
-  for (int i = 0; i < 3; ++i) site_[i] = xyz[i] / metresPerRadius;
+  for (int i = 0; i < 3; ++i) fixed_[i] = xyz[i] / metresPerRadius;
   // One degree of latitude, from a central difference of a hundredth of it.
   double up[3], down[3];
   eraGd2gc(ERFA_WGS84, lonEast_, lat_ + 0.005 * kDeg, h, up);
   eraGd2gc(ERFA_WGS84, lonEast_, lat_ - 0.005 * kDeg, h, down);
-  for (int i = 0; i < 3; ++i) siteNorth_[i] = (up[i] - down[i]) / 0.01 / metresPerRadius;
-  deltaTDays_ = static_cast<double>(setup.Place.DeltaT) / 86400;
-  epochJd_ = JdOfT(setup.CatalogueEpoch);
-  equinoxJd_ = JdOfT(setup.CatalogueEquinox);
+  for (int i = 0; i < 3; ++i) fixedNorth_[i] = (up[i] - down[i]) / 0.01 / metresPerRadius;
+  deltaTDays_ = static_cast<double>(site.DeltaT) / 86400;
 }
 
-bool ReferenceMethod::BeginChunk(Real chunkStart, Real chunkEnd, std::vector<std::string>& error) {
+bool ReferenceChunk::Prepare(Real chunkStart, Real chunkEnd, std::vector<std::string>& error) {
   ta_ = JdOfT(chunkStart);
   tb_ = JdOfT(chunkEnd);
   // The search reaches the search width and one sample step past the chunk.
@@ -167,12 +160,12 @@ bool ReferenceMethod::BeginChunk(Real chunkStart, Real chunkEnd, std::vector<std
     table_.push_back(sample);
   }
   const Real middle = (chunkStart + chunkEnd) / 2;
-  astro::PrecNutMatrix(setup_.CatalogueEquinox, middle, matrix_);
+  astro::PrecNutMatrix(catalogueEquinox_, middle, matrix_);
   astro::EarthVelocity(middle, vx_, vy_, vz_);
   return true;
 }
 
-double ReferenceMethod::EoAt(double jdTT) const {
+double ReferenceChunk::EoAt(double jdTT) const {
   const double x = (jdTT - frameStart_) / kFrameStep;
   const auto last = static_cast<long>(frames_.size()) - 2;
   const long i = std::clamp(static_cast<long>(std::floor(x)), 0L, last);
@@ -180,7 +173,7 @@ double ReferenceMethod::EoAt(double jdTT) const {
   return e0 + (e1 - e0) * (x - static_cast<double>(i));
 }
 
-astro::StarFrame ReferenceMethod::FrameAt(double jdTT) const {
+astro::StarFrame ReferenceChunk::FrameAt(double jdTT) const {
   const double x = (jdTT - frameStart_) / kFrameStep;
   const auto last = static_cast<long>(frames_.size()) - 2;
   const long i = std::clamp(static_cast<long>(std::floor(x)), 0L, last);
@@ -188,7 +181,7 @@ astro::StarFrame ReferenceMethod::FrameAt(double jdTT) const {
                                      x - static_cast<double>(i));
 }
 
-void ReferenceMethod::StarPlace(const TStarRec& star, double jdTT, double& ra, double& dec) const {
+void ReferenceChunk::StarPlace(const TStarRec& star, double jdTT, double& ra, double& dec) const {
   double r = static_cast<double>(star.RA) * 15 * kDeg;
   double d = static_cast<double>(star.Dec) * kDeg;
   // Seconds of time and seconds of arc a century, to radians a year.
@@ -198,21 +191,21 @@ void ReferenceMethod::StarPlace(const TStarRec& star, double jdTT, double& ra, d
   astro::ApparentPlaceOfDate(FrameAt(jdTT), r, d, pmRa, pmDec, (jdTT - epochJd_) / 365.25, ra, dec);
 }
 
-void ReferenceMethod::ObserverAt(double jdTT, double out[3]) const {
+void ReferencePlace::ObserverAt(const ReferenceChunk& chunk, double jdTT, double out[3]) const {
   const double ut1 = jdTT - deltaTDays_;
-  const double theta = eraEra00(2400000.5, ut1 - 2400000.5) - EoAt(jdTT);  // apparent sidereal time
+  const double theta = eraEra00(2400000.5, ut1 - 2400000.5) - chunk.EoAt(jdTT);  // apparent sidereal time
   const double c = std::cos(theta), s = std::sin(theta);
-  out[0] = c * site_[0] - s * site_[1];
-  out[1] = s * site_[0] + c * site_[1];
-  out[2] = site_[2];
+  out[0] = c * fixed_[0] - s * fixed_[1];
+  out[1] = s * fixed_[0] + c * fixed_[1];
+  out[2] = fixed_[2];
 }
 
 // |d_perp|^2 - k^2 for the vector d from the observer to the Moon: below
 // zero while the star is hidden.
-double ReferenceMethod::Shadow(const Star& s, double t) const {
+double ReferencePlace::Shadow(const ReferenceChunk& chunk, const ReferenceStar& s, double t) const {
   double m[3], o[3];
-  moon_.Evaluate(t, m);
-  ObserverAt(t, o);
+  chunk.MoonAt(t, m);
+  ObserverAt(chunk, t, o);
   const double d[3] = {m[0] - o[0], m[1] - o[1], m[2] - o[2]};
   const double x = Dot(d, s.east), y = Dot(d, s.north);
   return x * x + y * y - kReferenceMoonK * kReferenceMoonK;
@@ -220,14 +213,14 @@ double ReferenceMethod::Shadow(const Star& s, double t) const {
 
 // The limb crossing between a time with the star hidden and one with it
 // visible: regula falsi (Illinois), which keeps the crossing bracketed.
-double ReferenceMethod::Root(const Star& s, double below, double above) const {
-  double fb = Shadow(s, below), fa = Shadow(s, above);
+double ReferencePlace::Root(const ReferenceChunk& chunk, const ReferenceStar& s, double below, double above) const {
+  double fb = Shadow(chunk, s, below), fa = Shadow(chunk, s, above);
   int side = 0;
   for (int i = 0; i < 200 && std::fabs(above - below) > kTimeTolerance; ++i) {
     double t = fa == fb ? (below + above) / 2 : above - (above - below) * fa / (fa - fb);
     // Each step halves the bracket at least every other time.
     if (!(std::fabs(t - below) < std::fabs(above - below))) t = (below + above) / 2;
-    const double f = Shadow(s, t);
+    const double f = Shadow(chunk, s, t);
     if (f < 0) {
       below = t;
       fb = f;
@@ -246,7 +239,7 @@ double ReferenceMethod::Root(const Star& s, double below, double above) const {
 
 // The instant within [lo, hi] at which the Moon's right ascension is ra
 // (degrees), by the Illinois variant of the regula falsi.
-bool ReferenceMethod::FindConjunction(double ra, double lo, double hi, double& tc) const {
+bool ReferenceChunk::FindConjunction(double ra, double lo, double hi, double& tc) const {
   const auto diff = [&](double t) {
     double m[3];
     moon_.Evaluate(t, m);
@@ -278,20 +271,21 @@ bool ReferenceMethod::FindConjunction(double ra, double lo, double hi, double& t
   return true;
 }
 
-double ReferenceMethod::SunAltitudeSine(double jdTT) const {
+double ReferencePlace::SunAltitudeSine(const ReferenceChunk& chunk, double jdTT) const {
   double sun[3], o[3];
-  sun_.Evaluate(jdTT, sun);
-  ObserverAt(jdTT, o);
+  chunk.SunAt(jdTT, sun);
+  ObserverAt(chunk, jdTT, o);
   // The zenith of the ellipsoid at the place, turned like the observer.
   const double ang = std::atan2(o[1], o[0]);
   const double up[3] = {std::cos(lat_) * std::cos(ang), std::cos(lat_) * std::sin(ang), std::sin(lat_)};
   return Dot(sun, up) / std::sqrt(Dot(sun, sun));
 }
 
-void ReferenceMethod::Circumstances(const Star& s, double t, Real& pos, Real& alt, Real& a, Real& b) const {
+void ReferencePlace::Circumstances(const ReferenceChunk& chunk, const ReferenceStar& s, double t, Real& pos, Real& alt, Real& a,
+                                   Real& b) const {
   double m[3], o[3];
-  moon_.Evaluate(t, m);
-  ObserverAt(t, o);
+  chunk.MoonAt(t, m);
+  ObserverAt(chunk, t, o);
   const double d[3] = {m[0] - o[0], m[1] - o[1], m[2] - o[2]};
   const double x = Dot(d, s.east), y = Dot(d, s.north);
   double p = std::atan2(-x, -y) / kDeg;
@@ -302,26 +296,27 @@ void ReferenceMethod::Circumstances(const Star& s, double t, Real& pos, Real& al
   alt = std::asin(std::clamp(Dot(s.s, up), -1.0, 1.0)) / kDeg;
   // A shift of the observer by dO moves the contact by 2 d_perp.dO / F'.
   const double h = 1.0 / 86400;
-  const double rate = (Shadow(s, t + h) - Shadow(s, t - h)) / (2 * h);
+  const double rate = (Shadow(chunk, s, t + h) - Shadow(chunk, s, t - h)) / (2 * h);
   const double perp[3] = {x * s.east[0] + y * s.north[0], x * s.east[1] + y * s.north[1],
                           x * s.east[2] + y * s.north[2]};
   const double east[3] = {-o[1] * kDeg, o[0] * kDeg, 0};  // one degree of longitude east
   const double c = std::cos(ang - lonEast_), sn = std::sin(ang - lonEast_);
-  const double north[3] = {c * siteNorth_[0] - sn * siteNorth_[1], sn * siteNorth_[0] + c * siteNorth_[1],
-                           siteNorth_[2]};
+  const double north[3] = {c * fixedNorth_[0] - sn * fixedNorth_[1], sn * fixedNorth_[0] + c * fixedNorth_[1],
+                           fixedNorth_[2]};
   a = 2 * Dot(perp, east) / rate * kMinutesPerDay;
   b = 2 * Dot(perp, north) / rate * kMinutesPerDay;
 }
 
 // The contacts around the conjunction tc: the deepest point of the track,
 // then the two instants at which it crosses the limb on either side.
-bool ReferenceMethod::FindChord(const Star& s, double tc, double& t1, double& t2) const {
+bool ReferencePlace::FindChord(const ReferenceChunk& chunk, const ReferenceStar& s, double tc, double& t1,
+                               double& t2) const {
   const int n = static_cast<int>(std::lround(2 * kSearchHalfWidth / kSearchStep));
   const double t0 = tc - kSearchHalfWidth;
   int best = 0;
-  double fBest = Shadow(s, t0);
+  double fBest = Shadow(chunk, s, t0);
   for (int i = 1; i <= n; ++i) {
-    const double f = Shadow(s, t0 + i * kSearchStep);
+    const double f = Shadow(chunk, s, t0 + i * kSearchStep);
     if (f < fBest) {
       fBest = f;
       best = i;
@@ -337,20 +332,20 @@ bool ReferenceMethod::FindChord(const Star& s, double tc, double& t1, double& t2
     // Golden section: a short graze can dip below zero between two samples.
     constexpr double g = 0.6180339887498949;
     double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
-    double f1 = Shadow(s, x1), f2 = Shadow(s, x2);
+    double f1 = Shadow(chunk, s, x1), f2 = Shadow(chunk, s, x2);
     while (hi - lo > kTimeTolerance && f1 >= 0 && f2 >= 0) {
       if (f1 < f2) {
         hi = x2;
         x2 = x1;
         f2 = f1;
         x1 = hi - g * (hi - lo);
-        f1 = Shadow(s, x1);
+        f1 = Shadow(chunk, s, x1);
       } else {
         lo = x1;
         x1 = x2;
         f1 = f2;
         x2 = lo + g * (hi - lo);
-        f2 = Shadow(s, x2);
+        f2 = Shadow(chunk, s, x2);
       }
     }
     if (f1 >= 0 && f2 >= 0) return false;  // the line of sight stays outside the limb
@@ -358,74 +353,135 @@ bool ReferenceMethod::FindChord(const Star& s, double tc, double& t1, double& t2
   }
   // Outwards from the inside point to the first samples outside.
   double before = inside, after = inside;
-  while (Shadow(s, before) < 0) {
+  while (Shadow(chunk, s, before) < 0) {
     before -= kSearchStep;
     if (before < t0 - kSearchStep) return false;
   }
-  while (Shadow(s, after) < 0) {
+  while (Shadow(chunk, s, after) < 0) {
     after += kSearchStep;
     if (after > t0 + 2 * kSearchHalfWidth + kSearchStep) return false;
   }
-  t1 = Root(s, inside, before);
-  t2 = Root(s, inside, after);
+  t1 = Root(chunk, s, inside, before);
+  t2 = Root(chunk, s, inside, after);
   return true;
 }
 
-void ReferenceMethod::TestStar(const TStarRec& star, Real meanRa, Real meanDec, const std::string& name, Real mag,
-                               TEventCollection& events, std::int32_t& occultedCount) const {
+TEventCircumstances ReferencePlace::Details(const ReferenceChunk& chunk, const ReferenceStar& s, double t, Real pos,
+                                            Real alt) const {
+  double m[3], sun[3], o[3];
+  chunk.MoonAt(t, m);
+  chunk.SunAt(t, sun);
+  ObserverAt(chunk, t, o);
+  const auto spherical = [](const double v[3], Real& ra, Real& dec, Real& dist) {
+    dist = std::sqrt(Dot(v, v));
+    ra = std::atan2(v[1], v[0]) / kDeg;
+    if (ra < 0) ra += 360;
+    dec = std::asin(v[2] / static_cast<double>(dist)) / kDeg;
+  };
+  ContactGeometry g;
+  g.PosAngle = pos;
+  g.StarRa = s.ra / kDeg;
+  g.StarDec = s.dec / kDeg;
+  g.StarAltitude = alt;
+  spherical(m, g.MoonRa, g.MoonDec, g.MoonDist);
+  spherical(sun, g.SunRa, g.SunDec, g.SunDist);
+  g.SunDist *= kAstronomicalUnitRadii;
+  g.LocalSiderealDeg = std::fmod(std::atan2(o[1], o[0]) / kDeg + 360, 360);
+  g.Latitude = lat_ / kDeg;
+  g.RhoCos = std::hypot(fixed_[0], fixed_[1]);
+  g.RhoSin = fixed_[2];
+  return ComputeCircumstances(g);
+}
+
+bool ReferenceChunk::Conjunction(const TStarRec& star, Real meanRa, Real meanDec, ReferenceStar& out) const {
   // The quick place of the other methods says whether the Moon passes the
   // star in this chunk, and about when: the hourly table of the Moon's
   // right ascension inverted.
   Real qRa = meanRa, qDec = meanDec;
   astro::ApparentStarPlace(matrix_, vx_, vy_, vz_, qRa, qDec);
   const double target = table_.front().Ra + std::fmod(static_cast<double>(qRa) - table_.front().Ra + 720, 360);
-  if (target > table_.back().Ra) return;
+  if (target > table_.back().Ra) return false;
   const auto after = std::upper_bound(table_.begin(), table_.end(), target,
                                       [](double v, const MoonSample& m) { return v < m.Ra; });
-  if (after == table_.begin() || after == table_.end()) return;
+  if (after == table_.begin() || after == table_.end()) return false;
   const MoonSample& p0 = *(after - 1);
   const MoonSample& p1 = *after;
   const double f = (target - p0.Ra) / (p1.Ra - p0.Ra);
   double tc = p0.T + (p1.T - p0.T) * f;
   const double dm = p0.Dec + (p1.Dec - p0.Dec) * f, rm0 = p0.Dist + (p1.Dist - p0.Dist) * f;
-  if (!(std::fabs(std::sin(dm - static_cast<double>(qDec) * kDeg)) * rm0 < kClosenessLimit + kQuickCloseness)) return;
+  if (!(std::fabs(std::sin(dm - static_cast<double>(qDec) * kDeg)) * rm0 < kClosenessLimit + kQuickCloseness))
+    return false;
   // Then the full place at that instant, and the conjunction again.
-  Star s;
   double ra, dec;
   StarPlace(star, tc, ra, dec);
-  s.Set(ra, dec);
-  if (!FindConjunction(ra / kDeg, tc - kHour, tc + kHour, tc)) return;
+  out.Set(ra, dec);
+  if (!FindConjunction(ra / kDeg, tc - kHour, tc + kHour, tc)) return false;
   // Each conjunction belongs to one chunk.
-  if (tc < ta_ || tc >= tb_) return;
+  if (tc < ta_ || tc >= tb_) return false;
   double m[3];
   moon_.Evaluate(tc, m);
   const double rm = std::sqrt(Dot(m, m));
-  if (!(std::fabs(std::sin(std::asin(m[2] / rm) - s.dec) * rm) < kClosenessLimit)) return;
+  if (!(std::fabs(std::sin(std::asin(m[2] / rm) - out.dec) * rm) < kClosenessLimit)) return false;
+  out.Tc = tc;
+  out.Record = &star;
+  return true;
+}
 
+bool ReferencePlace::Test(const ReferenceChunk& chunk, const ReferenceStar& s, const std::string& name, Real mag,
+                          std::vector<TEventRec>& found) const {
   double t1, t2;
-  if (!FindChord(s, tc, t1, t2)) return;
+  if (!FindChord(chunk, s, s.Tc, t1, t2)) return false;
   // Each contact once more with the star's place of its own instant.
-  Star s1 = s, s2 = s;
-  const auto refine = [&](Star& own, double& t, double outwards) {
+  ReferenceStar s1 = s, s2 = s;
+  const auto refine = [&](ReferenceStar& own, double& t, double outwards) {
     double ownRa, ownDec;
-    StarPlace(star, t, ownRa, ownDec);
+    chunk.StarPlace(*s.Record, t, ownRa, ownDec);
     own.Set(ownRa, ownDec);
     const double step = 2.0 / 86400;
     const double outside = t + outwards * step, in = t - outwards * step;
-    if (Shadow(own, outside) >= 0 && Shadow(own, in) < 0) t = Root(own, in, outside);
+    if (Shadow(chunk, own, outside) >= 0 && Shadow(chunk, own, in) < 0) t = Root(chunk, own, in, outside);
   };
   refine(s1, t1, -1);
   refine(s2, t2, 1);
 
   Real pos1, alt1, a1, b1, pos2, alt2, a2, b2;
-  Circumstances(s1, t1, pos1, alt1, a1, b1);
-  Circumstances(s2, t2, pos2, alt2, a2, b2);
-  if (!(alt1 > kMinAltitude) && !(alt2 > kMinAltitude)) return;
-  if (!(SunAltitudeSine((t1 + t2) / 2) < kSunSineLimit)) return;
-  ++occultedCount;
-  const auto mjdUt = [this](double jdTT) { return static_cast<Real>(jdTT - 2400000.5) - static_cast<Real>(deltaTDays_); };
-  events.Insert(TEventRec(mjdUt(t1), pos1, alt1, a1, b1, mag, kDisappearance, name));
-  events.Insert(TEventRec(mjdUt(t2), pos2, alt2, a2, b2, mag, kReappearance, name));
+  Circumstances(chunk, s1, t1, pos1, alt1, a1, b1);
+  Circumstances(chunk, s2, t2, pos2, alt2, a2, b2);
+  // The filters of the other methods.
+  const EventFilters& filter = site_.Filters;
+  const auto sunDown = [&](double t) { return SunAltitudeSine(chunk, t) < static_cast<double>(filter.SunSineLimit); };
+  bool list1 = true, list2 = true;
+  if (filter.PerEvent) {
+    list1 = alt1 > filter.MinAltitude && sunDown(t1);
+    list2 = alt2 > filter.MinAltitude && sunDown(t2);
+    if (!list1 && !list2) return false;
+  } else {
+    if (!(alt1 > filter.MinAltitude) && !(alt2 > filter.MinAltitude)) return false;
+    if (!sunDown((t1 + t2) / 2)) return false;
+  }
+  const auto mjdUt = [this](double jdTT) {
+    return static_cast<Real>(jdTT - 2400000.5) - static_cast<Real>(deltaTDays_);
+  };
+  TEventRec first(mjdUt(t1), pos1, alt1, a1, b1, mag, kDisappearance, name);
+  TEventRec second(mjdUt(t2), pos2, alt2, a2, b2, mag, kReappearance, name);
+  // The deepest point of a chord lies halfway between its contacts.
+  const double nearest = std::sqrt(Shadow(chunk, s, (t1 + t2) / 2) + kReferenceMoonK * kReferenceMoonK);
+  const Real depth = static_cast<Real>(1 - nearest / kReferenceMoonK);
+  first.Circ = Details(chunk, s1, t1, pos1, alt1);
+  second.Circ = Details(chunk, s2, t2, pos2, alt2);
+  for (TEventRec* e : {&first, &second}) {
+    e->Circ.Depth = depth;
+    e->Circ.NearGraze = depth < kNearGrazeShare;
+  }
+  first.Circ.PairTime = second.Time;
+  first.Circ.PairPosAngle = pos2;
+  second.Circ.PairTime = first.Time;
+  second.Circ.PairPosAngle = pos1;
+  first.Circ.PairListed = list2;
+  second.Circ.PairListed = list1;
+  if (list1) found.push_back(std::move(first));
+  if (list2) found.push_back(std::move(second));
+  return true;
 }
 
 }  // namespace predict

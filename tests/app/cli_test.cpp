@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <algorithm>
 
+#include "platform/files.h"
+
 using namespace app;
 
 namespace {
@@ -42,9 +44,40 @@ TEST(CliOptions, AcceptedAndRefused) {
   }
 }
 
+TEST(CliOptions, FormatsAndFilters) {
+  const std::vector<std::string> base = {"--lon", "1", "--lat", "2", "--from", "2027-01-01", "--to", "2027-01-02"};
+  const auto parse = [&](std::vector<std::string> extra, std::string& error) {
+    std::vector<std::string> args = base;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return ParseCliOptions(args, error);
+  };
+  std::string error;
+  auto o = parse({}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->Format, OutputFormat::Table);
+  EXPECT_FALSE(o->MinAltitude || o->SunAltitude || o->PerEvent);
+  o = parse({"--format", "ics", "--min-altitude=-2.5", "--sun-altitude", "-12", "--per-event"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->Format, OutputFormat::Ics);
+  EXPECT_EQ(*o->MinAltitude, -2.5L);
+  EXPECT_EQ(*o->SunAltitude, -12.0L);
+  EXPECT_TRUE(o->PerEvent);
+  const std::vector<std::vector<std::string>> bad = {
+      {"--format", "xml"},          {"--format"},
+      {"--min-altitude", "91"},     {"--min-altitude", "five"},
+      {"--sun-altitude", "-90.5"},  {"--sun-altitude", ""},
+      {"--per-event=yes"},          {"--format", "ics", "--output", "x.ics", "--append"},
+  };
+  for (const auto& extra : bad) {
+    error.clear();
+    EXPECT_FALSE(parse(extra, error)) << extra[0] << " " << (extra.size() > 1 ? extra[1] : "");
+    EXPECT_FALSE(error.empty());
+  }
+}
+
 // Runs tarvin-predict with a shell command line; returns the exit status.
-int RunPredict(const std::string& args, std::string& out) {
-  const std::string command = std::string(TARVIN_BINARY_DIR) + "/tarvin-predict " + args + " 2>/dev/null";
+int RunPredict(const std::string& args, std::string& out, const char* errors = "2>/dev/null") {
+  const std::string command = std::string(TARVIN_BINARY_DIR) + "/tarvin-predict " + args + " " + errors;
   FILE* pipe = popen(command.c_str(), "r");
   char buffer[4096];
   out.clear();
@@ -53,12 +86,7 @@ int RunPredict(const std::string& args, std::string& out) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string Slurp(const std::filesystem::path& p) { return platform::ReadWholeFile(p).value_or(""); }
 
 TEST(TarvinPredict, TableExitStatusAndFiles) {
   std::string out;
@@ -85,6 +113,108 @@ TEST(TarvinPredict, TableExitStatusAndFiles) {
   ASSERT_EQ(RunPredict(args + " --overwrite", out), 0);
   EXPECT_EQ(Slurp(file), once);
   EXPECT_EQ(RunPredict("--place Москва --from 2027-01-01 --to 2027-01-31 --output /nonexistent/dir/x.res", out), 1);
+}
+
+// Event lines of a table.
+std::vector<std::string> EventLines(const std::string& table) {
+  std::vector<std::string> lines;
+  std::stringstream in(table);
+  for (std::string line; std::getline(in, line);)
+    if (line.size() > 60 && line[4] == '.') lines.push_back(line);
+  return lines;
+}
+
+TEST(TarvinPredict, FiltersKeepTheTableByDefaultAndNarrowOrWidenIt) {
+  const std::string run = "--place Москва --from 2027-01-01 --to 2027-01-31 --delta-t 69 --method normal";
+  const std::string golden = Slurp(std::string(TARVIN_SOURCE_DIR) + "/tests/predict/golden/moscow-2027-01.txt");
+  std::string out;
+  ASSERT_EQ(RunPredict(run + " --min-altitude 5", out), 0);
+  EXPECT_EQ(out, golden);
+  const std::vector<std::string> all = EventLines(golden);
+  // Column h, characters 40 to 45; the phenomenon before it takes two bytes a letter.
+  const auto height = [](const std::string& line) { return std::stoi(line.substr(43, 6)); };
+  ASSERT_TRUE(std::any_of(all.begin(), all.end(), [&](const std::string& l) { return height(l) < 5; }));
+  // Higher limits list fewer events, each of them in the default table.
+  for (const char* stricter : {" --min-altitude 20", " --sun-altitude -18"}) {
+    ASSERT_EQ(RunPredict(run + stricter, out), 0);
+    const std::vector<std::string> some = EventLines(out);
+    EXPECT_LT(some.size(), all.size()) << stricter;
+    EXPECT_GT(some.size(), 0u) << stricter;
+    for (const std::string& line : some) EXPECT_NE(std::find(all.begin(), all.end(), line), all.end()) << line;
+  }
+  // Each contact by itself: none listed below 5 degrees.
+  ASSERT_EQ(RunPredict(run + " --per-event", out), 0);
+  const std::vector<std::string> each = EventLines(out);
+  EXPECT_GT(each.size(), 0u);
+  for (const std::string& line : each) EXPECT_GE(height(line), 5) << line;
+  EXPECT_EQ(RunPredict(run + " --min-altitude 100", out), 2);
+}
+
+TEST(TarvinPredict, HelpSaysWhereThePeriodStartsAndEnds) {
+  std::string out;
+  ASSERT_EQ(RunPredict("--help", out), 0);
+  EXPECT_NE(out.find("starts at 0 h UT of the day before --from and ends at 0 h UT of the day after\n--to."),
+            std::string::npos) << out;
+  EXPECT_NE(out.find("shifts the chunks and moves a contact by a few seconds in the precise method"),
+            std::string::npos) << out;
+}
+
+// Runs tarvin-predict and gives what it wrote on standard error as well.
+int RunPredictWithErrors(const std::string& args, std::string& out) {
+  return RunPredict(args, out, "2>&1");
+}
+
+// The run ends with the last pass of the catalogue also when that pass finds
+// no star within the limit: 16,370 stars to 7 mag fill the first pass, the
+// fainter ones after them fill none.
+TEST(TarvinPredict, EndStatusWhenTheLastPassHoldsNoStar) {
+  const std::filesystem::path dir = std::filesystem::path(TARVIN_BINARY_DIR) / "scratch" / "cli-end-status";
+  std::filesystem::create_directories(dir);
+  std::vector<std::string> bright;
+  {
+    std::ifstream in(std::string(TARVIN_SOURCE_DIR) + "/data/tarvin.dat");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string field;
+      for (int i = 0; i < 9; ++i) fields >> field;  // the magnitude is the ninth
+      if (std::stod(field) <= 7.0) bright.push_back(line);
+    }
+  }
+  ASSERT_GT(bright.size(), 1000u);
+  const std::filesystem::path split = dir / "bright-then-faint.dat", whole = dir / "bright.dat";
+  {
+    std::ofstream a(split), b(whole);
+    a << "2000.0 2000.0\n";
+    b << "2000.0 2000.0\n";
+    for (std::size_t i = 0; i < 16370; ++i) {
+      a << bright[i % bright.size()] << "\n";
+      b << bright[i % bright.size()] << "\n";
+    }
+    for (int i = 0; i < 50; ++i) a << " 1 0 0 0 10 0 0 0 9.0 faint\n";
+  }
+  const std::string period = "--lon 37.57 --lat 55.75 --from 2027-01-20 --to 2027-01-21 --delta-t 69 --catalogue ";
+  std::string out, expected;
+  ASSERT_EQ(RunPredict(period + whole.string(), expected), 0);
+  EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 5);
+  EXPECT_EQ(RunPredict(period + split.string(), out), 0);
+  EXPECT_EQ(out, expected);  // the table of the one pass that held stars
+  EXPECT_EQ(RunPredictWithErrors(period + split.string(), out), 0);
+  EXPECT_EQ(out.find("stopped before the end"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Не хватает памяти"), std::string::npos) << out;
+
+  // A catalogue of its header line only holds no star: that is said, exit 1.
+  const std::filesystem::path empty = dir / "header-only.dat";
+  std::ofstream(empty) << "2000.0 2000.0\r\n";
+  EXPECT_EQ(RunPredictWithErrors(period + empty.string(), out), 1);
+  EXPECT_NE(out.find("the star catalogue " + empty.string() + " holds no star\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Не хватает памяти"), std::string::npos) << out;
+  // One with no star as bright as the limit says that.
+  const std::filesystem::path faint = dir / "faint.dat";
+  std::ofstream(faint) << "2000.0 2000.0\n 1 0 0 0 10 0 0 0 9.0 faint\n";
+  EXPECT_EQ(RunPredictWithErrors(period + faint.string(), out), 1);
+  EXPECT_NE(out.find("holds no star as bright as 7 mag"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -22,10 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string Read(const fs::path& p) { return platform::ReadWholeFile(p).value_or(""); }
 
 void Write(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 
@@ -71,10 +68,31 @@ TEST_F(SmallDisk, ReplacedAndAppendedFilesStayWholeWhenTheDiskIsFull) {
   EXPECT_EQ(files, 0);
 }
 
-TEST_F(SmallDisk, ResultsStopAtTheFreeSpaceLimit) {
+// A table larger than the room left is not cut short: nothing of it is
+// written, the file keeps its content and the failure is reported.
+TEST_F(SmallDisk, ResultsThatDoNotFitAreNotWrittenAtAll) {
   Fill(12 * 1024);
   std::vector<std::string> lines(400, std::string(78, 'z'));  // 32 KB: more than there is room for
-  app::TResultViewer viewer(lines, nullptr);
+  for (const int mode : {1, 2}) {
+    app::TResultViewer viewer(lines, nullptr);
+    std::string name = (dir_ / "old.res").string(), failure;
+    fs::path reported;
+    app::TResultViewer::SaveRequest r;
+    r.FileName = &name;
+    r.WriteMode = mode;
+    r.ReportFailure = [&](const fs::path& file, const std::string& reason) {
+      reported = file;
+      failure = reason;
+    };
+    viewer.SaveResults(r);
+    EXPECT_EQ(failure, std::strerror(ENOSPC)) << mode;
+    EXPECT_EQ(reported, dir_ / "old.res") << mode;
+    EXPECT_FALSE(viewer.Saved()) << mode;
+    EXPECT_EQ(Read(dir_ / "old.res"), "old results\r\n") << mode;
+  }
+  // What fits goes in whole.
+  std::vector<std::string> few(100, std::string(78, 'z'));
+  app::TResultViewer viewer(few, nullptr);
   std::string name = (dir_ / "old.res").string(), failure;
   app::TResultViewer::SaveRequest r;
   r.FileName = &name;
@@ -82,13 +100,8 @@ TEST_F(SmallDisk, ResultsStopAtTheFreeSpaceLimit) {
   r.ReportFailure = [&](const fs::path&, const std::string& reason) { failure = reason; };
   viewer.SaveResults(r);
   EXPECT_TRUE(failure.empty()) << failure;
-  EXPECT_TRUE(viewer.Saved());  // what did not fit is left out without a word
-  const std::string content = Read(dir_ / "old.res");
-  ASSERT_GT(content.size(), 13u + 80u);
-  EXPECT_EQ(content.substr(0, 13), "old results\r\n");
-  EXPECT_LT(content.size(), 13u + 400u * 80u);
-  EXPECT_EQ((content.size() - 13) % 80, 0u);  // whole lines only
-  EXPECT_GE(fs::space(dir_).available + 4096, 1024u);
+  EXPECT_TRUE(viewer.Saved());
+  EXPECT_EQ(Read(dir_ / "old.res").size(), 13u + 100u * 80u);
 }
 
 TEST_F(SmallDisk, ReadOnlyFileSystem) {

@@ -3,9 +3,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <regex>
+#include <set>
 
 #include "app/app_tables.h"
 #include "app/help_history.h"
+#include "platform/files.h"
 #include "platform/helpfile.h"
 #include "platform/helpview.h"
 #include "platform/textcodec.h"
@@ -15,8 +19,7 @@ using namespace platform;
 namespace {
 
 std::string CompiledHelp() {
-  std::ifstream in(std::filesystem::path(TARVIN_BINARY_DIR) / "tarvin.HLP", std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return ReadWholeFile(std::filesystem::path(TARVIN_BINARY_DIR) / "tarvin.HLP").value_or("");
 }
 
 bool IsMissing(const HelpTopic& t) {
@@ -34,8 +37,8 @@ TEST(HelpFile, EveryContextOfTheProgramHasATopic) {
   const std::uint16_t contexts[] = {0,  2,  3,  4,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,
                                     18, 19, 20, 21, 22, 29, 30, 31, 32, 35, 36, 37, 40, 99, 100};
   for (std::uint16_t c : contexts) EXPECT_FALSE(IsMissing(help.Topic(c))) << "context " << c;
-  EXPECT_TRUE(IsMissing(help.Topic(1)));
   EXPECT_TRUE(IsMissing(help.Topic(5)));
+  EXPECT_TRUE(IsMissing(help.Topic(98)));
   EXPECT_TRUE(IsMissing(help.Topic(65535)));
   // The contents lead to the topics, each reference to a topic that exists.
   const HelpTopic contents = help.Topic(0);
@@ -44,6 +47,53 @@ TEST(HelpFile, EveryContextOfTheProgramHasATopic) {
   for (const HelpCrossRef& r : contents.Refs) EXPECT_FALSE(IsMissing(help.Topic(r.Ref))) << r.Ref;
   EXPECT_NE(Utf8Text(help.Topic(3)).find("Alt-F1"), std::string::npos);
   EXPECT_NE(Utf8Text(help.Topic(22)).find("Интервал расчета"), std::string::npos);
+}
+
+std::string SourceText(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void MenuContexts(const std::vector<ui::MenuEntry>& entries, std::set<std::uint16_t>& out) {
+  for (const ui::MenuEntry& e : entries) {
+    if (e.EntryKind != ui::MenuEntry::Kind::Separator) out.insert(e.Help);
+    MenuContexts(e.Items, out);
+  }
+}
+
+// Every help context that a menu entry, dialog, control or window of the
+// program is given leads to a topic of the compiled help file: the menu
+// entries from the menu table, the rest from the names the sources use.
+TEST(HelpFile, EveryContextGivenInTheProgramHasATopic) {
+  namespace fs = std::filesystem;
+  const HelpFile help(CompiledHelp());
+  std::set<std::uint16_t> menus;
+  MenuContexts(app::MenuBarEntries(), menus);
+  EXPECT_GE(menus.size(), 20u);
+  for (std::uint16_t c : menus) EXPECT_FALSE(IsMissing(help.Topic(c))) << "menu context " << c;
+
+  // The names of the contexts with their values, and each name used where
+  // the program builds its menus, dialogs and windows.
+  std::map<std::string, std::uint16_t> value;
+  std::set<std::string> used;
+  const std::regex definition(R"((hc[A-Za-z]+) = (\d+))");
+  const std::regex use(R"(\b(hc[A-Z][A-Za-z]+)\b)");
+  for (const char* folder : {"app", "platform"}) {
+    for (const fs::directory_entry& f : fs::recursive_directory_iterator(fs::path(TARVIN_SOURCE_DIR) / folder)) {
+      const std::string ext = f.path().extension().string();
+      if (ext != ".cpp" && ext != ".h") continue;
+      const std::string text = SourceText(f.path());
+      for (std::sregex_iterator it(text.begin(), text.end(), definition), end; it != end; ++it)
+        value[(*it)[1]] = static_cast<std::uint16_t>(std::stoi((*it)[2]));
+      for (std::sregex_iterator it(text.begin(), text.end(), use), end; it != end; ++it) used.insert((*it)[1]);
+    }
+  }
+  ASSERT_GE(value.size(), 30u);
+  EXPECT_GE(used.size(), 25u);
+  for (const std::string& name : used) {
+    ASSERT_TRUE(value.count(name)) << name << " has no value in the tables";
+    EXPECT_FALSE(IsMissing(help.Topic(value[name]))) << name << " = " << value[name];
+  }
 }
 
 TEST(HelpFile, DamagedFilesGiveTheMissingTopic) {
@@ -115,26 +165,28 @@ TEST(HelpView, WrapsParagraphsAndPlacesReferences) {
   v.Show(5);
   const std::vector<std::string> lines = v.Lines(10, 5);
 
-  ASSERT_EQ(lines.size(), 4u);
+  // Reflowed lines keep a blank column at the left, as the title has.
+  ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], " Title");
-  EXPECT_EQ(lines[1], "one two ");
-  EXPECT_EQ(lines[2], "three four");
-  EXPECT_EQ(lines[3], "five six");
+  EXPECT_EQ(lines[1], " one two ");
+  EXPECT_EQ(lines[2], " three ");
+  EXPECT_EQ(lines[3], " four five");
+  EXPECT_EQ(lines[4], " six");
   ASSERT_EQ(v.PlacedRefs().size(), 1u);
   EXPECT_EQ(v.PlacedRefs()[0].Line, 3);
-  EXPECT_EQ(v.PlacedRefs()[0].Column, 0);
+  EXPECT_EQ(v.PlacedRefs()[0].Column, 6);
   ASSERT_EQ(v.Highlights().size(), 1u);
   EXPECT_TRUE(v.Highlights()[0].Strong);
-  v.Click(1, 3, false);
+  v.Click(7, 3, false);
   EXPECT_EQ(followed, 0);
-  v.Click(1, 3, true);
+  v.Click(7, 3, true);
   EXPECT_EQ(followed, 22);
   followed = 0;
   v.Key(ui::ViewKey::Enter, 0);
   EXPECT_EQ(followed, 22);
   // Wider, it reflows.
-  EXPECT_EQ(v.Lines(40, 5)[1], "one two three four five six");
-  EXPECT_EQ(v.PlacedRefs()[0].Column, 19);
+  EXPECT_EQ(v.Lines(40, 5)[1], " one two three four five six");
+  EXPECT_EQ(v.PlacedRefs()[0].Column, 20);
 }
 
 TEST(TopicHistory, RemembersSevenEarlierTopics) {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 using namespace app;
@@ -21,8 +25,7 @@ class ResultsFile : public ::testing::Test {
     name_ = (dir_ / "tarvin.res").string();
   }
   std::string Content() const {
-    std::ifstream in(dir_ / "tarvin.res", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return platform::ReadWholeFile(dir_ / "tarvin.res").value_or("");
   }
   TResultViewer::SaveRequest Request(int mode) {
     TResultViewer::SaveRequest r;
@@ -90,15 +93,49 @@ TEST_F(ResultsFile, FailureKeepsTheOldFileAndTheWindowUnsaved) {
   EXPECT_EQ(Content(), "old\r\n");
 }
 
-TEST_F(ResultsFile, StopsNearAFullDisk) {
+// A table that does not fit whole, with 1,024 bytes to spare, is not
+// written at all: the failure is reported and the window stays unsaved.
+TEST_F(ResultsFile, ATableThatDoesNotFitIsNotWrittenAtAll) {
+  { std::ofstream(dir_ / "tarvin.res", std::ios::binary) << "old\r\n"; }
   std::vector<std::string> lines(10, std::string(98, 'x'));  // 100 bytes a line on disk
-  TResultViewer v(lines, nullptr);
-  auto r = Request(1);
-  r.FreeSpace = [](const fs::path&) { return std::uintmax_t{1024 + 350}; };
-  v.SaveResults(r);
-  EXPECT_TRUE(v.Saved());  // what did not fit is left out without a word
-  EXPECT_EQ(Content().size(), 400u);
-  EXPECT_TRUE(failure_.empty());
+  struct Case { std::uintmax_t free; bool fits; };
+  for (const Case c : {Case{1024 + 350, false}, Case{1024 + 1000, false}, Case{1024 + 1001, true}}) {
+    for (const int mode : {1, 2}) {
+      { std::ofstream(dir_ / "tarvin.res", std::ios::binary) << "old\r\n"; }
+      failure_.clear();
+      TResultViewer v(lines, nullptr);
+      auto r = Request(mode);
+      r.FreeSpace = [&c](const fs::path&) { return c.free; };
+      v.SaveResults(r);
+      EXPECT_EQ(v.Saved(), c.fits) << c.free << " " << mode;
+      if (c.fits) {
+        EXPECT_TRUE(failure_.empty()) << failure_;
+        EXPECT_EQ(Content().size(), (mode == 1 ? 5u : 0u) + 1000u);
+      } else {
+        EXPECT_EQ(failure_, std::strerror(ENOSPC));
+        EXPECT_EQ(Content(), "old\r\n");
+      }
+    }
+  }
+}
+
+// A window whose lines leave the budget below its reserve is refused, and
+// the lines come back whole for the results file.
+TEST(Results, RefusedWhenTheBudgetFallsBelowItsReserve) {
+  const std::vector<std::string> lines(100, std::string(70, 'x'));
+  const std::size_t bytes = 100 * (70 + sizeof(std::string));
+  struct Case { std::size_t total; bool valid; };
+  const std::size_t reserve = platform::HeapBudget::kNormalReserve * 16;
+  for (const Case c : {Case{reserve + bytes, true}, Case{reserve + bytes - 1, false}, Case{bytes, false}}) {
+    platform::HeapBudget budget(c.total);
+    TResultViewer v(lines, &budget);
+    EXPECT_EQ(v.Valid(), c.valid) << c.total;
+    if (!c.valid) {
+      EXPECT_EQ(v.TakeLines(), lines);
+      EXPECT_EQ(budget.Used(), 0u);
+    }
+  }
+  EXPECT_TRUE(TResultViewer(lines, nullptr).Valid());
 }
 
 TEST(Results, CountsAgainstTheBudget) {

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/app_tables.h"
+#include "app/diagnostic_log.h"
+#include "moon/lunarfit.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace app;
 
@@ -17,7 +23,7 @@ TEST(Settings, ReadByTheFileRules) {
   };
   const Case cases[] = {
       {"all six", "stars.dat\r\n3\r\n2\r\nout.res\r\n2\r\n0\r\n", false, {"stars.dat", 3, 2, "out.res", 2, false}},
-      {"LF only, sound 7", "a.dat\n0\n0\nb.res\n0\n7\n", false, {"a.dat", 0, 0, "b.res", 0, true}},
+      {"LF only", "a.dat\n0\n0\nb.res\n0\n1\n", false, {"a.dat", 0, 0, "b.res", 0, true}},
       // The empty second line: the magnitude comes from line 3, the accuracy
       // from the results file line, which is not a number.
       {"empty second line", "a.dat\r\n\r\n2\r\nout.res\r\n1\r\n1\r\n", true,
@@ -44,13 +50,54 @@ TEST(Settings, ReadByTheFileRules) {
   }
 }
 
+// Each number has the range of its meaning; outside it the file is a read
+// error: the error box, then the defaults with the sound off.
+TEST(Settings, ValuesOutsideTheirMeaningAreReadErrors) {
+  struct Case {
+    const char* label;
+    const char* numbers[4];  // magnitude, method, write mode, sound
+    bool error;
+  };
+  const Case cases[] = {
+      {"the highest of each (the reference method)", {"3", "3", "2", "1"}, false},
+      {"the lowest of each", {"0", "0", "0", "0"}, false},
+      {"magnitude 4 (9 mag)", {"4", "1", "1", "1"}, true},
+      {"magnitude 7 (12 mag)", {"7", "1", "1", "1"}, true},
+      {"method 4", {"2", "4", "1", "1"}, true},
+      {"method 5", {"2", "5", "1", "1"}, true},
+      {"write mode 3", {"2", "1", "3", "1"}, true},
+      {"sound 2", {"2", "1", "1", "2"}, true},
+      {"sound 7", {"2", "1", "1", "7"}, true},
+      {"negative method", {"2", "-1", "1", "1"}, true},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = std::string("mine.dat\r\n") + c.numbers[0] + "\r\n" + c.numbers[1] + "\r\nmine.res\r\n" +
+                              c.numbers[2] + "\r\n" + c.numbers[3] + "\r\n";
+    const SettingsReadResult r = ParseSettings(bytes);
+    EXPECT_EQ(r.ReadError, c.error) << c.label;
+    if (c.error) {
+      EXPECT_EQ(r.Values.StarFileName, "tarvin.dat") << c.label;
+      EXPECT_EQ(r.Values.MagIndex, 2) << c.label;
+      EXPECT_EQ(r.Values.AccuracyIndex, 1) << c.label;
+      EXPECT_EQ(r.Values.ResultsFileName, "tarvin.res") << c.label;
+      EXPECT_EQ(r.Values.ResultsWriteMode, 1) << c.label;
+      EXPECT_FALSE(r.Values.SoundOn) << c.label;
+    } else {
+      EXPECT_EQ(r.Values.StarFileName, "mine.dat") << c.label;
+      EXPECT_EQ(r.Values.AccuracyIndex, std::stoi(c.numbers[1])) << c.label;
+    }
+  }
+  // The method's range follows the number of methods.
+  EXPECT_EQ(kMaxAccuracyIndex + 1, static_cast<unsigned>(predict::kMethodCount));
+}
+
 TEST(Settings, TextsCutToTheirLengthAndWrittenBack) {
   const std::string longName(200, 'n');
-  const SettingsReadResult r = ParseSettings(longName + "\r\n1\r\n1\r\n" + std::string(100, 'r') + "\r\n1\r\n7\r\n");
+  const SettingsReadResult r = ParseSettings(longName + "\r\n1\r\n1\r\n" + std::string(100, 'r') + "\r\n1\r\n1\r\n");
   EXPECT_EQ(r.Values.StarFileName.size(), kStarFileNameLength);
   EXPECT_EQ(r.Values.ResultsFileName.size(), kResultsFileNameLength);
   EXPECT_EQ(FormatSettings(TSettings{}), "tarvin.dat\r\n2\r\n1\r\ntarvin.res\r\n1\r\n1\r\n");
-  // A 7 for the sound is written back as 1; a Cyrillic name goes out in code page 866.
+  // The sound on is written as 1; a Cyrillic name goes out in code page 866.
   TSettings s = r.Values;
   s.StarFileName = "звёзды.dat";
   EXPECT_EQ(FormatSettings(s).substr(0, 7), "\xA7\xA2\xF1\xA7\xA4\xEB.");
@@ -60,16 +107,36 @@ TEST(Settings, TextsCutToTheirLengthAndWrittenBack) {
   EXPECT_EQ(back.Values.StarFileName, "звёзды.dat");
 }
 
+// The fit's diagnostics go to the program's log, one line each, appended.
+TEST(DiagnosticLog, FitLinesGoToTheLogBesideTheProgram) {
+  const std::filesystem::path dir = std::filesystem::path(TARVIN_BINARY_DIR) / "scratch" / "diagnostic-log";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path log = LogPathOf(dir / "tarvin");
+  EXPECT_EQ(log, dir / "tarvin.log");
+  moon::SetDiagnosticSink([log](std::string_view line) { AppendToLog(log, line); });
+  moon::TChebPoly ra, dec, dist;
+  moon::FitMoonPolys(0, 0.0003L, 20, ra, dec, dist);  // beyond the highest degree
+  moon::FitMoonPolys(0, 0.0003L, -1, ra, dec, dist);
+  moon::SetDiagnosticSink({});
+  std::ifstream in(log, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "N is not in T_FIT_LBR\nN is not in T_FIT_LBR\n");
+  // A log that cannot be written loses the line and nothing else.
+  AppendToLog(dir / "no-such-folder" / "tarvin.log", "lost");
+  EXPECT_FALSE(std::filesystem::exists(dir / "no-such-folder"));
+}
+
 TEST(AppTables, StatusDefinitionsAndHintsByContext) {
   const auto defs = StatusDefinitions();
-  ASSERT_EQ(defs.size(), 7u);
+  ASSERT_EQ(defs.size(), 8u);
   struct Case {
     HelpCtx ctx;
     int def;  // index of the definition shown, -1 for none
   };
   for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 4}, Case{21, 4}, Case{22, 3}, Case{31, 3},
                         Case{36, 3}, Case{37, 3}, Case{42, 3}, Case{43, -1}, Case{98, -1}, Case{99, 5}, Case{100, 6},
-                        Case{101, -1}}) {
+                        Case{101, -1}, Case{59, -1}, Case{hcDetails, 7}, Case{61, -1}}) {
     const platform::ui::StatusDef* d = FindStatusDef(defs, c.ctx);
     EXPECT_EQ(d ? static_cast<int>(d - defs.data()) : -1, c.def) << c.ctx;
   }
@@ -84,6 +151,12 @@ TEST(AppTables, StatusDefinitionsAndHintsByContext) {
   EXPECT_EQ(Hint(33), Hint(32));
   EXPECT_EQ(Hint(39), "Выберите метод расчета");
   EXPECT_EQ(Hint(100), "Press Esc to cancel calculations");
+  EXPECT_EQ(Hint(hcDetails), " Обстоятельства явления");
+  // The details window: Esc closes it, the arrows step (a click issues their commands).
+  EXPECT_EQ(defs[7].Items[0].KeyCode, platform::ui::Key::Esc);
+  EXPECT_EQ(defs[7].Items[0].Cmd, platform::ui::cmClose);
+  EXPECT_EQ(defs[7].Items[2].Cmd, cmPrevEvent);
+  EXPECT_EQ(defs[7].Items[3].Cmd, cmNextEvent);
   for (const int none : {0, 1, 2, 5, 22, 40, 99}) EXPECT_EQ(Hint(static_cast<HelpCtx>(none)), "") << none;
   EXPECT_EQ(TimeText(9, 5, 0), "09:05:00");
   EXPECT_EQ(TimeText(23, 59, 59), "23:59:59");

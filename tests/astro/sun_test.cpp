@@ -13,7 +13,7 @@ TEST(Sun, FourDates) {
   const Case cases[] = {{51623, 23.98, -0.12}, {51716, 6.00, 23.44}, {51899, 17.96, -23.44}, {51544, 18.72, -23.07}};
   for (const auto& c : cases) {
     Real ra, dec;
-    SunPosition((c.mjd - kMjdJ2000) / kDaysPerCentury, ra, dec);
+    SunPosition(MjdToT(c.mjd), ra, dec);
     EXPECT_NEAR(static_cast<double>(ra), c.ra, 0.01) << static_cast<double>(c.mjd);
     EXPECT_NEAR(static_cast<double>(dec), c.dec, 0.01) << static_cast<double>(c.mjd);
   }
@@ -21,7 +21,7 @@ TEST(Sun, FourDates) {
 
 TEST(Sun, AroundLongitude180IsTwelveHours) {
   // Find the instant of longitude 180 in September 2000 by bisection on RA.
-  Real lo = (51800 - kMjdJ2000) / kDaysPerCentury, hi = (51815 - kMjdJ2000) / kDaysPerCentury;
+  Real lo = MjdToT(51800), hi = MjdToT(51815);
   for (int i = 0; i < 200; ++i) {
     const Real mid = (lo + hi) / 2;
     Real ra, dec;

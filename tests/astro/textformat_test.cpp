@@ -20,6 +20,48 @@ TEST(Format, AngleToText) {
   for (const auto& c : cases) EXPECT_EQ(AngleToText(c.value, c.decimals), c.text) << static_cast<double>(c.value);
 }
 
+TEST(Format, WholeSecondsCarry) {
+  struct Case { std::int64_t seconds; const char* text; };
+  const Case cases[] = {
+      {5, "   0 00 05"},
+      {43200, "  12 00 00"},
+      {43199, "  11 59 59"},
+      {86399, "  23 59 59"},
+      {-65, "  -0 01 05"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WholeSecondsToText(c.seconds), c.text) << c.seconds;
+  // The same layout as AngleToText with whole seconds.
+  EXPECT_EQ(WholeSecondsToText(5), AngleToText(5.0L / 3600, 0));
+}
+
+// Halves are decided by the decimal form to the 6-byte real's 12 significant
+// digits, so what the catalogue says is what is printed.
+TEST(Format, RealToTextRoundsTheDecimalForm) {
+  struct Case { Real value; int width, decimals; const char* text; };
+  const Case cases[] = {
+      {7.25L, 1, 1, "7.3"},   // binary 7.25 exactly
+      {7.35L, 1, 1, "7.4"},   // binary a little below 7.35
+      {7.65L, 1, 1, "7.7"},   // binary a little above 7.65
+      {static_cast<double>(7.35), 1, 1, "7.4"},  // a double's error is below the 12th digit
+      {-7.25L, 5, 1, " -7.3"},
+      {7.2499L, 1, 1, "7.2"},
+      {0.05L, 1, 1, "0.1"},
+      {0.049L, 1, 1, "0.0"},
+      {0.0049L, 1, 1, "0.0"},
+      {9.95L, 1, 1, "10.0"},  // the carry adds a digit
+      {99.5L, 1, 0, "100"},
+      {0.5L, 1, 0, "1"},
+      {1.5L, 1, 0, "2"},
+      {2.5L, 1, 0, "3"},
+      {0, 4, 2, "0.00"},
+      {123456789012345.0L, 1, 1, "123456789012000.0"},  // 12 significant digits and no more
+      {1e-30L, 1, 3, "0.000"},
+      {78.35L, 5, 1, " 78.4"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RealToText(c.value, c.width, c.decimals), c.text) << static_cast<double>(c.value);
+}
+
 TEST(Format, SplitDmsSign) {
   struct Case { Real value; int d, m; double s; };
   const Case cases[] = {{-0.5L, 0, -30, 0}, {-10.5L, -10, 30, 0}, {-1.0L / 3600, 0, 0, -1}};
@@ -37,7 +79,7 @@ TEST(Format, NumbersAndPadding) {
   EXPECT_EQ(IntToText(42, 5), "   42");
   EXPECT_EQ(IntToText(-123456, 3), "-123456");
   EXPECT_EQ(RealToText(3.14159L, 8, 2), "    3.14");
-  EXPECT_EQ(RealToText(-2.5L, 1, 0), "-2");   // nearest, ties to even
+  EXPECT_EQ(RealToText(-2.5L, 1, 0), "-3");   // an exact half away from zero
   EXPECT_EQ(RealToText(7, 1, 0), "7");
   EXPECT_EQ(RealToText(-0.04L, 6, 1), "  -0.0");
   EXPECT_EQ(PadLeft("abc", U'*', 5), "**abc");
@@ -76,14 +118,15 @@ TEST(Conversion, ErrorIsStickyAndPositioned) {
 
 struct IntCase { const char* text; std::int32_t value; int error; };
 
+const IntCase kIntCases[] = {
+    {"  -17", -17, 0}, {"+00", 0, 0},  {"-00", 0, 0},   {"2147483647", 2147483647, 0},
+    {"-2147483648", -2147483647 - 1, 0},
+    {"2147483648", 0, 10}, {"", 0, 1}, {"  ", 0, 3},    {"-", 0, 2}, {"1.5", 0, 2},
+    {"12 ", 0, 3},  {"ж1", 0, 1},     {"1ж", 0, 2},     {"$10", 0, 1},
+};
+
 TEST(Conversion, TextToIntGrammar) {
-  const IntCase cases[] = {
-      {"  -17", -17, 0}, {"+00", 0, 0},  {"-00", 0, 0},   {"2147483647", 2147483647, 0},
-      {"-2147483648", -2147483647 - 1, 0},
-      {"2147483648", 0, 10}, {"", 0, 1}, {"  ", 0, 3},    {"-", 0, 2}, {"1.5", 0, 2},
-      {"12 ", 0, 3},  {"ж1", 0, 1},     {"1ж", 0, 2},     {"$10", 0, 1},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kIntCases) {
     ClearConvError();
     EXPECT_EQ(TextToInt(c.text), c.value) << c.text;
     EXPECT_EQ(ConvError, c.error) << c.text;
@@ -92,17 +135,38 @@ TEST(Conversion, TextToIntGrammar) {
 
 struct RealCase { const char* text; double value; int error; };
 
+const RealCase kRealCases[] = {
+    {"37.34", 37.34, 0}, {" -0.30", -0.30, 0}, {".5", 0.5, 0}, {"5.", 5.0, 0}, {"1e3", 1000, 0},
+    {"2.5E-2", 0.025, 0}, {"+7", 7, 0},      {"1,5", 0, 2},   {"1.2.3", 0, 4}, {"1e", 0, 3},
+    {"e5", 0, 1},         {"", 0, 1},        {"  .", 0, 4},   {"999.9", 999.9, 0}, {"1e99999", 0, 1},
+};
+
 TEST(Conversion, TextToRealGrammar) {
-  const RealCase cases[] = {
-      {"37.34", 37.34, 0}, {" -0.30", -0.30, 0}, {".5", 0.5, 0}, {"5.", 5.0, 0}, {"1e3", 1000, 0},
-      {"2.5E-2", 0.025, 0}, {"+7", 7, 0},      {"1,5", 0, 2},   {"1.2.3", 0, 4}, {"1e", 0, 3},
-      {"e5", 0, 1},         {"", 0, 1},        {"  .", 0, 4},   {"999.9", 999.9, 0}, {"1e99999", 0, 1},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kRealCases) {
     ClearConvError();
     EXPECT_NEAR(static_cast<double>(TextToReal(c.text)), c.value, 1e-15) << c.text;
     EXPECT_EQ(ConvError, c.error) << c.text;
   }
+}
+
+// The scanners read the same grammar and give the position themselves: they
+// neither look at ConvError nor change it, so that a failed conversion of a
+// dialog and the catalogue reader on the engine's thread do not meet.
+TEST(Conversion, ScannersShareNoState) {
+  ConvError = 7;
+  for (const auto& c : kIntCases) {
+    const Scanned<std::int32_t> s = ScanInt(c.text);
+    EXPECT_EQ(s.Value, c.value) << c.text;
+    EXPECT_EQ(s.BadPosition, c.error) << c.text;
+    EXPECT_EQ(s.Ok(), c.error == 0) << c.text;
+  }
+  for (const auto& c : kRealCases) {
+    const Scanned<Real> s = ScanReal(c.text);
+    EXPECT_NEAR(static_cast<double>(s.Value), c.value, 1e-15) << c.text;
+    EXPECT_EQ(s.BadPosition, c.error) << c.text;
+  }
+  EXPECT_EQ(ConvError, 7);
+  ClearConvError();
 }
 
 }  // namespace

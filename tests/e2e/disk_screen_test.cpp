@@ -21,20 +21,30 @@ void RunMonth(Screen& s) {
   ASSERT_TRUE(s.WaitFor("Покрытия звезд Луной / Москва /  Метод расчета")) << s.Text();
 }
 
+// Leaves room for a few lines beyond the 1,024 bytes a save keeps free: not
+// for the whole table.
+void FillAllButAFewLines(Screen& s) {
+  const std::uintmax_t free = fs::space(s.Folder()).available;
+  std::ofstream(s.Folder() / "filler", std::ios::binary) << std::string(free - 1024 - 3 * 80, 'x');
+}
+
+// F2 and the save of every window at exit, on a disk without room for the
+// table: each says so, and the results file keeps what it held.
 TEST(DiskScreen, FullDisk) {
   Screen s("disk-full", "", 1u << 20);
   if (!s.Mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
   RunMonth(s);
   const std::string settings = ReadFile(s.Folder() / "tarvin.cfg");  // written by the run
   ASSERT_FALSE(settings.empty());
-  // Leave a little more than the 1,024 bytes at which saving stops.
-  const std::uintmax_t free = fs::space(s.Folder()).available;
-  std::ofstream(s.Folder() / "filler", std::ios::binary) << std::string(free - 1024 - 3 * 80, 'x');
+  std::ofstream(s.Folder() / "tarvin.res", std::ios::binary) << "old results\r\n";
+  FillAllButAFewLines(s);
   s.Keys({"F2"});
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(s.Text().find("Не удалось записать файл"), std::string::npos) << s.Text();
-  const std::vector<std::string> saved = FileLines(s.Folder() / "tarvin.res");
-  EXPECT_LE(saved.size(), 3u);  // what fitted
+  ASSERT_TRUE(s.WaitFor("Не удалось записать файл")) << s.Text();
+  EXPECT_NE(s.Text().find("tarvin.res"), std::string::npos) << s.Text();
+  EXPECT_NE(s.Text().find(std::strerror(ENOSPC)), std::string::npos) << s.Text();
+  s.Keys({"Enter"});
+  EXPECT_EQ(ReadFile(s.Folder() / "tarvin.res"), "old results\r\n");
+  // The window is still unsaved: the exit saves it again, and says so again.
   s.Keys({"M-x"});
   ASSERT_TRUE(s.WaitFor("Не удалось записать файл")) << s.Text();
   EXPECT_NE(s.Text().find("tarvin.plc"), std::string::npos) << s.Text();
@@ -42,9 +52,35 @@ TEST(DiskScreen, FullDisk) {
   s.Keys({"Enter"});
   ASSERT_TRUE(s.WaitFor("tarvin.cfg")) << s.Text();
   s.Keys({"Enter"});
+  ASSERT_TRUE(s.WaitFor("tarvin.res")) << s.Text();
+  EXPECT_NE(s.Text().find(std::strerror(ENOSPC)), std::string::npos) << s.Text();
+  s.Keys({"Enter"});
   ASSERT_TRUE(s.Ended()) << s.Text();
   EXPECT_EQ(ReadFile(s.Folder() / "tarvin.cfg"), settings);
   EXPECT_FALSE(fs::exists(s.Folder() / "tarvin.plc"));
+  EXPECT_EQ(ReadFile(s.Folder() / "tarvin.res"), "old results\r\n");
+}
+
+// The save asked for when a window is closed, on the same full disk; in
+// overwrite mode the old file stays as it was.
+TEST(DiskScreen, FullDiskWhenAClosedWindowIsSaved) {
+  Screen s("disk-full-close", "tarvin.dat\r\n2\r\n1\r\ntarvin.res\r\n2\r\n1\r\n", 1u << 20);
+  if (!s.Mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  RunMonth(s);
+  std::ofstream(s.Folder() / "tarvin.res", std::ios::binary) << "old results\r\n";
+  FillAllButAFewLines(s);
+  s.Keys({"M-F3"});
+  ASSERT_TRUE(s.WaitFor("not Sawed!  Save it ?")) << s.Text();
+  s.Keys({"y"});
+  ASSERT_TRUE(s.WaitFor("Не удалось записать файл")) << s.Text();
+  EXPECT_NE(s.Text().find("tarvin.res"), std::string::npos) << s.Text();
+  EXPECT_NE(s.Text().find(std::strerror(ENOSPC)), std::string::npos) << s.Text();
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.WaitFor(" Alt-X Exit  F1 Help  Ctrl-F5 Move  F9 Run  F10 Menu")) << s.Text();
+  EXPECT_EQ(ReadFile(s.Folder() / "tarvin.res"), "old results\r\n");
+  int temporary = 0;
+  for (const auto& e : fs::directory_iterator(s.Folder())) temporary += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(temporary, 0);
 }
 
 TEST(DiskScreen, ReadOnlyFolder) {

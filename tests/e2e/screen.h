@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/textcodec.h"
 
 namespace e2e {
@@ -42,10 +43,7 @@ inline std::string RunCapture(const std::string& command) {
   return out;
 }
 
-inline std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::string ReadFile(const fs::path& p) { return platform::ReadWholeFile(p).value_or(""); }
 
 inline std::vector<std::string> FileLines(const fs::path& p) {
   const std::string text = platform::Cp866ToUtf8(ReadFile(p));

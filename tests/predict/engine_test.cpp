@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "app/period.h"
+#include "astro/timescale.h"
+#include "predict/period.h"
 
 using namespace predict;
 
@@ -21,7 +24,7 @@ RunInput MoscowJanuary2027(int accuracy = 1) {
   in.PlaceName = "Москва               ";
   in.Longitude = -(37 + 34 / 60.0L);
   in.Latitude = 55 + 45 / 60.0L;
-  const app::Period p = app::PeriodFromDates(2027, 1, 1, 2027, 1, 31);
+  const predict::Period p = predict::PeriodFromDates(2027, 1, 1, 2027, 1, 31);
   in.StartT = p.StartT;
   in.EndT = p.EndT;
   in.DeltaT = 69.0L;
@@ -52,12 +55,42 @@ struct Recorder : RunObserver {
     return answer;
   }
   void Tone(int hz, int ms) override { if (ms > 0) tones.push_back(hz); }
+  std::vector<TEventRec> events;
+  void EventsFound(const std::vector<TEventRec>& found) override { events = found; }
 };
 
 std::string Table(const RunOutcome& o) {
   std::string text;
   for (const std::string& line : o.Lines.Lines()) text += line + "\n";
   return text;
+}
+
+// An event line read back: its moment in whole seconds, the seconds and
+// minutes columns, and the phenomenon with the star.
+struct TableEvent {
+  long long second = 0;
+  int minutes = 0, seconds = 0;
+  std::string what;
+};
+
+std::vector<TableEvent> Events(const RunOutcome& o) {
+  std::vector<TableEvent> out;
+  const auto& lines = o.Lines.Lines();
+  for (std::size_t i = 4; i + 1 < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    TableEvent e;
+    const int day = std::stoi(l.substr(0, 4)), month = std::stoi(l.substr(5, 2)), year = std::stoi(l.substr(8, 4));
+    const int hours = std::stoi(l.substr(14, 4));
+    e.minutes = std::stoi(l.substr(18, 3));
+    e.seconds = std::stoi(l.substr(21, 3));
+    const auto mjd = static_cast<long long>(astro::CalendarToMjd(static_cast<std::int16_t>(day),
+                                                                 static_cast<std::int16_t>(month),
+                                                                 static_cast<std::int16_t>(year), 0));
+    e.second = mjd * 86400 + hours * 3600 + e.minutes * 60 + e.seconds;
+    e.what = l.substr(28, 8) + l.substr(l.rfind(' '));
+    out.push_back(e);
+  }
+  return out;
 }
 
 TEST(Engine, GoldenTableOfMoscowJanuary2027) {
@@ -88,7 +121,7 @@ TEST(Engine, ChunksOfThePeriod) {
   EXPECT_EQ(rec.chunks[3], "  Период расчета : 29. 1.2027 -  1. 2.2027.");
   // A period shorter than a chunk: one chunk.
   Recorder one;
-  const app::Period p = app::PeriodFromDates(2027, 1, 5, 2027, 1, 6);
+  const predict::Period p = predict::PeriodFromDates(2027, 1, 5, 2027, 1, 6);
   in.StartT = p.StartT;
   in.EndT = p.EndT;
   RunCalculation(in, one, budget);
@@ -99,14 +132,54 @@ TEST(Engine, FitOrders) {
   EXPECT_EQ(FitOrder(0), 4);
   EXPECT_EQ(FitOrder(1), 8);
   EXPECT_EQ(FitOrder(2), 12);
-  // The precise and normal methods agree on the events to a few seconds;
-  // the fast one finds the same occultations with times off by minutes.
+  // The normal and precise methods find the same events, a few seconds
+  // apart; only the short chord of 24 January (a contact that moves fast
+  // with the Moon's place) differs by about a minute and a half.
   platform::HeapBudget budget;
   Recorder a, b;
   const RunOutcome normal = RunCalculation(MoscowJanuary2027(1), a, budget);
   const RunOutcome precise = RunCalculation(MoscowJanuary2027(2), b, budget);
   EXPECT_EQ(normal.OccultedCount, precise.OccultedCount);
-  EXPECT_NE(Table(normal), Table(precise));  // the title names the method
+  const std::vector<TEventRec>& n = a.events;
+  const std::vector<TEventRec>& p = b.events;
+  ASSERT_EQ(n.size(), p.size());
+  ASSERT_GT(n.size(), 30u);
+  int apart = 0, beyondTen = 0;
+  for (std::size_t i = 0; i < n.size(); ++i) {
+    EXPECT_EQ(n[i].Phenomenon + n[i].Star, p[i].Phenomenon + p[i].Star) << i;
+    const long long gap = std::llround(std::fabs(n[i].Time - p[i].Time) * astro::kSecondsPerDay);
+    EXPECT_LE(gap, 120) << n[i].Phenomenon + n[i].Star;
+    apart += gap > 0;
+    beyondTen += gap > 10;
+  }
+  EXPECT_LE(beyondTen, 2);
+  EXPECT_GT(apart, 0);  // the two fits are not the same
+}
+
+// No line of a year of predictions shows 60 in the seconds column: before
+// the time was rounded as a whole, this year for Tokyo to 8 mag printed
+// seven such lines.
+TEST(Engine, SecondsColumnOfAYearBelowSixty) {
+  RunInput in = MoscowJanuary2027();
+  in.PlaceName = "Tokyo";
+  in.Longitude = -139.74L;
+  in.Latitude = 35.66L;
+  const predict::Period p = predict::PeriodFromDates(2017, 1, 1, 2017, 12, 31);
+  in.StartT = p.StartT;
+  in.EndT = p.EndT;
+  bool known;
+  std::int16_t middleYear;
+  in.DeltaT = predict::PeriodDeltaT(p, known, middleYear);  // 79.4 s, as tarvin-predict takes it
+  in.MagIndex = 3;
+  Recorder rec;
+  platform::HeapBudget budget;
+  const RunOutcome o = RunCalculation(in, rec, budget);
+  const std::vector<TableEvent> events = Events(o);
+  ASSERT_GT(events.size(), 800u);
+  for (const TableEvent& e : events) {
+    EXPECT_LT(e.seconds, 60) << e.what;
+    EXPECT_LT(e.minutes, 60) << e.what;
+  }
 }
 
 TEST(Engine, AbortKeepsWhatWasFound) {
@@ -137,7 +210,7 @@ TEST(Engine, SeveralPassesGiveTheSameTable) {
 
 RunInput MoscowYear2027() {
   RunInput in = MoscowJanuary2027();
-  const app::Period p = app::PeriodFromDates(2027, 1, 1, 2027, 12, 31);
+  const predict::Period p = predict::PeriodFromDates(2027, 1, 1, 2027, 12, 31);
   in.StartT = p.StartT;
   in.EndT = p.EndT;
   return in;
@@ -218,6 +291,44 @@ TEST(Engine, MissingCatalogueAndNoStars) {
   RunCalculation(in, faint, budget);
   EXPECT_EQ(faint.messages, (std::vector<std::string>{"Не хватает памяти, чтобы", "Ни одной звезды не покрывается"}));
   EXPECT_EQ(faint.tones.size(), 5u);
+}
+
+// A last pass that reads only stars fainter than the limit ends the run as
+// it should end: no memory box, no abort, the table of the earlier passes.
+// Only a catalogue without any star line says that it holds none.
+TEST(Engine, LastPassWithoutAStarWithinTheLimit) {
+  const std::string path = std::string(TARVIN_BINARY_DIR) + "/bright-then-faint.dat";
+  {
+    std::ifstream in(kCatalogue);
+    std::ofstream out(path);
+    std::string line;
+    std::getline(in, line);
+    out << line << "\n";
+    while (std::getline(in, line)) out << line << "\n";
+    for (int i = 0; i < 20; ++i) out << " 1 0 0 0 10 0 0 0 9.0 faint\n";
+  }
+  platform::HeapBudget budget;
+  Recorder one;
+  const RunOutcome single = RunCalculation(MoscowJanuary2027(), one, budget);
+  RunInput in = MoscowJanuary2027();
+  in.CataloguePath = path;
+  in.Limits.StarCap = 1714;  // every star to 7 mag in the first pass
+  Recorder rec;
+  const RunOutcome o = RunCalculation(in, rec, budget);
+  EXPECT_EQ(o.Passes, 2);
+  EXPECT_FALSE(o.Aborted);
+  EXPECT_FALSE(o.NoStarWithinLimit);
+  EXPECT_TRUE(rec.messages.empty()) << rec.messages.front();
+  EXPECT_EQ(Table(o), Table(single));
+
+  const std::string empty = std::string(TARVIN_BINARY_DIR) + "/header-only.dat";
+  std::ofstream(empty) << "2000 2000\r\n";
+  in.CataloguePath = empty;
+  Recorder none;
+  const RunOutcome e = RunCalculation(in, none, budget);
+  EXPECT_TRUE(e.NoStarWithinLimit);
+  EXPECT_EQ(e.StarLinesRead, 0);
+  EXPECT_EQ(none.messages, (std::vector<std::string>{"Файл tarvin.dat:", "Ни одной звезды не покрывается"}));
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ TEST(EventLine, ColumnsAndRounding) {
   const Real mjd = astro::CalendarToMjd(2, 1, 2027, 5.0L / 3600);  // 0 h 0 m 5 s UT
   struct Case { Real pos, alt; const char* line; };
   const Case cases[] = {
-      {145.2L, 7.4L, "   2. 1.2027     0 00 05    покр    145     7     1.3  -0.3   7.2   J000011-002137"},
-      {359.6L, -1.5L, "   2. 1.2027     0 00 05    покр    360    -1     1.3  -0.3   7.2   J000011-002137"},
-      {0.4L, -1.7L, "   2. 1.2027     0 00 05    покр      0    -2     1.3  -0.3   7.2   J000011-002137"},
+      {145.2L, 7.4L, "   2. 1.2027     0 00 05    покр    145     7     1.3  -0.4   7.3   J000011-002137"},
+      {359.6L, -1.5L, "   2. 1.2027     0 00 05    покр    360    -1     1.3  -0.4   7.3   J000011-002137"},
+      {0.4L, -1.7L, "   2. 1.2027     0 00 05    покр      0    -2     1.3  -0.4   7.3   J000011-002137"},
   };
   for (const auto& c : cases) EXPECT_EQ(EventLine(Event(mjd, c.pos, c.alt)), c.line);
   // Column positions counted in characters.
@@ -31,9 +31,39 @@ TEST(EventLine, ColumnsAndRounding) {
   EXPECT_EQ(astro::Utf8Length(line), 67u + 15u);
 }
 
+// The time is rounded to the whole second before it is split, so the
+// seconds never read 60: the carry goes into the minutes, hours and date.
+TEST(EventLine, SecondsCarry) {
+  struct Case { std::int16_t day, month, year; Real hour; const char* start; };
+  const Case cases[] = {
+      {15, 6, 2017, 11 + 59 / 60.0L + 59.6L / 3600, "  15. 6.2017    12 00 00"},
+      {15, 6, 2017, 11 + 59 / 60.0L + 59.4L / 3600, "  15. 6.2017    11 59 59"},
+      {15, 6, 2017, 16 + 21 / 60.0L + 59.5L / 3600, "  15. 6.2017    16 22 00"},
+      {31, 12, 2017, 23 + 59 / 60.0L + 59.6L / 3600, "   1. 1.2018     0 00 00"},
+      {28, 2, 2016, 23 + 59 / 60.0L + 59.7L / 3600, "  29. 2.2016     0 00 00"},
+      {31, 12, 1799, 23 + 59 / 60.0L + 59.9L / 3600, "   1. 1.1800     0 00 00"},  // a negative MJD
+      {2, 1, 2027, 0.2L / 3600, "   2. 1.2027     0 00 00"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = EventLine(Event(astro::CalendarToMjd(c.day, c.month, c.year, c.hour), 10, 20));
+    EXPECT_EQ(line.substr(0, 24), c.start) << c.start;
+  }
+  // Lines keep the order of the unrounded times, also when two round alike.
+  TEventCollection events;
+  events.Insert(Event(astro::CalendarToMjd(15, 6, 2017, 12 + 0.4L / 3600), 1, 1, " later"));
+  events.Insert(Event(astro::CalendarToMjd(15, 6, 2017, 12 - 0.4L / 3600), 1, 1, " earlier"));
+  TLineCollection lines;
+  std::string noFile;
+  BuildResultsTable(OutputMode::Window, "x", 1, events, lines, noFile);
+  ASSERT_EQ(lines.Lines().size(), 7u);
+  for (const std::size_t i : {4u, 5u}) EXPECT_EQ(lines.Lines()[i].substr(0, 24), "  15. 6.2017    12 00 00");
+  EXPECT_TRUE(lines.Lines()[4].ends_with(" earlier"));
+  EXPECT_TRUE(lines.Lines()[5].ends_with(" later"));
+}
+
 TEST(EventLine, WideNumbersPushTheLineRight) {
   TEventRec graze(51544.5L, 10, 20, 12345.67L, -9876.5L, 7.25L, kReappearance, " G");
-  EXPECT_EQ(EventLine(graze), "   1. 1.2000    12 00 00    откр     10    20 12345.7-9876.5   7.2   G");
+  EXPECT_EQ(EventLine(graze), "   1. 1.2000    12 00 00    откр     10    20 12345.7-9876.5   7.3   G");
 }
 
 TEST(EventCollection, TimeOrderAndEqualTimes) {
@@ -54,8 +84,8 @@ TEST(ResultsTable, ThreeModes) {
     events.Insert(Event(61000.25L, 100, 30, " one"));
     events.Insert(Event(61000.30L, 250, 31, " one", kReappearance));
     TLineCollection lines(&budget);
-    std::ostringstream file;
-    ASSERT_TRUE(BuildResultsTable(mode, &file, "Москва", 2, events, lines));
+    std::string file;
+    BuildResultsTable(mode, "Москва", 2, events, lines, file);
     EXPECT_EQ(events.Count(), 0u);
     const auto& l = lines.Lines();
     ASSERT_GE(l.size(), 5u);
@@ -66,19 +96,19 @@ TEST(ResultsTable, ThreeModes) {
     EXPECT_EQ(l.back(), "      ");
     if (mode == OutputMode::Window) {
       EXPECT_EQ(l.size(), 7u);
-      EXPECT_TRUE(file.str().empty());
+      EXPECT_TRUE(file.empty());
     } else {
       EXPECT_EQ(l.size(), 5u);
     }
     if (mode == OutputMode::File) {
       // Event lines only, code page 866, CR LF.
-      const std::string text = file.str();
+      const std::string text = file;
       EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
       EXPECT_NE(text.find("\xAF\xAE\xAA\xE0"), std::string::npos);  // "покр"
       EXPECT_NE(text.find("one\r\n"), std::string::npos);
     }
     if (mode == OutputMode::Nowhere) {
-      EXPECT_TRUE(file.str().empty());
+      EXPECT_TRUE(file.empty());
     }
   }
 }

@@ -23,8 +23,8 @@ TChebPoly Line(Real ta, Real tb, Real a, Real b) {
   return p;
 }
 
-constexpr Real kTa = 0.25L, kTb = 0.25L + 0.0002737850787L;  // a 10-day chunk
-constexpr Real kHour = 1.0L / 876600;
+constexpr Real kTa = 0.25L, kTb = 0.25L + moon::kChunkLength;  // a 10-day chunk
+constexpr Real kHour = 1.0L / astro::kHoursPerCentury;
 
 struct MoonLines {
   TChebPoly ra, dec, dist;
@@ -100,7 +100,7 @@ TEST(Contacts, CentralPassFromTheGeocentre) {
   Contacts c;
   FindContacts(m.Moon(), tc, kGeocentre, 150, 10.1L, ok, c);
   ASSERT_TRUE(ok);
-  const Real mjd0 = tc * 36525 + 51544.5L;
+  const Real mjd0 = astro::TToMjd(tc);
   const Real x1 = Crossing(m, tc, 150, 10.1L, -2, 0), x2 = Crossing(m, tc, 150, 10.1L, 0, 2);
   EXPECT_NEAR(D((c.T1 - mjd0) * 24), D(x1), 2e-4);  // hours; the parabola is good to about a second
   EXPECT_NEAR(D((c.T2 - mjd0) * 24), D(x2), 2e-4);
@@ -125,7 +125,7 @@ TEST(Contacts, ShortChordInOneWindowAndOutsideThePath) {
   // Centred a quarter hour after the start of the search: inside the window 0..0.5 h.
   FindContacts(m.Moon(), tc - 0.25L * kHour, kGeocentre, 150, dStar, ok, c);
   ASSERT_TRUE(ok);
-  const Real mjd0 = (tc - 0.25L * kHour) * 36525 + 51544.5L;
+  const Real mjd0 = astro::TToMjd(tc - 0.25L * kHour);
   EXPECT_GT((c.T1 - mjd0) * 24, 0.0L);
   EXPECT_LT((c.T2 - mjd0) * 24, 0.5L);
   EXPECT_LT(c.T1, c.T2);
@@ -155,7 +155,7 @@ TEST(Contacts, CrossingOnTheSharedEdgeOfTwoWindowsCountsOnce) {
   Contacts c;
   FindContacts(m.Moon(), shifted, kGeocentre, 150, 10.1L, ok, c);
   ASSERT_TRUE(ok);
-  const Real mjd0 = shifted * 36525 + 51544.5L;
+  const Real mjd0 = astro::TToMjd(shifted);
   EXPECT_NEAR(D((c.T1 - mjd0) * 24), -0.5, 1e-6);
   EXPECT_NEAR(D((c.T2 - c.T1) * 24), D(Crossing(m, tc, 150, 10.1L, 0, 2) - x1), 2e-4);
 }
@@ -171,6 +171,110 @@ TEST(Sun, DarknessAtTheMiddleOfTheEvent) {
   // Archangelsk at midsummer midnight: white night, the Sun higher than -5.7.
   astro::GeocentricSite(64.55L, rc, rs);
   EXPECT_FALSE(IsSunDown(61211.875L, -40.5167L, rc, rs));
+}
+
+}  // namespace
+
+namespace {
+
+// The deepest point of the track and the near-graze mark, from the
+// geocentre, against the least distance found by a fine scan.
+TEST(Contacts, DepthOfTheTrackAndTheNearGrazeMark) {
+  const MoonLines m = Moon(100, 230);
+  const Real k = std::sqrt(kMoonRadiusK2);
+  for (const Real share : {0.98L, 0.95L, 0.5L}) {  // least distance as a share of the radius
+    const Real dStar = 10 - astro::RadToDeg(std::asin(share * k / 60));
+    bool found, ok;
+    Real tc;
+    FindConjunction(kTa, kTb, m.Moon(), 150, dStar, found, tc);
+    ASSERT_TRUE(found);
+    Contacts c;
+    FindContacts(m.Moon(), tc, kGeocentre, 150, dStar, ok, c);
+    ASSERT_TRUE(ok) << D(share);
+    TEventCircumstances first, second;
+    ContactDetails(m.Moon(), tc, kGeocentre, 150, dStar, c, first, second);
+    Real least = 1e9L;
+    for (Real x = -2.5L; x <= 2.5L; x += 1e-4L)
+      least = std::min(least, std::sqrt(GeocentricShadow(m, tc, 150, dStar, x) + kMoonRadiusK2));
+    const Real depth = (k - least) / k;
+    EXPECT_NEAR(D(first.Depth), D(depth), 1e-5) << D(share);
+    EXPECT_EQ(first.Depth, second.Depth);
+    EXPECT_EQ(first.NearGraze, depth < 0.03L) << D(share);
+    EXPECT_EQ(first.PairTime, c.T2);
+    EXPECT_EQ(second.PairTime, c.T1);
+    EXPECT_EQ(second.PairPosAngle, c.Pos1);
+  }
+}
+
+// An occultation by a rising star: the disappearance low, the reappearance
+// above 5 degrees, the Sun down at both. The pair is listed by one contact;
+// judged contact by contact only the reappearance is.
+TEST(Filters, PerEventListsTheOneObservableContact) {
+  const MoonLines m = Moon(100, 230);
+  Real rc, rs;
+  astro::GeocentricSite(56, rc, rs);
+  bool found;
+  Real tc;
+  FindConjunction(kTa, kTb, m.Moon(), 150, 10, found, tc);
+  ASSERT_TRUE(found);
+  const Real mjd0 = tc * 36525 + 51544.5L;
+  // The place's longitude puts the star `target` degrees high, rising, at the
+  // conjunction; the star's declination gives the longest chord for it. The
+  // parallax moves the chord's middle away from the conjunction, so the
+  // target is raised until the contacts straddle 5 degrees.
+  Site site{0, 0, rc, rs, 56};
+  Real bestDec = 10;
+  Contacts c;
+  bool straddles = false;
+  for (Real target = 0; target < 20 && !straddles; target += 1) {
+    const Real cosH = (astro::SinDeg(target) - astro::SinDeg(56) * astro::SinDeg(10)) /
+                      (astro::CosDeg(56) * astro::CosDeg(10));
+    const Real h0 = -astro::RadToDeg(std::acos(cosH));
+    site.LonWest = std::remainder(astro::LocalSiderealTime(mjd0, 0) * 15 - 150 - h0, 360.0L);
+    Real best = 0;
+    for (Real dec = 8.5L; dec <= 11.5L; dec += 0.01L) {
+      bool f, ok;
+      Real t;
+      FindConjunction(kTa, kTb, m.Moon(), 150, dec, f, t);
+      Contacts cc;
+      if (f) FindContacts(m.Moon(), t, site, 150, dec, ok, cc);
+      if (f && ok && cc.T2 - cc.T1 > best) {
+        best = cc.T2 - cc.T1;
+        bestDec = dec;
+        c = cc;
+      }
+    }
+    straddles = best * 24 > 0.8L && c.Alt1 < 5 && c.Alt2 > 5;
+  }
+  ASSERT_TRUE(straddles);
+  const Real lonWest = site.LonWest;
+  ASSERT_TRUE(IsSunDown(c.T1, lonWest, rc, rs) && IsSunDown(c.T2, lonWest, rc, rs));
+
+  TEventCollection pair, perEvent, higher;
+  std::int32_t n = 0;
+  TestStarOccultation(kTa, kTb, m.Moon(), site, 150, bestDec, "S", 5, pair, n);
+  ASSERT_EQ(pair.Count(), 2u);
+  EXPECT_EQ(pair.Items()[0].Phenomenon, kDisappearance);
+  EXPECT_TRUE(pair.Items()[0].Circ.PairListed);
+  site.Filters.PerEvent = true;
+  TestStarOccultation(kTa, kTb, m.Moon(), site, 150, bestDec, "S", 5, perEvent, n);
+  ASSERT_EQ(perEvent.Count(), 1u);
+  EXPECT_EQ(perEvent.Items()[0].Phenomenon, kReappearance);
+  EXPECT_EQ(perEvent.Items()[0].Time, c.T2);
+  EXPECT_FALSE(perEvent.Items()[0].Circ.PairListed);
+  EXPECT_EQ(perEvent.Items()[0].Circ.PairTime, c.T1);
+  // Above both contacts' altitudes nothing is listed, by the pair or by each.
+  site.Filters.MinAltitude = c.Alt2 + 0.1L;
+  TestStarOccultation(kTa, kTb, m.Moon(), site, 150, bestDec, "S", 5, higher, n);
+  site.Filters.PerEvent = false;
+  TestStarOccultation(kTa, kTb, m.Moon(), site, 150, bestDec, "S", 5, higher, n);
+  EXPECT_EQ(higher.Count(), 0u);
+  EXPECT_EQ(n, 2);
+  // A Sun limit below the Sun's altitude at the middle drops the pair.
+  site.Filters.MinAltitude = 5;
+  site.Filters.SunSineLimit = SunAltitudeSine((c.T1 + c.T2) / 2, lonWest, rc, rs) - 1e-6L;
+  TestStarOccultation(kTa, kTb, m.Moon(), site, 150, bestDec, "S", 5, higher, n);
+  EXPECT_EQ(higher.Count(), 0u);
 }
 
 }  // namespace

@@ -21,9 +21,8 @@
 #include <filesystem>
 #include <map>
 
-#include "app/period.h"
-#include "predict/method.h"
-#include "support/method_run.h"
+#include "predict/engine.h"
+#include "predict/period.h"
 #include "support/swe_stars.h"
 
 using namespace predict;
@@ -227,15 +226,18 @@ TEST(ReferenceAccuracy, ContactsAgainstTheirDefinitionMoscow2027) {
   in.CataloguePath = std::string(TARVIN_SOURCE_DIR) + "/data/tarvin.dat";
   in.Longitude = -kLonEast;
   in.Latitude = kLat;
-  const app::Period p = app::PeriodFromDates(2027, 1, 1, 2027, 12, 31);
+  const Period p = PeriodFromDates(2027, 1, 1, 2027, 12, 31);
   in.StartT = p.StartT;
   in.EndT = p.EndT;
   in.DeltaT = kDeltaT;
   in.MagIndex = 2;
-  std::vector<TEventRec> events[4];
-  for (int a = 0; a < 4; ++a) {
+  in.AlwaysKeepLines = true;
+  std::vector<TEventRec> events[kMethodCount];
+  for (int a = 0; a < kMethodCount; ++a) {
     in.AccuracyIndex = a;
-    events[a] = test_support::MethodEvents(in);
+    RunObserver quiet;
+    platform::HeapBudget budget;
+    events[a] = RunCalculation(in, quiet, budget).Events;
   }
   ASSERT_GT(events[kReferenceMethod].size(), 100u);
 
@@ -254,8 +256,8 @@ TEST(ReferenceAccuracy, ContactsAgainstTheirDefinitionMoscow2027) {
   ASSERT_GT(reference.size(), 100u);
 
   const char* names[] = {"fast", "normal", "precise", "reference"};
-  Figures figures[4];
-  for (int a = 0; a < 4; ++a) {
+  Figures figures[kMethodCount];
+  for (int a = 0; a < kMethodCount; ++a) {
     figures[a] = Compare(reference, events[a]);
     std::printf("%-9s %zu reference occultations, contacts missing %d, |dt| median %.3f s, 95%% %.3f s, max %.3f s\n",
                 names[a], reference.size(), figures[a].missing, figures[a].Quantile(0.5), figures[a].Quantile(0.95),

@@ -8,11 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <map>
 
-#include "app/period.h"
-#include "astro/textformat.h"
+#include "predict/period.h"
 #include "predict/engine.h"
 #include "support/swe_stars.h"
 
@@ -89,32 +87,23 @@ Comparison Compare(const std::vector<RefEvent>& reference, int accuracy) {
   in.PlaceName = "Москва";
   in.Longitude = -kLonEast;
   in.Latitude = kLat;
-  const app::Period p = app::PeriodFromDates(2027, 1, 1, 2027, 12, 31);
+  const predict::Period p = predict::PeriodFromDates(2027, 1, 1, 2027, 12, 31);
   in.StartT = p.StartT;
   in.EndT = p.EndT;
   in.DeltaT = kDeltaT;
   in.MagIndex = 1;
   in.AccuracyIndex = accuracy;
   in.AlwaysKeepLines = true;
-  RunObserver quiet;
+  // The engine's events as it hands them over before building the table.
+  struct EventRecorder : RunObserver {
+    std::vector<TEventRec> events;
+    void EventsFound(const std::vector<TEventRec>& found) override { events = found; }
+  } recorder;
   platform::HeapBudget budget;
   std::multimap<std::string, std::pair<std::string, double>> ours;  // star -> (phenomenon, JD)
-  // The engine's events, read back from its table lines.
-  RunOutcome o = RunCalculation(in, quiet, budget);
-  for (const std::string& line : o.Lines.Lines()) {
-    if (line.size() < 70 || line[4] != '.') continue;
-    const int day = std::stoi(line.substr(0, 4)), month = std::stoi(line.substr(5, 2)),
-              year = std::stoi(line.substr(8, 4));
-    const int h = std::stoi(line.substr(15, 3)), m = std::stoi(line.substr(19, 2)), s = std::stoi(line.substr(22, 2));
-    const double jd = static_cast<double>(astro::CalendarToMjd(static_cast<std::int16_t>(day),
-                                                               static_cast<std::int16_t>(month),
-                                                               static_cast<std::int16_t>(year), 0)) +
-                      2400000.5 + (h + m / 60.0 + s / 3600.0) / 24;
-    // Phenomenon in characters 29 to 32, the star from character 68 on.
-    const std::size_t phenomenon = astro::Utf8Prefix(line, 28).size();
-    const std::size_t star = astro::Utf8Prefix(line, 67).size();
-    ours.insert({Trim(line.substr(star)), {line.substr(phenomenon, std::strlen(kDisappearance)), jd}});
-  }
+  RunCalculation(in, recorder, budget);
+  for (const TEventRec& e : recorder.events)
+    ours.insert({Trim(e.Star), {e.Phenomenon, static_cast<double>(e.Time + astro::kJdMinusMjd)}});
   Comparison c;
   for (const RefEvent& ref : reference) {
     double best1 = 1e9, best4 = 1e9;

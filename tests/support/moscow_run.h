@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/period.h"
+#include "predict/period.h"
 #include "predict/engine.h"
 
 inline predict::RunInput MoscowRun(int y1, int m1, int d1, int y2, int m2, int d2) {
@@ -14,7 +14,7 @@ inline predict::RunInput MoscowRun(int y1, int m1, int d1, int y2, int m2, int d
   in.PlaceName = "Москва";
   in.Longitude = -(37 + 34 / 60.0L);
   in.Latitude = 55 + 45 / 60.0L;
-  const app::Period p = app::PeriodFromDates(static_cast<std::int16_t>(y1), static_cast<std::int16_t>(m1),
+  const predict::Period p = predict::PeriodFromDates(static_cast<std::int16_t>(y1), static_cast<std::int16_t>(m1),
                                              static_cast<std::int16_t>(d1), static_cast<std::int16_t>(y2),
                                              static_cast<std::int16_t>(m2), static_cast<std::int16_t>(d2));
   in.StartT = p.StartT;

@@ -38,9 +38,11 @@ std::vector<SweStar> WriteStarFile(const fs::path& folder, const std::string& ca
     const double ra = static_cast<double>(s.RA), dec = static_cast<double>(s.Dec);
     const double ad = std::fabs(dec);
     char line[256];
-    // Looked up by a nomenclature of our own: a name that starts with a
-    // digit would be taken as a star's number in the file.
-    std::snprintf(line, sizeof line, "%s,s%zu,ICRS,%d,%d,%.4f,%s%d,%d,%.3f,%.3f,%.3f,0,0,%.2f\n", name.c_str(),
+    // Named and looked up by a nomenclature of our own: a name that starts
+    // with a digit would be taken as a star's number in the file, and with
+    // the catalogue's names ("68 Ori", "q Tau") as the traditional names the
+    // search returned the contacts of other stars.
+    std::snprintf(line, sizeof line, "t%zu,s%zu,ICRS,%d,%d,%.4f,%s%d,%d,%.3f,%.3f,%.3f,0,0,%.2f\n", written.size(),
                   written.size(), static_cast<int>(ra), static_cast<int>(std::fmod(ra * 60, 60)),
                   std::fmod(ra * 3600, 60), dec < 0 ? "-" : "+", static_cast<int>(ad),
                   static_cast<int>(std::fmod(ad * 60, 60)), std::fmod(ad * 3600, 60),

@@ -1,0 +1,51 @@
+// What the details window of a results window shows for one event: its
+// circumstances in Russian beside a picture of the Moon's disc drawn with
+// characters (the lit part by the phase and the bright limb's side, north
+// up, east to the left as in the sky, the disappearance and reappearance
+// points of the star on the limb at their position angles).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "predict/events.h"
+
+namespace app {
+
+// The picture: a disc 2 * kDiscRadiusRows + 1 rows high and, for the cells'
+// aspect, twice as many columns wide, with the marks around it.
+inline constexpr int kDiscRadiusRows = 5;
+inline constexpr int kDiscRadiusColumns = 2 * kDiscRadiusRows;
+inline constexpr int kPictureRows = 2 * kDiscRadiusRows + 5;
+inline constexpr int kPictureColumns = 2 * kDiscRadiusColumns + 9;
+inline constexpr const char* kLitCell = "█";
+inline constexpr const char* kDarkCell = "░";
+// The marks outside the limb: the star's disappearance and reappearance.
+inline constexpr char kDisappearanceMark = 'D';
+inline constexpr char kReappearanceMark = 'R';
+
+// Where the mark of a position angle goes in the picture (row, column).
+void MarkCell(predict::Real positionAngle, int& row, int& column);
+
+// The picture's rows for one event (its lines are kPictureColumns characters).
+std::vector<std::string> MoonDiscPicture(const predict::TEventRec& event);
+
+// The circumstances of events[index] as the window's text lines.
+std::vector<std::string> DetailsText(const std::vector<predict::TEventRec>& events, std::size_t index);
+
+// The window's whole content: the text with the picture at its right.
+std::vector<std::string> DetailsLines(const std::vector<predict::TEventRec>& events, std::size_t index);
+
+// The content when the results window holds no event.
+std::vector<std::string> NoEventLines();
+
+// The event of a line of a results table: its index among the events, or
+// none for the title, header and closing lines.
+bool EventOfLine(std::size_t line, std::size_t eventCount, std::size_t& index);
+
+// Width and height of the details window (with its frame).
+inline constexpr int kDetailsWidth = 78;
+inline constexpr int kDetailsHeight = 21;
+
+}  // namespace app

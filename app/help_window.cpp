@@ -1,0 +1,33 @@
+#include "app/help_window.h"
+
+namespace app {
+
+using namespace platform::ui;
+
+HelpWindow::HelpWindow(const platform::HelpFile& help, HelpCtx ctx)
+    : history_(ctx),
+      view_(help,
+            [this](std::uint16_t ref) {
+              history_.Push(ref);
+              view_.Show(ref);
+            }),
+      dialog_(CentredOnDesktop(50, 18), "Help", hcHelpWindow) {
+  view_.Show(ctx);
+  dialog_.AddView({1, 1, 49, 17}, view_, hcHelpWindow);
+  dialog_.OnCommand([this](Command c) {
+    if (c == cmPrevHelpTopic) {
+      view_.Show(history_.Back());
+      dialog_.Redraw();
+      return true;
+    }
+    if (c == cmClose) {
+      dialog_.EndModal(cmCancel);
+      return true;
+    }
+    return false;
+  });
+}
+
+void HelpWindow::Run() { dialog_.Execute(); }
+
+}  // namespace app

@@ -1,0 +1,96 @@
+// The period dialog ("Укажите интервал расчета"): the typed first and last
+// dates, or the two calendars behind its Calendar button; then the year
+// checks and, where the estimate of ET - UT is not trusted, the question for
+// it. The typed texts are read by app/period.h, the arithmetic is
+// predict/period.h.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/app_tables.h"
+#include "app/calendar.h"
+#include "predict/period.h"
+#include "platform/ui.h"
+
+namespace app {
+
+using astro::Real;
+
+// The month calendar on the screen: its keys (also passed on to the dialog
+// where the dialog has a use for them) and the clicks on the month arrows.
+class DatePickerView : public platform::ui::View {
+ public:
+  explicit DatePickerView(std::int32_t day) : picker_(day) {}
+  TDatePicker& Picker() { return picker_; }
+  std::vector<std::string> Lines(int, int) override { return picker_.Lines(); }
+  std::vector<platform::ui::Highlight> Highlights() const override;
+  bool Key(platform::ui::ViewKey key, char32_t ch) override;
+  void Click(int x, int y, bool) override { picker_.Click(x, y); }
+
+ private:
+  TDatePicker picker_;
+};
+
+// Two picked days, as Modified Julian Day numbers.
+struct PickedDays {
+  std::int32_t Start = 0, End = 0;
+};
+
+// "Calendars": the first and the last day of the period picked on two
+// month calendars that start on the given days.
+class CalendarsDialog {
+ public:
+  CalendarsDialog(HelpCtx help, PickedDays days);
+  // The days picked; nothing when cancelled.
+  std::optional<PickedDays> Run();
+
+ private:
+  // The views outlive the dialog that draws them.
+  DatePickerView first_, second_;
+  platform::ui::Dialog dialog_;
+};
+
+// The question for ET - UT of the middle year, with the text shown in its
+// line: the text typed, or nothing when cancelled.
+class DeltaTDialog {
+ public:
+  DeltaTDialog(std::int16_t middleYear, const std::string& text);
+  std::optional<std::string> Run();
+
+ private:
+  platform::ui::Dialog dialog_;
+  platform::ui::InputLine line_;
+};
+
+// Asks for ET - UT, with the typed text, until it is a usable number:
+// the seconds, or nothing when cancelled.
+std::optional<Real> AskDeltaT(std::int16_t middleYear, Real estimate);
+
+// What the period dialog settles: the period and its ET - UT.
+struct PeriodChoice {
+  predict::Period Range;
+  Real DeltaT = 0;
+};
+
+class PeriodDialog {
+ public:
+  // The typed dates start from the whole current year, the calendars from
+  // its first and last day.
+  PeriodDialog() : PeriodDialog(CurrentYear()) {}
+  // The period and its ET - UT; nothing when cancelled, when the years are
+  // out of range, when the question for ET - UT is cancelled, or when a
+  // typed text is no whole number of 0..65535.
+  std::optional<PeriodChoice> Run();
+
+ private:
+  explicit PeriodDialog(int year);
+  PickedDays days_;
+  std::array<std::string, 6> texts_;
+  platform::ui::Dialog dialog_;
+  std::array<platform::ui::InputLine, 6> dates_;
+};
+
+}  // namespace app

@@ -1,0 +1,53 @@
+#include "app/results_windows.h"
+
+#include "app/app_tables.h"
+#include "app/option_dialogs.h"
+
+namespace app {
+
+using namespace platform::ui;
+
+ResultWindows::ResultWindows(TSettings& settings, platform::HeapBudget& memory, FailureReport reportFailure)
+    : settings_(settings), memory_(memory), reportFailure_(std::move(reportFailure)) {}
+
+void ResultWindows::Open(const std::string& title, std::vector<std::string> lines) {
+  auto w = std::make_unique<Window>(std::move(lines), &memory_);
+  Window* self = w.get();
+  w->Title = title;
+  TextWindow::Handlers h;
+  h.OnClose = [this, self] {
+    if (self->Viewer.Saved() || settings_.ResultsWriteMode == 0) return;
+    const Command answer = MessageBox(
+        MessageKind::Warning, {Centred("Data in the Window"), Centred(self->Title), Centred(" not Sawed!  Save it ?")},
+        MessageButtons::YesNo);
+    if (answer == cmYes) Save(*self);
+  };
+  h.OnGone = [self] { self->Gone = true; };
+  w->Shown = std::make_unique<TextWindow>(title, nextNumber_++, w->Viewer.Lines(), hcResults, std::move(h));
+  windows_.push_back(std::move(w));
+}
+
+void ResultWindows::SaveActive() {
+  for (auto& w : windows_)
+    if (!w->Gone && w->Shown->IsActive()) Save(*w);
+}
+
+void ResultWindows::SaveAll() {
+  for (auto& w : windows_)
+    if (!w->Gone && !w->Viewer.Saved()) Save(*w);
+}
+
+void ResultWindows::Sweep() {
+  std::erase_if(windows_, [](const std::unique_ptr<Window>& w) { return w->Gone || !w->Shown->IsOpen(); });
+}
+
+void ResultWindows::Save(Window& w) {
+  TResultViewer::SaveRequest r;
+  r.FileName = &settings_.ResultsFileName;
+  r.WriteMode = settings_.ResultsWriteMode;
+  r.AskName = [](const std::string& wildcard) { return AskResultsFileName(wildcard).value_or(std::string()); };
+  r.ReportFailure = reportFailure_;
+  w.Viewer.SaveResults(r);
+}
+
+}  // namespace app

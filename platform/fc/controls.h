@@ -1,0 +1,76 @@
+// The dialogs' controls that FINAL CUT does not have as the classic
+// framework had them: a list whose Enter and double click press the default
+// button, a radio cluster that moves its mark with the arrow keys, and a
+// widget that draws a View.
+#pragma once
+
+#include <final/final.h>
+
+#include <functional>
+#include <vector>
+
+#include "platform/ui_dialogs.h"
+
+namespace platform::ui::toolkit {
+
+namespace fc = finalcut;
+
+// A list box whose Enter and double click press the dialog's default button.
+class ListControl : public fc::FListBox {
+ public:
+  using fc::FListBox::FListBox;
+  std::function<void()> OnActivate;
+  void onKeyPress(fc::FKeyEvent* ev) override;
+  void onMouseDoubleClick(fc::FMouseEvent* ev) override;
+};
+
+class RadioControl;
+
+// The buttons of one radio cluster, children of the dialog one per line:
+// exactly one marked (or none, until the user picks one), the arrow keys
+// move the mark with the focus, and Tab reaches the cluster once, at its
+// marked button. FINAL CUT's FButtonGroup is a scroll view that draws a
+// frame with its title around its buttons, where the classic cluster has no
+// frame and its label stands above it as a control of its own. Hence this
+// hand-written cluster.
+class RadioGroup {
+ public:
+  std::vector<RadioControl*> Buttons;
+  // Marks button index (and focuses it); an index out of range does nothing.
+  void Mark(int index, bool focus);
+  int Value(int keep) const;
+  void SetValue(int value);
+  // Where the focus goes when the cluster is focused: its marked button.
+  fc::FWidget* FocusTarget() const;
+};
+
+class RadioControl : public fc::FRadioButton {
+ public:
+  RadioControl(const fc::FString& caption, fc::FWidget* parent, RadioGroup& group, int index)
+      : fc::FRadioButton(caption, parent), group_(group), index_(index) {}
+  void onKeyPress(fc::FKeyEvent* ev) override;
+  void onMouseUp(fc::FMouseEvent* ev) override;
+  void onMouseDown(fc::FMouseEvent*) override {}
+
+ private:
+  RadioGroup& group_;
+  int index_;
+};
+
+// Draws a View's lines and hands it keys and clicks.
+class ViewWidget : public fc::FWidget {
+ public:
+  ViewWidget(View& view, fc::FWidget* parent) : fc::FWidget(parent), view_(view) { setFocusable(); }
+  void draw() override;
+  void onKeyPress(fc::FKeyEvent* ev) override;
+  void onMouseDown(fc::FMouseEvent* ev) override;
+  void onMouseDoubleClick(fc::FMouseEvent* ev) override;
+
+ private:
+  // The keys the view has no use for belong to its dialog (Tab, Enter, Esc
+  // and the status line's keys).
+  void PassToDialog(fc::FKeyEvent* ev);
+  View& view_;
+};
+
+}  // namespace platform::ui::toolkit

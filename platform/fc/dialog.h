@@ -1,0 +1,67 @@
+// The FINAL CUT side of a modal dialog: its window (default button, Esc as
+// cmCancel, the status line's keys, the steps of RunWhile) and the parts
+// behind the typed control handles.
+#pragma once
+
+#include <final/final.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/fc/controls.h"
+#include "platform/ui_dialogs.h"
+
+namespace platform::ui {
+
+namespace fc = finalcut;
+
+namespace toolkit {
+
+class DialogWindow : public fc::FDialog {
+ public:
+  explicit DialogWindow(fc::FWidget* parent) : fc::FDialog(parent) {}
+  ~DialogWindow() override;
+
+  Command Result = cmCancel;
+  Command DefaultCommand = 0;
+  bool Running = false;
+  std::function<bool(Command)> CommandHandler;
+  std::function<bool()> Step;
+  std::chrono::milliseconds StepInterval{0};
+  std::chrono::steady_clock::time_point LastStep{};
+  bool InStep = false;
+
+  // Called from the event loop between events, never from inside one, so
+  // that the step may open boxes of its own.
+  void Poll();
+  void End(Command cmd);
+  void onKeyPress(fc::FKeyEvent* ev) override;
+  void onClose(fc::FCloseEvent* ev) override;
+};
+
+}  // namespace toolkit
+
+struct ControlPart {
+  enum class Type { Input, Label, Static, Button, Radio, List, View } ControlType;
+  fc::FWidget* Widget = nullptr;     // the first line of a static text
+  // The widget again, by its type, for the calls of the control's handle.
+  fc::FLineEdit* Input = nullptr;
+  toolkit::ListControl* List = nullptr;
+  fc::FLabel* Text = nullptr;
+  toolkit::RadioGroup Radios;        // of a radio cluster
+  Command Cmd = 0;                   // of a button
+  std::function<void(int)> OnListChange;
+  std::function<void()> OnPress;
+};
+
+struct Dialog::Impl {
+  toolkit::DialogWindow* Window = nullptr;
+  std::vector<std::unique_ptr<ControlPart>> Controls;
+  ControlPart* FirstFocusable = nullptr;
+  ControlPart* FocusAtStart = nullptr;
+  ControlPart& Add(ControlPart::Type type, fc::FWidget* widget, bool focusable);
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,300 @@
+#include "platform/fc/shell.h"
+
+#include <algorithm>
+
+#include "base/utf8.h"
+#include "platform/fc/dialog.h"
+#include "platform/fc/state.h"
+
+namespace platform::ui {
+
+namespace toolkit {
+
+// ---------------------------------------------------------------- widgets
+
+void DesktopWidget::draw() {
+  setColor(fc::FColor::Blue, fc::FColor::LightGray);
+  for (int y = 1; y <= static_cast<int>(getHeight()); ++y) {
+    print() << fc::FPoint{1, y} << fc::FString(getWidth(), L'░');
+  }
+}
+
+void DesktopWidget::onKeyPress(fc::FKeyEvent* ev) {
+  const Key k = FromFKey(ev->key());
+  if (k != Key::None && HandleKey(k)) ev->accept();
+}
+
+void StatusWindow::draw() {
+  const StatusDef* def = FindStatusDef(Screen()->Defs, shown_);
+  setColor(fc::FColor::Black, fc::FColor::LightGray);
+  print() << fc::FPoint{1, 1} << fc::FString(getWidth(), L' ');
+  print() << fc::FPoint{1, 1};
+  int x = 1;
+  spans_.clear();
+  auto put = [&](const std::string& s, bool high) {
+    setColor(high ? fc::FColor::Red : fc::FColor::Black, fc::FColor::LightGray);
+    print(fc::FString(s));
+    x += static_cast<int>(base::Utf8Length(s));
+  };
+  if (def) {
+    for (const StatusItem& item : def->Items) {
+      if (item.Text.empty()) continue;
+      const int from = x;
+      put(" ", false);
+      bool high = false;
+      std::string run;
+      for (char c : item.Text) {
+        if (c == '~') {
+          put(run, high);
+          run.clear();
+          high = !high;
+        }
+        else run += c;
+      }
+      put(run, high);
+      put(" ", false);
+      spans_.push_back({from, x, item.Cmd});
+    }
+  }
+  if (!shownHint_.empty() && x < static_cast<int>(getWidth()) - 2) {
+    put("│ ", false);
+    const std::size_t room = getWidth() - static_cast<std::size_t>(x) + 1;
+    put(std::string(base::Utf8Prefix(shownHint_, room)), false);
+  }
+}
+
+void StatusWindow::Refresh() {
+  ScreenState* s = Screen();
+  const HelpCtx ctx = CurrentHelpContext();
+  const std::string hint = s->H.Hint ? s->H.Hint(ctx) : std::string();
+  if (ctx != shown_ || hint != shownHint_) {
+    shown_ = ctx;
+    shownHint_ = hint;
+    redraw();
+  }
+}
+
+void StatusWindow::Tick() {
+  ScreenState* s = Screen();
+  RepairFocus();
+  if (!s->Started) {
+    s->Started = true;
+    if (s->H.OnStart) s->H.OnStart();
+  }
+  if (s->H.OnIdle) s->H.OnIdle();
+  Refresh();
+}
+
+void StatusWindow::onMouseUp(fc::FMouseEvent* ev) {
+  if (ev->getButton() != fc::MouseButton::Left) return;
+  for (const Span& s : spans_)
+    if (ev->getX() >= s.from && ev->getX() < s.to) {
+      IssueCommand(s.cmd);
+      return;
+    }
+}
+
+void ClockWindow::draw() {
+  setColor(fc::FColor::Black, fc::FColor::LightGray);
+  print() << fc::FPoint{1, 1} << fc::FString(getWidth(), L' ') << fc::FPoint{1, 1} << fc::FString(Text);
+}
+
+namespace {
+
+// Entries of one submenu padded so that their shown keys end in one column.
+std::vector<std::string> PaddedTexts(const std::vector<MenuEntry>& items) {
+  std::size_t width = 0;
+  for (const MenuEntry& e : items)
+    if (e.EntryKind != MenuEntry::Kind::Separator)
+      width = std::max(width, base::Utf8Length(VisibleText(e.Text)) + (e.Param.empty() ? 0 : base::Utf8Length(e.Param) + 2));
+  std::vector<std::string> out;
+  for (const MenuEntry& e : items) {
+    if (e.Param.empty()) out.push_back(e.Text);
+    else
+      out.push_back(e.Text + std::string(width - base::Utf8Length(VisibleText(e.Text)) - base::Utf8Length(e.Param), ' ') +
+                    e.Param);
+  }
+  return out;
+}
+
+std::vector<fc::FWindow*> TileableWindows(const ScreenState& s) {
+  std::vector<fc::FWindow*> out;
+  for (fc::FObject* child : s.Desk->getChildren()) {
+    auto* w = dynamic_cast<fc::FWindow*>(child);
+    if (w && w != s.Status && w != s.Clock && w != s.Bar && w->isShown() && w->isResizeable()) out.push_back(w);
+  }
+  return out;
+}
+
+// Tiled side by side in columns, or cascaded one cell apart, over the
+// desktop between the menu bar and the status line.
+void ArrangeWindows(const ScreenState& s, bool tile) {
+  std::vector<fc::FWindow*> windows = TileableWindows(s);
+  if (windows.empty()) return;
+  const int width = static_cast<int>(s.App->getDesktopWidth());
+  const int height = static_cast<int>(s.App->getDesktopHeight()) - 2;
+  const int n = static_cast<int>(windows.size());
+  for (int i = 0; i < n; ++i) {
+    if (tile) {
+      const int x0 = width * i / n, x1 = width * (i + 1) / n;
+      windows[i]->setGeometry(fc::FPoint{x0 + 1, 2},
+                              fc::FSize{static_cast<std::size_t>(x1 - x0), static_cast<std::size_t>(height)});
+    }
+    else {
+      windows[i]->setGeometry(fc::FPoint{i + 1, i + 2},
+                              fc::FSize{static_cast<std::size_t>(width - n + 1), static_cast<std::size_t>(height - n + 1)});
+    }
+  }
+  s.Desk->redraw();
+}
+
+}  // namespace
+
+}  // namespace toolkit
+
+using namespace toolkit;
+
+// ---------------------------------------------------------------- shell
+
+Shell::Shell(const char* programPath) : state_(std::make_unique<ScreenState>()) {
+  ScreenState* s = state_.get();
+  s->ProgramName = programPath ? programPath : "tarvin";
+  s->Argv[0] = s->ProgramName.data();
+  s->App = std::make_unique<ShellApplication>(s->Argc, s->Argv, *s);
+  s->App->BetweenEvents = [s] {
+    const auto now = std::chrono::steady_clock::now();
+    if (s->Status && now - s->LastTick >= std::chrono::milliseconds(50)) {
+      s->LastTick = now;
+      s->Status->Tick();  // the first one opens the start dialogs, which tick on
+    }
+    // A copy: a step may run a box, which pushes onto the stack.
+    const std::vector<DialogWindow*> running = s->Modal;
+    for (DialogWindow* w : running)
+      if (std::find(s->Modal.begin(), s->Modal.end(), w) != s->Modal.end()) w->Poll();
+  };
+  s->Desk = new DesktopWidget(s->App.get());
+  s->Desk->setGeometry(fc::FPoint{1, 1}, fc::FSize{s->App->getDesktopWidth(), s->App->getDesktopHeight()});
+  fc::FWidget::setMainWidget(s->Desk);
+  s->Status = new StatusWindow(s->Desk);
+  s->Status->ignorePadding();
+  s->Status->setGeometry(fc::FPoint{1, static_cast<int>(s->App->getDesktopHeight())},
+                         fc::FSize{s->App->getDesktopWidth(), 1});
+}
+
+Shell::~Shell() {
+  ScreenState* s = state_.get();
+  // Children go before their owners, in the reverse of their creation, so
+  // that each leaves its owner's list before the owner is destroyed.
+  for (auto it = s->Created.rbegin(); it != s->Created.rend(); ++it) delete *it;
+  s->Created.clear();
+  delete s->Clock;
+  delete s->Bar;
+  delete s->Status;
+  delete s->Desk;
+  s->App.reset();
+}
+
+void Shell::SetMenuBar(const std::vector<MenuEntry>& entries) {
+  ScreenState* s = state_.get();
+  s->Bar = new fc::FMenuBar(s->Desk);
+  auto bindCommand = [s](fc::FMenuItem* item, const MenuEntry& e, const std::string& text) {
+    SetHelp(item, e.Help);
+    if (e.EntryKind == MenuEntry::Kind::Item) {
+      s->ItemCommand[item] = e.Cmd;
+      const Command cmd = e.Cmd;
+      item->addCallback("clicked", [cmd] { IssueCommand(cmd); });
+      if (e.KeyCode != Key::None) s->MenuKeys.push_back({e.KeyCode, e.Cmd, item, text});
+    }
+  };
+  for (const MenuEntry& e : entries) {
+    if (e.EntryKind == MenuEntry::Kind::Submenu) {
+      auto* menu = new fc::FMenu(HotText(e.Text), s->Bar);
+      s->Created.push_back(menu);
+      bindCommand(menu->getItem(), e, e.Text);
+      const std::vector<std::string> texts = PaddedTexts(e.Items);
+      for (std::size_t i = 0; i < e.Items.size(); ++i) {
+        const MenuEntry& sub = e.Items[i];
+        if (sub.EntryKind == MenuEntry::Kind::Separator) {
+          auto* line = new fc::FMenuItem(menu);
+          s->Created.push_back(line);
+          line->setSeparator();
+          continue;
+        }
+        auto* item = new fc::FMenuItem(HotText(texts[i]), menu);
+        s->Created.push_back(item);
+        bindCommand(item, sub, texts[i]);
+      }
+    }
+    else {
+      auto* item = new fc::FMenuItem(HotText(e.Text), s->Bar);
+      s->Created.push_back(item);
+      bindCommand(item, e, e.Text);
+    }
+  }
+  // The clock over the rightmost 9 columns of the top line, in front of the bar.
+  s->Clock = new ClockWindow(s->Desk);
+  s->Clock->ignorePadding();
+  s->Clock->setGeometry(fc::FPoint{static_cast<int>(s->App->getDesktopWidth()) - 8, 1}, fc::FSize{9, 1});
+}
+
+void Shell::SetStatusLine(const std::vector<StatusDef>& defs) { state_->Defs = defs; }
+
+void Shell::SetHandlers(Handlers h) { state_->H = std::move(h); }
+
+int Shell::Run() {
+  state_->Desk->show();
+  return state_->App->exec();
+}
+
+void Shell::Quit() { state_->App->quit(); }
+
+void Shell::EnableCommand(Command cmd, bool enable) {
+  ScreenState* s = state_.get();
+  const bool was = !s->Disabled.count(cmd);
+  if (was == enable) return;
+  if (enable) s->Disabled.erase(cmd);
+  else s->Disabled.insert(cmd);
+  for (auto& [item, c] : s->ItemCommand)
+    if (c == cmd) {
+      if (enable) item->setEnable();
+      else item->setDisable();
+    }
+  if (s->Bar) s->Bar->redraw();
+}
+
+bool Shell::SetMenuEntryText(Key key, const std::string& text) {
+  for (ScreenState::Bound& b : state_->MenuKeys)
+    if (b.KeyCode == key) {
+      b.Text = text;
+      b.Item->setText(HotText(text));
+      return true;
+    }
+  return false;
+}
+
+std::string Shell::MenuEntryText(Key key) const {
+  for (const ScreenState::Bound& b : state_->MenuKeys)
+    if (b.KeyCode == key) return b.Text;
+  return {};
+}
+
+void Shell::SetClockText(const std::string& text) {
+  ClockWindow* clock = state_->Clock;
+  if (text == clock->Text) return;
+  clock->Text = text;
+  clock->redraw();
+}
+
+HelpCtx Shell::CurrentHelpContext() const { return toolkit::CurrentHelpContext(); }
+
+bool Shell::HasTileableWindow() const {
+  for (fc::FWindow* w : TileableWindows(*state_))
+    if (std::find(state_->Modal.begin(), state_->Modal.end(), w) == state_->Modal.end()) return true;
+  return false;
+}
+
+void Shell::TileWindows() { ArrangeWindows(*state_, true); }
+
+void Shell::CascadeWindows() { ArrangeWindows(*state_, false); }
+
+}  // namespace platform::ui

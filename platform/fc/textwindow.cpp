@@ -1,0 +1,198 @@
+// The text windows over the desktop: a FINAL CUT text view on the window's
+// frame with its scroll bars, the window's number in its title bar.
+#include <final/final.h>
+
+#include "platform/fc/state.h"
+#include "platform/ui_shell.h"
+
+namespace platform::ui {
+
+using namespace toolkit;
+
+namespace {
+
+// The text of a results window, with the toolkit's scrolling by keys,
+// mouse and scroll bars; the status line's keys go on to the commands.
+class TextArea : public fc::FTextView {
+ public:
+  using fc::FTextView::FTextView;
+  std::function<void(int line)> OnChoose;
+
+  // The first line in view: the vertical scroll bar holds the offset.
+  int TopLine() const {
+    for (const fc::FObject* child : getChildren()) {
+      const auto* bar = dynamic_cast<const fc::FScrollbar*>(child);
+      if (bar && bar->getWidth() == 1 && bar->getHeight() > 1) return bar->getValue();
+    }
+    return 0;
+  }
+
+  void onKeyPress(fc::FKeyEvent* ev) override {
+    if (OnChoose && (ev->key() == fc::FKey::Return || ev->key() == fc::FKey::Enter)) {
+      ev->accept();
+      OnChoose(TopLine());
+      return;
+    }
+    const Key k = FromFKey(ev->key());
+    if (k != Key::None) {
+      // Esc means nothing to a window; the status line takes its keys,
+      // and the rest (F10 for the menu bar) go on.
+      if (HandleKey(k) || k == Key::Esc) ev->accept();
+      return;
+    }
+    fc::FTextView::onKeyPress(ev);
+    Frame();
+  }
+  void onWheel(fc::FWheelEvent* ev) override {
+    fc::FTextView::onWheel(ev);
+    Frame();
+  }
+  void onMouseUp(fc::FMouseEvent* ev) override {
+    fc::FTextView::onMouseUp(ev);
+    Frame();
+    // A click on the text (not on the frame or the scroll bars): the view
+    // lies on the window's frame, so its text starts in its second row and
+    // column.
+    const int x = ev->getX(), y = ev->getY();
+    if (OnChoose && ev->getButton() == fc::MouseButton::Left && y >= 2 && y < static_cast<int>(getHeight()) &&
+        x >= 2 && x < static_cast<int>(getWidth()))
+      OnChoose(TopLine() + y - 2);
+  }
+  // The view lies on its window's frame and wipes it when it scrolls: the
+  // window draws the frame again.
+  void Frame() {
+    if (auto* w = getParentWidget()) w->redraw();
+  }
+};
+
+class TextWindowWidget : public fc::FDialog {
+ public:
+  TextWindowWidget(fc::FWidget* parent, int number) : fc::FDialog(parent), number_(number) {}
+  ~TextWindowWidget() override;
+  TextWindow::Impl* Owner = nullptr;
+  TextArea* Area = nullptr;
+
+  // The text fills the window below its title bar, its frame and scroll
+  // bars on the window's frame.
+  void Layout() {
+    if (getWidth() < 3 || getHeight() < 3) return;
+    Area->setGeometry(fc::FPoint{1, 2}, fc::FSize{getWidth(), getHeight() - 1});
+  }
+
+  void adjustSize() override {
+    fc::FDialog::adjustSize();
+    if (Area) Layout();
+  }
+
+  void draw() override {
+    fc::FDialog::draw();
+    DrawNumber();
+  }
+  // The toolkit draws the title bar anew on these, without draw().
+  void onWindowActive(fc::FEvent* ev) override {
+    fc::FDialog::onWindowActive(ev);
+    DrawNumber();
+  }
+  void onWindowInactive(fc::FEvent* ev) override {
+    fc::FDialog::onWindowInactive(ev);
+    DrawNumber();
+  }
+
+  // The window's number at the right of its title bar, as the classic
+  // frame showed it.
+  void DrawNumber() {
+    const std::string n = std::to_string(number_);
+    const int x = static_cast<int>(getWidth()) - static_cast<int>(n.size()) - 4;
+    if (x <= 1) return;
+    const auto& theme = getColorTheme();
+    if (isWindowActive()) setColor(theme->titlebar_active_fg, theme->titlebar_active_bg);
+    else setColor(theme->titlebar_inactive_fg, theme->titlebar_inactive_bg);
+    print() << fc::FPoint{x, 1} << fc::FString(n);
+  }
+
+  void onClose(fc::FCloseEvent* ev) override;
+
+ private:
+  int number_;
+};
+
+}  // namespace
+
+struct TextWindow::Impl {
+  TextWindowWidget* Widget = nullptr;
+  TextWindow::Handlers H;
+  bool Closing = false;
+};
+
+namespace {
+
+TextWindowWidget::~TextWindowWidget() {
+  ForgetWidget(this);
+  if (Area) ForgetWidget(Area);
+  if (Owner) {
+    TextWindow::Impl* owner = Owner;
+    owner->Widget = nullptr;
+    if (owner->H.OnGone) owner->H.OnGone();
+  }
+}
+
+void TextWindowWidget::onClose(fc::FCloseEvent* ev) {
+  if (Owner && !Owner->Closing) {
+    Owner->Closing = true;
+    if (Owner->H.OnClose) Owner->H.OnClose();
+  }
+  ev->accept();
+}
+
+}  // namespace
+
+TextWindow::TextWindow(const std::string& title, int number, const std::vector<std::string>& lines, HelpCtx help,
+                       Handlers handlers)
+    : impl_(new Impl) {
+  impl_->H = std::move(handlers);
+  auto* w = new TextWindowWidget(Desktop(), number);
+  w->Owner = impl_;
+  w->setText(fc::FString(title));
+  w->setResizeable();
+  w->Area = new TextArea(w);
+  w->Area->ignorePadding();
+  // One text of all lines: the view trims a blank line given alone away,
+  // but keeps it between others.
+  std::string all;
+  for (const std::string& l : lines) {
+    all += l;
+    all += '\n';
+  }
+  w->Area->append(fc::FString(all));
+  w->Area->OnChoose = impl_->H.OnChoose;
+  SetHelp(w, help);
+  SetHelp(w->Area, help);
+  impl_->Widget = w;
+  // Over the whole desktop between the menu bar and the status line.
+  const fc::FWidget* desk = Desktop();
+  w->setGeometry(fc::FPoint{1, 2}, fc::FSize{desk->getWidth(), desk->getHeight() - 2});
+  w->Layout();
+  w->show();
+  w->Area->setFocus();
+  w->redraw();
+}
+
+TextWindow::~TextWindow() {
+  if (impl_->Widget) {
+    TextWindowWidget* w = impl_->Widget;
+    w->Owner = nullptr;
+    impl_->Widget = nullptr;
+    delete w;
+    if (Desktop()) Desktop()->redraw();
+  }
+  delete impl_;
+}
+
+bool TextWindow::IsOpen() const { return impl_->Widget != nullptr && impl_->Widget->isShown(); }
+
+bool TextWindow::IsActive() const {
+  if (!impl_->Widget) return false;
+  return fc::FWindow::getActiveWindow() == impl_->Widget;
+}
+
+}  // namespace platform::ui

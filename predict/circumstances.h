@@ -1,0 +1,86 @@
+// What an observer needs to know about one contact beyond the table's
+// columns: where the Moon and the Sun stand in the sky, how full the Moon is,
+// whether the contact is on the sunlit or the dark part of the limb and how
+// far from a cusp, the star's apparent place, and whether the occultation is
+// close to a graze.
+//
+// Angles in degrees; altitudes without refraction; azimuths from north
+// through east; position angles from north through east.
+#pragma once
+
+#include <cstdint>
+
+#include "astro/timescale.h"
+
+namespace predict {
+
+using astro::Real;
+
+// One astronomical unit in Earth equatorial radii (149597870.7 / 6378.14 km).
+inline constexpr Real kAstronomicalUnitRadii = 23454.8L;
+// An occultation whose deepest point lies within this share of the Moon's
+// radius of the limb is close to a graze.
+inline constexpr Real kNearGrazeShare = 0.03L;
+
+enum class Limb : std::uint8_t { Bright, Dark };
+
+struct TEventCircumstances {
+  bool Known = false;       // false for an event made without them
+  Real MoonAltitude = 0;    // topocentric, of the Moon's centre
+  Real MoonAzimuth = 0;     // [0, 360)
+  Real StarAltitude = 0;    // as the table's h, unrounded
+  Real SunAltitude = 0;
+  Real Elongation = 0;      // geocentric angle Moon - Sun, [0, 180]
+  Real Illuminated = 0;     // per cent of the disc lit, + waxing, - waning
+  Real BrightLimbPA = 0;    // position angle of the midpoint of the bright limb
+  Limb ContactLimb = Limb::Dark;
+  Real CuspAngle = 0;       // [0, 90] along the limb from the nearer cusp
+  char Cusp = 'N';          // which cusp is the nearer: 'N' or 'S'
+  Real StarRa = 0;          // apparent place of date, degrees [0, 360)
+  Real StarDec = 0;
+  Real Depth = 0;           // deepest point of the track inside the limb, share of the Moon's radius
+  bool NearGraze = false;   // Depth below kNearGrazeShare
+  // The other contact of the same occultation.
+  Real PairTime = 0;        // MJD, UT
+  Real PairPosAngle = 0;
+  bool PairListed = true;   // false when the filters left the other contact out
+};
+
+// Everything the circumstances of one contact are computed from.
+struct ContactGeometry {
+  Real PosAngle = 0;                          // of the contact
+  Real StarRa = 0, StarDec = 0, StarAltitude = 0;
+  Real MoonRa = 0, MoonDec = 0, MoonDist = 0;  // geocentric, of date; distance in Earth radii
+  Real SunRa = 0, SunDec = 0;                  // geocentric, degrees
+  Real SunDist = kAstronomicalUnitRadii;       // Earth radii
+  Real LocalSiderealDeg = 0;                   // local sidereal time, degrees
+  Real Latitude = 0;                           // geographic, for the horizon
+  Real RhoCos = 0, RhoSin = 0;                 // the place from the Earth's centre, Earth radii
+  Real ObliquityDeg = 23.4393L;                // tells waxing from waning
+};
+
+// Altitude and azimuth of a direction (RA, Dec) for a local sidereal time
+// and a geographic latitude, degrees.
+void HorizonPlace(Real ra, Real dec, Real lstDeg, Real latitude, Real& altitude, Real& azimuth);
+
+// The Moon's centre as seen from the place: geocentric RA, Dec and distance
+// in Earth radii to topocentric RA and Dec.
+void TopocentricPlace(Real ra, Real dec, Real dist, Real lstDeg, Real rhoCos, Real rhoSin, Real& topoRa,
+                      Real& topoDec);
+
+// Elongation [0, 180], the signed illuminated per cent and the position
+// angle of the bright limb's midpoint, from the geocentric Moon and Sun.
+void MoonPhase(Real moonRa, Real moonDec, Real moonDist, Real sunRa, Real sunDec, Real sunDist, Real obliquity,
+               Real& elongation, Real& illuminated, Real& brightLimbPA);
+
+// The limb of a contact at position angle `pa`: the sunlit half of the limb
+// is the half centred on the bright limb's midpoint, between the two cusps
+// where the terminator meets the limb. The cusp angle counts along the limb
+// from the nearer cusp, and `cusp` says whether that is the northern one.
+void LimbOfContact(Real pa, Real brightLimbPA, Limb& limb, Real& cuspAngle, char& cusp);
+
+// All of the above for one contact; Depth, NearGraze and the pair fields
+// are the caller's.
+TEventCircumstances ComputeCircumstances(const ContactGeometry& g);
+
+}  // namespace predict

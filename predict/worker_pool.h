@@ -1,0 +1,42 @@
+// A fixed set of threads that share out the numbered tasks of one step; the
+// calling thread works too and the step returns when every task is done.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace predict {
+
+class WorkerPool {
+ public:
+  // `threads` counts the calling thread: 1 runs every task on it.
+  explicit WorkerPool(int threads);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  int Threads() const { return static_cast<int>(helpers_.size()) + 1; }
+  // Runs task(i) for every i in [0, count), each exactly once.
+  void Run(int count, const std::function<void(int)>& task);
+
+ private:
+  void Work();
+  void TakeTasks();
+
+  std::vector<std::thread> helpers_;
+  std::mutex mutex_;
+  std::condition_variable wake_, finished_;
+  std::uint64_t generation_ = 0;
+  bool stopping_ = false;
+  int busy_ = 0;  // helpers still in the current step
+  const std::function<void(int)>* task_ = nullptr;
+  int count_ = 0;
+  std::atomic<int> next_{0};
+};
+
+}  // namespace predict

@@ -1,0 +1,56 @@
+// Where users look for the catalogues (the README, tarvin-predict --help and
+// the help topic of the stars dialog): both files, their star counts and
+// magnitude limits as the files have them, and the naming rule.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/app_tables.h"
+#include "app/cli_options.h"
+#include "platform/files.h"
+#include "platform/helpfile.h"
+#include "platform/textcodec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Star lines of a bundled catalogue (all lines but the header).
+long StarCount(const char* file) {
+  const std::string text = Read(fs::path(TARVIN_SOURCE_DIR) / "data" / file);
+  return static_cast<long>(std::count(text.begin(), text.end(), '\n')) - 1;
+}
+
+// 4427 as "4427" or "4,427".
+bool HasCount(const std::string& text, long n) {
+  const std::string plain = std::to_string(n);
+  const std::string grouped = plain.substr(0, plain.size() - 3) + "," + plain.substr(plain.size() - 3);
+  return text.find(plain) != std::string::npos || text.find(grouped) != std::string::npos;
+}
+
+void ExpectCataloguesDescribed(const std::string& where, const std::string& text) {
+  for (const char* shown : {"tarvin.dat", "zodiac105.dat", "8.0", "10.5", "alf Tau", "77 Psc A", "SAO 138935",
+                            "HIP 79363 A", "J044535+183012", "Hipparcos"})
+    EXPECT_NE(text.find(shown), std::string::npos) << where << " lacks " << shown;
+  EXPECT_TRUE(HasCount(text, StarCount("tarvin.dat"))) << where;
+  EXPECT_TRUE(HasCount(text, StarCount("zodiac105.dat"))) << where;
+}
+
+TEST(CatalogueDocs, ReadmeHelpTextAndStarsDialogHelp) {
+  ExpectCataloguesDescribed("README.md", Read(fs::path(TARVIN_SOURCE_DIR) / "README.md"));
+  ExpectCataloguesDescribed("tarvin-predict --help", app::CliUsage());
+  const platform::HelpFile help(platform::ReadWholeFile(fs::path(TARVIN_BINARY_DIR) / "tarvin.HLP").value_or(""));
+  std::string topic;
+  for (const platform::HelpParagraph& p : help.Topic(app::hcStars).Paragraphs) topic += platform::Cp866ToUtf8(p.Text);
+  EXPECT_NE(topic.find("Звезды для расчета"), std::string::npos) << topic;
+  ExpectCataloguesDescribed("the help of the stars dialog", topic);
+}
+
+}  // namespace

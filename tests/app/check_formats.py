@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""tarvin-predict's csv, json and ics output for a short real run: equal to
+the golden files, readable by Python's csv and json modules, carrying the
+events of the results table of the same run, and an iCalendar file that keeps
+RFC 5545's rules (CR LF, lines of at most 75 octets, folding, escaped text).
+
+Usage: check_formats.py TARVIN_PREDICT SOURCE_DIR SCRATCH_DIR
+"""
+import csv
+import io
+import json
+import os
+import re
+import subprocess
+import sys
+
+predict, source, scratch = sys.argv[1:4]
+RUN = ["--place", "Москва", "--from", "2027-01-01", "--to", "2027-01-17", "--delta-t", "69", "--method", "normal"]
+GOLDEN = os.path.join(source, "tests", "predict", "golden", "moscow-2027-01-01-17")
+ENV = dict(os.environ, SOURCE_DATE_EPOCH="1798761600")
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+    return ok
+
+
+def run(*extra):
+    done = subprocess.run([predict, *RUN, *extra], capture_output=True, env=ENV)
+    check(done.returncode == 0, f"exit status {done.returncode} for {extra}: {done.stderr.decode()}")
+    return done.stdout
+
+
+def golden(ext):
+    with open(f"{GOLDEN}.{ext}", "rb") as f:
+        return f.read()
+
+
+# The table of the run, read back into events.
+table = run().decode("utf-8").split("\n")
+events = []
+for line in table:
+    if len(line) > 67 and line[4] == ".":
+        day, month, year = int(line[0:4]), int(line[5:7]), int(line[8:12])
+        h, m, s = int(line[14:18]), int(line[19:21]), int(line[22:24])
+        events.append(dict(date=(year, month, day), seconds=h * 3600 + m * 60 + s, phen=line[28:32],
+                           pa=int(line[34:39]), alt=int(line[39:45]), a=float(line[45:53]), b=float(line[53:59]),
+                           mag=float(line[60:65]), star=line[67:].strip()))
+check(len(events) >= 10, f"the table holds {len(events)} events")
+
+
+def same_event(row, ev, where):
+    t = re.fullmatch(r"(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d\.\d)Z", row["time_utc"])
+    if not check(t, f"{where}: time {row['time_utc']}"):
+        return
+    seconds = int(t[4]) * 3600 + int(t[5]) * 60 + float(t[6])
+    check((int(t[1]), int(t[2]), int(t[3])) == ev["date"], f"{where}: date")
+    # The table rounds the seconds; the rows keep a tenth.
+    check(abs(seconds - ev["seconds"]) <= 0.55, f"{where}: {row['time_utc']} against {ev['seconds']} s")
+    check({"D": "покр", "R": "откр"}[row["event"]] == ev["phen"], f"{where}: phenomenon")
+    check(abs(float(row["pa"]) - ev["pa"]) <= 0.55, f"{where}: pa")
+    check(abs(float(row["star_alt"]) - ev["alt"]) <= 0.55, f"{where}: altitude")
+    for k in ("a", "b", "mag"):
+        check(abs(float(row[k]) - ev[k]) < 1e-9, f"{where}: {k}")
+    check(row["star"] == ev["star"], f"{where}: star {row['star']!r}")
+    check(row["place"] == "Москва" and row["method"] == "normal" and float(row["delta_t"]) == 69.0,
+          f"{where}: place, method, delta_t")
+    check(row["limb"] in ("bright", "dark") and row["cusp"] in ("N", "S"), f"{where}: limb and cusp")
+    check(0 <= float(row["cusp_angle"]) <= 90, f"{where}: cusp angle")
+    check(0 <= float(row["moon_az"]) < 360 and 0 <= float(row["elongation"]) <= 180, f"{where}: angles")
+
+
+# CSV: RFC 4180 with CR LF, parsed by the csv module.
+out = run("--format", "csv")
+check(out == golden("csv"), "csv differs from its golden file")
+check(out.count(b"\r\n") == out.count(b"\n") and out.endswith(b"\r\n"), "csv lines end in CR LF")
+rows = list(csv.DictReader(io.StringIO(out.decode("utf-8"), newline="")))
+check(len(rows) == len(events), f"csv rows {len(rows)} against {len(events)} events")
+header = out.split(b"\r\n", 1)[0].decode().split(",")
+for i, (row, ev) in enumerate(zip(rows, events)):
+    same_event(row, ev, f"csv row {i + 1}")
+
+# JSON Lines: one object a line, numbers as numbers.
+out = run("--format", "json")
+check(out == golden("json"), "json differs from its golden file")
+objects = [json.loads(line) for line in out.decode("utf-8").splitlines()]
+check(len(objects) == len(events), f"json objects {len(objects)} against {len(events)} events")
+for i, (obj, ev) in enumerate(zip(objects, events)):
+    check(list(obj) == header, f"json object {i + 1}: keys in the order of the csv header")
+    check(isinstance(obj["pa"], float) and isinstance(obj["near_graze"], bool) and isinstance(obj["star"], str),
+          f"json object {i + 1}: types")
+    same_event({k: str(v) if not isinstance(v, str) else v for k, v in obj.items()}, ev, f"json object {i + 1}")
+    check(obj == {k: (json.loads(v) if k not in ("place", "method", "star", "event", "time_utc", "limb", "cusp")
+                      else v) for k, v in rows[i].items()}, f"json object {i + 1} equals csv row")
+
+# iCalendar.
+out = run("--format", "ics")
+check(out == golden("ics"), "ics differs from its golden file")
+check(out.endswith(b"\r\n") and out.count(b"\r\n") == out.count(b"\n"), "ics lines end in CR LF")
+physical = out.split(b"\r\n")[:-1]
+for n, line in enumerate(physical):
+    check(len(line) <= 75, f"ics line {n + 1} has {len(line)} octets")
+    line.decode("utf-8")  # each physical line is whole UTF-8: no character cut by the folding
+unfolded = []
+for line in physical:
+    if line.startswith(b" "):
+        unfolded[-1] += line[1:]
+    else:
+        unfolded.append(line)
+lines = [u.decode("utf-8") for u in unfolded]
+check(lines[0] == "BEGIN:VCALENDAR" and lines[-1] == "END:VCALENDAR", "ics calendar begins and ends")
+for prop in ("VERSION:2.0", "PRODID:"):
+    check(any(l.startswith(prop) for l in lines[:6]), f"ics calendar has {prop}")
+vevents = [i for i, l in enumerate(lines) if l == "BEGIN:VEVENT"]
+check(len(vevents) == sum(1 for e in events if e["phen"] == "покр"), "ics: one event per occultation")
+uids = set()
+for start in vevents:
+    end = lines.index("END:VEVENT", start)
+    props = {}
+    for l in lines[start + 1:end]:
+        name, value = l.split(":", 1)
+        props[name] = value
+    for p in ("UID", "DTSTAMP", "DTSTART", "DTEND", "SUMMARY", "DESCRIPTION"):
+        check(p in props, f"ics event at line {start}: {p}")
+    uids.add(props.get("UID"))
+    check(props.get("DTSTART", "") < props.get("DTEND", ""), f"ics event at line {start}: DTEND after DTSTART")
+    check(props.get("DTSTAMP") == "20270101T000000Z", "ics: DTSTAMP from SOURCE_DATE_EPOCH")
+    for p in ("SUMMARY", "DESCRIPTION", "LOCATION"):
+        # TEXT: a backslash only before \ ; , n N, and no bare ; or ,
+        v = props.get(p, "")
+        check(not re.search(r"\\[^\\;,nN]|(?<!\\)[;,]", re.sub(r"\\\\", "", v)), f"ics {p} escaping: {v}")
+    check("покр" in props["DESCRIPTION"] and "откр" in props["DESCRIPTION"], "ics description has both contacts")
+check(len(uids) == len(vevents), "ics UIDs are unique")
+
+# --output writes the same bytes as standard output, for every format.
+for fmt in ("csv", "json", "ics"):
+    path = os.path.join(scratch, f"formats-test.{fmt}")
+    if os.path.exists(path):
+        os.remove(path)
+    run("--format", fmt, "--output", path)
+    with open(path, "rb") as f:
+        check(f.read() == golden(fmt), f"--output {fmt}")
+    if fmt != "ics":
+        run("--format", fmt, "--output", path)  # appended, a csv header only once
+        with open(path, "rb") as f:
+            body = golden(fmt)
+            if fmt == "csv":
+                body = body.split(b"\r\n", 1)[1]
+            check(f.read() == golden(fmt) + body, f"--output {fmt} appended")
+
+if failures:
+    print("\n".join(failures))
+    sys.exit(1)
+print(f"csv, json and ics of {len(events)} events checked")

@@ -1,0 +1,151 @@
+// The details window's content: the picture of the Moon's disc (lit side,
+// phase, marks at their position angles) and the circumstances' text.
+#include "app/details.h"
+
+#include <gtest/gtest.h>
+
+#include "astro/textformat.h"
+#include "predict/event_formats.h"
+
+using namespace app;
+using predict::TEventRec;
+
+namespace {
+
+// The picture's cells as characters (the disc cells are multibyte).
+std::vector<std::u32string> Cells(const std::vector<std::string>& picture) {
+  std::vector<std::u32string> rows;
+  for (const std::string& line : picture) {
+    std::u32string row;
+    for (std::size_t i = 0; i < line.size();) {
+      const unsigned char c = static_cast<unsigned char>(line[i]);
+      const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      char32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
+      for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3F);
+      row += cp;
+      i += n;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEventRec Event(const char* phenomenon, double pa, double pairPa, double illuminated, double brightLimb) {
+  TEventRec e(61407.1L, pa, 30, 0.5L, -1.2L, 6.4L, phenomenon, " SAO 1");
+  e.Circ.Known = true;
+  e.Circ.Illuminated = illuminated;
+  e.Circ.BrightLimbPA = brightLimb;
+  e.Circ.PairPosAngle = pairPa;
+  e.Circ.PairTime = 61407.13L;
+  e.Circ.MoonAltitude = 30.26L;
+  e.Circ.MoonAzimuth = 181.04L;
+  e.Circ.SunAltitude = -20.55L;
+  e.Circ.Elongation = 90.1L;
+  e.Circ.CuspAngle = 45;
+  e.Circ.StarRa = 30;
+  e.Circ.StarDec = 10;
+  return e;
+}
+
+struct Count {
+  int litLeft = 0, litRight = 0, dark = 0;  // lit left and right of the middle column
+};
+
+Count CountCells(const std::vector<std::u32string>& rows) {
+  Count n;
+  const int centre = kPictureColumns / 2;
+  for (const std::u32string& row : rows) {
+    EXPECT_EQ(row.size(), static_cast<std::size_t>(kPictureColumns));
+    for (int c = 0; c < static_cast<int>(row.size()); ++c) {
+      if (row[static_cast<std::size_t>(c)] == U'█' && c != centre) (c < centre ? n.litLeft : n.litRight) += 1;
+      if (row[static_cast<std::size_t>(c)] == U'░') ++n.dark;
+    }
+  }
+  return n;
+}
+
+TEST(Details, MarksSitAtTheirPositionAnglesNorthUpEastLeft) {
+  const int centreRow = kPictureRows / 2, centreColumn = kPictureColumns / 2;
+  struct Case {
+    double pa;
+    int rowSign, columnSign;  // of (row - centre), (column - centre)
+  };
+  for (const Case& c : {Case{0, -1, 0}, Case{90, 0, -1}, Case{180, 1, 0}, Case{270, 0, 1}, Case{45, -1, -1},
+                        Case{300, -1, 1}}) {
+    int row, column;
+    MarkCell(c.pa, row, column);
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    EXPECT_EQ(sign(row - centreRow), c.rowSign) << c.pa;
+    EXPECT_EQ(sign(column - centreColumn), c.columnSign) << c.pa;
+  }
+  // Both marks of the star in the picture, outside the disc.
+  const auto rows = Cells(MoonDiscPicture(Event(predict::kDisappearance, 90, 270, 40, 270)));
+  int row, column;
+  MarkCell(90, row, column);
+  EXPECT_EQ(rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)], U'D');
+  MarkCell(270, row, column);
+  EXPECT_EQ(rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)], U'R');
+  EXPECT_EQ(rows[0][static_cast<std::size_t>(centreColumn)], U'С');  // north
+  // A reappearance's own angle is its R; the disappearance's comes from the pair.
+  const auto reappearance = Cells(MoonDiscPicture(Event(predict::kReappearance, 270, 90, 40, 270)));
+  EXPECT_EQ(reappearance, rows);
+}
+
+TEST(Details, LitPartFollowsThePhaseAndTheBrightLimb) {
+  // Bright limb to the west (PA 270): lit cells on the right only, while
+  // less than half is lit; to the east, on the left.
+  const Count west = CountCells(Cells(MoonDiscPicture(Event(predict::kDisappearance, 0, 180, 30, 270))));
+  EXPECT_EQ(west.litLeft, 0);
+  EXPECT_GT(west.litRight, 0);
+  const Count east = CountCells(Cells(MoonDiscPicture(Event(predict::kDisappearance, 0, 180, -30, 90))));
+  EXPECT_EQ(east.litRight, 0);
+  EXPECT_GT(east.litLeft, 0);
+  // More lit as the phase grows; the full Moon all lit, the new one all dark.
+  int previous = -1;
+  for (double k : {0.0, 10.0, 30.0, 50.0, 70.0, 90.0, 100.0}) {
+    const Count n = CountCells(Cells(MoonDiscPicture(Event(predict::kDisappearance, 0, 180, k, 270))));
+    const int lit = n.litLeft + n.litRight;
+    EXPECT_GT(lit, previous) << k;
+    previous = lit;
+    if (k == 0) {
+      EXPECT_EQ(lit, 0);
+    }
+    if (k == 100) {
+      EXPECT_EQ(n.dark, 0);
+    }
+  }
+}
+
+TEST(Details, TextShowsTheRowsValues) {
+  std::vector<TEventRec> events = {Event(predict::kDisappearance, 90, 270, 40, 270),
+                                   Event(predict::kReappearance, 270, 90, 40, 270)};
+  events[0].Circ.NearGraze = true;
+  const std::vector<std::string> text = DetailsText(events, 0);
+  std::string all;
+  for (const std::string& l : text) all += l + "\n";
+  for (const char* expected : {"Событие 1 из 2", "SAO 1  6.4 mag", "покр (исчезновение)", "30.3°", "181.0°", "-20.6°",
+                               "90.1°", "+40.0 %", "темный", "CA 45.0°", "Близко к касательному", "0.5  -1.2"})
+    EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
+  EXPECT_NE(all.find(predict::IsoTime(events[0].Time).substr(11, 10)), std::string::npos);
+  // The window's lines fit its interior.
+  for (const std::string& line : DetailsLines(events, 1))
+    EXPECT_LE(astro::Utf8Length(line), static_cast<std::size_t>(kDetailsWidth - 2)) << line;
+  EXPECT_LE(DetailsLines(events, 1).size(), static_cast<std::size_t>(kDetailsHeight - 2));
+  TEventRec bare(61407.1L, 90, 30, 0.5L, -1.2L, 6.4L, predict::kDisappearance, "X");
+  const std::vector<std::string> none = DetailsText({bare}, 0);
+  EXPECT_EQ(none.back(), " Обстоятельства не вычислены");
+}
+
+TEST(Details, EventOfATableLine) {
+  std::size_t index = 99;
+  EXPECT_FALSE(EventOfLine(0, 3, index));
+  EXPECT_FALSE(EventOfLine(3, 3, index));
+  EXPECT_TRUE(EventOfLine(4, 3, index));
+  EXPECT_EQ(index, 0u);
+  EXPECT_TRUE(EventOfLine(6, 3, index));
+  EXPECT_EQ(index, 2u);
+  EXPECT_FALSE(EventOfLine(7, 3, index));  // the closing line
+  EXPECT_FALSE(EventOfLine(4, 0, index));
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// The skip of distant stars, the passes that continue where the previous
+// one stopped, the threads and the many places of one run change nothing:
+// the tables are the same, byte for byte, as the plain run's.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "predict/engine.h"
+#include "support/moscow_run.h"
+#include "tools/catalogue_generator.h"
+
+using namespace predict;
+
+namespace {
+
+std::string Table(const TLineCollection& lines) {
+  std::string text;
+  for (const std::string& line : lines.Lines()) text += line + "\n";
+  return text;
+}
+
+struct RunResult {
+  std::string table;
+  std::int32_t occulted = 0;
+  std::int32_t passes = 0;
+  long long starsSeen = 0;
+};
+
+struct Counter : RunObserver {
+  long long last = 0, sum = 0;
+  bool StarDone(const StarProgress& p) override {
+    last = p.StarCounter;
+    return false;
+  }
+  void ProgressFinished() override { sum += last; }
+};
+
+RunResult Calculate(const RunInput& in) {
+  Counter counter;
+  platform::HeapBudget budget;
+  const RunOutcome o = RunCalculation(in, counter, budget);
+  return RunResult{Table(o.Lines), o.OccultedCount, o.Passes, counter.sum};
+}
+
+RunInput MoscowYear(int accuracy) {
+  RunInput in = MoscowRun(2027, 1, 1, 2027, 12, 31);
+  in.MagIndex = 3;
+  in.AccuracyIndex = accuracy;
+  in.SoundOn = false;
+  in.AlwaysKeepLines = true;
+  return in;
+}
+
+std::string TempFile(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / ("tarvin-scale-" + name)).string();
+}
+
+TEST(Scale, SkipChangesNoTableOfTheDefaultCatalogueInAnyMethod) {
+  for (int accuracy = 0; accuracy < 3; ++accuracy) {
+    RunInput in = MoscowYear(accuracy);
+    const RunResult skipped = Calculate(in);
+    in.SkipDistantStars = false;
+    const RunResult every = Calculate(in);
+    EXPECT_GT(every.occulted, 300) << accuracy;
+    EXPECT_EQ(skipped.occulted, every.occulted) << accuracy;
+    EXPECT_EQ(skipped.table, every.table) << accuracy;
+    // The stars left out still count as processed.
+    EXPECT_EQ(skipped.starsSeen, every.starsSeen) << accuracy;
+  }
+}
+
+TEST(Scale, SkipAndThreadsChangeNoTableOfTwoHundredThousandStars) {
+  const std::string path = TempFile("200k.dat");
+  tools::CatalogueSpec spec;
+  spec.Stars = 200000;
+  spec.FaintestMag = 8;
+  std::string error;
+  ASSERT_TRUE(tools::WriteCatalogueFile(path, spec, error)) << error;
+  RunInput in = MoscowRun(2027, 1, 1, 2027, 1, 31);
+  in.CataloguePath = path;
+  in.MagIndex = 3;
+  in.SoundOn = false;
+  in.AlwaysKeepLines = true;
+  in.Threads = 4;
+  in.SkipDistantStars = false;
+  const RunResult every = Calculate(in);
+  in.SkipDistantStars = true;
+  const RunResult skipped = Calculate(in);
+  in.Threads = 0;
+  const RunResult plain = Calculate(in);
+  std::filesystem::remove(path);
+  EXPECT_GT(every.passes, 10);  // 16,370 stars a pass
+  EXPECT_GT(every.occulted, 400);
+  EXPECT_EQ(skipped.table, every.table);
+  EXPECT_EQ(plain.table, every.table);
+}
+
+TEST(Scale, ThreadsGiveTheTableOfOneThreadWithEqualTimesInOrder) {
+  // Every star of the catalogue three times under other names: their events
+  // fall at equal times, and a table keeps them in the order of one thread.
+  const std::string path = TempFile("triples.dat");
+  {
+    std::ifstream src(std::string(TARVIN_SOURCE_DIR) + "/data/tarvin.dat", std::ios::binary);
+    std::ofstream out(path, std::ios::binary);
+    std::string line;
+    std::getline(src, line);
+    out << line << "\n";
+    while (std::getline(src, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.size() < 52) continue;
+      const std::string fields = line.substr(0, 52);
+      for (const char* tag : {" A", " B", " C"}) out << fields << tag << line.substr(52, 12) << "\n";
+    }
+  }
+  RunInput in = MoscowYear(1);
+  in.CataloguePath = path;
+  in.Limits.StarCap = 5000;  // a few passes as well
+  std::vector<std::string> tables;
+  for (int threads : {0, 1, 3, 8}) {
+    in.Threads = threads;
+    tables.push_back(Calculate(in).table);
+  }
+  std::filesystem::remove(path);
+  ASSERT_NE(tables[0].find(" A"), std::string::npos);
+  // The copies are tested in the order of the star collection (the last
+  // read first) and each event goes before those of its time found earlier:
+  // the table lists them A, B, C.
+  const std::size_t a = tables[0].find(" A");
+  ASSERT_NE(a, std::string::npos);
+  const std::size_t b = tables[0].find(" B", a), c = tables[0].find(" C", a);
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+  EXPECT_EQ(tables[0].substr(a - 60, 40), tables[0].substr(b - 60, 40));
+  for (std::size_t k = 1; k < tables.size(); ++k) EXPECT_EQ(tables[k], tables[0]) << k;
+}
+
+TEST(Scale, TwentyPlacesInOneRunGiveTheTablesOfTwentyRuns) {
+  RunInput many = MoscowRun(2027, 3, 1, 2027, 8, 31);
+  many.MagIndex = 3;
+  many.SoundOn = false;
+  many.AlwaysKeepLines = true;
+  many.Threads = 3;
+  // Places from the far south to the far north, east and west, one twice.
+  for (int k = 0; k < 20; ++k) {
+    RunPlace p;
+    p.Name = "Место " + std::to_string(k) + "  ";
+    p.Longitude = -180 + 19.1L * k;
+    p.Latitude = -62 + 6.5L * k;
+    many.Places.push_back(p);
+  }
+  many.Places[19] = many.Places[3];
+  Counter counter;
+  platform::HeapBudget budget;
+  const RunOutcome all = RunCalculation(many, counter, budget);
+  ASSERT_EQ(all.PlaceTables.size(), 20u);
+  std::int32_t found = 0, sum = 0;
+  for (int k = 0; k < 20; ++k) {
+    RunInput one = many;
+    one.Places.clear();
+    one.Threads = 0;
+    one.PlaceName = many.Places[static_cast<std::size_t>(k)].Name;
+    one.Longitude = many.Places[static_cast<std::size_t>(k)].Longitude;
+    one.Latitude = many.Places[static_cast<std::size_t>(k)].Latitude;
+    Counter c;
+    const RunOutcome single = RunCalculation(one, c, budget);
+    const RunOutcome::PlaceTable& table = all.PlaceTables[static_cast<std::size_t>(k)];
+    EXPECT_EQ(table.OccultedCount, single.OccultedCount) << k;
+    if (single.OccultedCount > 0) {
+      ++found;
+      EXPECT_EQ(Table(table.Lines), Table(single.Lines)) << k;
+    } else {
+      // The table of a place without events: the header and the closing line.
+      TLineCollection empty;
+      AddTableHeader(empty, TrimPlaceName(one.PlaceName), one.AccuracyIndex);
+      empty.Append(std::string(6, ' '));
+      EXPECT_EQ(Table(table.Lines), Table(empty)) << k;
+    }
+    sum += single.OccultedCount;
+  }
+  EXPECT_GT(found, 15);
+  EXPECT_EQ(all.OccultedCount, sum);
+}
+
+TEST(Scale, AFractionalMagnitudeLimit) {
+  const std::string path = TempFile("mags.dat");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "2000 2000\n";
+    for (const char* mag : {"10.09", "10.10", "10.11", "12.50"})
+      out << " 6 30  0.000   0.0000  23 20  0.00   0.000 " << mag << " m" << mag << "\n";
+  }
+  std::vector<std::int32_t> loaded;
+  for (Real limit : {10.1L, 12.5L}) {
+    RunInput in = MoscowRun(2027, 1, 1, 2027, 1, 2);
+    in.CataloguePath = path;
+    in.MagLimit = limit;
+    RunObserver quiet;
+    platform::HeapBudget budget;
+    loaded.push_back(RunCalculation(in, quiet, budget).StarsLoaded);
+  }
+  std::filesystem::remove(path);
+  // A star of 10.10 mag is within the limit of 10.1 mag, one of 10.11 is not.
+  EXPECT_EQ(loaded, (std::vector<std::int32_t>{2, 4}));
+}
+
+}  // namespace
