@@ -1,5 +1,6 @@
 #include "app/cli_options.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "astro/textformat.h"
@@ -8,10 +9,10 @@
 namespace app {
 
 const char* CliUsage() {
-  return "Usage: tarvin-predict (--place NAME | --lon DEG --lat DEG [--name TEXT])\n"
+  return "Usage: tarvin-predict (--place NAME | --lon DEG --lat DEG [--name TEXT] | --sites FILE)\n"
          "                      --from YYYY-MM-DD --to YYYY-MM-DD\n"
-         "                      [--mag 5|6|7|8] [--method fast|normal|precise|reference] [--height METRES]\n"
-         "                      [--delta-t SECONDS]\n"
+         "                      [--mag 5..16] [--method fast|normal|precise|reference] [--height METRES]\n"
+         "                      [--delta-t SECONDS] [--threads N]\n"
          "                      [--catalogue FILE] [--star NAME]... [--output FILE [--append | --overwrite]]\n"
          "                      [--format table|csv|json|ics]\n"
          "                      [--min-altitude DEG] [--sun-altitude DEG] [--per-event]\n"
@@ -22,8 +23,9 @@ const char* CliUsage() {
          "  --place NAME       a place of tarvin.plc in the current folder, else of the built-in list\n"
          "  --lon, --lat DEG   the place in decimal degrees, east and north positive\n"
          "  --name TEXT        the place's name in the title (with --lon and --lat)\n"
+         "  --sites FILE       every place of FILE in one run, one table after the other (below)\n"
          "  --from, --to       first and last date of the period, years 1750 to 2250\n"
-         "  --mag              limiting magnitude (default 7)\n"
+         "  --mag              limiting magnitude from 5 to 16 in steps of 0.1, e.g. 10.5 (default 7)\n"
          "  --method           calculation method (default reference: the Moon and the Sun from the\n"
          "                     Swiss Ephemeris files, the stars reduced in full, a measured ET - UT)\n"
          "  --height METRES    the place's height above the WGS 84 ellipsoid (default 0; reference only)\n"
@@ -43,7 +45,19 @@ const char* CliUsage() {
          "  --sun-altitude DEG the Sun must be lower than this (default: sine below -0.1, about -5.7)\n"
          "  --per-event        judge each contact by its own altitude and Sun, not the pair by one\n"
          "                     contact's altitude and the Sun at the middle\n"
+         "  --threads N        threads that share the stars (default: the machine's cores); the table\n"
+         "                     is the same with any number\n"
          "  --help             this text\n"
+         "\n"
+         "A sites file holds one place a line: name, longitude east, latitude north and, if wanted,\n"
+         "the height in metres, separated by commas, with decimal points:\n"
+         "    # my stations\n"
+         "    Москва, 37.57, 55.75, 150\n"
+         "    Station 4 (Kiev), 30.52, 50.45\n"
+         "'#' starts a comment; blank lines are skipped. A line that cannot be read is reported with\n"
+         "its number and left out, the other places are computed, and the exit status is then 1.\n"
+         "Each place gets its table, as a run for it alone would print it (csv, json and ics carry\n"
+         "the place in every row). The methods of the lunar series compute at sea level.\n"
          "\n"
          "The run starts at 0 h UT of the day before --from and ends at 0 h UT of the day after\n"
          "--to. The Moon is fitted in 10-day chunks counted from that start, so another --from\n"
@@ -55,7 +69,7 @@ const char* CliUsage() {
          "zodiac105.dat, 58,154 stars to 10.5 mag, whose stars to 8.0 mag are those of tarvin.dat;\n"
          "both hold the stars within 7 degrees of the ecliptic. A star is named by its Bayer or\n"
          "Flamsteed designation (alf Tau, 77 Psc A), else by its SAO number (SAO 138935), else by\n"
-         "its Hipparcos number (HIP 79363 A), else by its J2000 coordinates (J044535+183012).\n";
+         "its Hipparcos number (HIP 79363 A), else by its J2000 coordinates (J145611-202320).\n";
 }
 
 namespace {
@@ -136,11 +150,42 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
     } else if (option == "--mag") {
       const auto v = value();
       if (!v) return std::nullopt;
-      if (v->size() != 1 || (*v)[0] < '5' || (*v)[0] > '8') {
-        error = "--mag takes 5, 6, 7 or 8, not '" + *v + "'";
+      // Whole magnitudes or one decimal: 5 to 16 in steps of 0.1.
+      const std::string& t = *v;
+      const std::size_t point = t.find('.');
+      const std::string whole = t.substr(0, point);
+      const std::string tenth = point == std::string::npos ? "0" : t.substr(point + 1);
+      const auto digits = [](const std::string& d) {
+        return !d.empty() && std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+      };
+      const int tenths = digits(whole) && whole.size() <= 2 && digits(tenth) && tenth.size() == 1
+                             ? std::stoi(whole) * 10 + (tenth[0] - '0')
+                             : -1;
+      if (tenths < 50 || tenths > 160) {
+        error = "--mag takes a limit from 5 to 16 in steps of 0.1, not '" + t + "'";
         return std::nullopt;
       }
-      o.MagIndex = (*v)[0] - '5';
+      o.MagTenths = tenths;
+      o.MagIndex = std::clamp(tenths / 10 - 5, 0, 3);
+    } else if (option == "--sites") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      if (v->empty()) {
+        error = "--sites needs a file name";
+        return std::nullopt;
+      }
+      o.Sites = *v;
+    } else if (option == "--threads") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      const bool digits = !v->empty() && v->size() <= 4 &&
+                          std::all_of(v->begin(), v->end(), [](char c) { return c >= '0' && c <= '9'; });
+      const int n = digits ? std::stoi(*v) : 0;
+      if (n < 1 || n > 1024) {
+        error = "--threads takes a number of threads from 1 to 1024, not '" + *v + "'";
+        return std::nullopt;
+      }
+      o.Threads = n;
     } else if (option == "--method") {
       const auto v = value();
       if (!v) return std::nullopt;
@@ -223,12 +268,16 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
     }
   }
   if (o.Help) return o;
+  if (o.Sites && (o.Place || o.LonEast || o.Lat || !o.Name.empty())) {
+    error = "give either --sites or one place (--place, or --lon and --lat)";
+    return std::nullopt;
+  }
   if (o.Place && (o.LonEast || o.Lat)) {
     error = "give either --place or --lon and --lat";
     return std::nullopt;
   }
-  if (!o.Place && !(o.LonEast && o.Lat)) {
-    error = "give the place: --place NAME, or --lon and --lat";
+  if (!o.Sites && !o.Place && !(o.LonEast && o.Lat)) {
+    error = "give the place: --place NAME, or --lon and --lat, or --sites FILE";
     return std::nullopt;
   }
   if (!o.Name.empty() && o.Place) {

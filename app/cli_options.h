@@ -24,6 +24,7 @@ struct CliOptions {
   std::string Name;                  // title for --lon/--lat
   CliDate From, To;
   int MagIndex = 2;       // --mag 7
+  int MagTenths = 70;     // --mag: the limit in tenths of a magnitude, 50 to 160
   int AccuracyIndex = 3;  // --method reference (predict::kReferenceMethod)
   std::optional<Real> HeightMetres;  // --height, the reference method only
   std::optional<Real> DeltaT;
@@ -37,6 +38,9 @@ struct CliOptions {
   std::optional<Real> MinAltitude;  // degrees
   std::optional<Real> SunAltitude;  // degrees
   bool PerEvent = false;
+  // Many places in one run, and the threads of the run.
+  std::optional<std::string> Sites;  // --sites FILE
+  int Threads = 0;                   // --threads; 0: the machine's cores
 };
 
 // Parses the arguments after the program name. Returns the options, or an

@@ -168,4 +168,13 @@ bool EventOfLine(std::size_t line, std::size_t eventCount, std::size_t& index) {
   return true;
 }
 
+std::optional<std::size_t> ChosenEvent(int line, bool clicked, std::size_t eventCount) {
+  if (eventCount == 0 || line < 0) return std::nullopt;
+  std::size_t index;
+  const auto l = static_cast<std::size_t>(line);
+  if (EventOfLine(l, eventCount, index)) return index;
+  if (clicked) return std::nullopt;
+  return l < kTableHeadLines ? 0 : eventCount - 1;
+}
+
 }  // namespace app

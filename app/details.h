@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,14 @@ std::vector<std::string> NoEventLines();
 // none for the title, header and closing lines.
 bool EventOfLine(std::size_t line, std::size_t eventCount, std::size_t& index);
 
-// Width and height of the details window (with its frame).
+// The event chosen in a results table: a click on an event line gives that
+// event, Enter the first event line in view (the last event when only the
+// closing line is in view); none when the table has no event or the click
+// was not on an event line.
+std::optional<std::size_t> ChosenEvent(int line, bool clicked, std::size_t eventCount);
+
+// Width and height of the details window (with its title bar and frame).
 inline constexpr int kDetailsWidth = 78;
-inline constexpr int kDetailsHeight = 21;
+inline constexpr int kDetailsHeight = 22;  // a title bar, the frame, 19 rows of text
 
 }  // namespace app

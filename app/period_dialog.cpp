@@ -1,6 +1,7 @@
 #include "app/period_dialog.h"
 
 #include "app/period.h"
+#include "app/refusal_box.h"
 #include "astro/textformat.h"
 
 namespace app {
@@ -67,6 +68,7 @@ DeltaTDialog::DeltaTDialog(std::int16_t middleYear, const std::string& text) : d
   line_ = dialog_.AddInputLine({10, 6, 20, 7}, 128);
   line_.SetText(text);
   dialog_.Focus(line_);
+  dialog_.OnValid([this](Command) { return AcceptedOrShown(DeltaTRefusal(line_.Text())); });
 }
 
 std::optional<std::string> DeltaTDialog::Run() {
@@ -108,6 +110,14 @@ PeriodDialog::PeriodDialog(int year)
   dialog_.AddButton({30, 8, 40, 10}, "Cancel", cmCancel, false);
   for (std::size_t i = 0; i < dates_.size(); ++i) dates_[i].SetText(texts_[i]);
   dialog_.Focus(dates_[0]);
+  // Ok with a date field that is no whole number names the field; the
+  // Calendar button does not read the fields.
+  dialog_.OnValid([this](Command c) {
+    if (c != cmOK) return true;
+    std::array<std::string, 6> typed;
+    for (std::size_t i = 0; i < dates_.size(); ++i) typed[i] = dates_[i].Text();
+    return AcceptedOrShown(PeriodTextsRefusal(typed));
+  });
 }
 
 std::optional<PeriodChoice> PeriodDialog::Run() {

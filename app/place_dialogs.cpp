@@ -1,5 +1,7 @@
 #include "app/place_dialogs.h"
 
+#include "app/refusal_box.h"
+
 namespace app {
 
 using namespace platform::ui;
@@ -12,6 +14,8 @@ PlaceDialog::PlaceDialog(const PlaceList& places)
   dialog_.AddStaticText({2, 2, 43, 3}, "                         o  ,E    o  ,N");
   list_ = dialog_.AddListBox({2, 3, 42, 14}, places_.Lines(), hcSelectPlace);
   dialog_.Focus(list_);
+  // A line that does not read as a place, or an empty list, is said at once.
+  dialog_.OnValid([this](Command) { return AcceptedOrShown(PlaceChoiceRefusal(places_.Lines(), list_.Focused())); });
 }
 
 std::optional<Place> PlaceDialog::Run() {
@@ -44,6 +48,10 @@ NewPlaceDialog::NewPlaceDialog() : dialog_({21, 2, 59, 17}, "Установит�
   latitude_.SetText("00.00");
   fraction_.SetValue(0);
   dialog_.Focus(name_);
+  // Coordinates that are refused are said, and stay as typed to be mended.
+  dialog_.OnValid([this](Command) {
+    return AcceptedOrShown(NewPlaceRefusal(longitude_.Text(), latitude_.Text(), fraction_.Value(0)));
+  });
 }
 
 std::optional<std::string> NewPlaceDialog::Run() {

@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <thread>
 
 #include "app/cli_options.h"
 #include "app/places.h"
+#include "app/sites.h"
 #include "astro/textformat.h"
 #include "moon/lunarfit.h"
 #include "platform/files.h"
@@ -42,7 +44,7 @@ class ConsoleObserver : public predict::RunObserver {
   }
   void ChunkStarted(const std::string& periodLine) override { period_ = periodLine; }
   bool StarDone(const predict::StarProgress& p) override {
-    if (!terminal_ || (p.StarIndex & 63) != 0) return false;
+    if (!terminal_) return false;
     const auto now = std::chrono::steady_clock::now();
     if (now - last_ < std::chrono::milliseconds(100)) return false;
     last_ = now;
@@ -117,25 +119,32 @@ Real CalendarStamp() {
   return 40587.0L + static_cast<Real>(now) / 86400;  // MJD of 1970-01-01
 }
 
-// The events as the chosen format other than the table.
-std::string FormatEvents(app::OutputFormat format, const predict::RowContext& context,
-                         const std::vector<predict::TEventRec>& events, bool withHeader) {
+// The events as the chosen format other than the table, place by place.
+std::string FormatEvents(app::OutputFormat format, const std::vector<predict::RowContext>& contexts,
+                         const std::vector<std::vector<predict::TEventRec>>& events, bool withHeader) {
   std::string out;
   switch (format) {
     case app::OutputFormat::Csv:
       if (withHeader) out += predict::CsvHeader();
-      for (const predict::TEventRec& e : events) out += predict::CsvRow(context, e);
+      for (std::size_t p = 0; p < contexts.size(); ++p)
+        for (const predict::TEventRec& e : events[p]) out += predict::CsvRow(contexts[p], e);
       break;
     case app::OutputFormat::Json:
-      for (const predict::TEventRec& e : events) out += predict::JsonRow(context, e);
+      for (std::size_t p = 0; p < contexts.size(); ++p)
+        for (const predict::TEventRec& e : events[p]) out += predict::JsonRow(contexts[p], e);
       break;
     case app::OutputFormat::Ics:
-      out = predict::IcsCalendar({context}, {events}, CalendarStamp());
+      out = predict::IcsCalendar(contexts, events, CalendarStamp());
       break;
     case app::OutputFormat::Table:
       break;
   }
   return out;
+}
+
+// The limit as typed: 7, 10.5.
+std::string MagText(int tenths) {
+  return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
 }
 
 }  // namespace
@@ -151,9 +160,22 @@ int main(int argc, char** argv) {
   }
   moon::SetDiagnosticSink([](std::string_view line) { std::cerr << line << "\n"; });
 
-  // The place.
+  // The place, or the places of a sites file.
   predict::RunInput input;
-  if (options->Place) {
+  std::size_t refusedSites = 0;
+  if (options->Sites) {
+    const std::optional<std::string> text = platform::ReadWholeFile(*options->Sites);
+    std::error_code ec;
+    if (!text || fs::is_directory(*options->Sites, ec)) return Fail("cannot read the sites file " + *options->Sites);
+    const app::SitesList sites = app::ParseSites(*text);
+    for (const app::SiteRefusal& r : sites.Refused)
+      std::cerr << "tarvin-predict: " << *options->Sites << ":" << r.LineNumber << ": " << r.Reason
+                << "; the line is left out\n";
+    refusedSites = sites.Refused.size();
+    if (sites.Sites.empty()) return Fail("the sites file " + *options->Sites + " holds no place that can be read");
+    for (const app::SiteEntry& site : sites.Sites)
+      input.Places.push_back(predict::RunPlace{site.Name, -site.LonEast, site.Latitude, site.Height});
+  } else if (options->Place) {
     const app::PlaceList places = app::LoadPlaces(fs::current_path(), "tarvin.plc");
     const std::string wanted = platform::FoldCase(predict::TrimPlaceName(*options->Place));
     bool found = false;
@@ -208,6 +230,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  const Real magLimit = static_cast<Real>(options->MagTenths) / 10;
+
   // The catalogue.
   const fs::path programFolder = platform::OwnProgramPath("tarvin-predict").parent_path();
   input.CataloguePath = CataloguePath(options->Catalogue, programFolder);
@@ -220,7 +244,7 @@ int main(int argc, char** argv) {
     std::ifstream file(input.CataloguePath, std::ios::binary);
     if (file.is_open() && !fs::is_directory(input.CataloguePath, ec)) {
       const std::vector<predict::CatalogueStarName> known = predict::ReadStarNames(file);
-      const Real limit = input.MagIndex + 5;
+      const Real limit = magLimit;
       for (const std::string& wanted : options->Stars) {
         const predict::StarSelection one({wanted});
         const auto named = [&](const predict::CatalogueStarName& s) { return one.Wants(s.Name); };
@@ -231,12 +255,18 @@ int main(int argc, char** argv) {
           std::cerr << "tarvin-predict: " << predict::TrimPlaceName(star->Name.substr(star->Name.find_first_not_of(' ')))
                     << " is of "
                     << astro::RealToText(star->Mag, 1, 2) << " mag, fainter than the limit of "
-                    << input.MagIndex + 5 << " mag (--mag)\n";
+                    << MagText(options->MagTenths) << " mag (--mag)\n";
       }
     }
     input.Stars = predict::StarSelection(options->Stars);
   }
   input.MagIndex = options->MagIndex;
+  input.MagLimit = magLimit;
+  input.Threads = options->Threads > 0 ? options->Threads
+                                       : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  // Larger passes than the interactive program's (a few tens of megabytes),
+  // and room for the events of many places.
+  input.Limits.StarCap = 200000;
   input.AccuracyIndex = options->AccuracyIndex;
   input.HeightMetres = options->HeightMetres.value_or(0);
   input.SoundOn = false;
@@ -246,7 +276,7 @@ int main(int argc, char** argv) {
   input.Filters.PerEvent = options->PerEvent;
 
   ConsoleObserver observer(::isatty(STDERR_FILENO) == 1);
-  platform::HeapBudget budget;
+  platform::HeapBudget budget(std::size_t{4} << 30);
   predict::RunOutcome outcome = predict::RunCalculation(input, observer, budget);
   if (!outcome.CatalogueOpened) {
     const bool bareName = options->Catalogue && !fs::path(*options->Catalogue).has_parent_path();
@@ -258,36 +288,63 @@ int main(int argc, char** argv) {
     return Fail("the star catalogue " + input.CataloguePath + " holds no star");
   if (outcome.NoStarWithinLimit)
     return Fail("the star catalogue " + input.CataloguePath + " holds no star as bright as " +
-                std::to_string(input.MagIndex + 5) + " mag");
+                MagText(options->MagTenths) + " mag");
+
+  // The end status: a stopped run, or lines of the sites file left out.
+  const auto finish = [&]() {
+    if (outcome.Aborted) return Fail("the calculation was stopped before the end of the period");
+    if (refusedSites > 0)
+      return Fail(std::to_string(refusedSites) + " line(s) of the sites file " + *options->Sites +
+                  " could not be read; the other places were computed");
+    return 0;
+  };
+
+  // Every place with its events; one place when no sites file was given.
+  std::vector<predict::RowContext> contexts;
+  std::vector<std::vector<predict::TEventRec>> placeEvents;
+  std::vector<std::string> lines;
+  const auto addLines = [&](predict::TLineCollection& table, const std::string& name, std::int32_t occulted) {
+    std::vector<std::string> taken;
+    if (occulted > 0) {
+      taken = table.TakeLines();
+    } else {
+      predict::TLineCollection empty;
+      predict::AddTableHeader(empty, name, input.AccuracyIndex);
+      empty.Append(std::string(6, ' '));
+      taken = empty.TakeLines();
+    }
+    lines.insert(lines.end(), std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
+  };
+  if (input.Places.empty()) {
+    const std::string name = predict::TrimPlaceName(input.PlaceName);
+    contexts.push_back({name, -input.Longitude, input.Latitude, MethodKey(input.AccuracyIndex), input.DeltaT});
+    placeEvents.push_back(std::move(outcome.Events));
+    addLines(outcome.Lines, name, outcome.OccultedCount);
+  } else {
+    for (std::size_t p = 0; p < input.Places.size(); ++p) {
+      predict::RunOutcome::PlaceTable& table = outcome.PlaceTables[p];
+      contexts.push_back({table.PlaceName, -input.Places[p].Longitude, input.Places[p].Latitude,
+                          MethodKey(input.AccuracyIndex), input.DeltaT});
+      placeEvents.push_back(std::move(table.Events));
+      addLines(table.Lines, table.PlaceName, table.OccultedCount);
+    }
+  }
 
   if (options->Format != app::OutputFormat::Table) {
-    const predict::RowContext context{predict::TrimPlaceName(input.PlaceName), -input.Longitude, input.Latitude,
-                                      MethodKey(input.AccuracyIndex), input.DeltaT};
     if (options->Output) {
       std::error_code ec;
       const bool empty = !fs::exists(*options->Output, ec) || fs::file_size(*options->Output, ec) == 0 || ec;
       const bool replace = options->Overwrite || (options->Format == app::OutputFormat::Ics);
-      const std::string content = FormatEvents(options->Format, context, outcome.Events, replace || empty);
+      const std::string content = FormatEvents(options->Format, contexts, placeEvents, replace || empty);
       const std::string failure = replace ? platform::WriteFileReplacing(*options->Output, content)
                                           : platform::AppendToFile(*options->Output, content);
       if (!failure.empty()) return Fail("cannot write " + *options->Output + ": " + failure);
     } else {
-      std::cout << FormatEvents(options->Format, context, outcome.Events, true);
+      std::cout << FormatEvents(options->Format, contexts, placeEvents, true);
       std::cout.flush();
       if (!std::cout) return Fail("cannot write to standard output");
     }
-    if (outcome.Aborted) return Fail("the calculation was stopped before the end of the period");
-    return 0;
-  }
-
-  std::vector<std::string> lines;
-  if (outcome.OccultedCount > 0) {
-    lines = outcome.Lines.TakeLines();
-  } else {
-    predict::TLineCollection empty;
-    predict::AddTableHeader(empty, predict::TrimPlaceName(input.PlaceName), input.AccuracyIndex);
-    empty.Append(std::string(6, ' '));
-    lines = empty.TakeLines();
+    return finish();
   }
 
   if (options->Output) {
@@ -300,6 +357,6 @@ int main(int argc, char** argv) {
     std::cout.flush();
     if (!std::cout) return Fail("cannot write the table to standard output");
   }
-  if (outcome.Aborted) return Fail("the calculation was stopped before the end of the period");
-  return 0;
+  return finish();
 }
+

@@ -195,6 +195,8 @@ bool TPredictorApp::HandleCommand(Command cmd) {
     case cmHelpContents: ShowHelp(0); return true;
     case cmHelpOnHelp: ShowHelp(hcHelpOnHelp); return true;
     case cmSaveResults: results_.SaveActive(); return true;
+    case cmPrevEvent: results_.StepDetails(-1); return true;
+    case cmNextEvent: results_.StepDetails(+1); return true;
     default: return false;
   }
 }
@@ -259,7 +261,8 @@ void TPredictorApp::RunCalculation() {
   run_ = nullptr;
   if (outcome.OccultedCount > 0 && outcome.Mode == predict::OutputMode::Window) {
     if (!outcome.Lines.Lines().empty())
-      results_.Open("Покрытия звезд Луной / " + PlaceName + " /", outcome.Lines.TakeLines());
+      results_.Open("Покрытия звезд Луной / " + PlaceName + " /", outcome.Lines.TakeLines(),
+                    std::move(outcome.Events));
     CascadeWindows();
   }
 }

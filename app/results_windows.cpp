@@ -1,6 +1,7 @@
 #include "app/results_windows.h"
 
 #include "app/app_tables.h"
+#include "app/details.h"
 #include "app/option_dialogs.h"
 
 namespace app {
@@ -10,11 +11,15 @@ using namespace platform::ui;
 ResultWindows::ResultWindows(TSettings& settings, platform::HeapBudget& memory, FailureReport reportFailure)
     : settings_(settings), memory_(memory), reportFailure_(std::move(reportFailure)) {}
 
-void ResultWindows::Open(const std::string& title, std::vector<std::string> lines) {
+void ResultWindows::Open(const std::string& title, std::vector<std::string> lines,
+                         std::vector<predict::TEventRec> events) {
   auto w = std::make_unique<Window>(std::move(lines), &memory_);
   Window* self = w.get();
   w->Title = title;
+  w->Events = std::make_shared<const std::vector<predict::TEventRec>>(std::move(events));
   TextWindow::Handlers h;
+  const int number = nextNumber_;
+  h.OnChoose = [this, self, number](int line, bool clicked) { ShowDetails(*self, number, line, clicked); };
   h.OnClose = [this, self] {
     if (self->Viewer.Saved() || settings_.ResultsWriteMode == 0) return;
     const Command answer = MessageBox(
@@ -35,6 +40,19 @@ void ResultWindows::SaveActive() {
 void ResultWindows::SaveAll() {
   for (auto& w : windows_)
     if (!w->Gone && !w->Viewer.Saved()) Save(*w);
+}
+
+void ResultWindows::ShowDetails(Window& w, int number, int line, bool clicked) {
+  const std::optional<std::size_t> index = ChosenEvent(line, clicked, w.Events->size());
+  // A click beside the events of a table that has some opens nothing.
+  if (!index && clicked && !w.Events->empty()) return;
+  if (!w.Details) w.Details = std::make_unique<DetailsWindow>(number, w.Events);
+  w.Details->Show(index);
+}
+
+void ResultWindows::StepDetails(int step) {
+  for (auto& w : windows_)
+    if (w->Details && w->Details->IsActive()) w->Details->Step(step);
 }
 
 void ResultWindows::Sweep() {

@@ -3,6 +3,7 @@
 // active window (F2), of every window at exit, and the question when a
 // window with unsaved lines is closed. The results file and the write mode
 // come from the application's settings, as they stand when a save happens.
+// Each window keeps the events of its table for its details window.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/details_window.h"
 #include "app/results.h"
 #include "app/settings.h"
 #include "platform/heapbudget.h"
@@ -23,12 +25,15 @@ class ResultWindows {
   using FailureReport = std::function<void(const std::filesystem::path& file, const std::string& reason)>;
   ResultWindows(TSettings& settings, platform::HeapBudget& memory, FailureReport reportFailure);
 
-  // A new window of the lines, numbered after the ones before it.
-  void Open(const std::string& title, std::vector<std::string> lines);
+  // A new window of the lines and the events they list, numbered after the
+  // ones before it.
+  void Open(const std::string& title, std::vector<std::string> lines, std::vector<predict::TEventRec> events = {});
   // cmSaveResults: the active window saves its lines.
   void SaveActive();
   // Every window saves what it holds unsaved.
   void SaveAll();
+  // cmPrevEvent, cmNextEvent: the active details window steps.
+  void StepDetails(int step);
   // Windows the user has closed leave with their lines.
   void Sweep();
 
@@ -39,8 +44,14 @@ class ResultWindows {
     std::string Title;
     std::unique_ptr<platform::ui::TextWindow> Shown;
     bool Gone = false;
+    // The events of the table, with their circumstances, and the window
+    // that shows one of them (it goes with the results window).
+    std::shared_ptr<const std::vector<predict::TEventRec>> Events;
+    std::unique_ptr<DetailsWindow> Details;
   };
   void Save(Window& w);
+  // Enter (the first line in view) or a click on a line of window w.
+  void ShowDetails(Window& w, int number, int line, bool clicked);
 
   TSettings& settings_;
   platform::HeapBudget& memory_;

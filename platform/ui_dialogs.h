@@ -163,6 +163,10 @@ class Dialog {
   // Commands that reach the dialog while it runs (from its status line):
   // the handler returns true for those it takes.
   void OnCommand(std::function<bool(Command)> handler);
+  // The dialog's test of what it holds, asked with the command that would
+  // end it (any but cmCancel): false keeps it open with its controls as
+  // they are. The test may show a message box saying why.
+  void OnValid(std::function<bool(Command)> valid);
   // Frame without the close and zoom icons: only the buttons and keys end it.
   void SetNoFrameIcons();
   // The control that has the focus when the dialog starts.

@@ -21,9 +21,9 @@ class TextWindow {
   struct Handlers {
     std::function<void()> OnClose;  // before it closes; it closes whatever happens
     std::function<void()> OnGone;   // once it has closed
-    // A line chosen: Enter gives the first line in view, a click the
-    // line clicked (indexes of the lines given).
-    std::function<void(int line)> OnChoose;
+    // A line chosen: Enter gives the first line in view (clicked false), a
+    // click the line clicked (indexes of the lines given).
+    std::function<void(int line, bool clicked)> OnChoose;
   };
   TextWindow(const std::string& title, int number, const std::vector<std::string>& lines, HelpCtx help,
              Handlers handlers);

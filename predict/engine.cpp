@@ -120,7 +120,8 @@ struct PassRunner {
     FindConjunction(c.start, c.end, moonFit, ra, dec, found, tc);
     if (!found) return;
     for (std::size_t p = 0; p < places.size(); ++p) {
-      if (TestStarAtPlace(moonFit, tc, places[p].site, ra, dec, name, mag, out.events[p])) ++out.occulted[p];
+      if (TestStarAtPlace(moonFit, tc, places[p].site, ra, dec, name, mag, out.events[p], input.SkipDistantStars))
+        ++out.occulted[p];
     }
   }
 

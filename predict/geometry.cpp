@@ -229,8 +229,53 @@ void ContactDetails(const ChunkMoon& moon, Real Tc, const Site& site, Real StarR
   second.PairPosAngle = contacts.Pos1;
 }
 
+namespace {
+
+// The largest cosine of an angle that runs over [from, from + width]
+// degrees (width below 360), and the smallest.
+void CosineRange(Real from, Real width, Real& lowest, Real& highest) {
+  const Real a = from - 360 * std::floor(from / 360);
+  const Real b = a + width;
+  const Real ca = CosDeg(a), cb = CosDeg(b);
+  highest = b >= 360 ? 1 : std::max(ca, cb);
+  lowest = a <= 180 && b >= 180 ? -1 : (b >= 540 ? -1 : std::min(ca, cb));
+}
+
+constexpr Real kScanHours = 2.5L;  // contacts lie within this of the conjunction
+// Rounding of the altitude's sine between this bound and the contacts' own.
+constexpr Real kSineRounding = 1E-9L;
+// The Sun over the scan: its declination moves less than 0.05 degree in
+// 2.5 hours (sine and cosine by less than 0.001 each), its right ascension
+// less than 0.01 hour.
+constexpr Real kSunSineSlack = 0.002L;
+constexpr Real kSunRaSlackHours = 0.01L;
+
+}  // namespace
+
+bool CanListAtPlace(Real Tc, const Site& site, Real StarRa, Real StarDec) {
+  const Real mjd0 = Tc * astro::kDaysPerCentury + astro::kMjdJ2000 - site.DeltaT / 86400;
+  const Real lst0 = astro::LocalSiderealTime(mjd0, site.LonWest);
+  const Real sweep = 2 * kScanHours * kSiderealRate * 15;  // degrees of hour angle over the scan
+  // The star's altitude: its sine is RhoSin sd + RhoCos cd cos H, highest
+  // where cos H is.
+  Real cosLow, cosHigh;
+  CosineRange((-kScanHours * kSiderealRate + lst0) * 15 - StarRa, sweep, cosLow, cosHigh);
+  const Real highest = site.RhoSin * SinDeg(StarDec) + site.RhoCos * CosDeg(StarDec) * cosHigh;
+  if (highest < SinDeg(site.Filters.MinAltitude) - kSineRounding) return false;
+  // The Sun: an event is listed only in a dark enough sky at some moment
+  // of the scan.
+  Real raSun, decSun;
+  astro::SunPosition((mjd0 - astro::kMjdJ2000) / astro::kDaysPerCentury, raSun, decSun);
+  const Real hourAngle = (lst0 - kScanHours * kSiderealRate - kSunRaSlackHours - raSun) * 15;
+  CosineRange(hourAngle, sweep + 2 * kSunRaSlackHours * 15, cosLow, cosHigh);
+  const Real darkest =
+      SinDeg(decSun) * site.RhoSin + CosDeg(decSun) * site.RhoCos * cosLow - kSunSineSlack;
+  return darkest < site.Filters.SunSineLimit;
+}
+
 bool TestStarAtPlace(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec,
-                     const std::string& StarName, Real StarMag, std::vector<TEventRec>& found) {
+                     const std::string& StarName, Real StarMag, std::vector<TEventRec>& found, bool quickCheck) {
+  if (quickCheck && !CanListAtPlace(Tc, site, StarRa, StarDec)) return false;
   bool ok;
   Contacts c;
   FindContacts(moon, Tc, site, StarRa, StarDec, ok, c);
@@ -266,7 +311,7 @@ void TestStarOccultation(Real A, Real B, const ChunkMoon& moon, const Site& site
   FindConjunction(A, B, moon, StarRa, StarDec, found, tc);
   if (!found) return;
   std::vector<TEventRec> pair;
-  if (!TestStarAtPlace(moon, tc, site, StarRa, StarDec, StarName, StarMag, pair)) return;
+  if (!TestStarAtPlace(moon, tc, site, StarRa, StarDec, StarName, StarMag, pair, false)) return;
   ++occultedCount;
   for (TEventRec& e : pair) events.Insert(std::move(e));
 }

@@ -72,8 +72,16 @@ bool IsSunDown(Real Mjd, Real LonWest, Real RhoCos, Real RhoSin);
 // The part of the test that depends on the place, after a conjunction at
 // Tc: an occultation that passes the filters of the place appends its listed
 // events to `found` (disappearance first) and returns true.
+// With `quickCheck`, a place that cannot list an event (CanListAtPlace) is
+// left before the contacts are searched: the result is the same.
 bool TestStarAtPlace(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec,
-                     const std::string& StarName, Real StarMag, std::vector<TEventRec>& found);
+                     const std::string& StarName, Real StarMag, std::vector<TEventRec>& found, bool quickCheck);
+
+// False when no contact of a conjunction at Tc can be listed at the place:
+// the star stays below the filters' lowest altitude, or the Sun above their
+// darkness limit, over the whole scan of 2.5 hours either side (bounds from
+// the range of the hour angles, with the margins written at the code).
+bool CanListAtPlace(Real Tc, const Site& site, Real StarRa, Real StarDec);
 
 // Tests one star (apparent place of date, degrees) in the chunk [A, B]; an
 // occultation that is high enough and in a dark sky adds its two events to

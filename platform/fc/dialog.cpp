@@ -22,6 +22,15 @@ void DialogWindow::Poll() {
 }
 
 void DialogWindow::End(Command cmd) {
+  // The dialog's own test of what it holds may keep it open; it is not
+  // asked again while it is answering (its message box is up).
+  if (cmd != cmCancel && Valid && Running) {
+    if (InValid) return;
+    InValid = true;
+    const bool ok = Valid(cmd);
+    InValid = false;
+    if (!ok) return;
+  }
   Result = cmd;
   if (Running) done(cmd == cmCancel ? ResultCode::Reject : ResultCode::Accept);
 }
@@ -197,6 +206,8 @@ ViewControl Dialog::AddView(Rect r, View& view, HelpCtx help) {
 }
 
 void Dialog::OnCommand(std::function<bool(Command)> handler) { impl_->Window->CommandHandler = std::move(handler); }
+
+void Dialog::OnValid(std::function<bool(Command)> valid) { impl_->Window->Valid = std::move(valid); }
 
 void Dialog::SetNoFrameIcons() { impl_->Window->unsetTitlebarButtonVisibility(); }
 

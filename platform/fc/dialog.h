@@ -28,6 +28,8 @@ class DialogWindow : public fc::FDialog {
   Command DefaultCommand = 0;
   bool Running = false;
   std::function<bool(Command)> CommandHandler;
+  std::function<bool(Command)> Valid;
+  bool InValid = false;
   std::function<bool()> Step;
   std::chrono::milliseconds StepInterval{0};
   std::chrono::steady_clock::time_point LastStep{};

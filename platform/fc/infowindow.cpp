@@ -24,14 +24,15 @@ class InfoWidget : public fc::FDialog {
     const auto& theme = getColorTheme();
     setColor(theme->dialog_fg, theme->dialog_bg);
     const int width = static_cast<int>(getWidth()) - 2;
-    const int height = static_cast<int>(getHeight()) - 2;
+    // Below the title bar and the frame's top row, inside its sides.
+    const int height = static_cast<int>(getHeight()) - 3;
     for (int row = 0; row < height; ++row) {
       fc::FString text = row < static_cast<int>(Lines.size()) ? Lines[static_cast<std::size_t>(row)] : fc::FString();
       // Every cell of the interior, so that a shorter new line leaves
       // nothing of the old one.
       if (static_cast<int>(text.getLength()) > width) text = text.left(static_cast<std::size_t>(width));
       else text += fc::FString(static_cast<std::size_t>(width) - text.getLength(), L' ');
-      print() << fc::FPoint{2, row + 2} << text;
+      print() << fc::FPoint{2, row + 3} << text;
     }
   }
 

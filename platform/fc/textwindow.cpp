@@ -16,7 +16,7 @@ namespace {
 class TextArea : public fc::FTextView {
  public:
   using fc::FTextView::FTextView;
-  std::function<void(int line)> OnChoose;
+  std::function<void(int line, bool clicked)> OnChoose;
 
   // The first line in view: the vertical scroll bar holds the offset.
   int TopLine() const {
@@ -30,7 +30,7 @@ class TextArea : public fc::FTextView {
   void onKeyPress(fc::FKeyEvent* ev) override {
     if (OnChoose && (ev->key() == fc::FKey::Return || ev->key() == fc::FKey::Enter)) {
       ev->accept();
-      OnChoose(TopLine());
+      OnChoose(TopLine(), false);
       return;
     }
     const Key k = FromFKey(ev->key());
@@ -56,7 +56,7 @@ class TextArea : public fc::FTextView {
     const int x = ev->getX(), y = ev->getY();
     if (OnChoose && ev->getButton() == fc::MouseButton::Left && y >= 2 && y < static_cast<int>(getHeight()) &&
         x >= 2 && x < static_cast<int>(getWidth()))
-      OnChoose(TopLine() + y - 2);
+      OnChoose(TopLine() + y - 2, true);
   }
   // The view lies on its window's frame and wipes it when it scrolls: the
   // window draws the frame again.

@@ -35,15 +35,21 @@ bool HasCount(const std::string& text, long n) {
   return text.find(plain) != std::string::npos || text.find(grouped) != std::string::npos;
 }
 
+// The example of each kind of name, a star of tarvin.dat.
+const char* const kExampleNames[] = {"alf Tau", "77 Psc A", "SAO 138935", "HIP 79363 A", "J145611-202320"};
+
 void ExpectCataloguesDescribed(const std::string& where, const std::string& text) {
-  for (const char* shown : {"tarvin.dat", "zodiac105.dat", "8.0", "10.5", "alf Tau", "77 Psc A", "SAO 138935",
-                            "HIP 79363 A", "J044535+183012", "Hipparcos"})
+  for (const char* shown : {"tarvin.dat", "zodiac105.dat", "8.0", "10.5", "Hipparcos"})
     EXPECT_NE(text.find(shown), std::string::npos) << where << " lacks " << shown;
+  for (const char* name : kExampleNames) EXPECT_NE(text.find(name), std::string::npos) << where << " lacks " << name;
   EXPECT_TRUE(HasCount(text, StarCount("tarvin.dat"))) << where;
   EXPECT_TRUE(HasCount(text, StarCount("zodiac105.dat"))) << where;
 }
 
 TEST(CatalogueDocs, ReadmeHelpTextAndStarsDialogHelp) {
+  const std::string bright = Read(fs::path(TARVIN_SOURCE_DIR) / "data/tarvin.dat");
+  for (const char* name : kExampleNames)
+    EXPECT_NE(bright.find(" " + std::string(name) + "\r\n"), std::string::npos) << name << " is no star of tarvin.dat";
   ExpectCataloguesDescribed("README.md", Read(fs::path(TARVIN_SOURCE_DIR) / "README.md"));
   ExpectCataloguesDescribed("tarvin-predict --help", app::CliUsage());
   const platform::HelpFile help(platform::ReadWholeFile(fs::path(TARVIN_BINARY_DIR) / "tarvin.HLP").value_or(""));

@@ -130,7 +130,7 @@ TEST(Details, TextShowsTheRowsValues) {
   // The window's lines fit its interior.
   for (const std::string& line : DetailsLines(events, 1))
     EXPECT_LE(astro::Utf8Length(line), static_cast<std::size_t>(kDetailsWidth - 2)) << line;
-  EXPECT_LE(DetailsLines(events, 1).size(), static_cast<std::size_t>(kDetailsHeight - 2));
+  EXPECT_LE(DetailsLines(events, 1).size(), static_cast<std::size_t>(kDetailsHeight - 3));
   TEventRec bare(61407.1L, 90, 30, 0.5L, -1.2L, 6.4L, predict::kDisappearance, "X");
   const std::vector<std::string> none = DetailsText({bare}, 0);
   EXPECT_EQ(none.back(), " Обстоятельства не вычислены");
@@ -146,6 +146,14 @@ TEST(Details, EventOfATableLine) {
   EXPECT_EQ(index, 2u);
   EXPECT_FALSE(EventOfLine(7, 3, index));  // the closing line
   EXPECT_FALSE(EventOfLine(4, 0, index));
+  // Enter: the first event line in view; a click: the line clicked.
+  EXPECT_EQ(ChosenEvent(0, false, 3), 0u);
+  EXPECT_EQ(ChosenEvent(5, false, 3), 1u);
+  EXPECT_EQ(ChosenEvent(7, false, 3), 2u);
+  EXPECT_EQ(ChosenEvent(5, true, 3), 1u);
+  EXPECT_EQ(ChosenEvent(2, true, 3), std::nullopt);
+  EXPECT_EQ(ChosenEvent(7, true, 3), std::nullopt);
+  EXPECT_EQ(ChosenEvent(0, false, 0), std::nullopt);
 }
 
 }  // namespace

@@ -130,11 +130,13 @@ TEST(RunScreen, DeltaTIsAskedOnlyWhereTheEstimateIsNotTrusted) {
   TypePeriod(s, "2030", "1", "1", "2030", "12", "31");
   ASSERT_TRUE(s.WaitFor("Уточните разность")) << s.Text();
   EXPECT_NE(s.Text().find("времени на  2030 год"), std::string::npos) << s.Text();
-  // Until a number below 1000 in magnitude is given, the question stays.
+  // Until a number below 1000 in magnitude is given, the question stays,
+  // after a box that says what it takes.
   Field(s, "1000");
   s.Keys({"Enter"});
-  std::this_thread::sleep_for(300ms);
-  EXPECT_NE(s.Text().find("Уточните разность"), std::string::npos) << s.Text();
+  ASSERT_TRUE(s.WaitFor("больше -1000 и меньше 1000")) << s.Text();
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.WaitFor("Уточните разность")) << s.Text();
   Field(s, "999.9");
   s.Keys({"Enter"});
   ASSERT_TRUE(s.WaitFor("Выберите место наблюдений")) << s.Text();

@@ -63,7 +63,9 @@ class Screen {
   // On a small file system of its own (tmpfs, mounted when the test runs
   // as root) with smallDiskBytes free beside the program's files when that
   // is not 0: Mounted() tells whether it is.
-  explicit Screen(const std::string& name, const std::string& settings = "", std::size_t smallDiskBytes = 0) {
+  // extraFiles: (name, bytes) of files put into the folder before the start.
+  explicit Screen(const std::string& name, const std::string& settings = "", std::size_t smallDiskBytes = 0,
+                  const std::vector<std::pair<std::string, std::string>>& extraFiles = {}) {
     folder_ = fs::path(TARVIN_BINARY_DIR) / "e2e" / name;
     // Its own tmux server: tests of another build may run at the same time.
     socket_ = "tarvin-e2e-" + name + "-" + std::to_string(getpid());
@@ -83,6 +85,7 @@ class Screen {
     fs::copy_file(fs::path(TARVIN_BINARY_DIR) / "tarvin.dat", folder_ / "tarvin.dat");
     fs::copy_file(fs::path(TARVIN_BINARY_DIR) / "tarvin.HLP", folder_ / "tarvin.HLP");
     if (!settings.empty()) std::ofstream(folder_ / "tarvin.cfg", std::ios::binary) << settings;
+    for (const auto& [file, bytes] : extraFiles) std::ofstream(folder_ / file, std::ios::binary) << bytes;
     Tmux("kill-server 2>/dev/null");
     const std::string program = "env LANG=C.UTF-8 LC_ALL=C.UTF-8 ./tarvin; echo PROGRAM-ENDED; sleep 600";
     Tmux("-f /dev/null new-session -d -x 80 -y 25 -c " + Quote(folder_.string()) + " " + Quote(program));

@@ -2,7 +2,9 @@
 // one stopped, the threads and the many places of one run change nothing:
 // the tables are the same, byte for byte, as the plain run's.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -53,8 +55,11 @@ RunInput MoscowYear(int accuracy) {
   return in;
 }
 
+// Other builds on the machine run these tests at the same time: a name of
+// this process's own.
 std::string TempFile(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("tarvin-scale-" + name)).string();
+  return (std::filesystem::temp_directory_path() / ("tarvin-scale-" + std::to_string(::getpid()) + "-" + name))
+      .string();
 }
 
 TEST(Scale, SkipChangesNoTableOfTheDefaultCatalogueInAnyMethod) {
@@ -203,6 +208,63 @@ TEST(Scale, AFractionalMagnitudeLimit) {
   std::filesystem::remove(path);
   // A star of 10.10 mag is within the limit of 10.1 mag, one of 10.11 is not.
   EXPECT_EQ(loaded, (std::vector<std::int32_t>{2, 4}));
+}
+
+
+TEST(Scale, SkipChangesNoTableUnderOtherFilters) {
+  RunInput in = MoscowRun(2027, 1, 1, 2027, 6, 30);
+  in.MagIndex = 3;
+  in.SoundOn = false;
+  in.AlwaysKeepLines = true;
+  in.Threads = 2;
+  EventFilters low, perEvent, dark;
+  low.MinAltitude = -3;
+  low.SunSineLimit = 0.5L;  // the Sun up to 30 degrees high
+  perEvent.PerEvent = true;
+  perEvent.MinAltitude = 20;
+  dark.SunSineLimit = -0.309L;  // astronomical darkness, about -18 degrees
+  for (const EventFilters& f : {low, perEvent, dark}) {
+    in.Filters = f;
+    in.SkipDistantStars = true;
+    const RunResult skipped = Calculate(in);
+    in.SkipDistantStars = false;
+    const RunResult every = Calculate(in);
+    EXPECT_GT(every.occulted, 20);
+    EXPECT_EQ(skipped.table, every.table);
+  }
+}
+
+TEST(Scale, APassReadsOnFromWhereThePreviousOneStopped) {
+  std::string text = "2000 2000 header\r\n";
+  for (int i = 0; i < 50; ++i) {
+    text += " " + std::to_string(i % 24) + " 10 20.5 0.01 " + (i % 2 ? "-" : " ") + "05 30 10 -0.2 " +
+            (i % 5 == 0 ? "9.5" : "6.5") + " s" + std::to_string(i) + (i % 7 == 0 ? "\r\n\r\n" : "\r\n");
+  }
+  LoaderLimits limits;
+  limits.StarCap = 6;
+  TRunState run;
+  run.MagLimit = 8;
+  std::vector<std::string> names;
+  int passes = 0, refused = 0;
+  do {
+    // The lines of the earlier passes are spoilt before each pass: a pass
+    // that counted lines to skip (blank lines do not count) would lose stars.
+    std::string spoilt = text;
+    for (std::int64_t k = text.find('\n') + 1; k < run.FilePosition; ++k)
+      if (spoilt[static_cast<std::size_t>(k)] != '\n' && spoilt[static_cast<std::size_t>(k)] != '\r') spoilt[static_cast<std::size_t>(k)] = ' ';
+    std::istringstream in(spoilt);
+    platform::HeapBudget budget;
+    RunObserver quiet;
+    TStarCollection stars(&budget);
+    refused += LoadStarPortion(in, run, stars, budget, quiet, limits).RefusedCount;
+    for (const TStarRec& star : stars.Items()) names.push_back(star.Name);
+    ++passes;
+  } while (!run.LastPass && passes < 100);
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(passes, 7);  // 40 stars within the limit, six a pass
+  EXPECT_EQ(names.size(), 40u);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
 }
 
 }  // namespace

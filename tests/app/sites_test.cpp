@@ -1,0 +1,140 @@
+// The sites file of tarvin-predict --sites, and the command line's options
+// of many places, threads and fractional magnitude limits.
+#include "app/sites.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/cli_options.h"
+
+using namespace app;
+
+namespace {
+
+TEST(SitesFile, CommentsBlankLinesNamesAndRefusedLines) {
+  const SitesList list = ParseSites(
+      "\xEF\xBB\xBF# stations of the club\r\n"
+      "\r\n"
+      "Москва, 37.57, 55.75, 150\r\n"
+      "   Нижний Новгород (обсерватория) ,44.0,56.3   # a comment after the place\n"
+      "\t\n"
+      "Station 4, 200, 50\n"           // longitude out of range
+      "Kiev 30.52 50.45\n"             // no commas
+      "Минск, 27,56, 53,9\n"           // decimal commas
+      ", 10, 10\n"                     // no name
+      "Lima, -77.03, -12.05, x\n"      // height not a number
+      "Pole, 0, -90, -10");            // last line without a line end
+  ASSERT_EQ(list.Sites.size(), 3u);
+  EXPECT_EQ(list.Sites[0].Name, "Москва");
+  EXPECT_NEAR(static_cast<double>(list.Sites[0].LonEast), 37.57, 1e-12);
+  EXPECT_NEAR(static_cast<double>(list.Sites[0].Height), 150, 1e-12);
+  EXPECT_EQ(list.Sites[0].LineNumber, 3);
+  EXPECT_EQ(list.Sites[1].Name, "Нижний Новгород (обсерватория)");
+  EXPECT_NEAR(static_cast<double>(list.Sites[1].Latitude), 56.3, 1e-12);
+  EXPECT_EQ(list.Sites[1].Height, 0);
+  EXPECT_EQ(list.Sites[2].Name, "Pole");
+  EXPECT_EQ(list.Sites[2].LineNumber, 11);
+  ASSERT_EQ(list.Refused.size(), 5u);
+  const std::vector<int> lines = {6, 7, 8, 9, 10};
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(list.Refused[i].LineNumber, lines[i]);
+  EXPECT_NE(list.Refused[0].Reason.find("longitude"), std::string::npos) << list.Refused[0].Reason;
+  EXPECT_NE(list.Refused[1].Reason.find("commas"), std::string::npos);
+  EXPECT_NE(list.Refused[2].Reason.find("point"), std::string::npos);
+  EXPECT_NE(list.Refused[3].Reason.find("name"), std::string::npos);
+  EXPECT_NE(list.Refused[4].Reason.find("height"), std::string::npos);
+  EXPECT_TRUE(ParseSites("").Sites.empty());
+  EXPECT_TRUE(ParseSites("# nothing\n\n").Refused.empty());
+}
+
+TEST(CliOptions, SitesThreadsAndMagnitudes) {
+  const std::vector<std::string> period = {"--from", "2027-01-01", "--to", "2027-01-02"};
+  const auto parse = [&](std::vector<std::string> args, std::string& error) {
+    args.insert(args.end(), period.begin(), period.end());
+    return ParseCliOptions(args, error);
+  };
+  std::string error;
+  auto o = parse({"--sites", "club.txt", "--threads", "3", "--mag", "10.5"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(*o->Sites, "club.txt");
+  EXPECT_EQ(o->Threads, 3);
+  EXPECT_EQ(o->MagTenths, 105);
+  o = parse({"--lon", "1", "--lat", "2", "--mag", "16"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->MagTenths, 160);
+  EXPECT_EQ(o->Threads, 0);  // the machine's cores
+  o = parse({"--lon", "1", "--lat", "2", "--mag", "5.0"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->MagTenths, 50);
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {"--sites", "a.txt", "--lon", "1", "--lat", "2"},
+           {"--sites", "a.txt", "--place", "Москва"},
+           {"--sites", ""},
+           {"--lon", "1", "--lat", "2", "--threads", "0"},
+           {"--lon", "1", "--lat", "2", "--threads", "x"},
+           {"--lon", "1", "--lat", "2", "--mag", "4.9"},
+           {"--lon", "1", "--lat", "2", "--mag", "16.1"},
+           {"--lon", "1", "--lat", "2", "--mag", "10.55"},
+           {"--lon", "1", "--lat", "2", "--mag", "10,5"},
+           {"--lon", "1", "--lat", "2", "--mag", ".5"},
+       }) {
+    error.clear();
+    EXPECT_FALSE(parse(bad, error)) << bad[0] << " " << bad[1];
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+int RunCli(const std::string& args, std::string& out, std::string& err) {
+  const std::filesystem::path errFile =
+      std::filesystem::temp_directory_path() / ("tarvin-sites-test-" + std::to_string(::getpid()) + ".err");
+  const std::string command =
+      std::string(TARVIN_BINARY_DIR) + "/tarvin-predict " + args + " 2>" + errFile.string();
+  FILE* pipe = popen(command.c_str(), "r");
+  out.clear();
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  const int status = pclose(pipe);
+  std::ifstream e(errFile);
+  err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
+  std::filesystem::remove(errFile);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(TarvinPredict, SitesGiveTheTablesOfSingleRunsAndReportBadLines) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("tarvin-sites-test-" + std::to_string(::getpid()) + ".txt");
+  {
+    std::ofstream out(file);
+    out << "# two places and a bad line\n\nМосква Центр, 37.62, 55.75\nbroken line\nLa Palma, -17.88, 28.76, 2400\n";
+  }
+  const std::string period = " --from 2027-01-01 --to 2027-02-28 --delta-t 69 --mag 7.5";
+  std::string out, err, one, two, e1, e2;
+  EXPECT_EQ(RunCli("--sites " + file.string() + period, out, err), 1);  // a line was refused
+  EXPECT_NE(err.find(file.string() + ":4:"), std::string::npos) << err;
+  ASSERT_EQ(RunCli("--lon 37.62 --lat 55.75 --name 'Москва Центр'" + period + " --threads 1", one, e1), 0) << e1;
+  ASSERT_EQ(RunCli("--lon -17.88 --lat 28.76 --name 'La Palma'" + period + " --threads 2", two, e2), 0) << e2;
+  EXPECT_GT(one.size(), 500u);
+  EXPECT_EQ(out, one + two);
+  // CSV: one header, the place in every row.
+  ASSERT_EQ(RunCli("--sites " + file.string() + period + " --format csv", out, err), 1);
+  EXPECT_EQ(out.rfind("place,", 0), 0u);
+  EXPECT_EQ(out.find("\nplace,"), std::string::npos);  // the header once
+  EXPECT_NE(out.find("\nМосква Центр,"), std::string::npos);
+  EXPECT_NE(out.find("\nLa Palma,"), std::string::npos);
+  // A missing sites file, and one with no readable place.
+  EXPECT_EQ(RunCli("--sites /nonexistent/sites.txt" + period, out, err), 1);
+  EXPECT_NE(err.find("/nonexistent/sites.txt"), std::string::npos);
+  {
+    std::ofstream out2(file);
+    out2 << "# nothing but comments\n";
+  }
+  EXPECT_EQ(RunCli("--sites " + file.string() + period, out, err), 1);
+  EXPECT_NE(err.find("no place"), std::string::npos) << err;
+  std::filesystem::remove(file);
+}
+
+}  // namespace
