@@ -8,6 +8,11 @@
 
 namespace app {
 
+const char* MethodKey(int accuracyIndex) {
+  const auto count = static_cast<int>(std::size(kMethodKeys));
+  return kMethodKeys[accuracyIndex >= 0 && accuracyIndex < count ? accuracyIndex : 1];
+}
+
 const char* CliUsage() {
   return "Usage: tarvin-predict (--place NAME | --lon DEG --lat DEG [--name TEXT] | --sites FILE)\n"
          "                      --from YYYY-MM-DD --to YYYY-MM-DD\n"
@@ -189,10 +194,8 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
     } else if (option == "--method") {
       const auto v = value();
       if (!v) return std::nullopt;
-      if (*v == "fast") o.AccuracyIndex = 0;
-      else if (*v == "normal") o.AccuracyIndex = 1;
-      else if (*v == "precise") o.AccuracyIndex = 2;
-      else if (*v == "reference") o.AccuracyIndex = predict::kReferenceMethod;
+      const auto key = std::find(std::begin(kMethodKeys), std::end(kMethodKeys), *v);
+      if (key != std::end(kMethodKeys)) o.AccuracyIndex = static_cast<int>(key - std::begin(kMethodKeys));
       else {
         error = "--method takes fast, normal, precise or reference, not '" + *v + "'";
         return std::nullopt;

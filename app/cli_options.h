@@ -49,4 +49,9 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
 
 const char* CliUsage();
 
+// The names of the calculation methods on the command line (and in the
+// rows of csv and json), by accuracy index.
+inline constexpr const char* kMethodKeys[] = {"fast", "normal", "precise", "reference"};
+const char* MethodKey(int accuracyIndex);
+
 }  // namespace app

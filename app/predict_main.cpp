@@ -98,15 +98,6 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-const char* MethodKey(int accuracyIndex) {
-  switch (accuracyIndex) {
-    case 0: return "fast";
-    case 2: return "precise";
-    case predict::kReferenceMethod: return "reference";
-    default: return "normal";
-  }
-}
-
 // DTSTAMP of a calendar: SOURCE_DATE_EPOCH when it is set (reproducible
 // output), else now; as an MJD.
 Real CalendarStamp() {
@@ -317,14 +308,14 @@ int main(int argc, char** argv) {
   };
   if (input.Places.empty()) {
     const std::string name = predict::TrimPlaceName(input.PlaceName);
-    contexts.push_back({name, -input.Longitude, input.Latitude, MethodKey(input.AccuracyIndex), input.DeltaT});
+    contexts.push_back({name, -input.Longitude, input.Latitude, app::MethodKey(input.AccuracyIndex), input.DeltaT});
     placeEvents.push_back(std::move(outcome.Events));
     addLines(outcome.Lines, name, outcome.OccultedCount);
   } else {
     for (std::size_t p = 0; p < input.Places.size(); ++p) {
       predict::RunOutcome::PlaceTable& table = outcome.PlaceTables[p];
       contexts.push_back({table.PlaceName, -input.Places[p].Longitude, input.Places[p].Latitude,
-                          MethodKey(input.AccuracyIndex), input.DeltaT});
+                          app::MethodKey(input.AccuracyIndex), input.DeltaT});
       placeEvents.push_back(std::move(table.Events));
       addLines(table.Lines, table.PlaceName, table.OccultedCount);
     }
