@@ -18,7 +18,7 @@ import sys
 import icalendar  # Debian's python3-icalendar: a calendar reader of its own
 
 predict, source, scratch = sys.argv[1:4]
-RUN = ["--place", "Москва", "--from", "2027-01-01", "--to", "2027-01-17", "--delta-t", "69"]
+RUN = ["--place", "Москва", "--from", "2027-01-01", "--to", "2027-01-17", "--delta-t", "69", "--method", "normal"]
 GOLDEN = os.path.join(source, "tests", "predict", "golden", "moscow-2027-01-01-17")
 ENV = dict(os.environ, SOURCE_DATE_EPOCH="1798761600")
 failures = []
