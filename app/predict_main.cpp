@@ -211,11 +211,13 @@ int main(int argc, char** argv) {
   } else {
     bool known;
     std::int16_t middleYear;
-    input.DeltaT = predict::PeriodDeltaT(period, known, middleYear);
+    input.DeltaT = predict::MethodDeltaT(period, options->AccuracyIndex, known, middleYear);
     if (!known) {
-      std::cerr << "tarvin-predict: the estimate of ET - UT for " << middleYear
-                << " is not trusted; using " << astro::RealToText(input.DeltaT, 1, 1)
-                << " s (give --delta-t to set it)\n";
+      std::cerr << "tarvin-predict: "
+                << (options->AccuracyIndex == predict::kReferenceMethod
+                        ? "ET - UT has not been observed for " + std::to_string(middleYear) + "; using the prediction "
+                        : "the estimate of ET - UT for " + std::to_string(middleYear) + " is not trusted; using ")
+                << astro::RealToText(input.DeltaT, 1, 1) << " s (give --delta-t to set it)\n";
     }
   }
 
@@ -257,6 +259,7 @@ int main(int argc, char** argv) {
   // and room for the events of many places.
   input.Limits.StarCap = 200000;
   input.AccuracyIndex = options->AccuracyIndex;
+  input.HeightMetres = options->HeightMetres.value_or(0);
   input.SoundOn = false;
   input.AlwaysKeepLines = true;
   if (options->MinAltitude) input.Filters.MinAltitude = *options->MinAltitude;
@@ -271,6 +274,7 @@ int main(int argc, char** argv) {
     return Fail("cannot open the star catalogue " + (bareName ? *options->Catalogue : input.CataloguePath) +
                 (bareName ? " (neither in the current folder nor in " + programFolder.string() + ")" : ""));
   }
+  if (outcome.EphemerisMissing) return Fail("the ephemeris files of the period are missing (see above)");
   if (outcome.NoStarWithinLimit && outcome.StarLinesRead == 0)
     return Fail("the star catalogue " + input.CataloguePath + " holds no star");
   if (outcome.NoStarWithinLimit)

@@ -90,7 +90,7 @@ std::string Slurp(const std::filesystem::path& p) { return platform::ReadWholeFi
 
 TEST(TarvinPredict, TableExitStatusAndFiles) {
   std::string out;
-  ASSERT_EQ(RunPredict("--place москва --from 2027-01-01 --to 2027-01-31 --delta-t 69", out), 0);
+  ASSERT_EQ(RunPredict("--place москва --from 2027-01-01 --to 2027-01-31 --delta-t 69 --method normal", out), 0);
   EXPECT_EQ(out, Slurp(std::string(TARVIN_SOURCE_DIR) + "/tests/predict/golden/moscow-2027-01.txt"));
   EXPECT_EQ(RunPredict("--place Nowhere --from 2027-01-01 --to 2027-01-31", out), 2);
   EXPECT_EQ(RunPredict("--lon 1 --lat 2 --from 1700-01-01 --to 1700-01-31", out), 2);
@@ -125,7 +125,7 @@ std::vector<std::string> EventLines(const std::string& table) {
 }
 
 TEST(TarvinPredict, FiltersKeepTheTableByDefaultAndNarrowOrWidenIt) {
-  const std::string run = "--place Москва --from 2027-01-01 --to 2027-01-31 --delta-t 69";
+  const std::string run = "--place Москва --from 2027-01-01 --to 2027-01-31 --delta-t 69 --method normal";
   const std::string golden = Slurp(std::string(TARVIN_SOURCE_DIR) + "/tests/predict/golden/moscow-2027-01.txt");
   std::string out;
   ASSERT_EQ(RunPredict(run + " --min-altitude 5", out), 0);

@@ -59,11 +59,11 @@ TEST(Settings, ValuesOutsideTheirMeaningAreReadErrors) {
     bool error;
   };
   const Case cases[] = {
-      {"the highest of each", {"3", "2", "2", "1"}, false},
+      {"the highest of each (the reference method)", {"3", "3", "2", "1"}, false},
       {"the lowest of each", {"0", "0", "0", "0"}, false},
       {"magnitude 4 (9 mag)", {"4", "1", "1", "1"}, true},
       {"magnitude 7 (12 mag)", {"7", "1", "1", "1"}, true},
-      {"method 3", {"2", "3", "1", "1"}, true},
+      {"method 4", {"2", "4", "1", "1"}, true},
       {"method 5", {"2", "5", "1", "1"}, true},
       {"write mode 3", {"2", "1", "3", "1"}, true},
       {"sound 2", {"2", "1", "1", "2"}, true},

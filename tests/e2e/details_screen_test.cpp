@@ -16,7 +16,7 @@ std::vector<std::vector<std::string>> CsvRows(const Screen& s, const std::string
   const std::string predict = std::string(TARVIN_BINARY_DIR) + "/tarvin-predict";
   const std::string out =
       RunCapture(Quote(predict) + " --catalogue " + Quote((s.Folder() / "tarvin.dat").string()) +
-                 " --place Москва --from " + from + " --to " + to + " --delta-t 69 --format csv 2>/dev/null");
+                 " --place Москва --from " + from + " --to " + to + " --delta-t 69 --method normal --format csv 2>/dev/null");
   std::vector<std::vector<std::string>> rows;
   std::istringstream in(out);
   std::string line;
