@@ -181,8 +181,9 @@ TEST(DetailsScreen, EnterStepsClickAndEsc) {
   EXPECT_NE(s.Text().find("Покрытия звезд Луной / Москва /  Метод расчета"), std::string::npos) << s.Text();
 
   // A click on the sixth event line (the table's header takes four rows
-  // from the window's fifth screen row on).
-  const int screenRow = 4 + 4 + 5 + 1;  // 1-based: title, frame, four header lines, five events
+  // from the window's fourth screen row on, below the menu bar, the
+  // window's title bar and its frame).
+  const int screenRow = 3 + 4 + 5 + 1;  // 1-based: menu bar, title, frame, four header lines, five events
   s.Type("\033[<0;20;" + std::to_string(screenRow) + "M\033[<0;20;" + std::to_string(screenRow) + "m");
   ASSERT_TRUE(s.WaitFor("Событие 6" + of)) << s.Text();
   ExpectCircumstances(s, rows[5]);
