@@ -96,6 +96,9 @@ class ListBox : public Control {
   void SetLines(const std::vector<std::string>& lines) const;
   // Called with the focused line's index whenever it changes.
   void OnFocus(std::function<void(int)> onChange) const;
+  // Enter or a double click on a line: called with its index, in place of
+  // pressing the dialog's default button.
+  void OnChoose(std::function<void(int)> onChoose) const;
 
  private:
   explicit ListBox(ControlPart* part) : Control(part) {}

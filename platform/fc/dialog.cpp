@@ -125,7 +125,7 @@ Dialog::~Dialog() {
 }
 
 InputLine Dialog::AddInputLine(Rect r, std::size_t maxLength, HelpCtx help) {
-  auto* e = new fc::FLineEdit(impl_->Window);
+  auto* e = new InputControl(impl_->Window);
   e->setGeometry(Pos(r), fc::FSize{Size(r).getWidth(), 1});
   e->setMaxLength(maxLength);
   e->unsetShadow();
@@ -172,7 +172,9 @@ StaticText Dialog::AddStaticText(Rect r, const std::string& text) {
 
 Button Dialog::AddButton(Rect r, const std::string& text, Command cmd, bool isDefault) {
   auto* b = new fc::FButton(HotText(text), impl_->Window);
-  b->setGeometry(Pos(r), fc::FSize{Size(r).getWidth(), 1});
+  // The bounds hold the button's shadow, one column at the right and the
+  // row below, as the classic button's did: so it stays off the frame.
+  b->setGeometry(Pos(r), fc::FSize{std::max<std::size_t>(1, Size(r).getWidth() - 1), 1});
   ControlPart& c = impl_->Add(ControlPart::Type::Button, b, true);
   c.Cmd = cmd;
   b->addCallback("clicked", [this, &c] {
@@ -271,6 +273,7 @@ std::string InputLine::Text() const { return part_->Input->getText().toString();
 
 void InputLine::SetText(const std::string& text) const {
   part_->Input->setText(fc::FString(text));
+  if (part_->Input->isShown()) part_->Input->redraw();
 }
 
 int RadioCluster::Value(int keep) const { return part_->Radios.Value(keep); }
@@ -292,6 +295,13 @@ void ListBox::SetLines(const std::vector<std::string>& lines) const {
 }
 
 void ListBox::OnFocus(std::function<void(int)> onChange) const { part_->OnListChange = std::move(onChange); }
+
+void ListBox::OnChoose(std::function<void(int)> onChoose) const {
+  auto* l = part_->List;
+  l->OnActivate = [l, onChoose = std::move(onChoose)] {
+    if (l->getCount() > 0) onChoose(static_cast<int>(l->currentItem()) - 1);
+  };
+}
 
 void StaticText::SetText(const std::string& text) const {
   auto* l = part_->Text;
