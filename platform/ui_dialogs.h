@@ -172,6 +172,9 @@ class Dialog {
   void OnValid(std::function<bool(Command)> valid);
   // Frame without the close and zoom icons: only the buttons and keys end it.
   void SetNoFrameIcons();
+  // A dialog the user may resize and zoom (F5, Ctrl-F5 and the mouse); its
+  // views grow and shrink with it.
+  void SetResizeable();
   // The control that has the focus when the dialog starts.
   void Focus(const Control& control);
 

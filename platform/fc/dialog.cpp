@@ -61,6 +61,16 @@ void DialogWindow::onKeyPress(fc::FKeyEvent* ev) {
   fc::FDialog::onKeyPress(ev);
 }
 
+void DialogWindow::adjustSize() {
+  fc::FDialog::adjustSize();
+  const int width = static_cast<int>(getClientWidth()), height = static_cast<int>(getClientHeight());
+  for (const Growing& g : Grow) {
+    const int w = std::max(1, width - g.Widget->getX() + 1 - g.Right);
+    const int h = std::max(1, height - g.Widget->getY() + 1 - g.Bottom);
+    g.Widget->setSize(fc::FSize{static_cast<std::size_t>(w), static_cast<std::size_t>(h)});
+  }
+}
+
 bool DialogWindow::zoomWindow() {
   ToggleZoom(this);
   return true;
@@ -229,6 +239,18 @@ void Dialog::OnCommand(std::function<bool(Command)> handler) { impl_->Window->Co
 void Dialog::OnValid(std::function<bool(Command)> valid) { impl_->Window->Valid = std::move(valid); }
 
 void Dialog::SetNoFrameIcons() { impl_->Window->unsetTitlebarButtonVisibility(); }
+
+void Dialog::SetResizeable() {
+  DialogWindow* w = impl_->Window;
+  w->setResizeable();
+  const int width = static_cast<int>(w->getClientWidth()), height = static_cast<int>(w->getClientHeight());
+  for (const auto& c : impl_->Controls)
+    if (c->ControlType == ControlPart::Type::View && c->Widget) {
+      fc::FWidget* v = c->Widget;
+      w->Grow.push_back({v, width - (v->getX() + static_cast<int>(v->getWidth()) - 1),
+                         height - (v->getY() + static_cast<int>(v->getHeight()) - 1)});
+    }
+}
 
 void Dialog::Focus(const Control& control) { impl_->FocusAtStart = control.part_; }
 
