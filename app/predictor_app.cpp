@@ -283,7 +283,8 @@ void TPredictorApp::ShowHelp(HelpCtx ctx) {
 // ---------------------------------------------------------------- dialogs
 
 void TPredictorApp::PeriodDialog() {
-  const std::optional<PeriodChoice> chosen = app::PeriodDialog().Run();
+  const std::optional<PeriodChoice> chosen =
+      app::PeriodDialog(app::PeriodDialog::ForMethod{Settings.AccuracyIndex}).Run();
   PeriodOk = chosen.has_value();
   if (!chosen) return;
   StartT = chosen->Range.StartT;

@@ -5,6 +5,7 @@
 #include "app/app_tables.h"
 #include "app/diagnostic_log.h"
 #include "moon/lunarfit.h"
+#include "platform/files.h"
 
 #include <filesystem>
 #include <fstream>
@@ -119,8 +120,7 @@ TEST(DiagnosticLog, FitLinesGoToTheLogBesideTheProgram) {
   moon::FitMoonPolys(0, 0.0003L, 20, ra, dec, dist);  // beyond the highest degree
   moon::FitMoonPolys(0, 0.0003L, -1, ra, dec, dist);
   moon::SetDiagnosticSink({});
-  std::ifstream in(log, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = platform::ReadWholeFile(log).value_or("");
   EXPECT_EQ(text, "N is not in T_FIT_LBR\nN is not in T_FIT_LBR\n");
   // A log that cannot be written loses the line and nothing else.
   AppendToLog(dir / "no-such-folder" / "tarvin.log", "lost");

@@ -65,7 +65,7 @@ TEST(RunScreen, EscAsksAndNoGoesOnYesStops) {
   Screen s("run-esc");
   ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
   // Eight magnitudes, the precise method, sixty years: long enough to ask.
-  s.Keys({"Tab", "Down", "Down", "Down", "Tab", "Down", "Down", "Enter", "F9"});
+  s.Keys({"Tab", "Down", "Down", "Down", "Tab", "Down", "Enter", "F9"});
   TypePeriod(s, "2030", "1", "1", "2089", "12", "31");
   ASSERT_TRUE(s.WaitFor("Уточните разность")) << s.Text();
   s.Keys({"Enter"});
