@@ -410,11 +410,16 @@ TEST(WindowScreen, DialogsAsDrawn) {
   s.Keys({"n"});
   ASSERT_TRUE(s.WaitFor("Установите место наблюдений")) << s.Text();
   std::vector<std::string> rows = s.Rows();
+  // The Ok button's row: its text and its shadow's end.
   int okRow = -1;
-  for (int y = 0; y < 25; ++y)
-    if (Has(rows[static_cast<std::size_t>(y)], "Ok ")) okRow = y;
+  for (int y = 1; y < 20 && okRow < 0; ++y)
+    if (Has(rows[static_cast<std::size_t>(y)], "Ok ") && Has(rows[static_cast<std::size_t>(y)], "▄")) okRow = y;
   ASSERT_GT(okRow, 0) << s.Text();
-  const std::size_t right = Width(rows[static_cast<std::size_t>(okRow)].substr(0, rows[static_cast<std::size_t>(okRow)].rfind("│")));
+  // The right frame's column, from the frame's top-right corner.
+  std::size_t right = 0;
+  for (const std::string& r : rows)
+    if (!right && Has(r, "┌") && Has(r, "┐")) right = Width(r.substr(0, r.find("┐")));
+  ASSERT_GT(right, 40u) << s.Text();
   for (int y = okRow; y <= okRow + 3; ++y)
     EXPECT_EQ(Cells(rows[static_cast<std::size_t>(y)], right, 1), "│") << y << "\n" << s.Text();
   EXPECT_TRUE(StartsWith(Cells(rows[static_cast<std::size_t>(okRow) + 4], right - 30), std::string("──"))) << s.Text();
