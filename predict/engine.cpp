@@ -84,8 +84,13 @@ struct PassRunner {
     Real tc;
     FindConjunction(c.start, c.end, moonFit, ra, dec, found, tc);
     if (!found) return;
+    // What does not depend on the place is computed once for all of them
+    // (the plain run, without the skip, computes everything for each).
+    const ConjunctionSky sky = SkyAtConjunction(tc, input.DeltaT);
+    MoonTrack track;
     for (std::size_t p = 0; p < places.size(); ++p) {
-      if (TestStarAtPlace(moonFit, tc, places[p].site, ra, dec, name, mag, out.events[p], input.SkipDistantStars))
+      if (TestStarAtPlace(moonFit, tc, places[p].site, ra, dec, name, mag, out.events[p],
+                          input.SkipDistantStars ? &sky : nullptr, input.SkipDistantStars ? &track : nullptr))
         ++out.occulted[p];
     }
   }
@@ -243,7 +248,8 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
   const auto addPlace = [&](const std::string& name, Real lonWest, Real lat) {
     Real rhoCos, rhoSin;
     astro::GeocentricSite(lat, rhoCos, rhoSin);
-    places.push_back(PlaceRun{TrimPlaceName(name), Site{input.DeltaT, lonWest, rhoCos, rhoSin, lat, input.Filters},
+    places.push_back(PlaceRun{TrimPlaceName(name),
+                              Site{input.DeltaT, lonWest, rhoCos, rhoSin, lat, input.Filters, input.KeepEvents},
                               TEventCollection(&budget), 0});
   };
   if (input.Places.empty()) {
@@ -317,7 +323,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
       table.PlaceName = p.Name;
       table.OccultedCount = p.occulted;
       table.Lines = TLineCollection(&budget);
-      table.Events = p.events.Items();
+      if (input.KeepEvents) table.Events = p.events.Items();
       std::string unused;
       BuildResultsTable(OutputMode::Window, p.Name, input.AccuracyIndex, p.events, table.Lines, unused);
       outcome.PlaceTables.push_back(std::move(table));
@@ -346,7 +352,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     // go: a write that fails leaves the file as it was.
     std::string fileText;
     TLineCollection lines(&budget);
-    if (outcome.Mode == OutputMode::Window) outcome.Events = events.Items();
+    if (outcome.Mode == OutputMode::Window && input.KeepEvents) outcome.Events = events.Items();
     BuildResultsTable(outcome.Mode, placeName, input.AccuracyIndex, events, lines, fileText);
     if (outcome.Mode == OutputMode::File) {
       const std::string failure = platform::AppendToFile(outcome.ResultsFile, fileText);
