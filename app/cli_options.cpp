@@ -4,14 +4,20 @@
 #include <cmath>
 
 #include "astro/textformat.h"
+#include "predict/events.h"
 
 namespace app {
+
+const char* MethodKey(int accuracyIndex) {
+  const auto count = static_cast<int>(std::size(kMethodKeys));
+  return kMethodKeys[accuracyIndex >= 0 && accuracyIndex < count ? accuracyIndex : 1];
+}
 
 const char* CliUsage() {
   return "Usage: tarvin-predict (--place NAME | --lon DEG --lat DEG [--name TEXT] | --sites FILE)\n"
          "                      --from YYYY-MM-DD --to YYYY-MM-DD\n"
-         "                      [--mag 5..16] [--method fast|normal|precise] [--delta-t SECONDS]\n"
-         "                      [--threads N]\n"
+         "                      [--mag 5..16] [--method fast|normal|precise|reference] [--height METRES]\n"
+         "                      [--delta-t SECONDS] [--threads N]\n"
          "                      [--catalogue FILE] [--star NAME]... [--output FILE [--append | --overwrite]]\n"
          "                      [--format table|csv|json|ics]\n"
          "                      [--min-altitude DEG] [--sun-altitude DEG] [--per-event]\n"
@@ -25,8 +31,11 @@ const char* CliUsage() {
          "  --sites FILE       every place of FILE in one run, one table after the other (below)\n"
          "  --from, --to       first and last date of the period, years 1750 to 2250\n"
          "  --mag              limiting magnitude from 5 to 16 in steps of 0.1, e.g. 10.5 (default 7)\n"
-         "  --method           calculation method (default normal)\n"
-         "  --delta-t          ET - UT in seconds (default: the estimate for the middle of the period)\n"
+         "  --method           calculation method (default reference: the Moon and the Sun from the\n"
+         "                     Swiss Ephemeris files, the stars reduced in full, a measured ET - UT)\n"
+         "  --height METRES    the place's height above the WGS 84 ellipsoid (default 0; reference only)\n"
+         "  --delta-t          ET - UT in seconds (default: for the middle of the period, the measured\n"
+         "                     value with the reference method, else the estimate of the other methods)\n"
          "  --catalogue FILE   star catalogue: a path, or the name of a file beside the program\n"
          "                     (default tarvin.dat)\n"
          "  --star NAME        only the events of the star of that name, letter case and runs of\n"
@@ -53,12 +62,13 @@ const char* CliUsage() {
          "'#' starts a comment; blank lines are skipped. A line that cannot be read is reported with\n"
          "its number and left out, the other places are computed, and the exit status is then 1.\n"
          "Each place gets its table, as a run for it alone would print it (csv, json and ics carry\n"
-         "the place in every row). The methods of the lunar series compute at sea level.\n"
+         "the place in every row). The height is used by --method reference; the others compute at sea level.\n"
          "\n"
          "The run starts at 0 h UT of the day before --from and ends at 0 h UT of the day after\n"
          "--to. The Moon is fitted in 10-day chunks counted from that start, so another --from\n"
          "shifts the chunks and moves a contact by a few seconds in the precise method (up to a\n"
-         "minute, for grazing contacts two, in the normal method; more in the fast one).\n"
+         "minute, for grazing contacts two, in the normal method; more in the fast one). The\n"
+         "reference method evaluates its ephemeris to a fraction of a second wherever the chunks lie.\n"
          "\n"
          "Catalogues beside the program: tarvin.dat, 4,427 stars to 8.0 mag (the default), and\n"
          "zodiac105.dat, 58,154 stars to 10.5 mag, whose stars to 8.0 mag are those of tarvin.dat;\n"
@@ -184,13 +194,21 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
     } else if (option == "--method") {
       const auto v = value();
       if (!v) return std::nullopt;
-      if (*v == "fast") o.AccuracyIndex = 0;
-      else if (*v == "normal") o.AccuracyIndex = 1;
-      else if (*v == "precise") o.AccuracyIndex = 2;
+      const auto key = std::find(std::begin(kMethodKeys), std::end(kMethodKeys), *v);
+      if (key != std::end(kMethodKeys)) o.AccuracyIndex = static_cast<int>(key - std::begin(kMethodKeys));
       else {
-        error = "--method takes fast, normal or precise, not '" + *v + "'";
+        error = "--method takes fast, normal, precise or reference, not '" + *v + "'";
         return std::nullopt;
       }
+    } else if (option == "--height") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      Real x;
+      if (!ParseReal(*v, x) || !(x >= -1000 && x <= 10000)) {
+        error = "--height takes metres from -1000 to 10000, not '" + *v + "'";
+        return std::nullopt;
+      }
+      o.HeightMetres = x;
     } else if (option == "--delta-t") {
       const auto v = value();
       if (!v) return std::nullopt;
@@ -271,6 +289,10 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
   }
   if (!haveFrom || !haveTo) {
     error = "give the period: --from and --to";
+    return std::nullopt;
+  }
+  if (o.HeightMetres && o.AccuracyIndex != predict::kReferenceMethod) {
+    error = "--height goes with --method reference only: the other methods take the place at sea level";
     return std::nullopt;
   }
   if (haveAppend && o.Overwrite) {

@@ -25,7 +25,8 @@ struct CliOptions {
   CliDate From, To;
   int MagIndex = 2;       // --mag 7
   int MagTenths = 70;     // --mag: the limit in tenths of a magnitude, 50 to 160
-  int AccuracyIndex = 1;  // --method normal
+  int AccuracyIndex = 3;  // --method reference (predict::kReferenceMethod)
+  std::optional<Real> HeightMetres;  // --height, the reference method only
   std::optional<Real> DeltaT;
   std::optional<std::string> Catalogue;
   std::vector<std::string> Stars;  // --star, as typed
@@ -47,5 +48,10 @@ struct CliOptions {
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error);
 
 const char* CliUsage();
+
+// The names of the calculation methods on the command line (and in the
+// rows of csv and json), by accuracy index.
+inline constexpr const char* kMethodKeys[] = {"fast", "normal", "precise", "reference"};
+const char* MethodKey(int accuracyIndex);
 
 }  // namespace app

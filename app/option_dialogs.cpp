@@ -12,7 +12,7 @@ StarsDialog::StarsDialog(const TSettings& settings)
   dialog_.AddLabel({1, 2, 17, 3}, "Файл с данными", file_);
   magnitude_ = dialog_.AddRadioButtons({2, 5, 15, 9}, {"до 5 m", "до 6 m", "до 7 m", "до 8 m"});
   dialog_.AddLabel({2, 4, 15, 5}, "Блеск", magnitude_);
-  accuracy_ = dialog_.AddRadioButtons({20, 5, 37, 8}, {"Низкая", "Стандартная", "Высокая"}, hcMethod);
+  accuracy_ = dialog_.AddRadioButtons({20, 5, 37, 9}, {"Низкая", "Стандартная", "Высокая", "Эталонная"}, hcMethod);
   dialog_.AddLabel({20, 4, 38, 5}, "Точность расчета", accuracy_);
   dialog_.AddButton({5, 10, 15, 12}, "Ok", cmOK, true);
   dialog_.AddButton({25, 10, 35, 12}, "Cancel", cmCancel, false);

@@ -149,7 +149,7 @@ std::optional<PeriodChoice> PeriodDialog::Run() {
   PeriodChoice choice{typed.Range, 0};
   bool known = false;
   std::int16_t middleYear = 0;
-  choice.DeltaT = predict::PeriodDeltaT(typed.Range, known, middleYear);
+  choice.DeltaT = predict::MethodDeltaT(typed.Range, accuracy_, known, middleYear);
   if (!known) {
     const std::optional<Real> asked = AskDeltaT(middleYear, choice.DeltaT);
     if (!asked) return std::nullopt;

@@ -80,6 +80,12 @@ class PeriodDialog {
   // The typed dates start from the whole current year, the calendars from
   // its first and last day.
   PeriodDialog() : PeriodDialog(CurrentYear()) {}
+  // For a calculation method: the reference method proposes its measured
+  // ET - UT and asks only past the last year observed.
+  struct ForMethod {
+    int AccuracyIndex;
+  };
+  explicit PeriodDialog(ForMethod method) : PeriodDialog(CurrentYear()) { accuracy_ = method.AccuracyIndex; }
   // The period and its ET - UT; nothing when cancelled, when the years are
   // out of range, when the question for ET - UT is cancelled, or when a
   // typed text is no whole number of 0..65535.
@@ -87,6 +93,7 @@ class PeriodDialog {
 
  private:
   explicit PeriodDialog(int year);
+  int accuracy_ = 1;
   PickedDays days_;
   std::array<std::string, 6> texts_;
   platform::ui::Dialog dialog_;

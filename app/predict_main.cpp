@@ -98,14 +98,6 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-const char* MethodKey(int accuracyIndex) {
-  switch (accuracyIndex) {
-    case 0: return "fast";
-    case 2: return "precise";
-    default: return "normal";
-  }
-}
-
 // DTSTAMP of a calendar: SOURCE_DATE_EPOCH when it is set (reproducible
 // output), else now; as an MJD.
 Real CalendarStamp() {
@@ -219,11 +211,13 @@ int main(int argc, char** argv) {
   } else {
     bool known;
     std::int16_t middleYear;
-    input.DeltaT = predict::PeriodDeltaT(period, known, middleYear);
+    input.DeltaT = predict::MethodDeltaT(period, options->AccuracyIndex, known, middleYear);
     if (!known) {
-      std::cerr << "tarvin-predict: the estimate of ET - UT for " << middleYear
-                << " is not trusted; using " << astro::RealToText(input.DeltaT, 1, 1)
-                << " s (give --delta-t to set it)\n";
+      std::cerr << "tarvin-predict: "
+                << (options->AccuracyIndex == predict::kReferenceMethod
+                        ? "ET - UT has not been observed for " + std::to_string(middleYear) + "; using the prediction "
+                        : "the estimate of ET - UT for " + std::to_string(middleYear) + " is not trusted; using ")
+                << astro::RealToText(input.DeltaT, 1, 1) << " s (give --delta-t to set it)\n";
     }
   }
 
@@ -266,6 +260,7 @@ int main(int argc, char** argv) {
   input.Limits.StarCap = 100000;
   input.KeepEvents = options->Format != app::OutputFormat::Table;
   input.AccuracyIndex = options->AccuracyIndex;
+  input.HeightMetres = options->HeightMetres.value_or(0);
   input.SoundOn = false;
   input.AlwaysKeepLines = true;
   if (options->MinAltitude) input.Filters.MinAltitude = *options->MinAltitude;
@@ -280,6 +275,7 @@ int main(int argc, char** argv) {
     return Fail("cannot open the star catalogue " + (bareName ? *options->Catalogue : input.CataloguePath) +
                 (bareName ? " (neither in the current folder nor in " + programFolder.string() + ")" : ""));
   }
+  if (outcome.EphemerisMissing) return Fail("the ephemeris files of the period are missing (see above)");
   if (outcome.NoStarWithinLimit && outcome.StarLinesRead == 0)
     return Fail("the star catalogue " + input.CataloguePath + " holds no star");
   if (outcome.NoStarWithinLimit)
@@ -313,14 +309,14 @@ int main(int argc, char** argv) {
   };
   if (input.Places.empty()) {
     const std::string name = predict::TrimPlaceName(input.PlaceName);
-    contexts.push_back({name, -input.Longitude, input.Latitude, MethodKey(input.AccuracyIndex), input.DeltaT});
+    contexts.push_back({name, -input.Longitude, input.Latitude, app::MethodKey(input.AccuracyIndex), input.DeltaT});
     placeEvents.push_back(std::move(outcome.Events));
     addLines(outcome.Lines, name, outcome.OccultedCount);
   } else {
     for (std::size_t p = 0; p < input.Places.size(); ++p) {
       predict::RunOutcome::PlaceTable& table = outcome.PlaceTables[p];
       contexts.push_back({table.PlaceName, -input.Places[p].Longitude, input.Places[p].Latitude,
-                          MethodKey(input.AccuracyIndex), input.DeltaT});
+                          app::MethodKey(input.AccuracyIndex), input.DeltaT});
       placeEvents.push_back(std::move(table.Events));
       addLines(table.Lines, table.PlaceName, table.OccultedCount);
     }

@@ -260,9 +260,14 @@ void TPredictorApp::RunCalculation() {
   predict::RunOutcome outcome = screen.Run(in, Memory);
   run_ = nullptr;
   if (outcome.OccultedCount > 0 && outcome.Mode == predict::OutputMode::Window) {
-    if (!outcome.Lines.Lines().empty())
-      results_.Open("Покрытия звезд Луной / " + PlaceName + " /", outcome.Lines.TakeLines(),
-                    std::move(outcome.Events));
+    if (!outcome.Lines.Lines().empty()) {
+      // Refused for want of memory: the box says so, and the table may still go to the file.
+      const std::string title = "Покрытия звезд Луной / " + PlaceName + " /";
+      if (const auto refused = results_.Open(title, outcome.Lines.TakeLines(), std::move(outcome.Events))) {
+        OutOfMemory();
+        results_.OfferToFile(*refused);
+      }
+    }
     CascadeWindows();
   }
 }
@@ -278,7 +283,8 @@ void TPredictorApp::ShowHelp(HelpCtx ctx) {
 // ---------------------------------------------------------------- dialogs
 
 void TPredictorApp::PeriodDialog() {
-  const std::optional<PeriodChoice> chosen = app::PeriodDialog().Run();
+  const std::optional<PeriodChoice> chosen =
+      app::PeriodDialog(app::PeriodDialog::ForMethod{Settings.AccuracyIndex}).Run();
   PeriodOk = chosen.has_value();
   if (!chosen) return;
   StartT = chosen->Range.StartT;

@@ -11,9 +11,10 @@ using namespace platform::ui;
 ResultWindows::ResultWindows(TSettings& settings, platform::HeapBudget& memory, FailureReport reportFailure)
     : settings_(settings), memory_(memory), reportFailure_(std::move(reportFailure)) {}
 
-void ResultWindows::Open(const std::string& title, std::vector<std::string> lines,
-                         std::vector<predict::TEventRec> events) {
+std::optional<std::vector<std::string>> ResultWindows::Open(const std::string& title, std::vector<std::string> lines,
+                                                            std::vector<predict::TEventRec> events) {
   auto w = std::make_unique<Window>(std::move(lines), &memory_);
+  if (!w->Viewer.Valid()) return w->Viewer.TakeLines();
   Window* self = w.get();
   w->Title = title;
   w->Events = std::make_shared<const std::vector<predict::TEventRec>>(std::move(events));
@@ -30,6 +31,21 @@ void ResultWindows::Open(const std::string& title, std::vector<std::string> line
   h.OnGone = [self] { self->Gone = true; };
   w->Shown = std::make_unique<TextWindow>(title, nextNumber_++, w->Viewer.Lines(), hcResults, std::move(h));
   windows_.push_back(std::move(w));
+  return std::nullopt;
+}
+
+void ResultWindows::OfferToFile(const std::vector<std::string>& lines) {
+  const Command answer = MessageBox(MessageKind::Warning,
+                                    {Centred("Не хватит памяти для"), Centred("размещения результатов в окне."),
+                                     Centred("Сохранить ли результаты в файле?")},
+                                    MessageButtons::YesNo);
+  if (answer != cmYes) return;
+  if (const std::optional<std::string> chosen = AskResultsFileName(settings_.ResultsFileName))
+    settings_.ResultsFileName = *chosen;
+  // Appended, or created, whatever the write mode, as a table that went
+  // to the file for want of memory.
+  const std::string reason = WriteResults(settings_.ResultsFileName, lines, 1);
+  if (!reason.empty() && reportFailure_) reportFailure_(settings_.ResultsFileName, reason);
 }
 
 void ResultWindows::SaveActive() {

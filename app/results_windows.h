@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,15 @@ class ResultWindows {
   ResultWindows(TSettings& settings, platform::HeapBudget& memory, FailureReport reportFailure);
 
   // A new window of the lines and the events they list, numbered after the
-  // ones before it.
-  void Open(const std::string& title, std::vector<std::string> lines, std::vector<predict::TEventRec> events = {});
+  // ones before it. A window whose lines would leave the free memory below
+  // its safety reserve is refused (the framework's valid-view test): nothing
+  // opens and the lines come back, for the results file.
+  std::optional<std::vector<std::string>> Open(const std::string& title, std::vector<std::string> lines,
+                                               std::vector<predict::TEventRec> events = {});
+  // The table of a refused window offered to the results file, with the
+  // question of a table too large for a window: Yes asks for the file name
+  // and appends the table whole (or says why it could not).
+  void OfferToFile(const std::vector<std::string>& lines);
   // cmSaveResults: the active window saves its lines.
   void SaveActive();
   // Every window saves what it holds unsaved.

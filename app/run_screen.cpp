@@ -41,7 +41,9 @@ std::string BytesText(std::size_t bytes) {
   return astro::IntToText(static_cast<std::int32_t>(std::min<std::size_t>(bytes, 2147483647)), 6);
 }
 
-std::string Blanks() { return std::string(58, ' '); }
+// A line of blanks as wide as the window's lines: a longer text would be
+// shown cut, with the toolkit's "..".
+std::string Blanks() { return std::string(kBarWidth, ' '); }
 
 std::string Rule() {
   std::string r;

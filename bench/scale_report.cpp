@@ -47,7 +47,7 @@ Measure Predict(const std::vector<std::string>& args, int repeat = 1) {
   Measure best;
   for (int k = 0; k < repeat; ++k) {
     std::vector<std::string> all = {(g_folder / "tarvin-predict").string(), "--from", "2027-01-01", "--to",
-                                    "2027-12-31", "--delta-t", "69"};
+                                    "2027-12-31", "--delta-t", "69", "--method", "normal"};
     all.insert(all.end(), args.begin(), args.end());
     if (std::find(args.begin(), args.end(), "--sites") == args.end() &&
         std::find(args.begin(), args.end(), "--lon") == args.end()) {

@@ -7,11 +7,13 @@
 #include <fstream>
 
 #include "astro/real48.h"
+#include "astro/ephemeris.h"
 #include "astro/textformat.h"
 #include "astro/transforms.h"
 #include "moon/lunarfit.h"
 #include "platform/files.h"
 #include "predict/geometry.h"
+#include "predict/reference_method.h"
 #include "predict/star_window.h"
 #include "predict/worker_pool.h"
 
@@ -32,6 +34,26 @@ std::string PeriodLine(Real chunkStart, Real chunkEnd) {
   return "  Период расчета : " + date(chunkStart) + " - " + date(chunkEnd) + ".";
 }
 
+bool ReferenceEphemerisReady(const RunInput& input, RunObserver& observer) {
+  const auto year = [](Real t) {
+    std::int16_t d, m, y;
+    Real h;
+    astro::MjdToCalendar(astro::TToMjd(t), d, m, y, h);
+    return static_cast<int>(y);
+  };
+  // The chunks reach a few hours past either end of the period.
+  const Real margin = 2 * moon::kFitMargin;
+  const std::vector<astro::EphemerisFile> files =
+      astro::EphemerisFilesFor(year(input.StartT - margin), year(input.EndT + kLastChunkExtra + margin));
+  const std::string folder = astro::EphemerisFolder();
+  if (const astro::EphemerisFile* missing = astro::MissingEphemerisFile(files, folder)) {
+    observer.Message(MessageKind::Error, astro::MissingEphemerisMessage(*missing, folder));
+    return false;
+  }
+  astro::OpenEphemeris(folder);
+  return true;
+}
+
 namespace {
 
 // One observing place of the run and what it has found.
@@ -40,6 +62,7 @@ struct PlaceRun {
   Site site;
   TEventCollection events;
   std::int32_t occulted = 0;
+  ReferencePlace reference;  // the same place for the reference method
 };
 
 // What a chunk computes once for every pass and every place.
@@ -48,6 +71,9 @@ struct ChunkSetup {
   moon::TChebPoly ra, dec, dist;
   astro::TMatrix33 matrix{};
   Real vx = 0, vy = 0, vz = 0;
+  // The reference method's own Moon, Sun and star frames (the fit above
+  // then only picks the stars the skip keeps).
+  std::unique_ptr<ReferenceChunk> reference;
 };
 
 // The events a share of the stars gives at each place, in the order found.
@@ -71,6 +97,7 @@ struct PassRunner {
   std::vector<ChunkSetup>& chunkCache;  // the chunks of the period, filled by the first pass
   WorkerPool* pool;                     // with input.Threads >= 1
   bool& abort;
+  std::vector<std::string> referenceError = {};  // why a chunk of the reference method failed
 
   // Tests one star in the chunk at every place. `counting` carries the
   // catalogue's epoch and counts the star.
@@ -78,6 +105,14 @@ struct PassRunner {
     Real ra, dec, mag;
     std::string name;
     StarMeanPlace(c.middle, star, counting, ra, dec, mag, name);
+    if (c.reference) {
+      ReferenceStar at;
+      if (!c.reference->Conjunction(star, ra, dec, at)) return;
+      for (std::size_t p = 0; p < places.size(); ++p) {
+        if (places[p].reference.Test(*c.reference, at, name, mag, out.events[p])) ++out.occulted[p];
+      }
+      return;
+    }
     astro::ApparentStarPlace(c.matrix, c.vx, c.vy, c.vz, ra, dec);
     const ChunkMoon moonFit{c.ra, c.dec, c.dist};
     bool found;
@@ -122,11 +157,16 @@ struct PassRunner {
     ChunkSetup c;
     c.start = chunkStart;
     c.end = chunkEnd;
-    moon::FitMoonPolys(chunkStart - moon::kFitMargin, chunkEnd + moon::kFitMargin, FitOrder(input.AccuracyIndex), c.ra, c.dec,
-                       c.dist);
+    // The reference method keeps the precise method's fit for the skip.
+    moon::FitMoonPolys(chunkStart - moon::kFitMargin, chunkEnd + moon::kFitMargin,
+                       FitOrder(std::min(input.AccuracyIndex, kReferenceMethod - 1)), c.ra, c.dec, c.dist);
     c.middle = (chunkStart + chunkEnd) / 2;
     astro::PrecNutMatrix(run.CatalogueEquinox, c.middle, c.matrix);
     astro::EarthVelocity(c.middle, c.vx, c.vy, c.vz);
+    if (input.AccuracyIndex == kReferenceMethod) {
+      c.reference = std::make_unique<ReferenceChunk>(run.CatalogueEpoch, run.CatalogueEquinox);
+      if (!c.reference->Prepare(chunkStart, chunkEnd, referenceError)) c.reference.reset();
+    }
     chunkCache.push_back(std::move(c));
     return chunkCache.back();
   }
@@ -157,6 +197,12 @@ struct PassRunner {
       observer.ChunkStarted(PeriodLine(chunkStart, chunkEnd));
       const ChunkSetup& c = Chunk(static_cast<std::size_t>(chunks), chunkStart, chunkEnd);
       ++chunks;
+      if (!referenceError.empty()) {
+        observer.Message(MessageKind::Error, referenceError);
+        abort = true;
+        run.LastPass = true;
+        break;
+      }
       const ChunkMoon moonFit{c.ra, c.dec, c.dist};
       if (input.SkipDistantStars) {
         ChunkCandidates(index, ChunkView{c.start, c.end, moonFit, moon::kFitMargin, c.matrix, c.vx, c.vy, c.vz,
@@ -245,23 +291,27 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
   const std::string placeName = TrimPlaceName(input.PlaceName);
   // The places of the run: the one place, or every place of the list.
   std::vector<PlaceRun> places;
-  const auto addPlace = [&](const std::string& name, Real lonWest, Real lat) {
+  const auto addPlace = [&](const std::string& name, Real lonWest, Real lat, Real heightMetres) {
     Real rhoCos, rhoSin;
     astro::GeocentricSite(lat, rhoCos, rhoSin);
-    places.push_back(PlaceRun{TrimPlaceName(name),
-                              Site{input.DeltaT, lonWest, rhoCos, rhoSin, lat, input.Filters, input.KeepEvents},
-                              TEventCollection(&budget), 0});
+    const Site site{input.DeltaT, lonWest, rhoCos, rhoSin, lat, input.Filters, input.KeepEvents};
+    places.push_back(
+        PlaceRun{TrimPlaceName(name), site, TEventCollection(&budget), 0, ReferencePlace(site, lat, heightMetres)});
   };
   if (input.Places.empty()) {
-    addPlace(input.PlaceName, input.Longitude, input.Latitude);
+    addPlace(input.PlaceName, input.Longitude, input.Latitude, input.HeightMetres);
   } else {
-    for (const RunPlace& p : input.Places) addPlace(p.Name, p.Longitude, p.Latitude);
+    for (const RunPlace& p : input.Places) addPlace(p.Name, p.Longitude, p.Latitude, p.Height);
   }
   TEventCollection& events = places.front().events;
   std::vector<ChunkSetup> chunkCache;
   std::unique_ptr<WorkerPool> pool;
   if (input.Threads >= 1) pool = std::make_unique<WorkerPool>(input.Threads);
   bool abort = false;
+  if (input.AccuracyIndex == kReferenceMethod && !ReferenceEphemerisReady(input, observer)) {
+    outcome.EphemerisMissing = true;
+    return outcome;
+  }
 
   do {
     std::ifstream file(input.CataloguePath, std::ios::binary);

@@ -38,7 +38,8 @@ struct RunInput {
   Real EndT = 0;
   Real DeltaT = 0;     // seconds
   int MagIndex = 2;       // 0..3: limit 5..8 mag
-  int AccuracyIndex = 1;  // 0..2: fast, normal, precise
+  int AccuracyIndex = 1;  // 0..3: fast, normal, precise, reference
+  Real HeightMetres = 0;  // above the WGS 84 ellipsoid; the reference method only
   bool SoundOn = true;
   EventFilters Filters;
   // Above zero: the limiting magnitude itself, in place of MagIndex + 5.
@@ -68,6 +69,9 @@ struct RunInput {
 
 struct RunOutcome {
   bool CatalogueOpened = true;
+  // The reference method lacks an ephemeris file for the period (the
+  // message named it); nothing was computed.
+  bool EphemerisMissing = false;
   bool Aborted = false;  // by the user or for lack of memory
   std::int32_t OccultedCount = 0;
   std::int32_t Passes = 0;
@@ -104,6 +108,11 @@ std::string TrimPlaceName(const std::string& name);
 
 // The progress window's period line of a chunk.
 std::string PeriodLine(Real chunkStart, Real chunkEnd);
+
+// For the reference method: whether the ephemeris files of the period are
+// there (else the error message names the years and the package), and the
+// Swiss Ephemeris pointed at them.
+bool ReferenceEphemerisReady(const RunInput& input, RunObserver& observer);
 
 RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform::HeapBudget& budget);
 

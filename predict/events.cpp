@@ -49,6 +49,7 @@ const char* MethodName(int accuracyIndex) {
   switch (accuracyIndex) {
     case 0: return "быстрый   ";
     case 2: return "точный    ";
+    case 3: return "эталонный ";
     default: return "нормальный";
   }
 }

@@ -61,8 +61,10 @@ class TLineCollection {
   platform::BudgetCharge charge_;
 };
 
-// The calculation methods, by accuracy index 0 .. kMethodCount - 1.
-inline constexpr int kMethodCount = 3;
+// The calculation methods, by accuracy index 0 .. kMethodCount - 1: fast,
+// normal, precise and the reference method.
+inline constexpr int kMethodCount = 4;
+inline constexpr int kReferenceMethod = 3;
 
 // Method names by accuracy index, 10 characters each.
 const char* MethodName(int accuracyIndex);

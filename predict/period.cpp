@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "astro/ephemeris.h"
+#include "predict/events.h"
+
 namespace predict {
 
 Real DayStartT(int day, int month, int year) {
@@ -48,6 +51,13 @@ Real PeriodDeltaT(const Period& period, bool& known, std::int16_t& middleYear) {
   Real h;
   astro::MjdToCalendar(astro::TToMjd(middle), d, m, middleYear, h);
   return astro::EstimateDeltaT(middle, known);
+}
+
+Real MethodDeltaT(const Period& period, int accuracyIndex, bool& known, std::int16_t& middleYear) {
+  const Real estimate = PeriodDeltaT(period, known, middleYear);
+  if (accuracyIndex != kReferenceMethod) return estimate;
+  known = middleYear <= astro::kLastObservedDeltaTYear;
+  return astro::MeasuredDeltaTForT((period.StartT + period.EndT) / 2);
 }
 
 }  // namespace predict

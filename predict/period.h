@@ -43,4 +43,9 @@ YearCheck CheckPeriodYears(int startYear, int endYear);
 // and the year of the middle (named in the question for a better value).
 Real PeriodDeltaT(const Period& period, bool& known, std::int16_t& middleYear);
 
+// The same for a calculation method: the reference method takes the
+// measured ET - UT (the Swiss Ephemeris' table), known up to the last year
+// observed; the other methods the estimate above.
+Real MethodDeltaT(const Period& period, int accuracyIndex, bool& known, std::int16_t& middleYear);
+
 }  // namespace predict

@@ -37,6 +37,10 @@ void DialogWindow::End(Command cmd) {
 
 void DialogWindow::onKeyPress(fc::FKeyEvent* ev) {
   const fc::FKey k = ev->key();
+  if (DragKey(k)) {
+    ev->accept();
+    return;
+  }
   if ((k == fc::FKey::Return || k == fc::FKey::Enter) && DefaultCommand != 0) {
     ev->accept();
     End(DefaultCommand);
@@ -55,6 +59,19 @@ void DialogWindow::onKeyPress(fc::FKeyEvent* ev) {
     return;
   }
   fc::FDialog::onKeyPress(ev);
+}
+
+bool DialogWindow::zoomWindow() {
+  ToggleZoom(this);
+  return true;
+}
+
+void DialogWindow::onMouseUp(fc::FMouseEvent* ev) {
+  fc::FDialog::onMouseUp(ev);
+  if (ev->getButton() == fc::MouseButton::Left) {
+    Place(this, getGeometry());
+    RepaintScreen();
+  }
 }
 
 void DialogWindow::onClose(fc::FCloseEvent* ev) {

@@ -41,6 +41,10 @@ class DialogWindow : public fc::FDialog {
   void End(Command cmd);
   void onKeyPress(fc::FKeyEvent* ev) override;
   void onClose(fc::FCloseEvent* ev) override;
+  // Zoomed over the desktop, not the terminal.
+  bool zoomWindow() override;
+  // Moved or resized with the mouse: the screen is drawn anew after.
+  void onMouseUp(fc::FMouseEvent* ev) override;
 };
 
 }  // namespace toolkit

@@ -1,6 +1,12 @@
 #include "platform/fc/shell.h"
 
+#include <langinfo.h>
+
 #include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "base/utf8.h"
 #include "platform/fc/dialog.h"
@@ -20,8 +26,21 @@ void DesktopWidget::draw() {
 }
 
 void DesktopWidget::onKeyPress(fc::FKeyEvent* ev) {
+  if (DragKey(ev->key())) {
+    ev->accept();
+    return;
+  }
   const Key k = FromFKey(ev->key());
   if (k != Key::None && HandleKey(k)) ev->accept();
+}
+
+void MenuWidget::onKeyPress(fc::FKeyEvent* ev) {
+  if (ev->key() == fc::FKey::F1) {
+    ev->accept();
+    IssueCommand(cmHelp);
+    return;
+  }
+  fc::FMenu::onKeyPress(ev);
 }
 
 void StatusWindow::draw() {
@@ -94,6 +113,25 @@ void StatusWindow::onMouseUp(fc::FMouseEvent* ev) {
     }
 }
 
+void StatusWindow::adjustSize() {
+  fc::FWindow::adjustSize();
+  FitScreen();
+}
+
+void TooSmallWindow::draw() {
+  setColor(fc::FColor::White, fc::FColor::Black);
+  const int width = static_cast<int>(getWidth()), height = static_cast<int>(getHeight());
+  for (int y = 1; y <= height; ++y) print() << fc::FPoint{1, y} << fc::FString(getWidth(), L' ');
+  const std::string lines[] = {"Программе нужен экран", "не меньше " + std::to_string(kMinColumns) + " × " +
+                                                            std::to_string(kMinRows) + " знаков",
+                               "(сейчас " + std::to_string(width) + " × " + std::to_string(height) + ")"};
+  for (int i = 0; i < 3; ++i) {
+    const fc::FString line(lines[i]);
+    const int x = std::max(1, (width - static_cast<int>(line.getLength())) / 2 + 1);
+    print() << fc::FPoint{x, std::max(1, height / 2 - 1 + i)} << line;
+  }
+}
+
 void ClockWindow::draw() {
   setColor(fc::FColor::Black, fc::FColor::LightGray);
   print() << fc::FPoint{1, 1} << fc::FString(getWidth(), L' ') << fc::FPoint{1, 1} << fc::FString(Text);
@@ -117,35 +155,55 @@ std::vector<std::string> PaddedTexts(const std::vector<MenuEntry>& items) {
   return out;
 }
 
-std::vector<fc::FWindow*> TileableWindows(const ScreenState& s) {
-  std::vector<fc::FWindow*> out;
-  for (fc::FObject* child : s.Desk->getChildren()) {
-    auto* w = dynamic_cast<fc::FWindow*>(child);
-    if (w && w != s.Status && w != s.Clock && w != s.Bar && w->isShown() && w->isResizeable()) out.push_back(w);
-  }
-  return out;
-}
-
-// Tiled side by side in columns, or cascaded one cell apart, over the
-// desktop between the menu bar and the status line.
-void ArrangeWindows(const ScreenState& s, bool tile) {
-  std::vector<fc::FWindow*> windows = TileableWindows(s);
+// Tiled side by side in columns, or cascaded one cell apart as the classic
+// desktop did, each window reaching the desktop's bottom-right corner and
+// the front one last, over the desktop between the menu bar and the status
+// line.
+void ArrangeWindows(bool tile) {
+  std::vector<fc::FWindow*> windows = DesktopWindows();
   if (windows.empty()) return;
-  const int width = static_cast<int>(s.App->getDesktopWidth());
-  const int height = static_cast<int>(s.App->getDesktopHeight()) - 2;
+  const fc::FRect area = DesktopArea();
+  const int width = static_cast<int>(area.getWidth()), height = static_cast<int>(area.getHeight());
   const int n = static_cast<int>(windows.size());
   for (int i = 0; i < n; ++i) {
+    // Windows with no room left share the last step that leaves a usable
+    // window.
+    const int step = tile ? 0 : std::clamp(std::min({i, width - 20, height - 6}), 0, i);
     if (tile) {
       const int x0 = width * i / n, x1 = width * (i + 1) / n;
-      windows[i]->setGeometry(fc::FPoint{x0 + 1, 2},
-                              fc::FSize{static_cast<std::size_t>(x1 - x0), static_cast<std::size_t>(height)});
+      Place(windows[static_cast<std::size_t>(i)],
+            fc::FRect{fc::FPoint{area.getX1() + x0, area.getY1()},
+                      fc::FSize{static_cast<std::size_t>(std::max(1, x1 - x0)), static_cast<std::size_t>(height)}});
     }
-    else {
-      windows[i]->setGeometry(fc::FPoint{i + 1, i + 2},
-                              fc::FSize{static_cast<std::size_t>(width - n + 1), static_cast<std::size_t>(height - n + 1)});
+    else
+      Place(windows[static_cast<std::size_t>(i)],
+            fc::FRect{fc::FPoint{area.getX1() + step, area.getY1() + step},
+                      fc::FSize{static_cast<std::size_t>(width - step), static_cast<std::size_t>(height - step)}});
+  }
+  RepaintScreen();
+}
+
+// The program's texts are UTF-8 whatever the locale says. A locale without
+// a character set of its own (C, POSIX, or none set at all, as in a
+// container, a cron job or many ssh sessions) says nothing about the
+// terminal, which today shows UTF-8: the toolkit is given a UTF-8 locale so
+// that it draws the frames and the texts as under C.UTF-8. A locale of
+// another character set (KOI8-R, ISO 8859-5) means a terminal that cannot
+// show the texts: false, with that character set's name.
+bool UseUtf8Locale(std::string& charset) {
+  std::setlocale(LC_ALL, "");
+  charset = nl_langinfo(CODESET);
+  if (charset == "UTF-8") return true;
+  if (charset != "ANSI_X3.4-1968" && charset != "ASCII" && charset != "US-ASCII") return false;
+  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "en_US.utf8"}) {
+    if (std::setlocale(LC_ALL, name) && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {
+      // The toolkit takes its locale from the environment.
+      setenv("LC_ALL", name, 1);
+      return true;
     }
   }
-  s.Desk->redraw();
+  charset = "ASCII, and no UTF-8 locale installed";
+  return false;
 }
 
 }  // namespace
@@ -159,10 +217,20 @@ using namespace toolkit;
 Shell::Shell(const char* programPath) : state_(std::make_unique<ScreenState>()) {
   ScreenState* s = state_.get();
   s->ProgramName = programPath ? programPath : "tarvin";
+  std::string charset;
+  if (!UseUtf8Locale(charset)) {
+    std::fprintf(stderr, "%s: this terminal (character set %s) cannot show the program's texts; a UTF-8 terminal is needed\n",
+                 s->ProgramName.c_str(), charset.c_str());
+    std::exit(1);
+  }
   s->Argv[0] = s->ProgramName.data();
   s->App = std::make_unique<ShellApplication>(s->Argc, s->Argv, *s);
   s->App->BetweenEvents = [s] {
     const auto now = std::chrono::steady_clock::now();
+    if (s->RepaintPending) {
+      s->RepaintPending = false;
+      RepaintScreen();
+    }
     if (s->Status && now - s->LastTick >= std::chrono::milliseconds(50)) {
       s->LastTick = now;
       s->Status->Tick();  // the first one opens the start dialogs, which tick on
@@ -179,6 +247,10 @@ Shell::Shell(const char* programPath) : state_(std::make_unique<ScreenState>()) 
   s->Status->ignorePadding();
   s->Status->setGeometry(fc::FPoint{1, static_cast<int>(s->App->getDesktopHeight())},
                          fc::FSize{s->App->getDesktopWidth(), 1});
+  s->TooSmall = new TooSmallWindow(s->Desk);
+  s->TooSmall->ignorePadding();
+  s->TooSmall->setGeometry(fc::FPoint{1, 1}, fc::FSize{s->App->getDesktopWidth(), s->App->getDesktopHeight()});
+  s->TooSmall->hide();
 }
 
 Shell::~Shell() {
@@ -188,6 +260,7 @@ Shell::~Shell() {
   for (auto it = s->Created.rbegin(); it != s->Created.rend(); ++it) delete *it;
   s->Created.clear();
   delete s->Clock;
+  delete s->TooSmall;
   delete s->Bar;
   delete s->Status;
   delete s->Desk;
@@ -208,7 +281,7 @@ void Shell::SetMenuBar(const std::vector<MenuEntry>& entries) {
   };
   for (const MenuEntry& e : entries) {
     if (e.EntryKind == MenuEntry::Kind::Submenu) {
-      auto* menu = new fc::FMenu(HotText(e.Text), s->Bar);
+      auto* menu = new MenuWidget(HotText(e.Text), s->Bar);
       s->Created.push_back(menu);
       bindCommand(menu->getItem(), e, e.Text);
       const std::vector<std::string> texts = PaddedTexts(e.Items);
@@ -243,6 +316,7 @@ void Shell::SetHandlers(Handlers h) { state_->H = std::move(h); }
 
 int Shell::Run() {
   state_->Desk->show();
+  FitScreen();
   return state_->App->exec();
 }
 
@@ -287,14 +361,10 @@ void Shell::SetClockText(const std::string& text) {
 
 HelpCtx Shell::CurrentHelpContext() const { return toolkit::CurrentHelpContext(); }
 
-bool Shell::HasTileableWindow() const {
-  for (fc::FWindow* w : TileableWindows(*state_))
-    if (std::find(state_->Modal.begin(), state_->Modal.end(), w) == state_->Modal.end()) return true;
-  return false;
-}
+bool Shell::HasTileableWindow() const { return !DesktopWindows().empty(); }
 
-void Shell::TileWindows() { ArrangeWindows(*state_, true); }
+void Shell::TileWindows() { ArrangeWindows(true); }
 
-void Shell::CascadeWindows() { ArrangeWindows(*state_, false); }
+void Shell::CascadeWindows() { ArrangeWindows(false); }
 
 }  // namespace platform::ui

@@ -21,6 +21,14 @@ class DesktopWidget : public fc::FWidget {
   void onKeyPress(fc::FKeyEvent* ev) override;
 };
 
+// A pulled-down menu in which F1 opens the help topic of the highlighted
+// entry, as it does on the menu bar and in the dialogs.
+class MenuWidget : public fc::FMenu {
+ public:
+  using fc::FMenu::FMenu;
+  void onKeyPress(fc::FKeyEvent* ev) override;
+};
+
 class StatusWindow : public fc::FWindow {
  public:
   explicit StatusWindow(fc::FWidget* parent) : fc::FWindow(parent) {
@@ -34,6 +42,8 @@ class StatusWindow : public fc::FWindow {
   // the line.
   void Tick();
   void onMouseUp(fc::FMouseEvent* ev) override;
+  // The terminal has a new size: the screen follows it.
+  void adjustSize() override;
 
  private:
   HelpCtx shown_ = 0xFFFF;
@@ -43,6 +53,18 @@ class StatusWindow : public fc::FWindow {
     Command cmd;
   };
   std::vector<Span> spans_;
+};
+
+// Over the whole terminal while it is smaller than the screen the program
+// is drawn for: says so, and takes the keys until the terminal is larger.
+class TooSmallWindow : public fc::FWindow {
+ public:
+  explicit TooSmallWindow(fc::FWidget* parent) : fc::FWindow(parent) {
+    setAlwaysOnTop();
+    unsetFocusable();
+  }
+  void draw() override;
+  void onKeyPress(fc::FKeyEvent* ev) override { ev->accept(); }
 };
 
 class ClockWindow : public fc::FWindow {

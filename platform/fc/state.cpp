@@ -1,5 +1,7 @@
 #include "platform/fc/state.h"
 
+#include <algorithm>
+
 #include "platform/fc/dialog.h"
 #include "platform/fc/shell.h"
 
@@ -26,7 +28,12 @@ void SetHelp(const fc::FWidget* w, HelpCtx h) {
 }
 
 void ForgetWidget(const fc::FWidget* w) {
-  if (ScreenState* s = Screen()) s->HelpOf.erase(w);
+  if (ScreenState* s = Screen()) {
+    s->HelpOf.erase(w);
+    s->Unzoomed.erase(w);
+    s->Placed.erase(w);
+    if (s->Dragged == w) s->Dragged = nullptr;
+  }
 }
 
 fc::FString HotText(const std::string& text) {
@@ -104,6 +111,7 @@ void RepairFocus() {
 HelpCtx CurrentHelpContext() {
   ScreenState* s = Screen();
   if (!s) return hcNoContext;
+  if (s->Dragged) return hcDragging;
   if (fc::FMenuItem* item = SelectedMenuItem(*s)) {
     auto it = s->HelpOf.find(item);
     return it == s->HelpOf.end() ? hcNoContext : it->second;
@@ -143,6 +151,212 @@ bool HandleKey(Key k) {
   return false;
 }
 
+fc::FRect DesktopArea() {
+  ScreenState* s = Screen();
+  const int width = s ? static_cast<int>(s->App->getDesktopWidth()) : 80;
+  const int height = s ? static_cast<int>(s->App->getDesktopHeight()) : 25;
+  return fc::FRect{fc::FPoint{1, 1},
+                   fc::FSize{static_cast<std::size_t>(std::max(1, width)), static_cast<std::size_t>(std::max(1, height - 2))}};
+}
+
+void RepaintScreen() {
+  ScreenState* s = Screen();
+  if (!s || !s->App) return;
+  // The toolkit's root draws its windows only; the desktop below them is a
+  // widget of ours.
+  s->App->redraw();
+  if (s->Desk) s->Desk->redraw();
+}
+
+std::vector<fc::FWindow*> DesktopWindows() {
+  std::vector<fc::FWindow*> out;
+  ScreenState* s = Screen();
+  if (!s || !s->Desk) return out;
+  for (fc::FObject* child : s->Desk->getChildren()) {
+    auto* w = dynamic_cast<fc::FWindow*>(child);
+    if (w && w != s->Status && w != s->Clock && w != s->Bar && w->isShown() && w->isResizeable() &&
+        std::find(s->Modal.begin(), s->Modal.end(), w) == s->Modal.end())
+      out.push_back(w);
+  }
+  std::stable_sort(out.begin(), out.end(), [](fc::FWindow* a, fc::FWindow* b) {
+    return fc::FWindow::getWindowLayer(a) < fc::FWindow::getWindowLayer(b);
+  });
+  return out;
+}
+
+void Place(fc::FWindow* w, const fc::FRect& r) {
+  if (ScreenState* s = Screen()) s->Placed[w] = r;
+  KeepInDesktop(w);
+}
+
+void KeepInDesktop(fc::FWindow* w) {
+  ScreenState* s = Screen();
+  fc::FRect want = w->getGeometry();
+  if (s) {
+    auto it = s->Placed.find(w);
+    if (it != s->Placed.end()) want = it->second;
+  }
+  const fc::FRect area = DesktopArea();
+  const int width = std::min(static_cast<int>(want.getWidth()), static_cast<int>(area.getWidth()));
+  const int height = std::min(static_cast<int>(want.getHeight()), static_cast<int>(area.getHeight()));
+  const int x = std::clamp(want.getX1(), area.getX1(), area.getX2() - width + 1);
+  const int y = std::clamp(want.getY1(), area.getY1(), area.getY2() - height + 1);
+  if (x != w->getX() || y != w->getY() || width != static_cast<int>(w->getWidth()) ||
+      height != static_cast<int>(w->getHeight()))
+    w->setGeometry(fc::FPoint{x, y}, fc::FSize{static_cast<std::size_t>(width), static_cast<std::size_t>(height)});
+}
+
+void FitScreen() {
+  ScreenState* s = Screen();
+  if (!s || !s->App || !s->Desk || !s->Status) return;
+  const auto width = s->App->getDesktopWidth(), height = s->App->getDesktopHeight();
+  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  // Placed without the toolkit's adjusting, which is what called here.
+  s->Desk->setGeometry(fc::FPoint{1, 1}, fc::FSize{width, height}, false);
+  s->Status->setGeometry(fc::FPoint{1, h}, fc::FSize{width, 1}, false);
+  if (s->Clock) s->Clock->setGeometry(fc::FPoint{w - 8, 1}, fc::FSize{9, 1}, false);
+  for (fc::FWindow* win : DesktopWindows()) {
+    auto it = s->Unzoomed.find(win);
+    if (it != s->Unzoomed.end()) {
+      const fc::FRect area = DesktopArea();
+      win->setGeometry(area.getPos(), area.getSize(), false);
+    }
+    else KeepInDesktop(win);
+  }
+  for (DialogWindow* d : s->Modal) {
+    s->Placed.emplace(d, d->getGeometry());  // where it was built, unless moved since
+    KeepInDesktop(d);
+  }
+  if (s->TooSmall) {
+    const bool small = w < kMinColumns || h < kMinRows;
+    s->TooSmall->setGeometry(fc::FPoint{1, 1}, fc::FSize{width, height}, false);
+    if (small && !s->TooSmall->isShown()) {
+      s->TooSmall->show();
+      fc::FWindow::raiseWindow(s->TooSmall);
+      fc::FWidget::setMoveSizeWidget(s->TooSmall);  // the keys go to the notice
+    }
+    else if (!small && s->TooSmall->isShown()) {
+      s->TooSmall->hide();
+      fc::FWidget::setMoveSizeWidget(s->Dragged);
+    }
+  }
+  s->RepaintPending = true;
+}
+
+namespace {
+
+// The smallest window the keys make, as the classic desktop kept it.
+constexpr int kMinWindowWidth = 16, kMinWindowHeight = 6;
+
+void EndDragging() {
+  ScreenState* s = Screen();
+  s->Dragged = nullptr;
+  fc::FWidget::setMoveSizeWidget(nullptr);
+  if (s->Status) s->Status->Refresh();
+}
+
+}  // namespace
+
+bool StartDragging(fc::FWindow* w) {
+  ScreenState* s = Screen();
+  if (!s || !w || s->Dragged) return false;
+  s->Dragged = w;
+  auto placed = s->Placed.find(w);
+  s->DragStart = placed != s->Placed.end() ? placed->second : w->getGeometry();
+  // The toolkit hands the keys to the window being moved, whatever has the
+  // focus inside it.
+  fc::FWidget::setMoveSizeWidget(w);
+  if (s->Status) s->Status->Refresh();
+  return true;
+}
+
+void ToggleZoom(fc::FWindow* w) {
+  ScreenState* s = Screen();
+  if (!s || !w) return;
+  auto it = s->Unzoomed.find(w);
+  if (it != s->Unzoomed.end()) {
+    const fc::FRect back = it->second;
+    s->Unzoomed.erase(it);
+    Place(w, back);
+  }
+  else {
+    s->Unzoomed[w] = w->getGeometry();
+    const fc::FRect area = DesktopArea();
+    w->setGeometry(area.getPos(), area.getSize());
+  }
+  RepaintScreen();
+}
+
+namespace {
+
+void Activate(fc::FWindow* w) {
+  if (auto* d = dynamic_cast<fc::FDialog*>(w)) d->activateDialog();
+  else w->activateWindow();
+  if (fc::FWidget* focus = w->getWindowFocusWidget()) focus->setFocus();
+}
+
+}  // namespace
+
+void NextWindow(bool previous) {
+  const std::vector<fc::FWindow*> windows = DesktopWindows();
+  if (windows.empty()) return;
+  if (windows.size() > 1) {
+    if (previous) fc::FWindow::lowerWindow(windows.back());
+    else fc::FWindow::raiseWindow(windows.front());
+  }
+  const std::vector<fc::FWindow*> now = DesktopWindows();
+  Activate(now.back());
+  RepaintScreen();
+}
+
+bool IsDragging() {
+  ScreenState* s = Screen();
+  return s && s->Dragged;
+}
+
+bool DragKey(fc::FKey key) {
+  ScreenState* s = Screen();
+  if (!s || !s->Dragged) return false;
+  fc::FWindow* w = s->Dragged;
+  using F = fc::FKey;
+  int dx = 0, dy = 0, dw = 0, dh = 0;
+  switch (key) {
+    case F::Left: dx = -1; break;
+    case F::Right: dx = 1; break;
+    case F::Up: dy = -1; break;
+    case F::Down: dy = 1; break;
+    case F::Shift_left: dw = -1; break;
+    case F::Shift_right: dw = 1; break;
+    case F::Shift_up: dh = -1; break;
+    case F::Shift_down: dh = 1; break;
+    case F::Return:
+    case F::Enter:
+      EndDragging();
+      return true;
+    case F::Escape:
+    case F::Escape_mintty:
+      Place(w, s->DragStart);
+      EndDragging();
+      RepaintScreen();
+      return true;
+    case F::F1:
+      IssueCommand(cmHelp);
+      return true;
+    default: return true;  // nothing else while the window is dragged
+  }
+  const fc::FRect area = DesktopArea();
+  int width = static_cast<int>(w->getWidth()), height = static_cast<int>(w->getHeight());
+  if (w->isResizeable()) {
+    width = std::clamp(width + dw, std::min(kMinWindowWidth, width), area.getX2() - w->getX() + 1);
+    height = std::clamp(height + dh, std::min(kMinWindowHeight, height), area.getY2() - w->getY() + 1);
+  }
+  const int x = std::clamp(w->getX() + dx, area.getX1(), std::max(area.getX1(), area.getX2() - width + 1));
+  const int y = std::clamp(w->getY() + dy, area.getY1(), std::max(area.getY1(), area.getY2() - height + 1));
+  Place(w, fc::FRect{fc::FPoint{x, y}, fc::FSize{static_cast<std::size_t>(width), static_cast<std::size_t>(height)}});
+  RepaintScreen();
+  return true;
+}
+
 }  // namespace toolkit
 
 void IssueCommand(Command cmd) {
@@ -155,24 +369,39 @@ void IssueCommand(Command cmd) {
   if (!s->Modal.empty()) {
     toolkit::DialogWindow* top = s->Modal.back();
     if (top->CommandHandler && top->CommandHandler(cmd)) return;
+    // Ctrl-F5 moves the dialog on top (and resizes it when it may be
+    // resized), F5 zooms a dialog that may be resized.
+    if (cmd == cmResize) {
+      toolkit::StartDragging(top);
+      return;
+    }
+    if (cmd == cmZoom) {
+      if (top->isResizeable()) toolkit::ToggleZoom(top);
+      return;
+    }
     // A modal dialog takes only the commands that end it.
     if (cmd == cmOK || cmd == cmCancel || cmd == cmYes || cmd == cmNo) top->End(cmd);
     return;
   }
   if (s->H.OnCommand && s->H.OnCommand(cmd)) return;
   auto* active = dynamic_cast<fc::FWindow*>(fc::FWindow::getActiveWindow());
-  const bool ours = active && active != s->Status && active != s->Clock;
+  const bool ours = active && active != s->Status && active != s->Clock && active != s->Bar;
   switch (cmd) {
     case cmQuit: s->App->quit(); break;
     case cmZoom:
-      if (ours && active->isResizeable()) active->zoomWindow();
+      if (ours && active->isResizeable()) toolkit::ToggleZoom(active);
+      break;
+    case cmResize:
+      if (ours && dynamic_cast<fc::FDialog*>(active)) toolkit::StartDragging(active);
       break;
     case cmClose:
-      if (ours && dynamic_cast<fc::FDialog*>(active)) active->close();
+      if (ours && dynamic_cast<fc::FDialog*>(active)) {
+        active->close();
+        toolkit::RepaintScreen();
+      }
       break;
-    case cmNext:
-      fc::FWindow::switchToPrevWindow(active);
-      break;
+    case cmNext: toolkit::NextWindow(false); break;
+    case cmPrev: toolkit::NextWindow(true); break;
     default: break;
   }
 }

@@ -29,6 +29,7 @@ class DialogWindow;
 class DesktopWidget;
 class StatusWindow;
 class ClockWindow;
+class TooSmallWindow;
 
 // The toolkit's application, with the program's own work done between
 // events: the first-start step, the idle pass and the steps of running
@@ -62,6 +63,10 @@ struct ScreenState {
   fc::FMenuBar* Bar = nullptr;
   toolkit::StatusWindow* Status = nullptr;
   toolkit::ClockWindow* Clock = nullptr;
+  toolkit::TooSmallWindow* TooSmall = nullptr;
+  // A new terminal size was taken in: the screen is drawn anew between
+  // events.
+  bool RepaintPending = false;
   std::vector<StatusDef> Defs;
   Shell::Handlers H;
   std::set<Command> Disabled;
@@ -81,6 +86,16 @@ struct ScreenState {
   std::unordered_map<const fc::FWidget*, HelpCtx> HelpOf;
   // The modal dialogs running, the innermost last.
   std::vector<toolkit::DialogWindow*> Modal;
+
+  // The window being moved or resized from the keyboard (Ctrl-F5), and
+  // where it was when that began.
+  fc::FWindow* Dragged = nullptr;
+  fc::FRect DragStart{};
+  // The places of the zoomed windows before they were zoomed.
+  std::map<const fc::FWidget*, fc::FRect> Unzoomed;
+  // Where each window was put (by the program, the keys or the mouse): a
+  // smaller terminal moves and shrinks it, a larger one gives that back.
+  std::map<const fc::FWidget*, fc::FRect> Placed;
 };
 
 namespace toolkit {
@@ -106,6 +121,38 @@ HelpCtx CurrentHelpContext();
 // A menu that closes leaves the keyboard focus on its entry; with no menu in
 // use any more the focus goes back to the desktop.
 void RepairFocus();
+
+// The desktop between the menu bar and the status line, in the coordinates
+// the windows are placed in.
+fc::FRect DesktopArea();
+// Draws the whole screen anew, each window in its place and order: after
+// every change of the layout, so that nothing of an old layout stays.
+void RepaintScreen();
+// The windows of the desktop that take part in tile and cascade, from the
+// back-most to the front-most.
+std::vector<fc::FWindow*> DesktopWindows();
+// Puts a window at r, remembered as its place, kept inside the desktop.
+void Place(fc::FWindow* w, const fc::FRect& r);
+// Moves (and when need be shrinks) a window so that it lies inside the
+// desktop, starting from its remembered place.
+void KeepInDesktop(fc::FWindow* w);
+// The smallest terminal the screen is drawn for.
+inline constexpr int kMinColumns = 80, kMinRows = 25;
+// The desktop, menu bar, clock and status line to the terminal's size, the
+// windows inside the desktop; below the smallest size, the notice instead.
+void FitScreen();
+
+// Ctrl-F5: the arrow keys move the active window, Shift and the arrows
+// resize it, Enter sets it, Esc puts it back; the status line shows the
+// dragging context meanwhile. DragKey takes the keys while it lasts.
+bool StartDragging(fc::FWindow* w);
+// Zoom: the window over the whole desktop, or back where it was.
+void ToggleZoom(fc::FWindow* w);
+// Next brings the back-most window to the front, Previous puts the front
+// one behind all others.
+void NextWindow(bool previous);
+bool IsDragging();
+bool DragKey(fc::FKey key);
 
 }  // namespace toolkit
 

@@ -28,6 +28,10 @@ class TextArea : public fc::FTextView {
   }
 
   void onKeyPress(fc::FKeyEvent* ev) override {
+    if (DragKey(ev->key())) {
+      ev->accept();
+      return;
+    }
     if (OnChoose && (ev->key() == fc::FKey::Return || ev->key() == fc::FKey::Enter)) {
       ev->accept();
       OnChoose(TopLine(), false);
@@ -63,6 +67,9 @@ class TextArea : public fc::FTextView {
   void Frame() {
     if (auto* w = getParentWidget()) w->redraw();
   }
+  // The toolkit sets its scroll bars only for a view on the screen: once
+  // the window is shown, once more.
+  void Refit() { adjustSize(); }
 };
 
 class TextWindowWidget : public fc::FDialog {
@@ -87,6 +94,29 @@ class TextWindowWidget : public fc::FDialog {
   void draw() override {
     fc::FDialog::draw();
     DrawNumber();
+  }
+  // F5, the zoom button and a double click on the title bar: over the
+  // desktop between the menu bar and the status line, not the terminal.
+  bool zoomWindow() override {
+    ToggleZoom(this);
+    return true;
+  }
+  // While it is dragged from the keyboard the window gets the keys.
+  void onKeyPress(fc::FKeyEvent* ev) override {
+    if (DragKey(ev->key())) {
+      ev->accept();
+      return;
+    }
+    fc::FDialog::onKeyPress(ev);
+  }
+  // A window dragged or resized with the mouse: the screen around it is
+  // drawn anew when the button is let go.
+  void onMouseUp(fc::FMouseEvent* ev) override {
+    fc::FDialog::onMouseUp(ev);
+    if (ev->getButton() == fc::MouseButton::Left) {
+      Place(this, getGeometry());
+      RepaintScreen();
+    }
   }
   // The toolkit draws the title bar anew on these, without draw().
   void onWindowActive(fc::FEvent* ev) override {
@@ -169,12 +199,12 @@ TextWindow::TextWindow(const std::string& title, int number, const std::vector<s
   SetHelp(w->Area, help);
   impl_->Widget = w;
   // Over the whole desktop between the menu bar and the status line.
-  const fc::FWidget* desk = Desktop();
-  w->setGeometry(fc::FPoint{1, 2}, fc::FSize{desk->getWidth(), desk->getHeight() - 2});
+  Place(w, DesktopArea());
   w->Layout();
   w->show();
+  w->Area->Refit();
   w->Area->setFocus();
-  w->redraw();
+  RepaintScreen();
 }
 
 TextWindow::~TextWindow() {
@@ -183,7 +213,7 @@ TextWindow::~TextWindow() {
     w->Owner = nullptr;
     impl_->Widget = nullptr;
     delete w;
-    if (Desktop()) Desktop()->redraw();
+    RepaintScreen();
   }
   delete impl_;
 }

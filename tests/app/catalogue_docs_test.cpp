@@ -17,10 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string Read(const fs::path& p) { return platform::ReadWholeFile(p).value_or(""); }
 
 // Star lines of a bundled catalogue (all lines but the header).
 long StarCount(const char* file) {

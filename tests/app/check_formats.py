@@ -7,6 +7,7 @@ RFC 5545's rules (CR LF, lines of at most 75 octets, folding, escaped text).
 Usage: check_formats.py TARVIN_PREDICT SOURCE_DIR SCRATCH_DIR
 """
 import csv
+import datetime
 import io
 import json
 import os
@@ -14,8 +15,10 @@ import re
 import subprocess
 import sys
 
+import icalendar  # Debian's python3-icalendar: a calendar reader of its own
+
 predict, source, scratch = sys.argv[1:4]
-RUN = ["--place", "Москва", "--from", "2027-01-01", "--to", "2027-01-17", "--delta-t", "69"]
+RUN = ["--place", "Москва", "--from", "2027-01-01", "--to", "2027-01-17", "--delta-t", "69", "--method", "normal"]
 GOLDEN = os.path.join(source, "tests", "predict", "golden", "moscow-2027-01-01-17")
 ENV = dict(os.environ, SOURCE_DATE_EPOCH="1798761600")
 failures = []
@@ -133,6 +136,21 @@ for start in vevents:
         check(not re.search(r"\\[^\\;,nN]|(?<!\\)[;,]", re.sub(r"\\\\", "", v)), f"ics {p} escaping: {v}")
     check("покр" in props["DESCRIPTION"] and "откр" in props["DESCRIPTION"], "ics description has both contacts")
 check(len(uids) == len(vevents), "ics UIDs are unique")
+# A calendar library reads the same events back: times, summaries with the
+# star and its magnitude, the description with both contacts.
+calendar = icalendar.Calendar.from_ical(out)
+read = [c for c in calendar.walk() if c.name == "VEVENT"]
+check(len(read) == len(vevents), f"icalendar reads {len(read)} events")
+starts = [e for e in events if e["phen"] == "покр"]
+for component, ev in zip(read, starts):
+    start = component.decoded("DTSTART")
+    y, m, d = ev["date"]
+    want = datetime.datetime(y, m, d, tzinfo=datetime.timezone.utc) + datetime.timedelta(seconds=ev["seconds"])
+    check(abs((start - want).total_seconds()) <= 1, f"icalendar DTSTART {start} against {want}")
+    check(component.decoded("DTEND") > start, "icalendar DTEND after DTSTART")
+    summary = str(component.get("SUMMARY"))
+    check(ev["star"] in summary and f"{ev['mag']:.1f}" in summary, f"icalendar SUMMARY {summary}")
+    check("\n" in str(component.get("DESCRIPTION")), "icalendar DESCRIPTION holds its line breaks")
 
 # --output writes the same bytes as standard output, for every format.
 for fmt in ("csv", "json", "ics"):

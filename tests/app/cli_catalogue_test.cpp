@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/cli_options.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -33,8 +34,7 @@ Result Predict(const fs::path& folder, const std::string& args) {
   for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.out.append(buffer, n);
   const int status = pclose(pipe);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(errors, std::ios::binary);
-  r.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  r.err = platform::ReadWholeFile(errors).value_or("");
   return r;
 }
 

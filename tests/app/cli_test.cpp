@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "platform/files.h"
+#include "predict/events.h"
 
 using namespace app;
 
@@ -88,9 +89,48 @@ int RunPredict(const std::string& args, std::string& out, const char* errors = "
 
 std::string Slurp(const std::filesystem::path& p) { return platform::ReadWholeFile(p).value_or(""); }
 
+TEST(TarvinPredict, TheReferenceMethodIsTheDefaultAndAloneTakesAHeight) {
+  std::string error;
+  const auto o = ParseCliOptions({"--place", "Москва", "--from", "2027-01-01", "--to", "2027-01-31"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->AccuracyIndex, predict::kReferenceMethod);
+  EXPECT_FALSE(o->HeightMetres);
+  const auto high = ParseCliOptions(
+      {"--place", "Москва", "--from", "2027-01-01", "--to", "2027-01-31", "--height", "150.5"}, error);
+  ASSERT_TRUE(high) << error;
+  EXPECT_NEAR(static_cast<double>(*high->HeightMetres), 150.5, 1e-9);
+  for (const char* method : {"fast", "normal", "precise"}) {
+    error.clear();
+    EXPECT_FALSE(ParseCliOptions({"--place", "Москва", "--from", "2027-01-01", "--to", "2027-01-31", "--method", method,
+                                  "--height", "100"},
+                                 error))
+        << method;
+    EXPECT_NE(error.find("--height goes with --method reference"), std::string::npos) << error;
+  }
+  EXPECT_FALSE(ParseCliOptions({"--lon", "1", "--lat", "2", "--from", "2027-01-01", "--to", "2027-01-02", "--height",
+                                "12 km"},
+                               error));
+
+  std::string out;
+  ASSERT_EQ(RunPredict("--place Москва --from 2027-01-01 --to 2027-01-31 --delta-t 69", out), 0);
+  EXPECT_NE(out.find("Метод расчета - эталонный \n"), std::string::npos) << out;
+  EXPECT_EQ(RunPredict("--place Москва --from 2027-01-01 --to 2027-01-31 --height 100", out), 0);
+  EXPECT_EQ(RunPredict("--place Москва --from 2027-01-01 --to 2027-01-31 --method normal --height 100", out), 2);
+  EXPECT_EQ(RunPredict("--help", out), 0);
+  EXPECT_NE(out.find("default reference"), std::string::npos);
+  // Without its ephemeris files the method refuses to run.
+  const std::filesystem::path empty = std::filesystem::path(TARVIN_BINARY_DIR) / "cli-ephe-empty";
+  std::filesystem::create_directories(empty);
+  setenv("TARVIN_EPHE_PATH", empty.c_str(), 1);
+  EXPECT_EQ(RunPredict("--place Москва --from 2027-01-01 --to 2027-01-31", out, "2>&1"), 1);
+  unsetenv("TARVIN_EPHE_PATH");
+  EXPECT_NE(out.find("swe-basic-data"), std::string::npos) << out;
+  EXPECT_NE(out.find("2026-2027"), std::string::npos) << out;
+}
+
 TEST(TarvinPredict, TableExitStatusAndFiles) {
   std::string out;
-  ASSERT_EQ(RunPredict("--place москва --from 2027-01-01 --to 2027-01-31 --delta-t 69", out), 0);
+  ASSERT_EQ(RunPredict("--place москва --from 2027-01-01 --to 2027-01-31 --delta-t 69 --method normal", out), 0);
   EXPECT_EQ(out, Slurp(std::string(TARVIN_SOURCE_DIR) + "/tests/predict/golden/moscow-2027-01.txt"));
   EXPECT_EQ(RunPredict("--place Nowhere --from 2027-01-01 --to 2027-01-31", out), 2);
   EXPECT_EQ(RunPredict("--lon 1 --lat 2 --from 1700-01-01 --to 1700-01-31", out), 2);
@@ -125,7 +165,7 @@ std::vector<std::string> EventLines(const std::string& table) {
 }
 
 TEST(TarvinPredict, FiltersKeepTheTableByDefaultAndNarrowOrWidenIt) {
-  const std::string run = "--place Москва --from 2027-01-01 --to 2027-01-31 --delta-t 69";
+  const std::string run = "--place Москва --from 2027-01-01 --to 2027-01-31 --delta-t 69 --method normal";
   const std::string golden = Slurp(std::string(TARVIN_SOURCE_DIR) + "/tests/predict/golden/moscow-2027-01.txt");
   std::string out;
   ASSERT_EQ(RunPredict(run + " --min-altitude 5", out), 0);

@@ -6,6 +6,7 @@
 
 #include "astro/textformat.h"
 #include "predict/event_formats.h"
+#include "support/utf8_chars.h"
 
 using namespace app;
 using predict::TEventRec;
@@ -15,18 +16,7 @@ namespace {
 // The picture's cells as characters (the disc cells are multibyte).
 std::vector<std::u32string> Cells(const std::vector<std::string>& picture) {
   std::vector<std::u32string> rows;
-  for (const std::string& line : picture) {
-    std::u32string row;
-    for (std::size_t i = 0; i < line.size();) {
-      const unsigned char c = static_cast<unsigned char>(line[i]);
-      const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-      char32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
-      for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3F);
-      row += cp;
-      i += n;
-    }
-    rows.push_back(row);
-  }
+  for (const std::string& line : picture) rows.push_back(Utf8Chars(line));
   return rows;
 }
 

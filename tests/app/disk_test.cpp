@@ -51,6 +51,29 @@ class SmallDisk : public ::testing::Test {
   }
   void ReadOnly() { ASSERT_EQ(mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno); }
 
+  // The lines saved into old.res by a viewer with the write mode: whether
+  // they count as saved, and the file and reason of a failure reported.
+  struct SaveOutcome {
+    bool Saved = false;
+    fs::path Reported;
+    std::string Reason;
+  };
+  SaveOutcome SaveIntoOld(const std::vector<std::string>& lines, int mode) {
+    app::TResultViewer viewer(lines, nullptr);
+    std::string name = (dir_ / "old.res").string();
+    SaveOutcome out;
+    app::TResultViewer::SaveRequest r;
+    r.FileName = &name;
+    r.WriteMode = mode;
+    r.ReportFailure = [&out](const fs::path& file, const std::string& reason) {
+      out.Reported = file;
+      out.Reason = reason;
+    };
+    viewer.SaveResults(r);
+    out.Saved = viewer.Saved();
+    return out;
+  }
+
   fs::path dir_;
   bool mounted_ = false;
 };
@@ -74,54 +97,26 @@ TEST_F(SmallDisk, ResultsThatDoNotFitAreNotWrittenAtAll) {
   Fill(12 * 1024);
   std::vector<std::string> lines(400, std::string(78, 'z'));  // 32 KB: more than there is room for
   for (const int mode : {1, 2}) {
-    app::TResultViewer viewer(lines, nullptr);
-    std::string name = (dir_ / "old.res").string(), failure;
-    fs::path reported;
-    app::TResultViewer::SaveRequest r;
-    r.FileName = &name;
-    r.WriteMode = mode;
-    r.ReportFailure = [&](const fs::path& file, const std::string& reason) {
-      reported = file;
-      failure = reason;
-    };
-    viewer.SaveResults(r);
-    EXPECT_EQ(failure, std::strerror(ENOSPC)) << mode;
-    EXPECT_EQ(reported, dir_ / "old.res") << mode;
-    EXPECT_FALSE(viewer.Saved()) << mode;
+    const SaveOutcome o = SaveIntoOld(lines, mode);
+    EXPECT_EQ(o.Reason, std::strerror(ENOSPC)) << mode;
+    EXPECT_EQ(o.Reported, dir_ / "old.res") << mode;
+    EXPECT_FALSE(o.Saved) << mode;
     EXPECT_EQ(Read(dir_ / "old.res"), "old results\r\n") << mode;
   }
   // What fits goes in whole.
-  std::vector<std::string> few(100, std::string(78, 'z'));
-  app::TResultViewer viewer(few, nullptr);
-  std::string name = (dir_ / "old.res").string(), failure;
-  app::TResultViewer::SaveRequest r;
-  r.FileName = &name;
-  r.WriteMode = 1;
-  r.ReportFailure = [&](const fs::path&, const std::string& reason) { failure = reason; };
-  viewer.SaveResults(r);
-  EXPECT_TRUE(failure.empty()) << failure;
-  EXPECT_TRUE(viewer.Saved());
+  const SaveOutcome o = SaveIntoOld(std::vector<std::string>(100, std::string(78, 'z')), 1);
+  EXPECT_TRUE(o.Reason.empty()) << o.Reason;
+  EXPECT_TRUE(o.Saved);
   EXPECT_EQ(Read(dir_ / "old.res").size(), 13u + 100u * 80u);
 }
 
 TEST_F(SmallDisk, ReadOnlyFileSystem) {
   ReadOnly();
-  std::vector<std::string> lines{"a", "b"};
   for (int mode : {1, 2}) {
-    app::TResultViewer viewer(lines, nullptr);
-    std::string name = (dir_ / "old.res").string(), failure;
-    fs::path reported;
-    app::TResultViewer::SaveRequest r;
-    r.FileName = &name;
-    r.WriteMode = mode;
-    r.ReportFailure = [&](const fs::path& file, const std::string& reason) {
-      reported = file;
-      failure = reason;
-    };
-    viewer.SaveResults(r);
-    EXPECT_FALSE(viewer.Saved()) << mode;
-    EXPECT_EQ(reported, dir_ / "old.res");
-    EXPECT_EQ(failure, std::strerror(EROFS)) << mode;
+    const SaveOutcome o = SaveIntoOld({"a", "b"}, mode);
+    EXPECT_FALSE(o.Saved) << mode;
+    EXPECT_EQ(o.Reported, dir_ / "old.res");
+    EXPECT_EQ(o.Reason, std::strerror(EROFS)) << mode;
   }
   EXPECT_EQ(Read(dir_ / "old.res"), "old results\r\n");
 }

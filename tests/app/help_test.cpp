@@ -49,10 +49,7 @@ TEST(HelpFile, EveryContextOfTheProgramHasATopic) {
   EXPECT_NE(Utf8Text(help.Topic(22)).find("Интервал расчета"), std::string::npos);
 }
 
-std::string SourceText(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string SourceText(const std::filesystem::path& p) { return ReadWholeFile(p).value_or(""); }
 
 void MenuContexts(const std::vector<ui::MenuEntry>& entries, std::set<std::uint16_t>& out) {
   for (const ui::MenuEntry& e : entries) {

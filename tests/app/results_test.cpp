@@ -1,5 +1,8 @@
 #include "app/results.h"
 
+#include "predict/engine.h"
+#include "support/moscow_run.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -136,6 +139,26 @@ TEST(Results, RefusedWhenTheBudgetFallsBelowItsReserve) {
     }
   }
   EXPECT_TRUE(TResultViewer(lines, nullptr).Valid());
+}
+
+// The run's estimate of 80 bytes an event lets a table into the window
+// whose copy then leaves the budget below its reserve: that window is
+// refused and its table kept whole for the file.
+TEST(Results, AWindowTheRunLetsThroughCanStillBeRefused) {
+  predict::RunObserver quiet;
+  platform::HeapBudget roomy;
+  predict::RunOutcome o = predict::RunCalculation(MoscowRun(2027, 1, 1, 2027, 12, 31), quiet, roomy);
+  ASSERT_EQ(o.Mode, predict::OutputMode::Window);
+  const std::vector<std::string> table = o.Lines.TakeLines();
+  const std::size_t events = table.size() - 5;
+  ASSERT_GT(events, 330u);
+  // Free memory that passes the run's test with a byte to spare.
+  platform::HeapBudget tight(platform::HeapBudget::kNormalReserve * 16 + 10000 + 80 * events + 1);
+  TResultViewer refused(table, &tight);
+  EXPECT_FALSE(refused.Valid());
+  EXPECT_EQ(refused.TakeLines(), table);
+  platform::HeapBudget ample(4 * 1024 * 1024);
+  EXPECT_TRUE(TResultViewer(table, &ample).Valid());
 }
 
 TEST(Results, CountsAgainstTheBudget) {

@@ -5,6 +5,7 @@
 #include "app/app_tables.h"
 #include "app/diagnostic_log.h"
 #include "moon/lunarfit.h"
+#include "platform/files.h"
 
 #include <filesystem>
 #include <fstream>
@@ -59,11 +60,11 @@ TEST(Settings, ValuesOutsideTheirMeaningAreReadErrors) {
     bool error;
   };
   const Case cases[] = {
-      {"the highest of each", {"3", "2", "2", "1"}, false},
+      {"the highest of each (the reference method)", {"3", "3", "2", "1"}, false},
       {"the lowest of each", {"0", "0", "0", "0"}, false},
       {"magnitude 4 (9 mag)", {"4", "1", "1", "1"}, true},
       {"magnitude 7 (12 mag)", {"7", "1", "1", "1"}, true},
-      {"method 3", {"2", "3", "1", "1"}, true},
+      {"method 4", {"2", "4", "1", "1"}, true},
       {"method 5", {"2", "5", "1", "1"}, true},
       {"write mode 3", {"2", "1", "3", "1"}, true},
       {"sound 2", {"2", "1", "1", "2"}, true},
@@ -119,8 +120,7 @@ TEST(DiagnosticLog, FitLinesGoToTheLogBesideTheProgram) {
   moon::FitMoonPolys(0, 0.0003L, 20, ra, dec, dist);  // beyond the highest degree
   moon::FitMoonPolys(0, 0.0003L, -1, ra, dec, dist);
   moon::SetDiagnosticSink({});
-  std::ifstream in(log, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = platform::ReadWholeFile(log).value_or("");
   EXPECT_EQ(text, "N is not in T_FIT_LBR\nN is not in T_FIT_LBR\n");
   // A log that cannot be written loses the line and nothing else.
   AppendToLog(dir / "no-such-folder" / "tarvin.log", "lost");

@@ -22,15 +22,15 @@ std::string InsideFrame(const std::string& row) {
   return RightTrimmed(inside);
 }
 
-constexpr std::size_t kRows = 19;  // rows 4 to 22 of the zoomed results window
+constexpr std::size_t kRows = 19;  // rows 3 to 21 of the zoomed results window
 
 // The window's rows show the table from line `first` on.
 void ExpectRowsShowTable(Screen& s, const std::vector<std::string>& table, std::size_t first) {
   const std::vector<std::string> rows = s.Rows();
   for (std::size_t i = 0; i < kRows && first + i < table.size(); ++i) {
-    const std::string shown = InsideFrame(rows[4 + i]);
+    const std::string shown = InsideFrame(rows[3 + i]);
     const std::string line = RightTrimmed(table[first + i]);
-    EXPECT_EQ(line.substr(0, shown.size()), shown) << "line " << first + i << ": " << rows[4 + i];
+    EXPECT_EQ(line.substr(0, shown.size()), shown) << "line " << first + i << ": " << rows[3 + i];
     EXPECT_FALSE(shown.empty() && !line.empty()) << "line " << first + i;
   }
 }

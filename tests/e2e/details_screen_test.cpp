@@ -3,6 +3,7 @@
 // the picture's marks stand on the right sides of the disc, Up and Down step
 // through the table, Esc goes back, and it works on tiled windows.
 #include "e2e/screen.h"
+#include "support/utf8_chars.h"
 
 #include <cmath>
 
@@ -15,7 +16,7 @@ std::vector<std::vector<std::string>> CsvRows(const Screen& s, const std::string
   const std::string predict = std::string(TARVIN_BINARY_DIR) + "/tarvin-predict";
   const std::string out =
       RunCapture(Quote(predict) + " --catalogue " + Quote((s.Folder() / "tarvin.dat").string()) +
-                 " --place Москва --from " + from + " --to " + to + " --delta-t 69 --format csv 2>/dev/null");
+                 " --place Москва --from " + from + " --to " + to + " --delta-t 69 --method normal --format csv 2>/dev/null");
   std::vector<std::vector<std::string>> rows;
   std::istringstream in(out);
   std::string line;
@@ -65,26 +66,11 @@ void ExpectCircumstances(Screen& s, const std::vector<std::string>& row) {
     EXPECT_NE(RowWith(s, label).find(value), std::string::npos) << label << " " << value << "\n" << s.Text();
 }
 
-// Characters of a screen row.
-std::u32string Chars(const std::string& row) {
-  std::u32string out;
-  for (std::size_t i = 0; i < row.size();) {
-    const unsigned char c = static_cast<unsigned char>(row[i]);
-    const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    char32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
-    for (std::size_t k = 1; k < n && i + k < row.size(); ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(row[i + k]) & 0x3F);
-    out += cp;
-    i += n;
-  }
-  return out;
-}
-
 // The picture's D and R stand on the side of the disc their position
 // angles give: north up, east left.
 void ExpectMarks(Screen& s, double paD, double paR) {
   std::vector<std::u32string> rows;
-  for (const std::string& r : s.Rows()) rows.push_back(Chars(r));
+  for (const std::string& r : s.Rows()) rows.push_back(Utf8Chars(r));
   int north = -1, south = -1, column = -1;
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
     // The picture's north and south marks stand alone in the window's right half.
@@ -174,7 +160,7 @@ TEST(DetailsScreen, EnterStepsClickAndEsc) {
   ASSERT_TRUE(s.WaitFor("Событие 3" + of)) << s.Text();
   ExpectCircumstances(s, rows[2]);
   // The status line's arrows, clicked, step as well.
-  const std::u32string status = Chars(s.Row(24));
+  const std::u32string status = Utf8Chars(s.Row(24));
   const std::size_t next = status.find(U"↓ Next");
   ASSERT_NE(next, std::u32string::npos) << s.Row(24);
   const std::string at = std::to_string(next + 2) + ";25";
@@ -195,8 +181,9 @@ TEST(DetailsScreen, EnterStepsClickAndEsc) {
   EXPECT_NE(s.Text().find("Покрытия звезд Луной / Москва /  Метод расчета"), std::string::npos) << s.Text();
 
   // A click on the sixth event line (the table's header takes four rows
-  // from the window's fifth screen row on).
-  const int screenRow = 4 + 4 + 5 + 1;  // 1-based: title, frame, four header lines, five events
+  // from the window's fourth screen row on, below the menu bar, the
+  // window's title bar and its frame).
+  const int screenRow = 3 + 4 + 5 + 1;  // 1-based: menu bar, title, frame, four header lines, five events
   s.Type("\033[<0;20;" + std::to_string(screenRow) + "M\033[<0;20;" + std::to_string(screenRow) + "m");
   ASSERT_TRUE(s.WaitFor("Событие 6" + of)) << s.Text();
   ExpectCircumstances(s, rows[5]);

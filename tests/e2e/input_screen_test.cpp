@@ -106,7 +106,7 @@ TEST(InputScreen, PeriodNamesTheFieldThatIsNoNumber) {
   s.Keys({"Enter"});
   ASSERT_TRUE(s.WaitFor("Укажите интервал расчета")) << s.Text();
   EXPECT_NE(s.Text().find("x"), std::string::npos) << s.Text();
-  // Mend the month (five fields back from the end day), spoil the end day.
+  // Mend the month (four fields back from the end day), spoil the end day.
   s.Keys({"BTab", "BTab", "BTab", "BTab"});
   Field(s, "1");
   s.Keys({"Tab", "Tab", "Tab", "Tab"});

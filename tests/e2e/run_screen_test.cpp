@@ -32,14 +32,15 @@ TEST(RunScreen, MonthForMoscowEqualsTheCommandLineTable) {
             0);
   const std::vector<std::string> table = FileLines(expected);
   ASSERT_GT(table.size(), 6u);
-  // The window shows the table's first lines inside its frame.
+  // The window shows the table's first lines inside its frame, its title
+  // bar on the row below the menu bar and its frame below that.
   const std::vector<std::string> rows = s.Rows();
   const auto rtrim = [](std::string t) { return t.erase(t.find_last_not_of(' ') + 1); };
   const auto chars = [](const std::string& t) {
     return static_cast<std::size_t>(std::count_if(t.begin(), t.end(), [](char c) { return (c & 0xC0) != 0x80; }));
   };
   for (std::size_t i = 0; i < 12; ++i) {
-    const std::string& row = rows[4 + i];
+    const std::string& row = rows[3 + i];
     // Columns 2 to 79: inside the frame, left of the scroll bar.
     std::string inside;
     std::size_t column = 0;
@@ -64,7 +65,7 @@ TEST(RunScreen, EscAsksAndNoGoesOnYesStops) {
   Screen s("run-esc");
   ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
   // Eight magnitudes, the precise method, sixty years: long enough to ask.
-  s.Keys({"Tab", "Down", "Down", "Down", "Tab", "Down", "Down", "Enter", "F9"});
+  s.Keys({"Tab", "Down", "Down", "Down", "Tab", "Down", "Enter", "F9"});
   TypePeriod(s, "2030", "1", "1", "2089", "12", "31");
   ASSERT_TRUE(s.WaitFor("Уточните разность")) << s.Text();
   s.Keys({"Enter"});

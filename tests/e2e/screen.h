@@ -58,6 +58,13 @@ inline std::vector<std::string> FileLines(const fs::path& p) {
   return lines;
 }
 
+// How the program is started: its environment (the locale) and the size
+// of the terminal.
+struct Start {
+  std::string Environment = "LANG=C.UTF-8 LC_ALL=C.UTF-8";
+  int Width = 80, Height = 25;
+};
+
 class Screen {
  public:
   // On a small file system of its own (tmpfs, mounted when the test runs
@@ -65,7 +72,9 @@ class Screen {
   // is not 0: Mounted() tells whether it is.
   // extraFiles: (name, bytes) of files put into the folder before the start.
   explicit Screen(const std::string& name, const std::string& settings = "", std::size_t smallDiskBytes = 0,
-                  const std::vector<std::pair<std::string, std::string>>& extraFiles = {}) {
+                  const std::vector<std::pair<std::string, std::string>>& extraFiles = {},
+                  const Start& start = Start()) {
+    height_ = start.Height;
     folder_ = fs::path(TARVIN_BINARY_DIR) / "e2e" / name;
     // Its own tmux server: tests of another build may run at the same time.
     socket_ = "tarvin-e2e-" + name + "-" + std::to_string(getpid());
@@ -87,8 +96,11 @@ class Screen {
     if (!settings.empty()) std::ofstream(folder_ / "tarvin.cfg", std::ios::binary) << settings;
     for (const auto& [file, bytes] : extraFiles) std::ofstream(folder_ / file, std::ios::binary) << bytes;
     Tmux("kill-server 2>/dev/null");
-    const std::string program = "env LANG=C.UTF-8 LC_ALL=C.UTF-8 ./tarvin; echo PROGRAM-ENDED; sleep 600";
-    Tmux("-f /dev/null new-session -d -x 80 -y 25 -c " + Quote(folder_.string()) + " " + Quote(program));
+    // env -i: only the locale asked for, no LANG of the machine's own.
+    const std::string program = "env -i PATH=\"$PATH\" HOME=\"$HOME\" TERM=\"$TERM\" " + start.Environment +
+                                " ./tarvin; echo PROGRAM-ENDED; sleep 600";
+    Tmux("-f /dev/null new-session -d -x " + std::to_string(start.Width) + " -y " + std::to_string(start.Height) +
+         " -c " + Quote(folder_.string()) + " " + Quote(program));
   }
   ~Screen() {
     Tmux("kill-server 2>/dev/null");
@@ -103,7 +115,7 @@ class Screen {
     std::vector<std::string> rows;
     std::istringstream in(Text());
     for (std::string line; std::getline(in, line);) rows.push_back(line);
-    rows.resize(25);
+    rows.resize(static_cast<std::size_t>(height_));
     return rows;
   }
   std::string Row(int i) { return Rows()[static_cast<std::size_t>(i)]; }
@@ -135,12 +147,29 @@ class Screen {
   }
   bool Ended() { return WaitFor("PROGRAM-ENDED"); }
 
+  // Waits until the rows on the screen satisfy ready; false after fifteen
+  // seconds.
+  template <typename Ready>
+  bool WaitUntil(Ready ready) {
+    for (int i = 0; i < 150; ++i) {
+      if (ready(Rows())) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+  // The terminal gets a new size, as when its window is resized.
+  void Resize(int width, int height) {
+    height_ = height;
+    Tmux("resize-window -x " + std::to_string(width) + " -y " + std::to_string(height));
+  }
+
  private:
   std::string Tmux(const std::string& args) { return RunCapture("tmux -L " + socket_ + " " + args); }
 
   fs::path folder_;
   std::string socket_;
   bool mounted_ = false;
+  int height_ = 25;
 };
 
 // Replaces the text of the focused input line.

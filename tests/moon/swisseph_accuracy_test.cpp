@@ -23,7 +23,7 @@ TEST(MoonAccuracy, AgainstSwissEphemeris1900To2100) {
     double xx[6];
     char error[256] = "";
     const int flags = SEFLG_SWIEPH | SEFLG_TRUEPOS | SEFLG_NOABERR | SEFLG_NOGDEFL | SEFLG_NONUT;
-    const int ret = swe_calc(2451545.0 + t * 36525.0, SE_MOON, flags, xx, error);
+    const int ret = swe_calc(static_cast<double>(astro::TToMjd(t) + astro::kJdMinusMjd), SE_MOON, flags, xx, error);
     ASSERT_GE(ret, 0) << error;
     ASSERT_EQ(ret & SEFLG_SWIEPH, SEFLG_SWIEPH) << "Swiss Ephemeris data files not found: " << error;
     moon::Real lambda, beta, dist;

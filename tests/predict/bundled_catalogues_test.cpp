@@ -18,6 +18,7 @@
 #include "predict/catalogue.h"
 #include "predict/engine.h"
 #include "support/moscow_run.h"
+#include "platform/files.h"
 
 using namespace predict;
 
@@ -25,10 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string ReadBytes(const fs::path& p) { return platform::ReadWholeFile(p).value_or(""); }
 
 std::string Trim(const std::string& s) {
   const std::size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');

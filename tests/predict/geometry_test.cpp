@@ -217,7 +217,7 @@ TEST(Filters, PerEventListsTheOneObservableContact) {
   Real tc;
   FindConjunction(kTa, kTb, m.Moon(), 150, 10, found, tc);
   ASSERT_TRUE(found);
-  const Real mjd0 = tc * 36525 + 51544.5L;
+  const Real mjd0 = astro::TToMjd(tc);
   // The place's longitude puts the star `target` degrees high, rising, at the
   // conjunction; the star's declination gives the longest chord for it. The
   // parallax moves the chord's middle away from the conjunction, so the

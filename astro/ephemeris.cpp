@@ -1,0 +1,101 @@
+#include "astro/ephemeris.h"
+
+#include <swephexp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace astro {
+
+namespace {
+
+constexpr const char* kDebianFolder = "/usr/share/libswe/ephe";
+constexpr int kFileYears = 600;
+constexpr int kBasicFirstYear = 1800, kBasicLastYear = 2399;  // swe-basic-data
+
+bool Computed(int flags, int result, const char* body, double jdTT, char* serr, std::string& error) {
+  // The Swiss Ephemeris answers from its analytic theory when a file is
+  // missing and says so only by the flags it returns.
+  if (result >= 0 && (result & SEFLG_SWIEPH) != 0 && (flags & SEFLG_SWIEPH) != 0) return true;
+  char when[64];
+  std::snprintf(when, sizeof when, "JD %.1f", jdTT);
+  error = std::string("the Swiss Ephemeris has no file for the ") + body + " at " + when +
+          (serr[0] != '\0' ? std::string(": ") + serr : std::string());
+  return false;
+}
+
+}  // namespace
+
+std::string EphemerisFolder() {
+  const char* own = std::getenv("TARVIN_EPHE_PATH");
+  return own != nullptr && own[0] != '\0' ? std::string(own) : std::string(kDebianFolder);
+}
+
+std::vector<EphemerisFile> EphemerisFilesFor(int firstYear, int lastYear) {
+  std::vector<EphemerisFile> files;
+  const auto blockOf = [](int year) { return static_cast<int>(std::floor(year / static_cast<double>(kFileYears))); };
+  for (int block = blockOf(firstYear); block <= blockOf(lastYear); ++block) {
+    const int from = block * kFileYears, to = from + kFileYears - 1;
+    const bool basic = from >= kBasicFirstYear && to <= kBasicLastYear;
+    char number[16];
+    // Blocks before the year 0 are named with an "m" and their century.
+    if (block < 0) std::snprintf(number, sizeof number, "m%02d", -block * 6);
+    else std::snprintf(number, sizeof number, "_%02d", block * 6);
+    for (const char* kind : {"semo", "sepl"}) {
+      files.push_back({std::string(kind) + number + ".se1", std::max(from, firstYear), std::min(to, lastYear),
+                       basic ? "swe-basic-data" : "swe-standard-data"});
+    }
+  }
+  return files;
+}
+
+const EphemerisFile* MissingEphemerisFile(const std::vector<EphemerisFile>& files, const std::string& folder) {
+  for (const EphemerisFile& f : files) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(folder) / f.Name, ec)) return &f;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> MissingEphemerisMessage(const EphemerisFile& file, const std::string& folder) {
+  return {"Нет эфемерид на " + std::to_string(file.FirstYear) + "-" + std::to_string(file.LastYear) + " годы:",
+          "файла " + file.Name + " нет в " + folder + ".",
+          "Установите пакет " + file.Package};
+}
+
+void OpenEphemeris(const std::string& folder) { swe_set_ephe_path(folder.c_str()); }
+
+bool MoonVector(double jdTT, double xyz[3], std::string& error) {
+  constexpr int flags = SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_XYZ;
+  double xx[6];
+  char serr[AS_MAXCH] = "";
+  const int r = swe_calc(jdTT, SE_MOON, flags, xx, serr);
+  if (!Computed(flags, r, "Moon", jdTT, serr, error)) return false;
+  constexpr double scale = kAuKm / kEarthRadiusKm;
+  for (int i = 0; i < 3; ++i) xyz[i] = xx[i] * scale;
+  return true;
+}
+
+bool SunVector(double jdTT, double xyz[3], std::string& error) {
+  constexpr int flags = SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_XYZ;
+  double xx[6];
+  char serr[AS_MAXCH] = "";
+  const int r = swe_calc(jdTT, SE_SUN, flags, xx, serr);
+  if (!Computed(flags, r, "Sun", jdTT, serr, error)) return false;
+  for (int i = 0; i < 3; ++i) xyz[i] = xx[i];
+  return true;
+}
+
+Real MeasuredDeltaT(double jdUT) {
+  char serr[AS_MAXCH] = "";
+  return static_cast<Real>(swe_deltat_ex(jdUT, SEFLG_SWIEPH, serr) * 86400.0);
+}
+
+Real MeasuredDeltaTForT(Real T) {
+  return MeasuredDeltaT(static_cast<double>(T * kDaysPerCentury + kMjdJ2000) + 2400000.5);
+}
+
+}  // namespace astro

@@ -1,0 +1,40 @@
+// Apparent places of stars in full, by ERFA: space motion from the
+// catalogue epoch, light deflection by the Sun, annual aberration, IAU 2006
+// precession with IAU 2000A nutation; referred to the true equator and
+// equinox of date.
+#pragma once
+
+#include <erfam.h>
+#include <erfa.h>
+
+namespace astro {
+
+// What the reduction needs of one instant: ERFA's star-independent
+// astrometry parameters and the equation of the origins.
+struct StarFrame {
+  eraASTROM Astrom{};
+  double Eo = 0;  // equation of the origins, radians
+};
+
+// The frame at a Julian Date in TT.
+StarFrame StarFrameAt(double jdTT);
+
+// The frame between three frames a day apart by quadratic interpolation,
+// x from -1 (before) through 0 (middle) to 1 (after). Within half a day of
+// the middle the error stays below two milliarcseconds (the fortnightly
+// nutation is the largest term that curves over a day).
+StarFrame InterpolateStarFrame(const StarFrame& before, const StarFrame& middle, const StarFrame& after, double x);
+
+// Apparent right ascension and declination (radians, true equator and
+// equinox of date) of a star with ICRS place ra, dec (radians) at its
+// catalogue epoch, proper motions in radians a year (dRA/dt, dDec/dt), seen
+// `years` Julian years after that epoch.
+void ApparentPlaceOfDate(const StarFrame& frame, double ra, double dec, double pmRa, double pmDec, double years,
+                         double& raDate, double& decDate);
+
+// A mean place with its proper motion referred to the mean equator and
+// equinox of `equinoxJd` (TT) turned into the ICRS (IAU 2006 precession
+// with the frame bias), radians and radians a year.
+void MeanPlaceToIcrs(double equinoxJd, double& ra, double& dec, double& pmRa, double& pmDec);
+
+}  // namespace astro

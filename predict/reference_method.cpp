@@ -1,0 +1,494 @@
+#include "predict/reference_method.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "astro/ephemeris.h"
+#include "predict/circumstances.h"
+
+namespace predict {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDeg = kPi / 180;
+constexpr double kHour = 1.0 / 24;               // days
+constexpr double kSearchHalfWidth = 3 * kHour;   // contacts looked for around the conjunction
+constexpr double kSearchStep = 15.0 / 1440;      // samples of the shadow function
+// The line of sight moves over the Moon's disc at most this fast (the Moon's
+// own motion and the Earth's rotation), Earth radii a day.
+constexpr double kMaxRelativeSpeed = 0.9 * 24;
+constexpr double kTimeTolerance = 0.0005 / 86400;  // contacts solved to half a millisecond
+constexpr double kMoonStretch = 1.0;             // days per Chebyshev stretch of the Moon
+constexpr double kFrameStep = 1.0;               // days between two star frames
+constexpr double kChunkReach = 0.02;             // days: the quick conjunctions may fall this far outside
+constexpr double kQuickCloseness = 0.05;         // Earth radii added to the closeness limit for them
+constexpr double kClosenessLimit = 1.5;          // Earth radii, as the other methods
+constexpr double kMinutesPerDay = 1440;
+
+double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+double JdOfT(Real t) { return static_cast<double>(t * astro::kDaysPerCentury + astro::kMjdJ2000) + 2400000.5; }
+
+// Chebyshev nodes and coefficients of degree N on [-1, 1].
+template <int N>
+struct ChebNodes {
+  double x[N + 1];
+  double cosTable[N + 1][N + 1];  // cos(j * theta_k)
+  ChebNodes() {
+    for (int k = 0; k <= N; ++k) {
+      const double theta = kPi * (k + 0.5) / (N + 1);
+      x[k] = std::cos(theta);
+      for (int j = 0; j <= N; ++j) cosTable[j][k] = std::cos(j * theta);
+    }
+  }
+};
+
+double Clenshaw(const double* c, int n, double x) {
+  double b1 = 0, b2 = 0;
+  for (int j = n; j >= 1; --j) {
+    const double b = 2 * x * b1 - b2 + c[j];
+    b2 = b1;
+    b1 = b;
+  }
+  return x * b1 - b2 + c[0] / 2;
+}
+
+}  // namespace
+
+template <typename Sample>
+bool VectorSeries::Fit(double ta, double tb, double days, Sample sample) {
+  static const ChebNodes<kDegree> nodes;
+  segments_.clear();
+  const int n = std::max(1, static_cast<int>(std::ceil((tb - ta) / days - 1e-9)));
+  const double len = (tb - ta) / n;
+  for (int s = 0; s < n; ++s) {
+    Segment seg;
+    seg.Ta = ta + s * len;
+    seg.Tb = s + 1 == n ? tb : ta + (s + 1) * len;
+    double values[kDegree + 1][3];
+    for (int k = 0; k <= kDegree; ++k) {
+      const double t = (seg.Ta + seg.Tb) / 2 + nodes.x[k] * (seg.Tb - seg.Ta) / 2;
+      if (!sample(t, values[k])) return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j <= kDegree; ++j) {
+        double sum = 0;
+        for (int k = 0; k <= kDegree; ++k) sum += values[k][i] * nodes.cosTable[j][k];
+        seg.C[i][j] = 2.0 * sum / (kDegree + 1);
+      }
+    }
+    segments_.push_back(seg);
+  }
+  return true;
+}
+
+void VectorSeries::Evaluate(double t, double out[3]) const {
+  // Stretches are of equal length: the index follows from the time.
+  const Segment& first = segments_.front();
+  const double len = first.Tb - first.Ta;
+  const auto last = static_cast<long>(segments_.size()) - 1;
+  const long i = std::clamp(static_cast<long>(std::floor((t - first.Ta) / len)), 0L, last);
+  const Segment& seg = segments_[static_cast<std::size_t>(i)];
+  const double x = (2 * t - seg.Ta - seg.Tb) / (seg.Tb - seg.Ta);
+  for (int k = 0; k < 3; ++k) out[k] = Clenshaw(seg.C[k].data(), kDegree, x);
+}
+
+void ReferenceStar::Set(double a, double d) {
+  ra = a;
+  dec = d;
+  s[0] = std::cos(d) * std::cos(a);
+  s[1] = std::cos(d) * std::sin(a);
+  s[2] = std::sin(d);
+  east[0] = -std::sin(a);
+  east[1] = std::cos(a);
+  east[2] = 0;
+  north[0] = -std::sin(d) * std::cos(a);
+  north[1] = -std::sin(d) * std::sin(a);
+  north[2] = std::cos(d);
+}
+
+ReferenceChunk::ReferenceChunk(Real catalogueEpoch, Real catalogueEquinox)
+    : catalogueEquinox_(catalogueEquinox), epochJd_(JdOfT(catalogueEpoch)), equinoxJd_(JdOfT(catalogueEquinox)) {}
+
+ReferencePlace::ReferencePlace(const Site& site, Real latitude, Real heightMetres) : site_(site) {
+  lonEast_ = -static_cast<double>(site.LonWest) * kDeg;
+  lat_ = static_cast<double>(latitude) * kDeg;
+  const double h = static_cast<double>(heightMetres);
+  const double metresPerRadius = astro::kEarthRadiusKm * 1000;
+  double xyz[3];
+  eraGd2gc(ERFA_WGS84, lonEast_, lat_, h, xyz);
+  for (int i = 0; i < 3; ++i) fixed_[i] = xyz[i] / metresPerRadius;
+  // One degree of latitude, from a central difference of a hundredth of it.
+  double up[3], down[3];
+  eraGd2gc(ERFA_WGS84, lonEast_, lat_ + 0.005 * kDeg, h, up);
+  eraGd2gc(ERFA_WGS84, lonEast_, lat_ - 0.005 * kDeg, h, down);
+  for (int i = 0; i < 3; ++i) fixedNorth_[i] = (up[i] - down[i]) / 0.01 / metresPerRadius;
+  deltaTDays_ = static_cast<double>(site.DeltaT) / 86400;
+}
+
+bool ReferenceChunk::Prepare(Real chunkStart, Real chunkEnd, std::vector<std::string>& error) {
+  ta_ = JdOfT(chunkStart);
+  tb_ = JdOfT(chunkEnd);
+  // The search reaches the search width and one sample step past the chunk.
+  const double from = ta_ - kSearchHalfWidth - 2 * kSearchStep, to = tb_ + kSearchHalfWidth + 2 * kSearchStep;
+  std::string failure;
+  const bool ok =
+      moon_.Fit(from, to, kMoonStretch, [&](double t, double v[3]) { return astro::MoonVector(t, v, failure); }) &&
+      sun_.Fit(from, to, to - from, [&](double t, double v[3]) { return astro::SunVector(t, v, failure); });
+  if (!ok) {
+    error = {"Расчет эталонным методом невозможен:", failure};
+    return false;
+  }
+  frames_.clear();
+  frameStart_ = from - kFrameStep / 2;
+  for (double t = frameStart_; t < to + kFrameStep; t += kFrameStep) frames_.push_back(astro::StarFrameAt(t));
+  table_.clear();
+  for (double t = ta_ - kChunkReach; t < tb_ + kChunkReach + kHour; t += kHour) {
+    double m[3];
+    moon_.Evaluate(t, m);
+    MoonSample sample;
+    sample.T = t;
+    sample.Ra = std::atan2(m[1], m[0]) / kDeg;
+    if (table_.empty()) {
+      if (sample.Ra < 0) sample.Ra += 360;
+    } else {
+      sample.Ra = table_.back().Ra + std::fmod(sample.Ra - table_.back().Ra + 720, 360);
+    }
+    sample.Dist = std::sqrt(Dot(m, m));
+    sample.Dec = std::asin(m[2] / sample.Dist);
+    table_.push_back(sample);
+  }
+  const Real middle = (chunkStart + chunkEnd) / 2;
+  astro::PrecNutMatrix(catalogueEquinox_, middle, matrix_);
+  astro::EarthVelocity(middle, vx_, vy_, vz_);
+  return true;
+}
+
+// The node nearest to a time (never the first or the last) and the
+// offset from it in steps.
+std::size_t ReferenceChunk::NearestFrame(double jdTT, double& x) const {
+  const double steps = (jdTT - frameStart_) / kFrameStep;
+  const auto last = static_cast<long>(frames_.size()) - 2;
+  const long i = std::clamp(std::lround(steps), 1L, last);
+  x = steps - static_cast<double>(i);
+  return static_cast<std::size_t>(i);
+}
+
+double ReferenceChunk::EoAt(double jdTT) const {
+  double x;
+  const std::size_t i = NearestFrame(jdTT, x);
+  const double p = frames_[i - 1].Eo, q = frames_[i].Eo, r = frames_[i + 1].Eo;
+  return x * (x - 1) / 2 * p + (1 - x * x) * q + x * (x + 1) / 2 * r;
+}
+
+astro::StarFrame ReferenceChunk::FrameAt(double jdTT) const {
+  double x;
+  const std::size_t i = NearestFrame(jdTT, x);
+  return astro::InterpolateStarFrame(frames_[i - 1], frames_[i], frames_[i + 1], x);
+}
+
+void ReferenceChunk::StarPlace(const TStarRec& star, double jdTT, double& ra, double& dec) const {
+  double r = static_cast<double>(star.RA) * 15 * kDeg;
+  double d = static_cast<double>(star.Dec) * kDeg;
+  // Seconds of time and seconds of arc a century, to radians a year.
+  double pmRa = static_cast<double>(star.PmRA) * 15 / 3600 * kDeg / 100;
+  double pmDec = static_cast<double>(star.PmDec) / 3600 * kDeg / 100;
+  if (std::fabs(equinoxJd_ - 2451545.0) > 1e-6) astro::MeanPlaceToIcrs(equinoxJd_, r, d, pmRa, pmDec);
+  astro::ApparentPlaceOfDate(FrameAt(jdTT), r, d, pmRa, pmDec, (jdTT - epochJd_) / 365.25, ra, dec);
+}
+
+void ReferencePlace::ObserverAt(const ReferenceChunk& chunk, double jdTT, double out[3]) const {
+  const double ut1 = jdTT - deltaTDays_;
+  const double theta = eraEra00(2400000.5, ut1 - 2400000.5) - chunk.EoAt(jdTT);  // apparent sidereal time
+  const double c = std::cos(theta), s = std::sin(theta);
+  out[0] = c * fixed_[0] - s * fixed_[1];
+  out[1] = s * fixed_[0] + c * fixed_[1];
+  out[2] = fixed_[2];
+}
+
+// |d_perp|^2 - k^2 for the vector d from the observer to the Moon: below
+// zero while the star is hidden.
+double ReferencePlace::Shadow(const ReferenceChunk& chunk, const ReferenceStar& s, double t) const {
+  double m[3], o[3];
+  chunk.MoonAt(t, m);
+  ObserverAt(chunk, t, o);
+  const double d[3] = {m[0] - o[0], m[1] - o[1], m[2] - o[2]};
+  const double x = Dot(d, s.east), y = Dot(d, s.north);
+  return x * x + y * y - kReferenceMoonK * kReferenceMoonK;
+}
+
+// The limb crossing between a time with the star hidden and one with it
+// visible: regula falsi (Illinois), which keeps the crossing bracketed.
+double ReferencePlace::Root(const ReferenceChunk& chunk, const ReferenceStar& s, double below, double above) const {
+  double fb = Shadow(chunk, s, below), fa = Shadow(chunk, s, above);
+  int side = 0;
+  for (int i = 0; i < 200 && std::fabs(above - below) > kTimeTolerance; ++i) {
+    double t = fa == fb ? (below + above) / 2 : above - (above - below) * fa / (fa - fb);
+    // Each step halves the bracket at least every other time.
+    if (!(std::fabs(t - below) < std::fabs(above - below))) t = (below + above) / 2;
+    const double f = Shadow(chunk, s, t);
+    if (f < 0) {
+      below = t;
+      fb = f;
+      if (side == -1) fa /= 2;
+      side = -1;
+    } else {
+      above = t;
+      fa = f;
+      if (side == 1) fb /= 2;
+      side = 1;
+    }
+    if (f == 0) return t;
+  }
+  return (below + above) / 2;
+}
+
+// The instant within [lo, hi] at which the Moon's right ascension is ra
+// (degrees), by the Illinois variant of the regula falsi.
+bool ReferenceChunk::FindConjunction(double ra, double lo, double hi, double& tc) const {
+  const auto diff = [&](double t) {
+    double m[3];
+    moon_.Evaluate(t, m);
+    return std::remainder(std::atan2(m[1], m[0]) / kDeg - ra, 360.0);
+  };
+  double flo = diff(lo), fhi = diff(hi);
+  if (!(flo <= 0 && fhi >= 0)) return false;
+  int side = 0;
+  for (int i = 0; i < 100; ++i) {
+    const double t = fhi == flo ? lo : hi - (hi - lo) * fhi / (fhi - flo);
+    const double f = diff(t);
+    if (std::fabs(f) < 1e-9 || hi - lo < 1e-10) {
+      tc = t;
+      return true;
+    }
+    if (f > 0) {
+      hi = t;
+      fhi = f;
+      if (side == 1) flo /= 2;
+      side = 1;
+    } else {
+      lo = t;
+      flo = f;
+      if (side == -1) fhi /= 2;
+      side = -1;
+    }
+  }
+  tc = (lo + hi) / 2;
+  return true;
+}
+
+double ReferencePlace::SunAltitudeSine(const ReferenceChunk& chunk, double jdTT) const {
+  double sun[3], o[3];
+  chunk.SunAt(jdTT, sun);
+  ObserverAt(chunk, jdTT, o);
+  // The zenith of the ellipsoid at the place, turned like the observer.
+  const double ang = std::atan2(o[1], o[0]);
+  const double up[3] = {std::cos(lat_) * std::cos(ang), std::cos(lat_) * std::sin(ang), std::sin(lat_)};
+  return Dot(sun, up) / std::sqrt(Dot(sun, sun));
+}
+
+void ReferencePlace::Circumstances(const ReferenceChunk& chunk, const ReferenceStar& s, double t, Real& pos, Real& alt, Real& a,
+                                   Real& b) const {
+  double m[3], o[3];
+  chunk.MoonAt(t, m);
+  ObserverAt(chunk, t, o);
+  const double d[3] = {m[0] - o[0], m[1] - o[1], m[2] - o[2]};
+  const double x = Dot(d, s.east), y = Dot(d, s.north);
+  double p = std::atan2(-x, -y) / kDeg;
+  if (p < 0) p += 360;
+  pos = p;
+  const double ang = std::atan2(o[1], o[0]);
+  const double up[3] = {std::cos(lat_) * std::cos(ang), std::cos(lat_) * std::sin(ang), std::sin(lat_)};
+  alt = std::asin(std::clamp(Dot(s.s, up), -1.0, 1.0)) / kDeg;
+  // A shift of the observer by dO moves the contact by 2 d_perp.dO / F'.
+  const double h = 1.0 / 86400;
+  const double rate = (Shadow(chunk, s, t + h) - Shadow(chunk, s, t - h)) / (2 * h);
+  const double perp[3] = {x * s.east[0] + y * s.north[0], x * s.east[1] + y * s.north[1],
+                          x * s.east[2] + y * s.north[2]};
+  const double east[3] = {-o[1] * kDeg, o[0] * kDeg, 0};  // one degree of longitude east
+  const double c = std::cos(ang - lonEast_), sn = std::sin(ang - lonEast_);
+  const double north[3] = {c * fixedNorth_[0] - sn * fixedNorth_[1], sn * fixedNorth_[0] + c * fixedNorth_[1],
+                           fixedNorth_[2]};
+  a = 2 * Dot(perp, east) / rate * kMinutesPerDay;
+  b = 2 * Dot(perp, north) / rate * kMinutesPerDay;
+}
+
+// The contacts around the conjunction tc: the deepest point of the track,
+// then the two instants at which it crosses the limb on either side.
+bool ReferencePlace::FindChord(const ReferenceChunk& chunk, const ReferenceStar& s, double tc, double& t1,
+                               double& t2) const {
+  const int n = static_cast<int>(std::lround(2 * kSearchHalfWidth / kSearchStep));
+  const double t0 = tc - kSearchHalfWidth;
+  int best = 0;
+  double fBest = Shadow(chunk, s, t0);
+  for (int i = 1; i <= n; ++i) {
+    const double f = Shadow(chunk, s, t0 + i * kSearchStep);
+    if (f < fBest) {
+      fBest = f;
+      best = i;
+    }
+  }
+  double inside = t0 + best * kSearchStep;
+  if (fBest >= 0) {
+    // Between two samples the line of sight cannot come nearer to the
+    // Moon's centre than this.
+    const double nearest = std::sqrt(fBest + kReferenceMoonK * kReferenceMoonK) - kMaxRelativeSpeed * kSearchStep;
+    if (nearest > kReferenceMoonK) return false;
+    double lo = t0 + std::max(0, best - 1) * kSearchStep, hi = t0 + std::min(n, best + 1) * kSearchStep;
+    // Golden section: a short graze can dip below zero between two samples.
+    constexpr double g = 0.6180339887498949;
+    double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
+    double f1 = Shadow(chunk, s, x1), f2 = Shadow(chunk, s, x2);
+    while (hi - lo > kTimeTolerance && f1 >= 0 && f2 >= 0) {
+      if (f1 < f2) {
+        hi = x2;
+        x2 = x1;
+        f2 = f1;
+        x1 = hi - g * (hi - lo);
+        f1 = Shadow(chunk, s, x1);
+      } else {
+        lo = x1;
+        x1 = x2;
+        f1 = f2;
+        x2 = lo + g * (hi - lo);
+        f2 = Shadow(chunk, s, x2);
+      }
+    }
+    if (f1 >= 0 && f2 >= 0) return false;  // the line of sight stays outside the limb
+    inside = f1 < f2 ? x1 : x2;
+  }
+  // Outwards from the inside point to the first samples outside.
+  double before = inside, after = inside;
+  while (Shadow(chunk, s, before) < 0) {
+    before -= kSearchStep;
+    if (before < t0 - kSearchStep) return false;
+  }
+  while (Shadow(chunk, s, after) < 0) {
+    after += kSearchStep;
+    if (after > t0 + 2 * kSearchHalfWidth + kSearchStep) return false;
+  }
+  t1 = Root(chunk, s, inside, before);
+  t2 = Root(chunk, s, inside, after);
+  return true;
+}
+
+TEventCircumstances ReferencePlace::Details(const ReferenceChunk& chunk, const ReferenceStar& s, double t, Real pos,
+                                            Real alt) const {
+  double m[3], sun[3], o[3];
+  chunk.MoonAt(t, m);
+  chunk.SunAt(t, sun);
+  ObserverAt(chunk, t, o);
+  const auto spherical = [](const double v[3], Real& ra, Real& dec, Real& dist) {
+    dist = std::sqrt(Dot(v, v));
+    ra = std::atan2(v[1], v[0]) / kDeg;
+    if (ra < 0) ra += 360;
+    dec = std::asin(v[2] / static_cast<double>(dist)) / kDeg;
+  };
+  ContactGeometry g;
+  g.PosAngle = pos;
+  g.StarRa = s.ra / kDeg;
+  g.StarDec = s.dec / kDeg;
+  g.StarAltitude = alt;
+  spherical(m, g.MoonRa, g.MoonDec, g.MoonDist);
+  spherical(sun, g.SunRa, g.SunDec, g.SunDist);
+  g.SunDist *= kAstronomicalUnitRadii;
+  g.LocalSiderealDeg = std::fmod(std::atan2(o[1], o[0]) / kDeg + 360, 360);
+  g.Latitude = lat_ / kDeg;
+  g.RhoCos = std::hypot(fixed_[0], fixed_[1]);
+  g.RhoSin = fixed_[2];
+  return ComputeCircumstances(g);
+}
+
+bool ReferenceChunk::Conjunction(const TStarRec& star, Real meanRa, Real meanDec, ReferenceStar& out) const {
+  // The quick place of the other methods says whether the Moon passes the
+  // star in this chunk, and about when: the hourly table of the Moon's
+  // right ascension inverted.
+  Real qRa = meanRa, qDec = meanDec;
+  astro::ApparentStarPlace(matrix_, vx_, vy_, vz_, qRa, qDec);
+  const double target = table_.front().Ra + std::fmod(static_cast<double>(qRa) - table_.front().Ra + 720, 360);
+  if (target > table_.back().Ra) return false;
+  const auto after = std::upper_bound(table_.begin(), table_.end(), target,
+                                      [](double v, const MoonSample& m) { return v < m.Ra; });
+  if (after == table_.begin() || after == table_.end()) return false;
+  const MoonSample& p0 = *(after - 1);
+  const MoonSample& p1 = *after;
+  const double f = (target - p0.Ra) / (p1.Ra - p0.Ra);
+  double tc = p0.T + (p1.T - p0.T) * f;
+  const double dm = p0.Dec + (p1.Dec - p0.Dec) * f, rm0 = p0.Dist + (p1.Dist - p0.Dist) * f;
+  if (!(std::fabs(std::sin(dm - static_cast<double>(qDec) * kDeg)) * rm0 < kClosenessLimit + kQuickCloseness))
+    return false;
+  // Then the full place at that instant, and the conjunction again.
+  double ra, dec;
+  StarPlace(star, tc, ra, dec);
+  out.Set(ra, dec);
+  if (!FindConjunction(ra / kDeg, tc - kHour, tc + kHour, tc)) return false;
+  // Each conjunction belongs to one chunk.
+  if (tc < ta_ || tc >= tb_) return false;
+  double m[3];
+  moon_.Evaluate(tc, m);
+  const double rm = std::sqrt(Dot(m, m));
+  if (!(std::fabs(std::sin(std::asin(m[2] / rm) - out.dec) * rm) < kClosenessLimit)) return false;
+  out.Tc = tc;
+  out.Record = &star;
+  return true;
+}
+
+bool ReferencePlace::Test(const ReferenceChunk& chunk, const ReferenceStar& s, const std::string& name, Real mag,
+                          std::vector<TEventRec>& found) const {
+  double t1, t2;
+  if (!FindChord(chunk, s, s.Tc, t1, t2)) return false;
+  // Each contact once more with the star's place of its own instant.
+  ReferenceStar s1 = s, s2 = s;
+  const auto refine = [&](ReferenceStar& own, double& t, double outwards) {
+    double ownRa, ownDec;
+    chunk.StarPlace(*s.Record, t, ownRa, ownDec);
+    own.Set(ownRa, ownDec);
+    const double step = 2.0 / 86400;
+    const double outside = t + outwards * step, in = t - outwards * step;
+    if (Shadow(chunk, own, outside) >= 0 && Shadow(chunk, own, in) < 0) t = Root(chunk, own, in, outside);
+  };
+  refine(s1, t1, -1);
+  refine(s2, t2, 1);
+
+  Real pos1, alt1, a1, b1, pos2, alt2, a2, b2;
+  Circumstances(chunk, s1, t1, pos1, alt1, a1, b1);
+  Circumstances(chunk, s2, t2, pos2, alt2, a2, b2);
+  // The filters of the other methods.
+  const EventFilters& filter = site_.Filters;
+  const auto sunDown = [&](double t) { return SunAltitudeSine(chunk, t) < static_cast<double>(filter.SunSineLimit); };
+  bool list1 = true, list2 = true;
+  if (filter.PerEvent) {
+    list1 = alt1 > filter.MinAltitude && sunDown(t1);
+    list2 = alt2 > filter.MinAltitude && sunDown(t2);
+    if (!list1 && !list2) return false;
+  } else {
+    if (!(alt1 > filter.MinAltitude) && !(alt2 > filter.MinAltitude)) return false;
+    if (!sunDown((t1 + t2) / 2)) return false;
+  }
+  const auto mjdUt = [this](double jdTT) {
+    return static_cast<Real>(jdTT - 2400000.5) - static_cast<Real>(deltaTDays_);
+  };
+  TEventRec first(mjdUt(t1), pos1, alt1, a1, b1, mag, kDisappearance, name);
+  TEventRec second(mjdUt(t2), pos2, alt2, a2, b2, mag, kReappearance, name);
+  // The deepest point of a chord lies halfway between its contacts.
+  const double nearest = std::sqrt(Shadow(chunk, s, (t1 + t2) / 2) + kReferenceMoonK * kReferenceMoonK);
+  const Real depth = static_cast<Real>(1 - nearest / kReferenceMoonK);
+  first.Circ = Details(chunk, s1, t1, pos1, alt1);
+  second.Circ = Details(chunk, s2, t2, pos2, alt2);
+  for (TEventRec* e : {&first, &second}) {
+    e->Circ.Depth = depth;
+    e->Circ.NearGraze = depth < kNearGrazeShare;
+  }
+  first.Circ.PairTime = second.Time;
+  first.Circ.PairPosAngle = pos2;
+  second.Circ.PairTime = first.Time;
+  second.Circ.PairPosAngle = pos1;
+  first.Circ.PairListed = list2;
+  second.Circ.PairListed = list1;
+  if (list1) found.push_back(std::move(first));
+  if (list2) found.push_back(std::move(second));
+  return true;
+}
+
+}  // namespace predict

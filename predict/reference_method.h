@@ -1,0 +1,126 @@
+// The reference method («эталонный»): the Moon and the Sun from the Swiss
+// Ephemeris, the stars reduced in full by ERFA, the observer on the WGS 84
+// ellipsoid turned by the Earth rotation angle of UT1 = TT - ET_UT, and the
+// contacts solved on the definition: the instants at which the observer's
+// line of sight to the star passes at k = 0.2725076 Earth equatorial radii
+// from the Moon's centre (the Moon's mean limb).
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "astro/star_reduction.h"
+#include "astro/transforms.h"
+#include "predict/catalogue.h"
+#include "predict/events.h"
+#include "predict/geometry.h"
+
+namespace predict {
+
+inline constexpr double kReferenceMoonK = 0.2725076;  // Moon's radius, Earth equatorial radii
+
+// Chebyshev expansions of a vector over consecutive stretches of time (JD).
+class VectorSeries {
+ public:
+  static constexpr int kDegree = 9;
+  struct Segment {
+    double Ta = 0, Tb = 0;
+    std::array<std::array<double, kDegree + 1>, 3> C{};
+  };
+  // Fits `sample` over [ta, tb] in stretches of at most `days`. False when
+  // a sample fails (its error is kept).
+  template <typename Sample>
+  bool Fit(double ta, double tb, double days, Sample sample);
+  void Evaluate(double t, double out[3]) const;
+  bool Empty() const { return segments_.empty(); }
+
+ private:
+  std::vector<Segment> segments_;
+};
+
+// A star at its conjunction with the Moon in a chunk: its apparent place
+// there (radians, true equator and equinox of date) and the directions of
+// its fundamental plane.
+struct ReferenceStar {
+  double ra = 0, dec = 0;
+  double s[3] = {0, 0, 0}, east[3] = {0, 0, 0}, north[3] = {0, 0, 0};
+  double Tc = 0;                      // the conjunction in right ascension, JD TT
+  const TStarRec* Record = nullptr;   // the catalogue star
+  void Set(double a, double d);
+};
+
+// What one chunk of the period holds for every place and every star: the
+// Moon and the Sun sampled from the Swiss Ephemeris into Chebyshev
+// stretches, ERFA's star frames every half day, and the quick reduction of
+// the other methods that picks the stars to look at closely. Prepare calls
+// the Swiss Ephemeris; everything else only reads, so that stars may be
+// tested on several threads.
+class ReferenceChunk {
+ public:
+  ReferenceChunk(Real catalogueEpoch, Real catalogueEquinox);
+  // The chunk [chunkStart, chunkEnd] (Julian centuries, TT). False, with the
+  // lines of a message, when the ephemeris cannot give it.
+  bool Prepare(Real chunkStart, Real chunkEnd, std::vector<std::string>& error);
+  // Whether the Moon passes the star (mean place at the chunk's middle, in
+  // degrees) in this chunk close enough to occult it anywhere on the Earth,
+  // with the star's place and the conjunction.
+  bool Conjunction(const TStarRec& star, Real meanRa, Real meanDec, ReferenceStar& out) const;
+
+  // Times are Julian Dates in TT.
+  void MoonAt(double jdTT, double out[3]) const { moon_.Evaluate(jdTT, out); }  // Earth radii
+  void SunAt(double jdTT, double out[3]) const { sun_.Evaluate(jdTT, out); }    // au
+  double EoAt(double jdTT) const;  // equation of the origins, radians
+  // Apparent place of date of a catalogue star, radians.
+  void StarPlace(const TStarRec& star, double jdTT, double& ra, double& dec) const;
+
+ private:
+  bool FindConjunction(double ra, double lo, double hi, double& tc) const;
+  std::size_t NearestFrame(double jdTT, double& x) const;
+  astro::StarFrame FrameAt(double jdTT) const;
+
+  Real catalogueEquinox_;
+  double epochJd_, equinoxJd_;
+  double ta_ = 0, tb_ = 0;  // JD TT
+  // The Moon hour by hour over the chunk: right ascension in degrees, made
+  // continuous, declination in radians, distance in Earth radii.
+  struct MoonSample {
+    double T, Ra, Dec, Dist;
+  };
+  std::vector<MoonSample> table_;
+  VectorSeries moon_, sun_;
+  std::vector<astro::StarFrame> frames_;
+  double frameStart_ = 0;
+  astro::TMatrix33 matrix_{};
+  Real vx_ = 0, vy_ = 0, vz_ = 0;
+};
+
+// The observer of the reference method: a place on the WGS 84 ellipsoid,
+// turned with the Earth by UT1 = TT - ET_UT.
+class ReferencePlace {
+ public:
+  ReferencePlace(const Site& site, Real latitude, Real heightMetres);
+  // The occultation of the star at this place, if any, by the filters of
+  // the site: its listed contacts go into `found`; true when it passed.
+  bool Test(const ReferenceChunk& chunk, const ReferenceStar& star, const std::string& name, Real mag,
+            std::vector<TEventRec>& found) const;
+  // The observer, true equator and equinox of date, Earth radii.
+  void ObserverAt(const ReferenceChunk& chunk, double jdTT, double out[3]) const;
+
+ private:
+  double Shadow(const ReferenceChunk& chunk, const ReferenceStar& s, double t) const;
+  double Root(const ReferenceChunk& chunk, const ReferenceStar& s, double below, double above) const;
+  bool FindChord(const ReferenceChunk& chunk, const ReferenceStar& s, double tc, double& t1, double& t2) const;
+  void Circumstances(const ReferenceChunk& chunk, const ReferenceStar& s, double t, Real& pos, Real& alt, Real& a,
+                     Real& b) const;
+  double SunAltitudeSine(const ReferenceChunk& chunk, double jdTT) const;
+  TEventCircumstances Details(const ReferenceChunk& chunk, const ReferenceStar& s, double t, Real pos, Real alt) const;
+
+  Site site_;
+  double lonEast_ = 0, lat_ = 0;      // radians
+  double fixed_[3] = {0, 0, 0};       // Earth-fixed, Earth equatorial radii
+  double fixedNorth_[3] = {0, 0, 0};  // its change for one degree of latitude north
+  double deltaTDays_ = 0;
+};
+
+}  // namespace predict

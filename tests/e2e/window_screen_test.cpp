@@ -1,0 +1,358 @@
+// The windows on the screen as a person sees them: what is open is what is
+// drawn after every change of the layout (two runs cascaded, tile, close, a
+// box over a window), the Windows commands (Next, Previous, moving and
+// resizing from the keyboard, zoom), whole frames in every layout, the
+// terminal's size and encoding, and help in the pulled-down menus. Every
+// screen is read as it stands after the keys, with no repaint forced.
+#include "e2e/screen.h"
+
+#include <algorithm>
+
+namespace {
+
+using namespace e2e;
+
+const char* const kDesktopStatus = " Alt-X Exit  F1 Help  Ctrl-F5 Move  F9 Run  F10 Menu";
+const char* const kResultsStatus = " Alt-X Exit  F1 Help  F2 Save  F5 Zoom  F9 Run  F10 Menu";
+const char* const kDraggingStatus = " F1 Help  Esc Abort Dragging  Enter Set this position";
+
+// The characters of a row from column `from` (0 on the left), count of them.
+std::string Cells(const std::string& row, std::size_t from, std::size_t count = std::string::npos) {
+  std::string out;
+  std::size_t column = 0;
+  for (std::size_t b = 0; b < row.size(); ++b) {
+    const bool lead = (static_cast<unsigned char>(row[b]) & 0xC0) != 0x80;
+    if (lead && b > 0) ++column;
+    if (column >= from && (count == std::string::npos || column < from + count)) out += row[b];
+  }
+  return out;
+}
+
+std::size_t Width(const std::string& row) {
+  return static_cast<std::size_t>(
+      std::count_if(row.begin(), row.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+bool StartsWith(const std::string& row, const std::string& start) { return row.rfind(start, 0) == 0; }
+
+bool Has(const std::string& row, const std::string& part) { return row.find(part) != std::string::npos; }
+
+// Nothing but the desktop's pattern.
+bool BareDesktop(const std::string& cells) {
+  for (std::size_t b = 0; b < cells.size(); b += 3)
+    if (cells.compare(b, 3, "░") != 0) return false;
+  return !cells.empty();
+}
+
+std::string Joined(const std::vector<std::string>& rows) {
+  std::string out;
+  for (const std::string& r : rows) out += r + "\n";
+  return out;
+}
+
+// The rows without the clock, which goes on ticking.
+std::vector<std::string> WithoutClock(std::vector<std::string> rows) {
+  rows[0] = std::regex_replace(rows[0], std::regex("\\d\\d:\\d\\d:\\d\\d"), "");
+  return rows;
+}
+
+// A January 1985 run for the place whose name starts so, waited for until
+// its results window shows its title.
+void RunFor(Screen& s, const std::string& place, const std::string& title) {
+  s.Keys({"F9"});
+  TypePeriod(s, "1985", "1", "1", "1985", "1", "31");
+  ChoosePlace(s, place);
+  ASSERT_TRUE(s.WaitFor("Покрытия звезд Луной / " + title + " /  Метод расчета")) << s.Text();
+  ASSERT_TRUE(s.WaitFor(kResultsStatus)) << s.Text();
+}
+
+void StartAndClose(Screen& s) {
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.WaitFor(kDesktopStatus)) << s.Text();
+}
+
+// A results window's frame: its bottom row (with the horizontal scroll bar
+// when its lines are wider than the window) on the row above the status
+// line, and no table line in it.
+bool BottomFrameAbove(const std::vector<std::string>& rows, std::size_t statusRow) {
+  const std::string& bottom = rows[statusRow - 1];
+  const bool bar = Has(bottom, "◄") == Has(bottom, "►┘");
+  return StartsWith(bottom, "└") && bar && Has(bottom, "┘") && !Has(bottom, ".198");
+}
+
+TEST(WindowScreen, TwoRunsAreCascadedOnTheScreenAtOnce) {
+  Screen s("win-cascade");
+  StartAndClose(s);
+  RunFor(s, "Gre", "Greenvitch");
+  // A lone window uses every row of the desktop: its title bar right below
+  // the menu bar, its bottom frame right above the status line.
+  ASSERT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
+    return Has(r[1], "Покрытия звезд Луной / Greenvitch /") && StartsWith(r[2], "┌") && BottomFrameAbove(r, 24);
+  })) << s.Text();
+  RunFor(s, "Мос", "Москва");
+  // The second window one cell right of and below the first, whose title bar
+  // stays in sight; both bottom frames above the status line.
+  EXPECT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
+    return Has(r[1], "Greenvitch /") && StartsWith(r[2], "┌ -") && Has(r[2], "Москва /") && StartsWith(r[23], "└└") &&
+           Has(r[24], "F2 Save");
+  })) << s.Text();
+}
+
+TEST(WindowScreen, TileCloseAndBoxesOverAWindow) {
+  // Results file name with a wildcard: F2 asks for the name first.
+  Screen s("win-tile", "tarvin.dat\r\n2\r\n1\r\n*.res\r\n1\r\n0\r\n");
+  StartAndClose(s);
+  RunFor(s, "Gre", "Greenvitch");
+  RunFor(s, "Мос", "Москва");
+  // Windows, Tile: side by side, and nothing of the menu left behind.
+  s.Keys({"M-w"});
+  ASSERT_TRUE(s.WaitFor("Cascade")) << s.Text();
+  s.Keys({"Up", "Up", "Enter"});
+  ASSERT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
+    return StartsWith(r[1], " -") && Has(Cells(r[1], 40), " -") && StartsWith(r[2], "┌") &&
+           StartsWith(Cells(r[2], 40), "┌") && StartsWith(r[23], "└") && StartsWith(Cells(r[23], 40), "└");
+  })) << s.Text();
+  EXPECT_FALSE(Has(s.Text(), "Cascade")) << s.Text();
+  EXPECT_FALSE(Has(s.Text(), "Resize/move")) << s.Text();
+
+  // A help window and the Save Results As dialog over the windows leave them
+  // as they were once they close.
+  const std::vector<std::string> tiled = WithoutClock(s.Rows());
+  s.Keys({"F1"});
+  ASSERT_TRUE(s.WaitFor(" Alt-F1 Previous Help")) << s.Text();
+  s.Keys({"Escape"});
+  EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>& r) { return WithoutClock(r) == tiled; })) << s.Text();
+  s.Keys({"F2"});
+  ASSERT_TRUE(s.WaitFor("Save Results As ...")) << s.Text();
+  s.Keys({"Escape"});
+  EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>& r) { return WithoutClock(r) == tiled; })) << s.Text();
+
+  // Closing the window on the right (the active one) leaves the desktop bare
+  // where it was, the other window whole.
+  s.Keys({"M-F3"});
+  ASSERT_TRUE(s.WaitFor("not Sawed!  Save it ?")) << s.Text();
+  s.Keys({"n"});
+  EXPECT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
+    for (std::size_t y = 1; y < 24; ++y)
+      if (!BareDesktop(Cells(r[y], 40))) return false;
+    return StartsWith(r[2], "┌") && Cells(r[2], 39, 1) == "┐" && StartsWith(r[23], "└") && Has(r[24], "F2 Save");
+  })) << s.Text();
+}
+
+TEST(WindowScreen, NextAndPreviousBringTheWindowsForward) {
+  Screen s("win-next");
+  StartAndClose(s);
+  RunFor(s, "Gre", "Greenvitch");
+  RunFor(s, "Мос", "Москва");
+  ASSERT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) { return Has(r[2], "Москва /"); })) << s.Text();
+  // Next (F6): the window at the back comes to the front and covers the
+  // other, which reaches the same corner.
+  s.Keys({"F6"});
+  EXPECT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
+    return Has(r[1], "Greenvitch /") && StartsWith(r[2], "┌──") && !Has(r[2], "Москва");
+  })) << s.Text();
+  // Previous (Shift-F6): the front window goes to the back.
+  s.Keys({"S-F6"});
+  EXPECT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) { return Has(r[2], "Москва /"); })) << s.Text();
+  // The same from the Windows menu: Next, then Previous.
+  s.Keys({"M-w"});
+  ASSERT_TRUE(s.WaitFor("Cascade")) << s.Text();
+  s.Keys({"n"});
+  EXPECT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
+    return StartsWith(r[2], "┌──") && !Has(r[2], "Москва") && !Has(r[5], "Cascade");
+  })) << s.Text();
+  s.Keys({"M-w"});
+  ASSERT_TRUE(s.WaitFor("Cascade")) << s.Text();
+  s.Keys({"p"});
+  EXPECT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) { return Has(r[2], "Москва /"); })) << s.Text();
+}
+
+TEST(WindowScreen, KeyboardMoveAndResizeWithEscAndEnter) {
+  Screen s("win-drag");
+  StartAndClose(s);
+  RunFor(s, "Мос", "Москва");
+  const std::vector<std::string> whole = WithoutClock(s.Rows());
+  // Ctrl-F5: the dragging context's status line for as long as it lasts.
+  s.Keys({"C-F5"});
+  ASSERT_TRUE(s.WaitFor(kDraggingStatus)) << s.Text();
+  // Shift and the arrows resize, the arrows move.
+  s.Keys({"S-Up", "S-Up", "S-Up", "S-Left", "S-Left", "S-Left", "S-Left", "Down", "Right", "Right"});
+  EXPECT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
+    // 76 columns by 20 rows, two columns right and one row down.
+    return Has(Cells(r[2], 2, 3), " -") && StartsWith(Cells(r[3], 2), "┌") && Cells(r[3], 77, 1) == "┐" &&
+           BareDesktop(Cells(r[3], 78)) && StartsWith(Cells(r[21], 2), "└") && BareDesktop(Cells(r[22], 0, 2)) &&
+           Has(r[24], "Esc Abort Dragging");
+  })) << s.Text();
+  // Esc puts it back where it was.
+  s.Keys({"Escape"});
+  EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>& r) { return WithoutClock(r) == whole; }))
+      << s.Text() << "before:\n" << Joined(whole);
+  EXPECT_TRUE(s.WaitFor(kResultsStatus)) << s.Text();
+  // Enter sets the new place, and the menu entry starts it as Ctrl-F5 does.
+  s.Keys({"M-w"});
+  ASSERT_TRUE(s.WaitFor("Cascade")) << s.Text();
+  s.Keys({"r"});
+  ASSERT_TRUE(s.WaitFor(kDraggingStatus)) << s.Text();
+  s.Keys({"S-Left", "S-Left", "Right", "Enter"});
+  EXPECT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
+    return Has(r[24], "F2 Save") && StartsWith(r[1], "░ -") && StartsWith(Cells(r[2], 1), "┌") &&
+           Cells(r[2], 78, 1) == "┐" && BareDesktop(Cells(r[2], 79)) && StartsWith(Cells(r[23], 1), "└");
+  })) << s.Text();
+}
+
+TEST(WindowScreen, ZoomAndTheFramesAfterScrollingInEveryLayout) {
+  Screen s("win-frames");
+  StartAndClose(s);
+  RunFor(s, "Мос", "Москва");
+  const auto scrolledWhole = [](const std::vector<std::string>& r) { return BottomFrameAbove(r, 24); };
+  // Alone, scrolled down to the end.
+  s.Keys({"PgDn", "PgDn", "PgDn", "End"});
+  EXPECT_TRUE(s.WaitUntil(scrolledWhole)) << s.Text();
+  // Zoomed back and forth (F5): the window stays over the desktop.
+  s.Keys({"F5"});
+  EXPECT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
+    return Has(r[1], "Москва /") && BottomFrameAbove(r, 24) && Has(r[24], "F2 Save");
+  })) << s.Text();
+  s.Keys({"F5", "PgUp", "PgDn"});
+  EXPECT_TRUE(s.WaitUntil(scrolledWhole)) << s.Text();
+  // Cascaded with a second window.
+  RunFor(s, "Gre", "Greenvitch");
+  s.Keys({"PgDn", "PgDn", "PgDn"});
+  EXPECT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) { return StartsWith(r[23], "└└"); })) << s.Text();
+  // Tiled.
+  s.Keys({"M-w"});
+  ASSERT_TRUE(s.WaitFor("Cascade")) << s.Text();
+  s.Keys({"Up", "Up", "Enter", "PgDn", "PgDn"});
+  EXPECT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
+    return StartsWith(r[23], "└") && StartsWith(Cells(r[23], 40), "└") && !Has(r[23], ".198");
+  })) << s.Text();
+}
+
+TEST(WindowScreen, HelpWindowMovesFromTheKeyboard) {
+  Screen s("win-help");
+  StartAndClose(s);
+  RunFor(s, "Мос", "Москва");
+  s.Keys({"F1"});
+  ASSERT_TRUE(s.WaitFor(" Alt-F1 Previous Help  Alt-F3 Close Help Window  F5 Zoom  Ctrl-F5 Resize/Move")) << s.Text();
+  ASSERT_TRUE(s.WaitFor(" Окно результатов")) << s.Text();
+  std::size_t top = 0;
+  for (std::size_t y = 0; y < 25 && !top; ++y)
+    if (Has(s.Row(static_cast<int>(y)), "Help") && Has(s.Row(static_cast<int>(y) + 1), "┌")) top = y + 1;
+  ASSERT_GT(top, 0u) << s.Text();
+  const std::size_t left = Width(s.Row(static_cast<int>(top)).substr(0, s.Row(static_cast<int>(top)).find("┌")));
+  s.Keys({"C-F5"});
+  ASSERT_TRUE(s.WaitFor(kDraggingStatus)) << s.Text();
+  s.Keys({"Left", "Left", "Left", "Up", "Enter"});
+  EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>& r) {
+    return StartsWith(Cells(r[top - 1], left - 3), "┌") && Has(r[24], "Alt-F1 Previous Help");
+  })) << s.Text();
+  s.Keys({"Escape"});
+  EXPECT_TRUE(s.WaitFor(kResultsStatus)) << s.Text();
+}
+
+TEST(WindowScreen, TheScreenFollowsTheTerminalsSize) {
+  Screen s("win-size");
+  StartAndClose(s);
+  RunFor(s, "Мос", "Москва");
+  // The clock's nine columns at the right end of the menu bar: the time
+  // and a blank.
+  const auto clockAtRight = [](const std::string& top, std::size_t width) {
+    return std::regex_search(top, std::regex("\\d\\d:\\d\\d:\\d\\d$")) && Width(top) == width - 1;
+  };
+  s.Resize(100, 40);
+  EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>& r) {
+    return clockAtRight(r[0], 100) && StartsWith(r[39], kResultsStatus) && Has(r[1], "Москва /");
+  })) << s.Text();
+  s.Resize(80, 25);
+  EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>& r) {
+    return clockAtRight(r[0], 80) && StartsWith(r[24], kResultsStatus) && BottomFrameAbove(r, 24);
+  })) << s.Text();
+  // Smaller than 80 x 25: a notice and no broken screen, until it is larger;
+  // then everything is back, the window as it was.
+  s.Resize(70, 20);
+  EXPECT_TRUE(s.WaitFor("не меньше 80 × 25")) << s.Text();
+  s.Keys({"F9"});  // waits, does nothing
+  s.Resize(80, 24);
+  EXPECT_TRUE(s.WaitFor("(сейчас 80 × 24)")) << s.Text();
+  s.Resize(80, 25);
+  EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>& r) {
+    return clockAtRight(r[0], 80) && StartsWith(r[24], kResultsStatus) && BottomFrameAbove(r, 24) &&
+           Width(r[2]) == 80 && StartsWith(r[2], "┌");
+  })) << s.Text();
+  EXPECT_FALSE(Has(s.Text(), "Укажите интервал расчета")) << s.Text();
+
+  // During a run: the progress window stays, the status line and the clock
+  // follow the terminal.
+  s.Keys({"M-o"});
+  ASSERT_TRUE(s.WaitFor("Observing place")) << s.Text();
+  s.Keys({"s"});
+  ASSERT_TRUE(s.WaitFor("Точность расчета")) << s.Text();
+  s.Keys({"Tab", "Down", "Down", "Down", "Tab", "Down", "Down", "Enter", "F9"});
+  TypePeriod(s, "2030", "1", "1", "2089", "12", "31");
+  ASSERT_TRUE(s.WaitFor("Уточните разность")) << s.Text();
+  s.Keys({"Enter"});
+  ChoosePlace(s, "Мос");
+  ASSERT_TRUE(s.WaitFor("Обработано  звезд")) << s.Text();
+  s.Resize(100, 30);
+  EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>& r) {
+    return clockAtRight(r[0], 100) && StartsWith(r[29], " Esc Cancel  F1 Help") && Has(s.Text(), "Обработано  звезд");
+  })) << s.Text();
+  s.Resize(80, 25);
+  EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>& r) {
+    return clockAtRight(r[0], 80) && StartsWith(r[24], " Esc Cancel  F1 Help");
+  })) << s.Text();
+}
+
+TEST(WindowScreen, AWideTerminalShowsWholeLines) {
+  Screen s("win-wide", "", 0, {}, Start{"LANG=C.UTF-8 LC_ALL=C.UTF-8", 100, 30});
+  StartAndClose(s);
+  RunFor(s, "Мос", "Москва");
+  const fs::path expected = s.Folder() / "expected.res";
+  const std::string predict = std::string(TARVIN_BINARY_DIR) + "/tarvin-predict";
+  ASSERT_EQ(std::system((Quote(predict) + " --catalogue " + Quote((s.Folder() / "tarvin.dat").string()) +
+                         " --place Москва --from 1985-01-01 --to 1985-01-31 --mag 7 --method normal" + " --output " +
+                         Quote(expected.string()) + " 2>/dev/null")
+                            .c_str()),
+            0);
+  const std::vector<std::string> table = FileLines(expected);
+  ASSERT_GT(table.size(), 10u);
+  // Each line whole in the window, star names included, inside its frame.
+  const std::vector<std::string> rows = s.Rows();
+  for (std::size_t i = 0; i < 20 && i < table.size(); ++i) {
+    const std::string line = table[i].substr(0, table[i].find_last_not_of(' ') + 1);
+    EXPECT_EQ(Cells(rows[3 + i], 1, Width(line)), line) << i << "\n" << s.Text();
+  }
+  EXPECT_TRUE(BottomFrameAbove(rows, 29)) << s.Text();
+}
+
+// The same screen without a locale and under LANG=C on this UTF-8 terminal:
+// frames of lines and the Russian texts.
+TEST(WindowScreen, NoLocaleAndTheCLocaleDrawTheSameScreen) {
+  int n = 0;
+  for (const char* environment : {"", "LANG=C", "LC_ALL=POSIX"}) {
+    Screen s("win-locale-" + std::to_string(++n), "", 0, {}, Start{environment, 80, 25});
+    ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << environment << "\n" << s.Text();
+    EXPECT_TRUE(s.WaitFor("┌──────")) << environment << "\n" << s.Text();
+    EXPECT_TRUE(s.WaitFor("Файл с данными")) << environment << "\n" << s.Text();
+    EXPECT_FALSE(Has(s.Text(), "lqqq")) << environment << "\n" << s.Text();
+    s.Keys({"Enter", "M-x"});
+    EXPECT_TRUE(s.Ended()) << environment << "\n" << s.Text();
+  }
+}
+
+TEST(WindowScreen, F1InAPulledDownMenuOpensTheEntrysTopic) {
+  Screen s("win-menu-help");
+  StartAndClose(s);
+  // Options, down to Stars: its topic.
+  s.Keys({"M-o", "Down", "Down", "F1"});
+  EXPECT_TRUE(s.WaitFor("Файл каталога звезд, предельный блеск")) << s.Text();
+  EXPECT_TRUE(s.WaitFor(" Alt-F1 Previous Help")) << s.Text();
+  s.Keys({"Escape"});
+  ASSERT_TRUE(s.WaitFor(kDesktopStatus)) << s.Text();
+  // Windows, Resize/move: the topic on moving a window.
+  s.Keys({"M-w", "F1"});
+  EXPECT_TRUE(s.WaitFor("Клавиатурой: Ctrl-F5")) << s.Text();
+}
+
+}  // namespace
