@@ -46,6 +46,19 @@ void ApparentPlaceOfDate(const StarFrame& frame, double ra, double dec, double p
   decDate = di;
 }
 
+void GcrsToTrueOfDate(const StarFrame& frame, const double in[3], double out[3]) {
+  double cirs[3];
+  for (int i = 0; i < 3; ++i) {
+    const double* row = frame.Astrom.bpn[i];
+    cirs[i] = row[0] * in[0] + row[1] * in[1] + row[2] * in[2];
+  }
+  // From the CIO to the equinox: right ascensions less the equation of the origins.
+  const double c = std::cos(frame.Eo), s = std::sin(frame.Eo);
+  out[0] = c * cirs[0] + s * cirs[1];
+  out[1] = -s * cirs[0] + c * cirs[1];
+  out[2] = cirs[2];
+}
+
 void MeanPlaceToIcrs(double equinoxJd, double& ra, double& dec, double& pmRa, double& pmDec) {
   double rbp[3][3];
   eraPmat06(2400000.5, equinoxJd - 2400000.5, rbp);

@@ -32,6 +32,10 @@ StarFrame InterpolateStarFrame(const StarFrame& before, const StarFrame& middle,
 void ApparentPlaceOfDate(const StarFrame& frame, double ra, double dec, double pmRa, double pmDec, double years,
                          double& raDate, double& decDate);
 
+// A vector on the axes of the GCRS turned to the true equator and equinox
+// of the frame's date.
+void GcrsToTrueOfDate(const StarFrame& frame, const double in[3], double out[3]);
+
 // A mean place with its proper motion referred to the mean equator and
 // equinox of `equinoxJd` (TT) turned into the ICRS (IAU 2006 precession
 // with the frame bias), radians and radians a year.

@@ -132,17 +132,28 @@ bool ReferenceChunk::Prepare(Real chunkStart, Real chunkEnd, std::vector<std::st
   tb_ = JdOfT(chunkEnd);
   // The search reaches the search width and one sample step past the chunk.
   const double from = ta_ - kSearchHalfWidth - 2 * kSearchStep, to = tb_ + kSearchHalfWidth + 2 * kSearchStep;
+  frames_.clear();
+  frameStart_ = from - kFrameStep / 2;
+  // Three at least for the interpolation, also for the short last chunk.
+  for (double t = frameStart_; frames_.size() < 3 || t < to + kFrameStep; t += kFrameStep)
+    frames_.push_back(astro::StarFrameAt(t));
+  // The Moon and the Sun turned to the equator of date by the stars' own
+  // matrix, so that both are referred to the same frame.
   std::string failure;
-  const bool ok =
-      moon_.Fit(from, to, kMoonStretch, [&](double t, double v[3]) { return astro::MoonVector(t, v, failure); }) &&
-      sun_.Fit(from, to, to - from, [&](double t, double v[3]) { return astro::SunVector(t, v, failure); });
+  const auto ofDate = [&](bool (*body)(double, double*, std::string&)) {
+    return [&, body](double t, double v[3]) {
+      double gcrs[3];
+      if (!body(t, gcrs, failure)) return false;
+      astro::GcrsToTrueOfDate(FrameAt(t), gcrs, v);
+      return true;
+    };
+  };
+  const bool ok = moon_.Fit(from, to, kMoonStretch, ofDate(astro::MoonVector)) &&
+                  sun_.Fit(from, to, to - from, ofDate(astro::SunVector));
   if (!ok) {
     error = {"Расчет эталонным методом невозможен:", failure};
     return false;
   }
-  frames_.clear();
-  frameStart_ = from - kFrameStep / 2;
-  for (double t = frameStart_; t < to + kFrameStep; t += kFrameStep) frames_.push_back(astro::StarFrameAt(t));
   table_.clear();
   for (double t = ta_ - kChunkReach; t < tb_ + kChunkReach + kHour; t += kHour) {
     double m[3];

@@ -263,12 +263,12 @@ TEST(ReferenceAccuracy, ContactsAgainstTheirDefinitionMoscow2027) {
                 names[a], reference.size(), figures[a].missing, figures[a].Quantile(0.5), figures[a].Quantile(0.95),
                 figures[a].seconds.empty() ? 0 : figures[a].seconds.back());
   }
-  // Measured: median 0.002 s, 95th percentile 0.006 s, largest 0.030 s.
+  // Measured: median 0.001 s, 95th percentile 0.003 s, largest 0.007 s.
   const Figures& ref = figures[kReferenceMethod];
   EXPECT_EQ(ref.missing, 0);
-  EXPECT_LE(ref.Quantile(0.5), 0.005);
-  EXPECT_LE(ref.Quantile(0.95), 0.01);
-  EXPECT_LE(ref.seconds.back(), 0.05);
+  EXPECT_LE(ref.Quantile(0.5), 0.003);
+  EXPECT_LE(ref.Quantile(0.95), 0.005);
+  EXPECT_LE(ref.seconds.back(), 0.02);
 }
 
 }  // namespace
