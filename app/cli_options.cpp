@@ -62,7 +62,7 @@ const char* CliUsage() {
          "'#' starts a comment; blank lines are skipped. A line that cannot be read is reported with\n"
          "its number and left out, the other places are computed, and the exit status is then 1.\n"
          "Each place gets its table, as a run for it alone would print it (csv, json and ics carry\n"
-         "the place in every row). The methods of the lunar series compute at sea level.\n"
+         "the place in every row). The height is used by --method reference; the others compute at sea level.\n"
          "\n"
          "The run starts at 0 h UT of the day before --from and ends at 0 h UT of the day after\n"
          "--to. The Moon is fitted in 10-day chunks counted from that start, so another --from\n"

@@ -261,9 +261,10 @@ int main(int argc, char** argv) {
   input.MagLimit = magLimit;
   input.Threads = options->Threads > 0 ? options->Threads
                                        : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-  // Larger passes than the interactive program's (a few tens of megabytes),
+  // Larger passes than the interactive program's (about 11 megabytes),
   // and room for the events of many places.
-  input.Limits.StarCap = 200000;
+  input.Limits.StarCap = 100000;
+  input.KeepEvents = options->Format != app::OutputFormat::Table;
   input.AccuracyIndex = options->AccuracyIndex;
   input.HeightMetres = options->HeightMetres.value_or(0);
   input.SoundOn = false;

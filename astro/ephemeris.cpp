@@ -14,6 +14,9 @@ namespace {
 
 constexpr const char* kDebianFolder = "/usr/share/libswe/ephe";
 constexpr int kFileYears = 600;
+// Light time and annual aberration, on the axes of the ICRS: no precession,
+// nutation or frame bias of the Swiss Ephemeris' own.
+constexpr int kGcrsApparent = SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_J2000 | SEFLG_ICRS | SEFLG_NONUT;
 constexpr int kBasicFirstYear = 1800, kBasicLastYear = 2399;  // swe-basic-data
 
 bool Computed(int flags, int result, const char* body, double jdTT, char* serr, std::string& error) {
@@ -69,7 +72,7 @@ std::vector<std::string> MissingEphemerisMessage(const EphemerisFile& file, cons
 void OpenEphemeris(const std::string& folder) { swe_set_ephe_path(folder.c_str()); }
 
 bool MoonVector(double jdTT, double xyz[3], std::string& error) {
-  constexpr int flags = SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_XYZ;
+  constexpr int flags = kGcrsApparent;
   double xx[6];
   char serr[AS_MAXCH] = "";
   const int r = swe_calc(jdTT, SE_MOON, flags, xx, serr);
@@ -80,7 +83,7 @@ bool MoonVector(double jdTT, double xyz[3], std::string& error) {
 }
 
 bool SunVector(double jdTT, double xyz[3], std::string& error) {
-  constexpr int flags = SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_XYZ;
+  constexpr int flags = kGcrsApparent;
   double xx[6];
   char serr[AS_MAXCH] = "";
   const int r = swe_calc(jdTT, SE_SUN, flags, xx, serr);

@@ -39,9 +39,10 @@ std::vector<std::string> MissingEphemerisMessage(const EphemerisFile& file, cons
 // Points the Swiss Ephemeris at `folder`.
 void OpenEphemeris(const std::string& folder);
 
-// Geocentric apparent place (light time, annual aberration, true equator
-// and equinox of date) at a Julian Date in TT as a vector: Moon in Earth
-// equatorial radii, Sun in au. False, with the reason, when the Swiss
+// Geocentric apparent place (light time, annual aberration) on the axes of
+// the GCRS, at a Julian Date in TT, as a vector: Moon in Earth equatorial
+// radii, Sun in au. The caller turns it to the equator of date with the same
+// IAU 2006/2000A matrix as the stars (GcrsToTrueOfDate). False, with the reason, when the Swiss
 // Ephemeris could not read its files for that date: it never falls back to
 // its analytic theory here.
 bool MoonVector(double jdTT, double xyz[3], std::string& error);

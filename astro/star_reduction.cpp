@@ -11,24 +11,27 @@ StarFrame StarFrameAt(double jdTT) {
   return f;
 }
 
-StarFrame InterpolateStarFrame(const StarFrame& a, const StarFrame& b, double f) {
-  StarFrame r = a;
-  const auto mix = [f](double x, double y) { return x + (y - x) * f; };
+StarFrame InterpolateStarFrame(const StarFrame& before, const StarFrame& middle, const StarFrame& after, double x) {
+  // Lagrange's weights of the three nodes.
+  const double wb = x * (x - 1) / 2, wm = 1 - x * x, wa = x * (x + 1) / 2;
+  const auto mix = [&](double p, double q, double r) { return wb * p + wm * q + wa * r; };
+  StarFrame f = middle;
+  eraASTROM& o = f.Astrom;
+  const eraASTROM &p = before.Astrom, &q = middle.Astrom, &r = after.Astrom;
   for (int i = 0; i < 3; ++i) {
-    r.Astrom.eb[i] = mix(a.Astrom.eb[i], b.Astrom.eb[i]);
-    r.Astrom.eh[i] = mix(a.Astrom.eh[i], b.Astrom.eh[i]);
-    r.Astrom.v[i] = mix(a.Astrom.v[i], b.Astrom.v[i]);
-    for (int j = 0; j < 3; ++j) r.Astrom.bpn[i][j] = mix(a.Astrom.bpn[i][j], b.Astrom.bpn[i][j]);
+    o.eb[i] = mix(p.eb[i], q.eb[i], r.eb[i]);
+    o.eh[i] = mix(p.eh[i], q.eh[i], r.eh[i]);
+    o.v[i] = mix(p.v[i], q.v[i], r.v[i]);
+    for (int j = 0; j < 3; ++j) o.bpn[i][j] = mix(p.bpn[i][j], q.bpn[i][j], r.bpn[i][j]);
   }
-  const double eh = std::sqrt(r.Astrom.eh[0] * r.Astrom.eh[0] + r.Astrom.eh[1] * r.Astrom.eh[1] +
-                              r.Astrom.eh[2] * r.Astrom.eh[2]);
-  for (double& x : r.Astrom.eh) x /= eh;
-  r.Astrom.em = mix(a.Astrom.em, b.Astrom.em);
-  r.Astrom.pmt = mix(a.Astrom.pmt, b.Astrom.pmt);
-  const double v2 = r.Astrom.v[0] * r.Astrom.v[0] + r.Astrom.v[1] * r.Astrom.v[1] + r.Astrom.v[2] * r.Astrom.v[2];
-  r.Astrom.bm1 = std::sqrt(1 - v2);
-  r.Eo = mix(a.Eo, b.Eo);
-  return r;
+  const double eh = std::sqrt(o.eh[0] * o.eh[0] + o.eh[1] * o.eh[1] + o.eh[2] * o.eh[2]);
+  for (double& c : o.eh) c /= eh;
+  o.em = mix(p.em, q.em, r.em);
+  o.pmt = mix(p.pmt, q.pmt, r.pmt);
+  const double v2 = o.v[0] * o.v[0] + o.v[1] * o.v[1] + o.v[2] * o.v[2];
+  o.bm1 = std::sqrt(1 - v2);
+  f.Eo = mix(before.Eo, middle.Eo, after.Eo);
+  return f;
 }
 
 void ApparentPlaceOfDate(const StarFrame& frame, double ra, double dec, double pmRa, double pmDec, double years,
@@ -41,6 +44,19 @@ void ApparentPlaceOfDate(const StarFrame& frame, double ra, double dec, double p
   // CIRS to the true equinox of date.
   raDate = eraAnp(ri - frame.Eo);
   decDate = di;
+}
+
+void GcrsToTrueOfDate(const StarFrame& frame, const double in[3], double out[3]) {
+  double cirs[3];
+  for (int i = 0; i < 3; ++i) {
+    const double* row = frame.Astrom.bpn[i];
+    cirs[i] = row[0] * in[0] + row[1] * in[1] + row[2] * in[2];
+  }
+  // From the CIO to the equinox: right ascensions less the equation of the origins.
+  const double c = std::cos(frame.Eo), s = std::sin(frame.Eo);
+  out[0] = c * cirs[0] + s * cirs[1];
+  out[1] = -s * cirs[0] + c * cirs[1];
+  out[2] = cirs[2];
 }
 
 void MeanPlaceToIcrs(double equinoxJd, double& ra, double& dec, double& pmRa, double& pmDec) {

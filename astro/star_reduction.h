@@ -19,9 +19,11 @@ struct StarFrame {
 // The frame at a Julian Date in TT.
 StarFrame StarFrameAt(double jdTT);
 
-// The frame between two frames by linear interpolation, f from 0 (a) to 1
-// (b). Over half a day the error stays below a milliarcsecond.
-StarFrame InterpolateStarFrame(const StarFrame& a, const StarFrame& b, double f);
+// The frame between three frames a day apart by quadratic interpolation,
+// x from -1 (before) through 0 (middle) to 1 (after). Within half a day of
+// the middle the error stays below two milliarcseconds (the fortnightly
+// nutation is the largest term that curves over a day).
+StarFrame InterpolateStarFrame(const StarFrame& before, const StarFrame& middle, const StarFrame& after, double x);
 
 // Apparent right ascension and declination (radians, true equator and
 // equinox of date) of a star with ICRS place ra, dec (radians) at its
@@ -29,6 +31,10 @@ StarFrame InterpolateStarFrame(const StarFrame& a, const StarFrame& b, double f)
 // `years` Julian years after that epoch.
 void ApparentPlaceOfDate(const StarFrame& frame, double ra, double dec, double pmRa, double pmDec, double years,
                          double& raDate, double& decDate);
+
+// A vector on the axes of the GCRS turned to the true equator and equinox
+// of the frame's date.
+void GcrsToTrueOfDate(const StarFrame& frame, const double in[3], double out[3]);
 
 // A mean place with its proper motion referred to the mean equator and
 // equinox of `equinoxJd` (TT) turned into the ICRS (IAU 2006 precession

@@ -17,7 +17,8 @@
 #include "astro/transforms.h"
 #include "moon/lunarfit.h"
 #include "predict/engine.h"
-#include "support/swe_stars.h"
+#include "bench/swe_search.h"
+#include "tools/catalogue_generator.h"
 
 namespace {
 
@@ -88,59 +89,21 @@ double Report(const std::string& label, const std::string& catalogue, int accura
   return total;
 }
 
-// The Swiss Ephemeris' search over the same period: one try per conjunction
-// of the Moon with each star, stepping from conjunction to conjunction.
+// The Swiss Ephemeris' search over the same period.
 void SwissReport(const std::string& catalogue, double engineSeconds, const std::filesystem::path& epheDir) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tarvin-bench-swe";
-  const std::vector<swe_support::SweStar> stars = swe_support::WriteStarFile(folder, catalogue, 8.0, epheDir);
-  swe_set_ephe_path(const_cast<char*>(folder.c_str()));
-  swe_set_delta_t_userdef(69.0 / 86400);
-  double geo[3] = {37.5667, 55.75, 0};
-  const double jdStart = 2461405.5, jdEnd = 2461772.5;  // the engine's period, in UT
-  long long tries = 0, found = 0;
-  const auto t0 = Clock::now();
-  for (const swe_support::SweStar& star : stars) {
-    double t = jdStart;
-    while (t < jdEnd) {
-      char name[64], error[256] = "";
-      std::snprintf(name, sizeof name, "%s", star.Lookup.c_str());
-      double tret[10] = {0}, attr[20] = {0};
-      const int r = swe_lun_occult_when_loc(t, 0, name, SEFLG_SWIEPH, geo, tret, attr, SE_ECL_ONE_TRY, error);
-      ++tries;
-      if (r < 0 || tret[0] <= 0) break;  // never occulted anywhere, or no conjunction given
-      if (r > 0 && tret[1] > 0 && tret[1] < jdEnd) ++found;
-      t = std::max(tret[0], t) + 1;
-    }
-  }
-  const double total = Seconds(t0, Clock::now());
-  swe_close();
-  std::filesystem::remove_all(folder);
+  const bench::SwissSearch s = bench::RunSwissSearch(catalogue, epheDir);
   std::printf("Swiss Ephemeris search, same stars and year: %zu stars, %lld tries in %.3f s, %lld occultations seen "
               "from the place (any altitude, day or night); %.1f times the engine's precise run\n",
-              stars.size(), tries, total, found, total / engineSeconds);
+              s.Stars, s.Tries, s.Seconds, s.Found, s.Seconds / engineSeconds);
 }
 
 std::string GeneratedCatalogue(int stars) {
   const std::string path = (std::filesystem::temp_directory_path() / "tarvin-bench-200k.dat").string();
-  std::ofstream out(path, std::ios::binary);
-  out << "2000.0 2000.0 generated: uniform along the ecliptic band\r\n";
-  std::mt19937 random(1993);
-  std::uniform_real_distribution<double> lon(0, 360), lat(-7, 7), mag(3, 8);
-  for (int i = 0; i < stars; ++i) {
-    // Ecliptic to equatorial with the obliquity of J2000.
-    const double l = lon(random) * M_PI / 180, b = lat(random) * M_PI / 180, e = 23.4393 * M_PI / 180;
-    const double x = std::cos(b) * std::cos(l), y = std::cos(b) * std::sin(l) * std::cos(e) - std::sin(b) * std::sin(e);
-    const double z = std::cos(b) * std::sin(l) * std::sin(e) + std::sin(b) * std::cos(e);
-    double ra = std::atan2(y, x) * 12 / M_PI;
-    if (ra < 0) ra += 24;
-    const double dec = std::asin(z) * 180 / M_PI, ad = std::fabs(dec);
-    char line[160];
-    std::snprintf(line, sizeof line, "%2d %2d %6.3f   0.0000 %s%02d %2d %5.2f   0.000  %4.2f G%07d\r\n",
-                  static_cast<int>(ra), static_cast<int>(std::fmod(ra * 60, 60)), std::fmod(ra * 3600, 60),
-                  dec < 0 ? "-" : " ", static_cast<int>(ad), static_cast<int>(std::fmod(ad * 60, 60)),
-                  std::fmod(ad * 3600, 60), mag(random), i);
-    out << line;
-  }
+  tools::CatalogueSpec spec;
+  spec.Stars = stars;
+  spec.FaintestMag = 8;
+  std::string error;
+  if (!tools::WriteCatalogueFile(path, spec, error)) std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
   return path;
 }
 

@@ -119,8 +119,13 @@ struct PassRunner {
     Real tc;
     FindConjunction(c.start, c.end, moonFit, ra, dec, found, tc);
     if (!found) return;
+    // What does not depend on the place is computed once for all of them
+    // (the plain run, without the skip, computes everything for each).
+    const ConjunctionSky sky = SkyAtConjunction(tc, input.DeltaT);
+    MoonTrack track;
     for (std::size_t p = 0; p < places.size(); ++p) {
-      if (TestStarAtPlace(moonFit, tc, places[p].site, ra, dec, name, mag, out.events[p], input.SkipDistantStars))
+      if (TestStarAtPlace(moonFit, tc, places[p].site, ra, dec, name, mag, out.events[p],
+                          input.SkipDistantStars ? &sky : nullptr, input.SkipDistantStars ? &track : nullptr))
         ++out.occulted[p];
     }
   }
@@ -286,17 +291,17 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
   const std::string placeName = TrimPlaceName(input.PlaceName);
   // The places of the run: the one place, or every place of the list.
   std::vector<PlaceRun> places;
-  const auto addPlace = [&](const std::string& name, Real lonWest, Real lat) {
+  const auto addPlace = [&](const std::string& name, Real lonWest, Real lat, Real heightMetres) {
     Real rhoCos, rhoSin;
     astro::GeocentricSite(lat, rhoCos, rhoSin);
-    const Site site{input.DeltaT, lonWest, rhoCos, rhoSin, lat, input.Filters};
+    const Site site{input.DeltaT, lonWest, rhoCos, rhoSin, lat, input.Filters, input.KeepEvents};
     places.push_back(
-        PlaceRun{TrimPlaceName(name), site, TEventCollection(&budget), 0, ReferencePlace(site, lat, input.HeightMetres)});
+        PlaceRun{TrimPlaceName(name), site, TEventCollection(&budget), 0, ReferencePlace(site, lat, heightMetres)});
   };
   if (input.Places.empty()) {
-    addPlace(input.PlaceName, input.Longitude, input.Latitude);
+    addPlace(input.PlaceName, input.Longitude, input.Latitude, input.HeightMetres);
   } else {
-    for (const RunPlace& p : input.Places) addPlace(p.Name, p.Longitude, p.Latitude);
+    for (const RunPlace& p : input.Places) addPlace(p.Name, p.Longitude, p.Latitude, p.Height);
   }
   TEventCollection& events = places.front().events;
   std::vector<ChunkSetup> chunkCache;
@@ -368,7 +373,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
       table.PlaceName = p.Name;
       table.OccultedCount = p.occulted;
       table.Lines = TLineCollection(&budget);
-      table.Events = p.events.Items();
+      if (input.KeepEvents) table.Events = p.events.Items();
       std::string unused;
       BuildResultsTable(OutputMode::Window, p.Name, input.AccuracyIndex, p.events, table.Lines, unused);
       outcome.PlaceTables.push_back(std::move(table));
@@ -397,7 +402,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     // go: a write that fails leaves the file as it was.
     std::string fileText;
     TLineCollection lines(&budget);
-    if (outcome.Mode == OutputMode::Window) outcome.Events = events.Items();
+    if (outcome.Mode == OutputMode::Window && input.KeepEvents) outcome.Events = events.Items();
     BuildResultsTable(outcome.Mode, placeName, input.AccuracyIndex, events, lines, fileText);
     if (outcome.Mode == OutputMode::File) {
       const std::string failure = platform::AppendToFile(outcome.ResultsFile, fileText);

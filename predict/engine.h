@@ -52,8 +52,13 @@ struct RunInput {
   // interactive program). N >= 1: the stars of each chunk shared out among N
   // threads, progress reported once a chunk. The table is the same.
   int Threads = 0;
-  // Only the stars the Moon can come near in a chunk are tested; false
-  // tests every star (for comparison).
+  // RunOutcome::Events (and each place table's) are filled with the
+  // contacts' circumstances; false saves their memory and time when only
+  // the table is wanted.
+  bool KeepEvents = true;
+  // Only the stars the Moon can come near in a chunk are tested, and only
+  // at the places that can list their events; false tests every star at
+  // every place in full (for comparison).
   bool SkipDistantStars = true;
   // The table always goes to the returned lines (tarvin-predict): no
   // question about the window's memory.

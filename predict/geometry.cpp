@@ -34,19 +34,41 @@ struct ShadowContext {
   Real cd, sd;  // cosine and sine of the star's declination
   Real RhoCos, RhoSin;
   Real Lst0;  // local sidereal time at the conjunction, hours
+  MoonTrack* track = nullptr;  // the Moon's part at the scan's samples, shared by places
 
-  // The Moon's centre relative to the observer on the fundamental plane, x
-  // hours from the conjunction: X east, Y north, Earth radii.
-  void ShadowOffset(Real x, Real& X, Real& Y) const {
+  // The Moon's centre on the fundamental plane, x hours from the
+  // conjunction, without the observer's part.
+  void MoonOffset(Real x, Real& mx, Real& my) const {
     const Real t = Tc + x / astro::kHoursPerCentury;
     const Real dec = T_EVAL(moon.Dec, t);
     const Real r = T_EVAL(moon.Dist, t);
     const Real dRa = T_EVAL(moon.Ra, t) - StarRa;
-    const Real h = HourAngle(x);
     const Real cosDec = CosDeg(dec);
     const Real cosDRa = CosDeg(dRa);
-    X = r * cosDec * SinDeg(dRa) - RhoCos * SinDeg(h);
-    Y = r * SinDeg(dec) * cd - r * cosDec * sd * cosDRa - RhoSin * cd + RhoCos * sd * CosDeg(h);
+    mx = r * cosDec * SinDeg(dRa);
+    my = r * SinDeg(dec) * cd - r * cosDec * sd * cosDRa;
+  }
+
+  // The Moon's centre relative to the observer on the fundamental plane, x
+  // hours from the conjunction: X east, Y north, Earth radii. The sums run
+  // in the same order with the Moon's part taken from the track or not.
+  void ShadowOffset(Real x, Real& X, Real& Y) const {
+    Real mx, my;
+    const Real k = x * 4 + MoonTrack::kSamples / 2;
+    if (track != nullptr && k >= 0 && k < MoonTrack::kSamples && k == std::floor(k)) {
+      const auto i = static_cast<std::size_t>(k);
+      if (!track->Known[i]) {
+        MoonOffset(x, track->X[i], track->Y[i]);
+        track->Known[i] = true;
+      }
+      mx = track->X[i];
+      my = track->Y[i];
+    } else {
+      MoonOffset(x, mx, my);
+    }
+    const Real h = HourAngle(x);
+    X = mx - RhoCos * SinDeg(h);
+    Y = my - RhoSin * cd + RhoCos * sd * CosDeg(h);
   }
 
   Real Shadow(Real x) const {
@@ -123,9 +145,10 @@ void FindConjunction(Real A, Real B, const ChunkMoon& moon, Real StarRa, Real St
 }
 
 void FindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec, bool& Ok,
-                  Contacts& contacts) {
+                  Contacts& contacts, MoonTrack* track) {
   const Real mjd0 = ConjunctionUt(Tc, site);
-  const ShadowContext ctx = ContextOf(moon, Tc, site, StarRa, StarDec);
+  ShadowContext ctx = ContextOf(moon, Tc, site, StarRa, StarDec);
+  ctx.track = track;
   // Ten windows of half an hour from -2.5 to +2.5 hours, each a parabola
   // through three samples a quarter hour apart; crossings in time order.
   Real slot[2] = {0, 0};
@@ -231,12 +254,17 @@ void ContactDetails(const ChunkMoon& moon, Real Tc, const Site& site, Real StarR
 
 namespace {
 
+// Sine and cosine in double precision for the bounds below, whose margins
+// are far wider than its rounding (the extended ones are slow).
+Real SinBound(Real degrees) { return std::sin(static_cast<double>(degrees) * (3.14159265358979323846 / 180)); }
+Real CosBound(Real degrees) { return std::cos(static_cast<double>(degrees) * (3.14159265358979323846 / 180)); }
+
 // The largest cosine of an angle that runs over [from, from + width]
 // degrees (width below 360), and the smallest.
 void CosineRange(Real from, Real width, Real& lowest, Real& highest) {
   const Real a = from - 360 * std::floor(from / 360);
   const Real b = a + width;
-  const Real ca = CosDeg(a), cb = CosDeg(b);
+  const Real ca = CosBound(a), cb = CosBound(b);
   highest = b >= 360 ? 1 : std::max(ca, cb);
   lowest = a <= 180 && b >= 180 ? -1 : (b >= 540 ? -1 : std::min(ca, cb));
 }
@@ -249,36 +277,98 @@ constexpr Real kSineRounding = 1E-9L;
 // less than 0.01 hour.
 constexpr Real kSunSineSlack = 0.002L;
 constexpr Real kSunRaSlackHours = 0.01L;
+// Rounding of the shadow function between the bounds and the scan's samples.
+constexpr Real kShadowRounding = 1E-9L;
 
 }  // namespace
 
-bool CanListAtPlace(Real Tc, const Site& site, Real StarRa, Real StarDec) {
-  const Real mjd0 = Tc * astro::kDaysPerCentury + astro::kMjdJ2000 - site.DeltaT / 86400;
-  const Real lst0 = astro::LocalSiderealTime(mjd0, site.LonWest);
+ConjunctionSky SkyAtConjunction(Real Tc, Real DeltaT) {
+  ConjunctionSky sky;
+  sky.Mjd0 = astro::TToMjd(Tc) - DeltaT / astro::kSecondsPerDay;
+  astro::SunPosition((sky.Mjd0 - astro::kMjdJ2000) / astro::kDaysPerCentury, sky.SunRa, sky.SunDec);
+  return sky;
+}
+
+bool CanListAtPlace(const ConjunctionSky& sky, const Site& site, Real StarRa, Real StarDec) {
+  const Real lst0 = astro::LocalSiderealTime(sky.Mjd0, site.LonWest);
   const Real sweep = 2 * kScanHours * kSiderealRate * 15;  // degrees of hour angle over the scan
   // The star's altitude: its sine is RhoSin sd + RhoCos cd cos H, highest
   // where cos H is.
   Real cosLow, cosHigh;
   CosineRange((-kScanHours * kSiderealRate + lst0) * 15 - StarRa, sweep, cosLow, cosHigh);
-  const Real highest = site.RhoSin * SinDeg(StarDec) + site.RhoCos * CosDeg(StarDec) * cosHigh;
-  if (highest < SinDeg(site.Filters.MinAltitude) - kSineRounding) return false;
+  const Real highest = site.RhoSin * SinBound(StarDec) + site.RhoCos * CosBound(StarDec) * cosHigh;
+  if (highest < SinBound(site.Filters.MinAltitude) - kSineRounding) return false;
   // The Sun: an event is listed only in a dark enough sky at some moment
   // of the scan.
-  Real raSun, decSun;
-  astro::SunPosition((mjd0 - astro::kMjdJ2000) / astro::kDaysPerCentury, raSun, decSun);
-  const Real hourAngle = (lst0 - kScanHours * kSiderealRate - kSunRaSlackHours - raSun) * 15;
+  const Real hourAngle = (lst0 - kScanHours * kSiderealRate - kSunRaSlackHours - sky.SunRa) * 15;
   CosineRange(hourAngle, sweep + 2 * kSunRaSlackHours * 15, cosLow, cosHigh);
   const Real darkest =
-      SinDeg(decSun) * site.RhoSin + CosDeg(decSun) * site.RhoCos * cosLow - kSunSineSlack;
+      SinBound(sky.SunDec) * site.RhoSin + CosBound(sky.SunDec) * site.RhoCos * cosLow - kSunSineSlack;
   return darkest < site.Filters.SunSineLimit;
 }
 
+bool ScanCanFindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec,
+                         MoonTrack& track) {
+  ShadowContext ctx = ContextOf(moon, Tc, site, StarRa, StarDec);
+  // The Moon's samples are taken as the windows need them: the search of
+  // the contacts finds those of the windows looked at here.
+  const auto sample = [&](std::size_t k) {
+    if (!track.Known[k]) {
+      ctx.MoonOffset(0.25L * (static_cast<int>(k) - MoonTrack::kSamples / 2), track.X[k], track.Y[k]);
+      track.Known[k] = true;
+    }
+  };
+  // The observer's hour angle at the windows' centres, by turning a step
+  // of half an hour at a time (rounding far below the slack).
+  constexpr Real kRad = 3.14159265358979323846264338327950288L / 180;
+  const Real step = 0.5L * kSiderealRate * 15;                // degrees a window
+  const Real half = 0.25L * kSiderealRate * 15 * kRad * 1.0001L;  // |change of sin, cos| within a window
+  Real sh = SinBound(ctx.HourAngle(-2.25L)), ch = CosBound(ctx.HourAngle(-2.25L));
+  const Real ss = SinBound(step), cs = CosBound(step);
+  const Real sdAbs = std::fabs(ctx.sd);
+  const auto range = [](Real lo, Real hi, Real& nearest, Real& farthest) {
+    nearest = lo > 0 ? lo : (hi < 0 ? -hi : 0);
+    farthest = std::max(std::fabs(lo), std::fabs(hi));
+  };
+  for (int j = 0; j < 10; ++j) {
+    // The observer within the window: xi = RhoCos sin H, eta = RhoSin cd -
+    // RhoCos sd cos H, each within RhoCos * half of its value at the centre.
+    const Real xi = ctx.RhoCos * sh, eta = ctx.RhoSin * ctx.cd - ctx.RhoCos * ctx.sd * ch;
+    const Real dXi = ctx.RhoCos * half, dEta = ctx.RhoCos * sdAbs * half;
+    Real low = 0, high = 0;
+    for (int k = 0; k < 3; ++k) {
+      const auto i = static_cast<std::size_t>(2 * j + k);
+      sample(i);
+      Real nx, fx, ny, fy;
+      range(track.X[i] - xi - dXi, track.X[i] - xi + dXi, nx, fx);
+      range(track.Y[i] - eta - dEta, track.Y[i] - eta + dEta, ny, fy);
+      const Real lo = nx * nx + ny * ny - kMoonRadiusK2, hi = fx * fx + fy * fy - kMoonRadiusK2;
+      if (k == 0 || lo < low) low = lo;
+      if (k == 0 || hi > high) high = hi;
+    }
+    // Three samples of F in [low, high] with high < 4 low: the parabola
+    // through them stays above low - (high - low) / 4 > 0 on its window
+    // (its vertex, when inside, lies at most |B| / 2 below the middle
+    // sample), so the window yields no crossing.
+    low -= kShadowRounding;
+    high += kShadowRounding;
+    if (!(low > kShadowRounding && high < 4 * low)) return true;
+    const Real s2 = sh * cs + ch * ss;
+    ch = ch * cs - sh * ss;
+    sh = s2;
+  }
+  return false;
+}
+
 bool TestStarAtPlace(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec,
-                     const std::string& StarName, Real StarMag, std::vector<TEventRec>& found, bool quickCheck) {
-  if (quickCheck && !CanListAtPlace(Tc, site, StarRa, StarDec)) return false;
+                     const std::string& StarName, Real StarMag, std::vector<TEventRec>& found,
+                     const ConjunctionSky* sky, MoonTrack* track) {
+  if (sky != nullptr && !CanListAtPlace(*sky, site, StarRa, StarDec)) return false;
+  if (sky != nullptr && track != nullptr && !ScanCanFindContacts(moon, Tc, site, StarRa, StarDec, *track))
+    return false;
   bool ok;
   Contacts c;
-  FindContacts(moon, Tc, site, StarRa, StarDec, ok, c);
+  FindContacts(moon, Tc, site, StarRa, StarDec, ok, c, track);
   if (!ok) return false;
   const EventFilters& filter = site.Filters;
   const auto sunDown = [&](Real mjd) {
@@ -295,7 +385,7 @@ bool TestStarAtPlace(const ChunkMoon& moon, Real Tc, const Site& site, Real Star
   }
   TEventRec first(c.T1, c.Pos1, c.Alt1, c.A1, c.B1, StarMag, kDisappearance, StarName);
   TEventRec second(c.T2, c.Pos2, c.Alt2, c.A2, c.B2, StarMag, kReappearance, StarName);
-  ContactDetails(moon, Tc, site, StarRa, StarDec, c, first.Circ, second.Circ);
+  if (site.Circumstances) ContactDetails(moon, Tc, site, StarRa, StarDec, c, first.Circ, second.Circ);
   first.Circ.PairListed = list2;
   second.Circ.PairListed = list1;
   if (list1) found.push_back(std::move(first));
@@ -311,7 +401,7 @@ void TestStarOccultation(Real A, Real B, const ChunkMoon& moon, const Site& site
   FindConjunction(A, B, moon, StarRa, StarDec, found, tc);
   if (!found) return;
   std::vector<TEventRec> pair;
-  if (!TestStarAtPlace(moon, tc, site, StarRa, StarDec, StarName, StarMag, pair, false)) return;
+  if (!TestStarAtPlace(moon, tc, site, StarRa, StarDec, StarName, StarMag, pair, nullptr, nullptr)) return;
   ++occultedCount;
   for (TEventRec& e : pair) events.Insert(std::move(e));
 }

@@ -3,6 +3,7 @@
 // to the star's direction, and the two events of such an occultation.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ struct Site {
   Real RhoSin;
   Real Latitude = 0;  // geographic, degrees: the horizon of the circumstances
   EventFilters Filters{};
+  bool Circumstances = true;  // the contacts' circumstances are computed (not needed for the table)
 };
 
 // Conjunction in RA within [A, B] (regula falsi) and the geocentric
@@ -54,8 +56,17 @@ struct Contacts {
 
 // The two moments within 2.5 hours of the conjunction at which the observer
 // enters and leaves the Moon's shadow cylinder, with their circumstances.
+// The Moon's part of the fundamental-plane offsets of one conjunction at
+// the contact scan's 21 sample times (every quarter hour from -2.5 to +2.5
+// hours), filled as they are first needed.
+struct MoonTrack {
+  static constexpr int kSamples = 21;
+  std::array<Real, kSamples> X{}, Y{};
+  std::array<bool, kSamples> Known{};
+};
+
 void FindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec, bool& Ok,
-                  Contacts& contacts);
+                  Contacts& contacts, MoonTrack* track = nullptr);
 
 // The circumstances of the two contacts that FindContacts found (Ok), from
 // the same fitted Moon: the sky, the phase, the limb, and the depth of the
@@ -72,16 +83,35 @@ bool IsSunDown(Real Mjd, Real LonWest, Real RhoCos, Real RhoSin);
 // The part of the test that depends on the place, after a conjunction at
 // Tc: an occultation that passes the filters of the place appends its listed
 // events to `found` (disappearance first) and returns true.
-// With `quickCheck`, a place that cannot list an event (CanListAtPlace) is
-// left before the contacts are searched: the result is the same.
-bool TestStarAtPlace(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec,
-                     const std::string& StarName, Real StarMag, std::vector<TEventRec>& found, bool quickCheck);
+// What a conjunction shows every place alike: its moment in UT and the Sun.
+struct ConjunctionSky {
+  Real Mjd0 = 0;    // the conjunction, MJD UT
+  Real SunRa = 0;   // hours
+  Real SunDec = 0;  // degrees
+};
+ConjunctionSky SkyAtConjunction(Real Tc, Real DeltaT);
 
-// False when no contact of a conjunction at Tc can be listed at the place:
-// the star stays below the filters' lowest altitude, or the Sun above their
+// False when no contact of the conjunction can be listed at the place: the
+// star stays below the filters' lowest altitude, or the Sun above their
 // darkness limit, over the whole scan of 2.5 hours either side (bounds from
 // the range of the hour angles, with the margins written at the code).
-bool CanListAtPlace(Real Tc, const Site& site, Real StarRa, Real StarDec);
+bool CanListAtPlace(const ConjunctionSky& sky, const Site& site, Real StarRa, Real StarDec);
+
+// False when the contact scan at the place cannot find a crossing: in each
+// of its ten windows the observer, within a box about its place at the
+// window's centre, stays so far from the Moon's track at the three samples
+// that the parabola through them cannot reach zero. Fills the track as far
+// as it looks.
+bool ScanCanFindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec,
+                         MoonTrack& track);
+
+// With `sky`, a place that cannot list an event (CanListAtPlace) is left
+// before its contacts are searched; with `track`, the Moon's part of the
+// scan's samples is shared with the other places of the same conjunction.
+// The result is the same either way.
+bool TestStarAtPlace(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec,
+                     const std::string& StarName, Real StarMag, std::vector<TEventRec>& found,
+                     const ConjunctionSky* sky, MoonTrack* track);
 
 // Tests one star (apparent place of date, degrees) in the chunk [A, B]; an
 // occultation that is high enough and in a dark sky adds its two events to

@@ -14,13 +14,13 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180;
 constexpr double kHour = 1.0 / 24;               // days
 constexpr double kSearchHalfWidth = 3 * kHour;   // contacts looked for around the conjunction
-constexpr double kSearchStep = 10.0 / 1440;      // samples of the shadow function
+constexpr double kSearchStep = 15.0 / 1440;      // samples of the shadow function
 // The line of sight moves over the Moon's disc at most this fast (the Moon's
 // own motion and the Earth's rotation), Earth radii a day.
-constexpr double kMaxRelativeSpeed = 1.0 * 24;
+constexpr double kMaxRelativeSpeed = 0.9 * 24;
 constexpr double kTimeTolerance = 0.0005 / 86400;  // contacts solved to half a millisecond
 constexpr double kMoonStretch = 1.0;             // days per Chebyshev stretch of the Moon
-constexpr double kFrameStep = 0.5;               // days between two star frames
+constexpr double kFrameStep = 1.0;               // days between two star frames
 constexpr double kChunkReach = 0.02;             // days: the quick conjunctions may fall this far outside
 constexpr double kQuickCloseness = 0.05;         // Earth radii added to the closeness limit for them
 constexpr double kClosenessLimit = 1.5;          // Earth radii, as the other methods
@@ -132,17 +132,28 @@ bool ReferenceChunk::Prepare(Real chunkStart, Real chunkEnd, std::vector<std::st
   tb_ = JdOfT(chunkEnd);
   // The search reaches the search width and one sample step past the chunk.
   const double from = ta_ - kSearchHalfWidth - 2 * kSearchStep, to = tb_ + kSearchHalfWidth + 2 * kSearchStep;
+  frames_.clear();
+  frameStart_ = from - kFrameStep / 2;
+  // Three at least for the interpolation, also for the short last chunk.
+  for (double t = frameStart_; frames_.size() < 3 || t < to + kFrameStep; t += kFrameStep)
+    frames_.push_back(astro::StarFrameAt(t));
+  // The Moon and the Sun turned to the equator of date by the stars' own
+  // matrix, so that both are referred to the same frame.
   std::string failure;
-  const bool ok =
-      moon_.Fit(from, to, kMoonStretch, [&](double t, double v[3]) { return astro::MoonVector(t, v, failure); }) &&
-      sun_.Fit(from, to, to - from, [&](double t, double v[3]) { return astro::SunVector(t, v, failure); });
+  const auto ofDate = [&](bool (*body)(double, double*, std::string&)) {
+    return [&, body](double t, double v[3]) {
+      double gcrs[3];
+      if (!body(t, gcrs, failure)) return false;
+      astro::GcrsToTrueOfDate(FrameAt(t), gcrs, v);
+      return true;
+    };
+  };
+  const bool ok = moon_.Fit(from, to, kMoonStretch, ofDate(astro::MoonVector)) &&
+                  sun_.Fit(from, to, to - from, ofDate(astro::SunVector));
   if (!ok) {
     error = {"Расчет эталонным методом невозможен:", failure};
     return false;
   }
-  frames_.clear();
-  frameStart_ = from;
-  for (double t = from; t < to + kFrameStep; t += kFrameStep) frames_.push_back(astro::StarFrameAt(t));
   table_.clear();
   for (double t = ta_ - kChunkReach; t < tb_ + kChunkReach + kHour; t += kHour) {
     double m[3];
@@ -165,20 +176,27 @@ bool ReferenceChunk::Prepare(Real chunkStart, Real chunkEnd, std::vector<std::st
   return true;
 }
 
-double ReferenceChunk::EoAt(double jdTT) const {
-  const double x = (jdTT - frameStart_) / kFrameStep;
+// The node nearest to a time (never the first or the last) and the
+// offset from it in steps.
+std::size_t ReferenceChunk::NearestFrame(double jdTT, double& x) const {
+  const double steps = (jdTT - frameStart_) / kFrameStep;
   const auto last = static_cast<long>(frames_.size()) - 2;
-  const long i = std::clamp(static_cast<long>(std::floor(x)), 0L, last);
-  const double e0 = frames_[static_cast<std::size_t>(i)].Eo, e1 = frames_[static_cast<std::size_t>(i + 1)].Eo;
-  return e0 + (e1 - e0) * (x - static_cast<double>(i));
+  const long i = std::clamp(std::lround(steps), 1L, last);
+  x = steps - static_cast<double>(i);
+  return static_cast<std::size_t>(i);
+}
+
+double ReferenceChunk::EoAt(double jdTT) const {
+  double x;
+  const std::size_t i = NearestFrame(jdTT, x);
+  const double p = frames_[i - 1].Eo, q = frames_[i].Eo, r = frames_[i + 1].Eo;
+  return x * (x - 1) / 2 * p + (1 - x * x) * q + x * (x + 1) / 2 * r;
 }
 
 astro::StarFrame ReferenceChunk::FrameAt(double jdTT) const {
-  const double x = (jdTT - frameStart_) / kFrameStep;
-  const auto last = static_cast<long>(frames_.size()) - 2;
-  const long i = std::clamp(static_cast<long>(std::floor(x)), 0L, last);
-  return astro::InterpolateStarFrame(frames_[static_cast<std::size_t>(i)], frames_[static_cast<std::size_t>(i + 1)],
-                                     x - static_cast<double>(i));
+  double x;
+  const std::size_t i = NearestFrame(jdTT, x);
+  return astro::InterpolateStarFrame(frames_[i - 1], frames_[i], frames_[i + 1], x);
 }
 
 void ReferenceChunk::StarPlace(const TStarRec& star, double jdTT, double& ra, double& dec) const {

@@ -76,6 +76,7 @@ class ReferenceChunk {
 
  private:
   bool FindConjunction(double ra, double lo, double hi, double& tc) const;
+  std::size_t NearestFrame(double jdTT, double& x) const;
   astro::StarFrame FrameAt(double jdTT) const;
 
   Real catalogueEquinox_;

@@ -116,7 +116,7 @@ TEST(TarvinPredict, SitesGiveTheTablesOfSingleRunsAndReportBadLines) {
   EXPECT_EQ(RunCli("--sites " + file.string() + period, out, err), 1);  // a line was refused
   EXPECT_NE(err.find(file.string() + ":4:"), std::string::npos) << err;
   ASSERT_EQ(RunCli("--lon 37.62 --lat 55.75 --name 'Москва Центр'" + period + " --threads 1", one, e1), 0) << e1;
-  ASSERT_EQ(RunCli("--lon -17.88 --lat 28.76 --name 'La Palma'" + period + " --threads 2", two, e2), 0) << e2;
+  ASSERT_EQ(RunCli("--lon -17.88 --lat 28.76 --height 2400 --name 'La Palma'" + period + " --threads 2", two, e2), 0) << e2;
   EXPECT_GT(one.size(), 500u);
   EXPECT_EQ(out, one + two);
   // CSV: one header, the place in every row.

@@ -7,18 +7,6 @@ namespace {
 
 using namespace e2e;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
 TEST(ReferenceScreen, FourthButtonTitleAndSettingsLine) {
   Screen s("reference-run");
   ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
@@ -33,7 +21,7 @@ TEST(ReferenceScreen, FourthButtonTitleAndSettingsLine) {
   ChoosePlace(s, "Мос");
   ASSERT_TRUE(s.WaitFor("Покрытия звезд Луной / Москва /  Метод расчета - эталонный")) << s.Text();
   // The run wrote the settings with the fourth method.
-  const std::vector<std::string> settings = Lines(ReadFile(s.Folder() / "tarvin.cfg"));
+  const std::vector<std::string> settings = FileLines(s.Folder() / "tarvin.cfg");
   ASSERT_GE(settings.size(), 3u);
   EXPECT_EQ(settings[2], "3");
   // The window holds the table of tarvin-predict's reference method with the
@@ -51,7 +39,7 @@ TEST(ReferenceScreen, FourthButtonTitleAndSettingsLine) {
   EXPECT_TRUE(s.WaitFor(firstEvent)) << firstEvent << "\n" << s.Text();
   s.Keys({"M-x"});
   ASSERT_TRUE(s.Ended()) << s.Text();
-  EXPECT_EQ(Lines(ReadFile(s.Folder() / "tarvin.cfg"))[2], "3");
+  EXPECT_EQ(FileLines(s.Folder() / "tarvin.cfg")[2], "3");
 }
 
 TEST(ReferenceScreen, ReadBackFromTheSettingsAndAskedPastTheObservedYears) {

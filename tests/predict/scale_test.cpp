@@ -63,7 +63,7 @@ std::string TempFile(const std::string& name) {
 }
 
 TEST(Scale, SkipChangesNoTableOfTheDefaultCatalogueInAnyMethod) {
-  for (int accuracy = 0; accuracy < 3; ++accuracy) {
+  for (int accuracy = 0; accuracy <= kReferenceMethod; ++accuracy) {
     RunInput in = MoscowYear(accuracy);
     const RunResult skipped = Calculate(in);
     in.SkipDistantStars = false;

@@ -1,0 +1,208 @@
+// How the engine scales, as ratios measured in one run (absolute times on a
+// shared machine are noisy; the ratios of runs made side by side less so):
+// the skip of distant stars against the same run without it; the bundled
+// catalogue to 10.5 mag and a generated million stars to 12 mag against the
+// default catalogue to 8 mag; a thousand places in one run against one; the
+// speed-up of --threads; the default year against the Swiss Ephemeris' own
+// search; and the peak resident memory of a run over two million stars.
+// Moscow, 2027, normal method. Runs tarvin-predict beside it for the
+// command-line figures; `scale_report --quick` leaves out the longest runs.
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/swe_search.h"
+#include "predict/engine.h"
+#include "predict/period.h"
+#include "tools/catalogue_generator.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+fs::path g_folder;  // where tarvin-predict and the catalogues are
+
+struct Measure {
+  double seconds = 0;
+  long maxRssKb = 0;
+  int status = 0;
+};
+
+// tarvin-predict with `args`, its table thrown away; the best of `repeat`.
+Measure Predict(const std::vector<std::string>& args, int repeat = 1) {
+  Measure best;
+  for (int k = 0; k < repeat; ++k) {
+    std::vector<std::string> all = {(g_folder / "tarvin-predict").string(), "--from", "2027-01-01", "--to",
+                                    "2027-12-31", "--delta-t", "69", "--method", "normal"};
+    all.insert(all.end(), args.begin(), args.end());
+    if (std::find(args.begin(), args.end(), "--sites") == args.end() &&
+        std::find(args.begin(), args.end(), "--lon") == args.end()) {
+      for (const char* a : {"--lon", "37.5667", "--lat", "55.75"}) all.push_back(a);
+    }
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    const auto t0 = Clock::now();
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+      std::fprintf(stderr, "cannot run %s\n", argv[0]);
+      std::exit(1);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    posix_spawn_file_actions_destroy(&actions);
+    if (k == 0 || s < best.seconds) best = Measure{s, usage.ru_maxrss, WEXITSTATUS(status)};
+  }
+  return best;
+}
+
+predict::RunInput MoscowYear(const std::string& catalogue) {
+  predict::RunInput in;
+  in.CataloguePath = catalogue;
+  in.PlaceName = "Москва";
+  in.Longitude = -37.5667L;
+  in.Latitude = 55.75L;
+  const predict::Period p = predict::PeriodFromDates(2027, 1, 1, 2027, 12, 31);
+  in.StartT = p.StartT;
+  in.EndT = p.EndT;
+  in.DeltaT = 69;
+  in.MagIndex = 3;
+  in.SoundOn = false;
+  in.AlwaysKeepLines = true;
+  return in;
+}
+
+double Engine(const predict::RunInput& in, int repeat = 3) {
+  double best = 0;
+  for (int k = 0; k < repeat; ++k) {
+    predict::RunObserver quiet;
+    platform::HeapBudget budget;
+    const auto t0 = Clock::now();
+    predict::RunCalculation(in, quiet, budget);
+    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (k == 0 || s < best) best = s;
+  }
+  return best;
+}
+
+std::string Generated(std::int64_t stars, const std::string& name) {
+  const std::string path = (fs::temp_directory_path() / name).string();
+  tools::CatalogueSpec spec;
+  spec.Stars = stars;
+  spec.FaintestMag = 12;
+  std::string error;
+  if (!tools::WriteCatalogueFile(path, spec, error)) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+    std::exit(1);
+  }
+  return path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_folder = fs::absolute(argv[0]).parent_path();
+  const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+  const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const std::string dflt = (g_folder / "tarvin.dat").string();
+  std::printf("machine: %d cores; Moscow, 2027, normal method\n\n", cores);
+
+  // 1. The skip, in the engine itself on one thread.
+  predict::RunInput in = MoscowYear(dflt);
+  in.Threads = 1;
+  const double skipOn = Engine(in);
+  in.SkipDistantStars = false;
+  const double skipOff = Engine(in);
+  in.Threads = 0;
+  const double plainOff = Engine(in);
+  in.SkipDistantStars = true;
+  const double plainOn = Engine(in);
+  std::printf("skip of distant stars, default catalogue to 8 mag, one thread: %.3f s without, %.3f s with: %.1f times "
+              "faster\n", skipOff, skipOn, skipOff / skipOn);
+  std::printf("  the same star by star as the interactive program runs it: %.3f s without, %.3f s with: %.1f times\n\n",
+              plainOff, plainOn, plainOff / plainOn);
+
+  // 2. Larger catalogues through tarvin-predict, every core.
+  const Measure base = Predict({"--mag", "8"}, 5);
+  const Measure z105 = Predict({"--mag", "10.5", "--catalogue", (g_folder / "zodiac105.dat").string()}, 3);
+  std::printf("default catalogue at --mag 8: %.3f s (%ld KB peak)\n", base.seconds, base.maxRssKb);
+  std::printf("zodiac105.dat at --mag 10.5: %.3f s (%ld KB): %.1f times the default (goal: at most 4)\n",
+              z105.seconds, z105.maxRssKb, z105.seconds / base.seconds);
+  if (!quick) {
+    const std::string million = Generated(1000000, "tarvin-scale-bench-1m.dat");
+    const Measure m = Predict({"--mag", "12", "--catalogue", million});
+    std::printf("1,000,000 generated stars at --mag 12: %.3f s (%ld KB): %.1f times the default (goal: at most 40)\n",
+                m.seconds, m.maxRssKb, m.seconds / base.seconds);
+    fs::remove(million);
+  }
+
+  // 3. A thousand places in one run against one place.
+  {
+    const std::string sites = (fs::temp_directory_path() / "tarvin-scale-bench-sites.txt").string();
+    std::ofstream out(sites);
+    for (int k = 0; k < 1000; ++k)
+      out << "Place " << k << ", " << -179.5 + 0.359 * k * 7 - 360 * ((k * 7 * 359) / 360000) << ", "
+          << -60 + 0.13 * k << "\n";
+    out.close();
+    const Measure one = Predict({"--mag", "8", "--lon", "37.5667", "--lat", "55.75"}, 5);
+    const Measure many = Predict({"--mag", "8", "--sites", sites}, quick ? 1 : 2);
+    std::printf("\n1,000 places in one run: %.3f s (%ld KB), one place %.3f s: %.1f times one place (goal: at most 50)\n",
+                many.seconds, many.maxRssKb, one.seconds, many.seconds / one.seconds);
+    fs::remove(sites);
+  }
+
+  // 4. Threads, on zodiac105.dat at 10.5 mag.
+  std::printf("\n--threads on zodiac105.dat at --mag 10.5:\n");
+  double single = 0;
+  for (int t = 1; t <= cores; t = t < cores && t * 2 > cores ? cores : t * 2) {
+    const Measure m = Predict({"--mag", "10.5", "--catalogue", (g_folder / "zodiac105.dat").string(), "--threads",
+                               std::to_string(t)}, 3);
+    if (t == 1) single = m.seconds;
+    std::printf("  %2d threads: %.3f s, speed-up %.2f, %.2f a thread\n", t, m.seconds, single / m.seconds,
+                single / m.seconds / t);
+    if (t == cores) break;
+  }
+
+  // 5. The Swiss Ephemeris' search over the same stars and year.
+  if (!quick) {
+    const bench::SwissSearch swe = bench::RunSwissSearch(dflt, argc > 2 ? argv[2] : TARVIN_SWE_EPHE_DIR);
+    predict::RunInput one = MoscowYear(dflt);
+    one.Threads = 1;
+    const double engineOne = Engine(one);
+    std::printf("\nSwiss Ephemeris local search, same %zu stars and year: %.3f s (%lld tries); the engine on one "
+                "thread %.3f s: the search takes %.0f times as long (%.0f times tarvin-predict on every core)\n",
+                swe.Stars, swe.Seconds, swe.Tries, engineOne, swe.Seconds / engineOne, swe.Seconds / base.seconds);
+  }
+
+  // 6. Memory with two million stars within the limit.
+  if (!quick) {
+    const std::string two = Generated(2000000, "tarvin-scale-bench-2m.dat");
+    for (const char* to : {"2027-01-31", "2027-12-31"}) {
+      const Measure m = Predict({"--mag", "12", "--catalogue", two, "--to", to});
+      std::printf("%s2,000,000 stars within the limit, 2027-01-01 to %s: %.2f s, peak resident memory %.1f MB\n",
+                  to[6] == '1' ? "\n" : "", to, m.seconds, static_cast<double>(m.maxRssKb) / 1024);
+    }
+    fs::remove(two);
+  }
+  return 0;
+}

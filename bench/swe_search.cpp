@@ -1,0 +1,43 @@
+#include "bench/swe_search.h"
+
+#include <swephexp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "support/swe_stars.h"
+
+namespace bench {
+
+SwissSearch RunSwissSearch(const std::string& catalogue, const std::filesystem::path& epheDir) {
+  SwissSearch result;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tarvin-bench-swe";
+  const std::vector<swe_support::SweStar> stars = swe_support::WriteStarFile(folder, catalogue, 8.0, epheDir);
+  swe_set_ephe_path(const_cast<char*>(folder.c_str()));
+  swe_set_delta_t_userdef(69.0 / 86400);
+  double geo[3] = {37.5667, 55.75, 0};
+  const double jdStart = 2461405.5, jdEnd = 2461772.5;  // the engine's period, in UT
+  const auto t0 = std::chrono::steady_clock::now();
+  for (const swe_support::SweStar& star : stars) {
+    double t = jdStart;
+    while (t < jdEnd) {
+      char name[64], error[256] = "";
+      std::snprintf(name, sizeof name, "%s", star.Lookup.c_str());
+      double tret[10] = {0}, attr[20] = {0};
+      const int r = swe_lun_occult_when_loc(t, 0, name, SEFLG_SWIEPH, geo, tret, attr, SE_ECL_ONE_TRY, error);
+      ++result.Tries;
+      if (r < 0 || tret[0] <= 0) break;  // never occulted anywhere, or no conjunction given
+      if (r > 0 && tret[1] > 0 && tret[1] < jdEnd) ++result.Found;
+      t = std::max(tret[0], t) + 1;
+    }
+  }
+  result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  swe_close();
+  std::filesystem::remove_all(folder);
+  result.Stars = stars.size();
+  return result;
+}
+
+}  // namespace bench
