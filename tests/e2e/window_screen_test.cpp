@@ -336,7 +336,11 @@ TEST(WindowScreen, TheScreenFollowsTheTerminalsSize) {
   ASSERT_TRUE(s.WaitFor("Уточните разность")) << s.Text();
   s.Keys({"Enter"});
   ChoosePlace(s, "Мос");
+  // The progress window's lines not yet filled are blank, none cut to "..".
+  ASSERT_TRUE(s.WaitFor("Предельный блеск")) << s.Text();
+  EXPECT_FALSE(Has(s.Text(), "..")) << s.Text();
   ASSERT_TRUE(s.WaitFor("Обработано  звезд")) << s.Text();
+  EXPECT_FALSE(Has(s.Text(), "..")) << s.Text();
   s.Resize(100, 30);
   EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>& r) {
     return clockAtRight(r[0], 100) && StartsWith(r[29], " Esc Cancel  F1 Help") && Has(s.Text(), "Обработано  звезд");
@@ -382,6 +386,17 @@ TEST(WindowScreen, NoLocaleAndTheCLocaleDrawTheSameScreen) {
     s.Keys({"Enter", "M-x"});
     EXPECT_TRUE(s.Ended()) << environment << "\n" << s.Text();
   }
+}
+
+// A terminal of another character set (its locale says KOI8-R): one line
+// that says so, and the program ends.
+TEST(WindowScreen, ATerminalThatCannotShowTheTextsIsToldInOneLine) {
+  if (RunCapture("locale -a").find("ru_RU.koi8r") == std::string::npos) GTEST_SKIP() << "no ru_RU.KOI8-R locale";
+  Screen s("win-koi8", "", 0, {}, Start{"LC_ALL=ru_RU.KOI8-R", 80, 25});
+  ASSERT_TRUE(s.Ended()) << s.Text();
+  const std::vector<std::string> rows = s.Rows();
+  EXPECT_EQ(rows[0], "tarvin: needs a UTF-8 terminal; this one shows KOI8-R") << s.Text();
+  EXPECT_EQ(rows[1], "PROGRAM-ENDED") << s.Text();
 }
 
 TEST(WindowScreen, F1InAPulledDownMenuOpensTheEntrysTopic) {
