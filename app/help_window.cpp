@@ -14,6 +14,9 @@ HelpWindow::HelpWindow(const platform::HelpFile& help, HelpCtx ctx)
       dialog_(CentredOnDesktop(50, 18), "Help", hcHelpWindow) {
   view_.Show(ctx);
   dialog_.AddView({1, 1, 49, 17}, view_, hcHelpWindow);
+  // Zoomed (F5), moved and resized (Ctrl-F5, the mouse), as its status
+  // line offers.
+  dialog_.SetResizeable();
   dialog_.OnCommand([this](Command c) {
     if (c == cmPrevHelpTopic) {
       view_.Show(history_.Back());

@@ -10,8 +10,11 @@ PlaceDialog::PlaceDialog(const PlaceList& places)
     : places_(places), dialog_({17, 2, 63, 20}, "Выберите место наблюдений", hcSelectPlace) {
   dialog_.AddButton({7, 15, 17, 17}, "~O~k", cmOK, true);
   dialog_.AddButton({27, 15, 37, 17}, "~C~ancel", cmCancel, false);
-  dialog_.AddStaticText({2, 1, 43, 2}, "  Город                Долгота  Широта");
-  dialog_.AddStaticText({2, 2, 43, 3}, "                         o  ,E    o  ,N");
+  // One column right of the list's frame: the degree and minute marks stand
+  // over the last digits of the degrees and minutes, as over the classic
+  // frameless list.
+  dialog_.AddStaticText({3, 1, 44, 2}, "  Город                Долгота  Широта");
+  dialog_.AddStaticText({3, 2, 44, 3}, "                         o  ,E    o  ,N");
   list_ = dialog_.AddListBox({2, 3, 42, 14}, places_.Lines(), hcSelectPlace);
   dialog_.Focus(list_);
   // A line that does not read as a place, or an empty list, is said at once.

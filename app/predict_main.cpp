@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/cli_options.h"
+#include "app/period.h"
 #include "app/places.h"
 #include "app/sites.h"
 #include "astro/textformat.h"
@@ -213,6 +214,11 @@ int main(int argc, char** argv) {
     std::int16_t middleYear;
     input.DeltaT = predict::MethodDeltaT(period, options->AccuracyIndex, known, middleYear);
     if (!known) {
+      // The value as the interactive program's question proposes it and
+      // this notice prints it, to a tenth of a second: accepted there, it
+      // runs on that text, so both programs give the same table, and the
+      // delta_t of the csv and json rows is the value used.
+      input.DeltaT = app::AcceptDeltaT(astro::RealToText(input.DeltaT, 5, 1)).value_or(input.DeltaT);
       std::cerr << "tarvin-predict: "
                 << (options->AccuracyIndex == predict::kReferenceMethod
                         ? "ET - UT has not been observed for " + std::to_string(middleYear) + "; using the prediction "

@@ -11,6 +11,7 @@
 
 #include "predict/engine.h"
 #include "predict/period.h"
+#include "support/moscow_run.h"
 
 namespace {
 
@@ -22,15 +23,7 @@ struct Timing {
 };
 
 Timing Time(int accuracy) {
-  predict::RunInput in;
-  in.CataloguePath = std::string(TARVIN_SOURCE_DIR) + "/data/tarvin.dat";
-  in.PlaceName = "Москва";
-  in.Longitude = -(37 + 34 / 60.0L);
-  in.Latitude = 55 + 45 / 60.0L;
-  const predict::Period p = predict::PeriodFromDates(2027, 1, 1, 2027, 12, 31);
-  in.StartT = p.StartT;
-  in.EndT = p.EndT;
-  in.DeltaT = 69;
+  predict::RunInput in = MoscowRun(2027, 1, 1, 2027, 12, 31);
   in.MagIndex = 2;
   in.AccuracyIndex = accuracy;
   in.AlwaysKeepLines = true;

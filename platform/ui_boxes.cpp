@@ -38,6 +38,8 @@ Command MessageBox(MessageKind kind, const std::vector<std::string>& lines, Mess
 
 namespace {
 
+// The entries of the current folder: the files that match wildcard, then
+// the folders, then "../"; with foldersOnly, "../" first and the folders.
 std::vector<std::string> FolderEntries(const std::string& wildcard, bool foldersOnly) {
   namespace fs = std::filesystem;
   std::vector<std::string> files, folders;
@@ -50,6 +52,10 @@ std::vector<std::string> FolderEntries(const std::string& wildcard, bool folders
   }
   std::sort(files.begin(), files.end());
   std::sort(folders.begin(), folders.end());
+  if (foldersOnly) {
+    folders.insert(folders.begin(), "../");
+    return folders;
+  }
   files.insert(files.end(), folders.begin(), folders.end());
   files.push_back("../");
   return files;
@@ -104,7 +110,8 @@ void ChangeDirDialog(HelpCtx help) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path start = fs::current_path(ec);
-  Dialog d({16, 2, 64, 19}, "Change Directory", help);
+  // 18 rows, so that the Help button's shadow stays inside the frame.
+  Dialog d({16, 2, 64, 20}, "Change Directory", help);
   const InputLine name = d.AddInputLine({3, 3, 42, 4}, 255, help);
   d.AddLabel({2, 2, 17, 3}, "Directory ~n~ame", name);
   std::vector<std::string> entries = FolderEntries("", true);
@@ -114,16 +121,19 @@ void ChangeDirDialog(HelpCtx help) {
   const Button chdir = d.AddButton({35, 9, 45, 11}, "~C~hdir", 0, false);
   const Button revert = d.AddButton({35, 12, 45, 14}, "~R~evert", 0, false);
   const Button helpButton = d.AddButton({35, 15, 45, 17}, "Help", 0, false);
+  // The new folder's name and entries at once.
   auto show = [&] {
     name.SetText(fs::current_path(ec).string());
     entries = FolderEntries("", true);
     list.SetLines(entries);
   };
-  chdir.OnPress([&] {
-    const int i = list.Focused();
-    if (i >= 0) fs::current_path(entries[i], ec);
+  // Enter on a folder of the list, or Chdir, goes into it.
+  auto enter = [&](int i) {
+    if (i >= 0 && i < static_cast<int>(entries.size())) fs::current_path(entries[static_cast<std::size_t>(i)], ec);
     show();
-  });
+  };
+  list.OnChoose(enter);
+  chdir.OnPress([&] { enter(list.Focused()); });
   revert.OnPress([&] {
     fs::current_path(start, ec);
     show();

@@ -96,6 +96,9 @@ class ListBox : public Control {
   void SetLines(const std::vector<std::string>& lines) const;
   // Called with the focused line's index whenever it changes.
   void OnFocus(std::function<void(int)> onChange) const;
+  // Enter or a double click on a line: called with its index, in place of
+  // pressing the dialog's default button.
+  void OnChoose(std::function<void(int)> onChoose) const;
 
  private:
   explicit ListBox(ControlPart* part) : Control(part) {}
@@ -169,6 +172,9 @@ class Dialog {
   void OnValid(std::function<bool(Command)> valid);
   // Frame without the close and zoom icons: only the buttons and keys end it.
   void SetNoFrameIcons();
+  // A dialog the user may resize and zoom (F5, Ctrl-F5 and the mouse); its
+  // views grow and shrink with it.
+  void SetResizeable();
   // The control that has the focus when the dialog starts.
   void Focus(const Control& control);
 

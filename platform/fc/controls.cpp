@@ -22,6 +22,38 @@ void ListControl::onMouseDoubleClick(fc::FMouseEvent* ev) {
   if (OnActivate) OnActivate();
 }
 
+// ---------------------------------------------------------------- input line
+
+void InputControl::onFocusIn(fc::FFocusEvent* ev) {
+  fc::FLineEdit::onFocusIn(ev);
+  const fc::FocusTypes how = ev->getFocusType();
+  selected_ = how == fc::FocusTypes::NextWidget || how == fc::FocusTypes::PreviousWidget;
+  if (selected_) setCursorPosition(getText().getLength());
+}
+
+void InputControl::onKeyPress(fc::FKeyEvent* ev) {
+  if (selected_) {
+    selected_ = false;
+    const auto code = static_cast<std::uint32_t>(ev->key());
+    const bool typed = code >= 0x20 && code < 0x110000 && code != 0x7F;
+    const bool erases = ev->key() == fc::FKey::Backspace || ev->key() == fc::FKey::Del_char;
+    if (typed || erases) {
+      clear();
+      if (erases) {
+        ev->accept();
+        redraw();
+        return;
+      }
+    }
+  }
+  fc::FLineEdit::onKeyPress(ev);
+}
+
+void InputControl::onMouseDown(fc::FMouseEvent* ev) {
+  selected_ = false;  // a click puts the cursor where it is
+  fc::FLineEdit::onMouseDown(ev);
+}
+
 // ---------------------------------------------------------------- radio cluster
 
 void RadioGroup::Mark(int index, bool focus) {

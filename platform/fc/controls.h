@@ -19,9 +19,23 @@ namespace fc = finalcut;
 class ListControl : public fc::FListBox {
  public:
   using fc::FListBox::FListBox;
-  std::function<void()> OnActivate;
+  std::function<void()> OnActivate;  // the default button, or what the dialog chose
   void onKeyPress(fc::FKeyEvent* ev) override;
   void onMouseDoubleClick(fc::FMouseEvent* ev) override;
+};
+
+// An input line that is selected when Tab or Shift-Tab brings the focus to
+// it: the first character typed then replaces the text (a key that moves
+// the cursor keeps it), as the classic input line did.
+class InputControl : public fc::FLineEdit {
+ public:
+  using fc::FLineEdit::FLineEdit;
+  void onFocusIn(fc::FFocusEvent* ev) override;
+  void onKeyPress(fc::FKeyEvent* ev) override;
+  void onMouseDown(fc::FMouseEvent* ev) override;
+
+ private:
+  bool selected_ = false;
 };
 
 class RadioControl;

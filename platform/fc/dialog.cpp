@@ -61,6 +61,16 @@ void DialogWindow::onKeyPress(fc::FKeyEvent* ev) {
   fc::FDialog::onKeyPress(ev);
 }
 
+void DialogWindow::adjustSize() {
+  fc::FDialog::adjustSize();
+  const int width = static_cast<int>(getClientWidth()), height = static_cast<int>(getClientHeight());
+  for (const Growing& g : Grow) {
+    const int w = std::max(1, width - g.Widget->getX() + 1 - g.Right);
+    const int h = std::max(1, height - g.Widget->getY() + 1 - g.Bottom);
+    g.Widget->setSize(fc::FSize{static_cast<std::size_t>(w), static_cast<std::size_t>(h)});
+  }
+}
+
 bool DialogWindow::zoomWindow() {
   ToggleZoom(this);
   return true;
@@ -125,7 +135,7 @@ Dialog::~Dialog() {
 }
 
 InputLine Dialog::AddInputLine(Rect r, std::size_t maxLength, HelpCtx help) {
-  auto* e = new fc::FLineEdit(impl_->Window);
+  auto* e = new InputControl(impl_->Window);
   e->setGeometry(Pos(r), fc::FSize{Size(r).getWidth(), 1});
   e->setMaxLength(maxLength);
   e->unsetShadow();
@@ -172,7 +182,9 @@ StaticText Dialog::AddStaticText(Rect r, const std::string& text) {
 
 Button Dialog::AddButton(Rect r, const std::string& text, Command cmd, bool isDefault) {
   auto* b = new fc::FButton(HotText(text), impl_->Window);
-  b->setGeometry(Pos(r), fc::FSize{Size(r).getWidth(), 1});
+  // The bounds hold the button's shadow, one column at the right and the
+  // row below, as the classic button's did: so it stays off the frame.
+  b->setGeometry(Pos(r), fc::FSize{std::max<std::size_t>(1, Size(r).getWidth() - 1), 1});
   ControlPart& c = impl_->Add(ControlPart::Type::Button, b, true);
   c.Cmd = cmd;
   b->addCallback("clicked", [this, &c] {
@@ -228,6 +240,18 @@ void Dialog::OnValid(std::function<bool(Command)> valid) { impl_->Window->Valid 
 
 void Dialog::SetNoFrameIcons() { impl_->Window->unsetTitlebarButtonVisibility(); }
 
+void Dialog::SetResizeable() {
+  DialogWindow* w = impl_->Window;
+  w->setResizeable();
+  const int width = static_cast<int>(w->getClientWidth()), height = static_cast<int>(w->getClientHeight());
+  for (const auto& c : impl_->Controls)
+    if (c->ControlType == ControlPart::Type::View && c->Widget) {
+      fc::FWidget* v = c->Widget;
+      w->Grow.push_back({v, width - (v->getX() + static_cast<int>(v->getWidth()) - 1),
+                         height - (v->getY() + static_cast<int>(v->getHeight()) - 1)});
+    }
+}
+
 void Dialog::Focus(const Control& control) { impl_->FocusAtStart = control.part_; }
 
 Command Dialog::Execute() {
@@ -271,6 +295,7 @@ std::string InputLine::Text() const { return part_->Input->getText().toString();
 
 void InputLine::SetText(const std::string& text) const {
   part_->Input->setText(fc::FString(text));
+  if (part_->Input->isShown()) part_->Input->redraw();
 }
 
 int RadioCluster::Value(int keep) const { return part_->Radios.Value(keep); }
@@ -292,6 +317,13 @@ void ListBox::SetLines(const std::vector<std::string>& lines) const {
 }
 
 void ListBox::OnFocus(std::function<void(int)> onChange) const { part_->OnListChange = std::move(onChange); }
+
+void ListBox::OnChoose(std::function<void(int)> onChoose) const {
+  auto* l = part_->List;
+  l->OnActivate = [l, onChoose = std::move(onChoose)] {
+    if (l->getCount() > 0) onChoose(static_cast<int>(l->currentItem()) - 1);
+  };
+}
 
 void StaticText::SetText(const std::string& text) const {
   auto* l = part_->Text;

@@ -43,6 +43,14 @@ class DialogWindow : public fc::FDialog {
   void onClose(fc::FCloseEvent* ev) override;
   // Zoomed over the desktop, not the terminal.
   bool zoomWindow() override;
+  // The views that grow with a resizeable dialog, with the cells they keep
+  // free at its right and bottom.
+  struct Growing {
+    fc::FWidget* Widget;
+    int Right, Bottom;
+  };
+  std::vector<Growing> Grow;
+  void adjustSize() override;
   // Moved or resized with the mouse: the screen is drawn anew after.
   void onMouseUp(fc::FMouseEvent* ev) override;
 };

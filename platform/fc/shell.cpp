@@ -219,8 +219,9 @@ Shell::Shell(const char* programPath) : state_(std::make_unique<ScreenState>()) 
   s->ProgramName = programPath ? programPath : "tarvin";
   std::string charset;
   if (!UseUtf8Locale(charset)) {
-    std::fprintf(stderr, "%s: this terminal (character set %s) cannot show the program's texts; a UTF-8 terminal is needed\n",
-                 s->ProgramName.c_str(), charset.c_str());
+    // One line, on a terminal that shows this much.
+    const std::string name = s->ProgramName.substr(s->ProgramName.find_last_of('/') + 1);
+    std::fprintf(stderr, "%s: needs a UTF-8 terminal; this one shows %s\n", name.c_str(), charset.c_str());
     std::exit(1);
   }
   s->Argv[0] = s->ProgramName.data();

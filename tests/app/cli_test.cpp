@@ -199,6 +199,47 @@ TEST(TarvinPredict, HelpSaysWhereThePeriodStartsAndEnds) {
             std::string::npos) << out;
 }
 
+// Without --delta-t, a year whose ET - UT is only predicted runs on the value
+// that the notice names, to the tenth of a second that the interactive
+// program's question proposes and then runs on: the table is that of
+// --delta-t with the value named, in the reference method (a prediction past
+// the observed years) and in the precise one (an estimate not trusted).
+TEST(TarvinPredict, TheNamedEtMinusUtIsTheOneUsed) {
+  for (const std::string method : {"reference", "precise"}) {
+    const std::string run = "--place Москва --from 2026-01-01 --to 2026-12-31 --method " + method;
+    std::string said, table, named;
+    ASSERT_EQ(RunPredict(run, said, "2>&1 >/dev/null"), 0) << method;
+    const std::size_t at = said.find(" s (give --delta-t");
+    ASSERT_NE(at, std::string::npos) << said;
+    const std::string value = said.substr(said.rfind(' ', at - 1) + 1, at - said.rfind(' ', at - 1) - 1);
+    ASSERT_EQ(RunPredict(run, table), 0);
+    ASSERT_EQ(RunPredict(run + " --delta-t " + value, named), 0);
+    EXPECT_GT(EventLines(table).size(), 300u) << method;
+    EXPECT_EQ(table, named) << method << " with " << value;
+    std::string csv;
+    ASSERT_EQ(RunPredict(run + " --format csv", csv), 0);
+    EXPECT_NE(csv.find("," + method + "," + value + ","), std::string::npos) << value << "\n" << csv.substr(0, 400);
+  }
+}
+
+// A sites file gives each place its own height: a --height beside it would
+// be left unused, so it is refused rather than ignored.
+TEST(CliOptions, HeightGoesWithOnePlaceNotWithASitesFile) {
+  std::string error;
+  EXPECT_FALSE(ParseCliOptions({"--sites", "club.txt", "--height", "150", "--from", "2027-01-01", "--to", "2027-01-02"},
+                               error));
+  EXPECT_NE(error.find("--height"), std::string::npos) << error;
+  EXPECT_NE(error.find("sites file"), std::string::npos) << error;
+  std::string out;
+  EXPECT_EQ(RunPredict("--sites club.txt --height 150 --from 2027-01-01 --to 2027-01-02", out), 2);
+  error.clear();
+  EXPECT_TRUE(ParseCliOptions({"--sites", "club.txt", "--from", "2027-01-01", "--to", "2027-01-02"}, error)) << error;
+  EXPECT_TRUE(ParseCliOptions({"--lon", "1", "--lat", "2", "--height", "150", "--from", "2027-01-01", "--to",
+                               "2027-01-02"},
+                              error))
+      << error;
+}
+
 // Runs tarvin-predict and gives what it wrote on standard error as well.
 int RunPredictWithErrors(const std::string& args, std::string& out) {
   return RunPredict(args, out, "2>&1");

@@ -247,8 +247,51 @@ TEST(WindowScreen, HelpWindowMovesFromTheKeyboard) {
   EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>& r) {
     return StartsWith(Cells(r[top - 1], left - 3), "┌") && Has(r[24], "Alt-F1 Previous Help");
   })) << s.Text();
+  // Zoom (F5): over the whole desktop, the text laid out to its width; F5
+  // again puts it back.
+  s.Keys({"F5"});
+  EXPECT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
+    return Has(r[1], "Help") && StartsWith(r[2], "┌") && Width(r[2]) == 80 && StartsWith(r[23], "└") &&
+           Width(r[23]) == 80 && Has(r[24], "Alt-F1 Previous Help");
+  })) << s.Text();
+  s.Keys({"F5"});
+  EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>& r) {
+    return StartsWith(Cells(r[top - 1], left - 3), "┌") && Cells(r[top - 1], left - 3 + 49, 1) == "┐";
+  })) << s.Text();
   s.Keys({"Escape"});
   EXPECT_TRUE(s.WaitFor(kResultsStatus)) << s.Text();
+}
+
+TEST(WindowScreen, TheMouseDragsAWindowByItsTitleAndResizesItByItsCorner) {
+  Screen s("win-mouse");
+  StartAndClose(s);
+  RunFor(s, "Мос", "Москва");
+  // Smaller first, from the keyboard: 60 by 15 cells.
+  s.Keys({"C-F5"});
+  ASSERT_TRUE(s.WaitFor(kDraggingStatus)) << s.Text();
+  for (int i = 0; i < 20; ++i) s.Burst("S-Left");
+  for (int i = 0; i < 8; ++i) s.Burst("S-Up");
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
+    return StartsWith(r[2], "┌") && Cells(r[2], 59, 1) == "┐" && StartsWith(r[15], "└") && Has(r[24], "F2 Save");
+  })) << s.Text();
+  // The title bar (row 2, 1-based) pressed and moved 5 right and 3 down.
+  s.Type("\033[<0;20;2M");
+  s.Type("\033[<32;25;5M");
+  s.Type("\033[<0;25;5m");
+  EXPECT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
+    return BareDesktop(Cells(r[1], 0)) && StartsWith(Cells(r[5], 5), "┌") && Cells(r[5], 64, 1) == "┐" &&
+           StartsWith(Cells(r[18], 5), "└") && BareDesktop(Cells(r[19], 0));
+  })) << s.Text();
+  // The bottom-right corner (column 65, row 19, 1-based) pulled 10 right and
+  // 3 down.
+  s.Type("\033[<0;65;19M");
+  s.Type("\033[<32;75;22M");
+  s.Type("\033[<0;75;22m");
+  EXPECT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
+    return StartsWith(Cells(r[5], 5), "┌") && Cells(r[5], 74, 1) == "┐" && StartsWith(Cells(r[21], 5), "└") &&
+           BareDesktop(Cells(r[22], 0));
+  })) << s.Text();
 }
 
 TEST(WindowScreen, TheScreenFollowsTheTerminalsSize) {
@@ -293,7 +336,11 @@ TEST(WindowScreen, TheScreenFollowsTheTerminalsSize) {
   ASSERT_TRUE(s.WaitFor("Уточните разность")) << s.Text();
   s.Keys({"Enter"});
   ChoosePlace(s, "Мос");
+  // The progress window's lines not yet filled are blank, none cut to "..".
+  ASSERT_TRUE(s.WaitFor("Предельный блеск")) << s.Text();
+  EXPECT_FALSE(Has(s.Text(), "..")) << s.Text();
   ASSERT_TRUE(s.WaitFor("Обработано  звезд")) << s.Text();
+  EXPECT_FALSE(Has(s.Text(), "..")) << s.Text();
   s.Resize(100, 30);
   EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>& r) {
     return clockAtRight(r[0], 100) && StartsWith(r[29], " Esc Cancel  F1 Help") && Has(s.Text(), "Обработано  звезд");
@@ -341,6 +388,17 @@ TEST(WindowScreen, NoLocaleAndTheCLocaleDrawTheSameScreen) {
   }
 }
 
+// A terminal of another character set (its locale says KOI8-R): one line
+// that says so, and the program ends.
+TEST(WindowScreen, ATerminalThatCannotShowTheTextsIsToldInOneLine) {
+  if (RunCapture("locale -a").find("ru_RU.koi8r") == std::string::npos) GTEST_SKIP() << "no ru_RU.KOI8-R locale";
+  Screen s("win-koi8", "", 0, {}, Start{"LC_ALL=ru_RU.KOI8-R", 80, 25});
+  ASSERT_TRUE(s.Ended()) << s.Text();
+  const std::vector<std::string> rows = s.Rows();
+  EXPECT_EQ(rows[0], "tarvin: needs a UTF-8 terminal; this one shows KOI8-R") << s.Text();
+  EXPECT_EQ(rows[1], "PROGRAM-ENDED") << s.Text();
+}
+
 TEST(WindowScreen, F1InAPulledDownMenuOpensTheEntrysTopic) {
   Screen s("win-menu-help");
   StartAndClose(s);
@@ -353,6 +411,127 @@ TEST(WindowScreen, F1InAPulledDownMenuOpensTheEntrysTopic) {
   // Windows, Resize/move: the topic on moving a window.
   s.Keys({"M-w", "F1"});
   EXPECT_TRUE(s.WaitFor("Клавиатурой: Ctrl-F5")) << s.Text();
+}
+
+// The dialogs as drawn: the buttons' shadows inside the frames, the degree
+// and minute marks over their digits, a Tab into a filled input line that
+// selects it.
+TEST(WindowScreen, DialogsAsDrawn) {
+  Screen s("win-dialogs");
+  StartAndClose(s);
+  // The new place dialog: its frame whole beside and below its buttons.
+  s.Keys({"M-o"});
+  ASSERT_TRUE(s.WaitFor("New observing place")) << s.Text();
+  s.Keys({"n"});
+  ASSERT_TRUE(s.WaitFor("Установите место наблюдений")) << s.Text();
+  std::vector<std::string> rows = s.Rows();
+  // The Ok button's row: its text and its shadow's end.
+  int okRow = -1;
+  for (int y = 1; y < 20 && okRow < 0; ++y)
+    if (Has(rows[static_cast<std::size_t>(y)], "Ok ") && Has(rows[static_cast<std::size_t>(y)], "▄")) okRow = y;
+  ASSERT_GT(okRow, 0) << s.Text();
+  // The right frame's column, from the frame's top-right corner.
+  std::size_t right = 0;
+  for (const std::string& r : rows)
+    if (!right && Has(r, "┌") && Has(r, "┐")) right = Width(r.substr(0, r.find("┐")));
+  ASSERT_GT(right, 40u) << s.Text();
+  for (int y = okRow; y <= okRow + 3; ++y)
+    EXPECT_EQ(Cells(rows[static_cast<std::size_t>(y)], right, 1), "│") << y << "\n" << s.Text();
+  EXPECT_TRUE(StartsWith(Cells(rows[static_cast<std::size_t>(okRow) + 4], right - 30), std::string("──"))) << s.Text();
+  // Typing after a Tab replaces the filled-in 00.00; Shift-Tab back, the name.
+  s.Type("Тестова");
+  s.Keys({"Tab"});
+  s.Type("12.5");
+  s.Keys({"Tab"});
+  s.Type("45.3");
+  s.Keys({"BTab", "BTab"});
+  s.Type("Проба");
+  const std::string text = s.Text();
+  EXPECT_TRUE(Has(text, "Название города    Проба ")) << text;
+  EXPECT_TRUE(Has(text, "/западная-со знаком \"-\"/   12.5 ")) << text;
+  EXPECT_TRUE(Has(text, "/южная   -со знаком \"-\"/   45.3 ")) << text;
+  EXPECT_FALSE(Has(text, "00.00")) << text;
+  s.Keys({"Escape"});
+  ASSERT_TRUE(s.WaitFor(kDesktopStatus)) << s.Text();
+
+  // The place dialog: "o" over the degrees' last digit, "," over the
+  // minutes' last digit.
+  s.Keys({"M-o"});
+  ASSERT_TRUE(s.WaitFor("Observing place")) << s.Text();
+  s.Keys({"o"});
+  ASSERT_TRUE(s.WaitFor("Благовещенск")) << s.Text();
+  rows = s.Rows();
+  std::string marks, greenwich, blag;
+  for (const std::string& r : rows) {
+    if (Has(r, "o  ,E    o  ,N")) marks = r;
+    if (Has(r, "Greenvitch")) greenwich = r;
+    if (Has(r, "Благовещенск")) blag = r;
+  }
+  ASSERT_FALSE(marks.empty()) << s.Text();
+  const std::size_t o = Width(marks.substr(0, marks.find("o  ,E")));
+  EXPECT_EQ(Cells(greenwich, o, 1), "0") << s.Text();      // 0 00
+  EXPECT_EQ(Cells(blag, o, 1), "7") << s.Text();           // 127 33
+  EXPECT_EQ(Cells(blag, o + 3, 1), "3") << s.Text();       // the minutes' 3
+  EXPECT_EQ(Cells(blag, o + 9, 1), "0") << s.Text();       // 50 16: the latitude's 0
+  EXPECT_EQ(Cells(blag, o + 12, 1), "6") << s.Text();
+  s.Keys({"Escape"});
+  ASSERT_TRUE(s.WaitFor(kDesktopStatus)) << s.Text();
+}
+
+// Change Dir: "../" first, then the folders; Enter or Chdir on a folder goes
+// into it and shows it at once; the program works on in the folder chosen
+// (its places file is written there).
+TEST(WindowScreen, ChangeDirGoesIntoAFolder) {
+  Screen s("win-chdir");
+  fs::create_directories(s.Folder() / "sub1" / "deeper");
+  fs::create_directories(s.Folder() / "sub2");
+  StartAndClose(s);
+  s.Keys({"M-f"});
+  ASSERT_TRUE(s.WaitFor("Change Dir")) << s.Text();
+  s.Keys({"c"});
+  ASSERT_TRUE(s.WaitFor("Directory tree")) << s.Text();
+  const auto entries = [](const std::vector<std::string>& rows) {
+    std::vector<std::string> out;
+    for (const std::string& r : rows) {
+      const std::size_t bar = r.find("│ ", r.find("│") + 1);
+      if (bar == std::string::npos || !Has(r, "/ ")) continue;
+      std::string e = r.substr(bar + std::string("│ ").size());
+      e = e.substr(0, e.find(' '));
+      if (!e.empty() && e.back() == '/') out.push_back(e);
+    }
+    return out;
+  };
+  EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>& r) {
+    return entries(r) == std::vector<std::string>{"../", "sub1/", "sub2/"};
+  })) << s.Text();
+  // The Help button's shadow above the bottom frame.
+  for (std::size_t y = 0; y + 1 < 25; ++y) {
+    const std::string row = s.Row(static_cast<int>(y));
+    if (Has(row, "Help ") && Has(row, "▄")) {
+      EXPECT_TRUE(Has(s.Row(static_cast<int>(y) + 1), "▀")) << s.Text();
+      EXPECT_TRUE(Has(s.Row(static_cast<int>(y) + 2), "└─────")) << s.Text();
+      EXPECT_FALSE(Has(s.Row(static_cast<int>(y) + 2), "▀")) << s.Text();
+    }
+  }
+  s.Keys({"Down", "Enter"});
+  EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>& r) {
+    // The name line shows the end of the new folder's path.
+    return Has(Joined(r), "win-chdir/sub1 ") &&
+           entries(r) == std::vector<std::string>{"../", "deeper/"};
+  })) << s.Text();
+  // Chdir on "deeper/" (Tab to OK, Tab to Chdir).
+  s.Keys({"Down", "Tab", "Tab", "Enter"});
+  EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>& r) {
+    return Has(Joined(r), "win-chdir/sub1/deeper ") &&
+           entries(r) == std::vector<std::string>{"../"};
+  })) << s.Text();
+  // OK, and Alt-X: the places file goes into the folder chosen.
+  s.Keys({"BTab", "Enter"});
+  ASSERT_TRUE(s.WaitFor(kDesktopStatus)) << s.Text();
+  s.Keys({"M-x"});
+  ASSERT_TRUE(s.Ended()) << s.Text();
+  EXPECT_TRUE(fs::exists(s.Folder() / "sub1" / "deeper" / "tarvin.plc"));
+  EXPECT_FALSE(fs::exists(s.Folder() / "tarvin.plc"));
 }
 
 }  // namespace

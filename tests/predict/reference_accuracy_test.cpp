@@ -23,6 +23,7 @@
 
 #include "predict/engine.h"
 #include "predict/period.h"
+#include "support/moscow_run.h"
 #include "support/swe_stars.h"
 
 using namespace predict;
@@ -222,14 +223,12 @@ Figures Compare(const std::vector<Occultation>& reference, const std::vector<TEv
 }
 
 TEST(ReferenceAccuracy, ContactsAgainstTheirDefinitionMoscow2027) {
-  RunInput in;
-  in.CataloguePath = std::string(TARVIN_SOURCE_DIR) + "/data/tarvin.dat";
-  in.Longitude = -kLonEast;
-  in.Latitude = kLat;
-  const Period p = PeriodFromDates(2027, 1, 1, 2027, 12, 31);
-  in.StartT = p.StartT;
-  in.EndT = p.EndT;
-  in.DeltaT = kDeltaT;
+  RunInput in = MoscowRun(2027, 1, 1, 2027, 12, 31);
+  const Period p{in.StartT, in.EndT};
+  // The oracle's place and ET - UT are the run's.
+  ASSERT_NEAR(static_cast<double>(-in.Longitude), kLonEast, 1e-12);
+  ASSERT_NEAR(static_cast<double>(in.Latitude), kLat, 1e-12);
+  ASSERT_EQ(static_cast<double>(in.DeltaT), kDeltaT);
   in.MagIndex = 2;
   in.AlwaysKeepLines = true;
   std::vector<TEventRec> events[kMethodCount];

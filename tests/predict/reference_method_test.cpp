@@ -13,6 +13,7 @@
 #include "astro/ephemeris.h"
 #include "predict/engine.h"
 #include "predict/period.h"
+#include "support/moscow_run.h"
 
 using namespace predict;
 
@@ -94,18 +95,7 @@ struct Messages : RunObserver {
 };
 
 RunInput Moscow(int y1, int m1, int d1, int y2, int m2, int d2) {
-  RunInput in;
-  in.CataloguePath = std::string(TARVIN_SOURCE_DIR) + "/data/tarvin.dat";
-  in.StarFileName = "tarvin.dat";
-  in.PlaceName = "Москва";
-  in.Longitude = -(37 + 34 / 60.0L);
-  in.Latitude = 55 + 45 / 60.0L;
-  const Period p = PeriodFromDates(static_cast<std::int16_t>(y1), static_cast<std::int16_t>(m1),
-                                   static_cast<std::int16_t>(d1), static_cast<std::int16_t>(y2),
-                                   static_cast<std::int16_t>(m2), static_cast<std::int16_t>(d2));
-  in.StartT = p.StartT;
-  in.EndT = p.EndT;
-  in.DeltaT = 69;
+  RunInput in = MoscowRun(y1, m1, d1, y2, m2, d2);
   in.AccuracyIndex = kReferenceMethod;
   in.AlwaysKeepLines = true;
   return in;
