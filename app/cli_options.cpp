@@ -22,8 +22,8 @@ const char* CliUsage() {
          "                      [--format table|csv|json|ics]\n"
          "                      [--min-altitude DEG] [--sun-altitude DEG] [--per-event]\n"
          "\n"
-         "Predicts the occultations of catalogue stars by the Moon for one place and period\n"
-         "and prints the results table.\n"
+         "Predicts the occultations of catalogue stars by the Moon for one period, at one place or\n"
+         "at every place of a sites file, and prints the results table (or csv, json or ics).\n"
          "\n"
          "  --place NAME       a place of tarvin.plc in the current folder, else of the built-in list\n"
          "  --lon, --lat DEG   the place in decimal degrees, east and north positive\n"
@@ -33,7 +33,8 @@ const char* CliUsage() {
          "  --mag              limiting magnitude from 5 to 16 in steps of 0.1, e.g. 10.5 (default 7)\n"
          "  --method           calculation method (default reference: the Moon and the Sun from the\n"
          "                     Swiss Ephemeris files, the stars reduced in full, a measured ET - UT)\n"
-         "  --height METRES    the place's height above the WGS 84 ellipsoid (default 0; reference only)\n"
+         "  --height METRES    the place's height above the WGS 84 ellipsoid (default 0; reference only;\n"
+         "                     not with --sites, whose lines carry their own heights)\n"
          "  --delta-t          ET - UT in seconds (default: for the middle of the period, the measured\n"
          "                     value with the reference method, else the estimate of the other methods)\n"
          "  --catalogue FILE   star catalogue: a path, or the name of a file beside the program\n"
@@ -273,6 +274,10 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
   if (o.Help) return o;
   if (o.Sites && (o.Place || o.LonEast || o.Lat || !o.Name.empty())) {
     error = "give either --sites or one place (--place, or --lon and --lat)";
+    return std::nullopt;
+  }
+  if (o.Sites && o.HeightMetres) {
+    error = "--height goes with one place: a sites file gives each place its height";
     return std::nullopt;
   }
   if (o.Place && (o.LonEast || o.Lat)) {

@@ -222,6 +222,24 @@ TEST(TarvinPredict, TheNamedEtMinusUtIsTheOneUsed) {
   }
 }
 
+// A sites file gives each place its own height: a --height beside it would
+// be left unused, so it is refused rather than ignored.
+TEST(CliOptions, HeightGoesWithOnePlaceNotWithASitesFile) {
+  std::string error;
+  EXPECT_FALSE(ParseCliOptions({"--sites", "club.txt", "--height", "150", "--from", "2027-01-01", "--to", "2027-01-02"},
+                               error));
+  EXPECT_NE(error.find("--height"), std::string::npos) << error;
+  EXPECT_NE(error.find("sites file"), std::string::npos) << error;
+  std::string out;
+  EXPECT_EQ(RunPredict("--sites club.txt --height 150 --from 2027-01-01 --to 2027-01-02", out), 2);
+  error.clear();
+  EXPECT_TRUE(ParseCliOptions({"--sites", "club.txt", "--from", "2027-01-01", "--to", "2027-01-02"}, error)) << error;
+  EXPECT_TRUE(ParseCliOptions({"--lon", "1", "--lat", "2", "--height", "150", "--from", "2027-01-01", "--to",
+                               "2027-01-02"},
+                              error))
+      << error;
+}
+
 // Runs tarvin-predict and gives what it wrote on standard error as well.
 int RunPredictWithErrors(const std::string& args, std::string& out) {
   return RunPredict(args, out, "2>&1");
