@@ -3,6 +3,7 @@
 #include <cmath>
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 
@@ -63,6 +64,12 @@ struct PlaceRun {
   TEventCollection events;
   std::int32_t occulted = 0;
   ReferencePlace reference;  // the same place for the reference method
+  // With threads, in the passes after the first, the events found in the
+  // pass in the order found; they join `events` at the end of the pass (an
+  // insertion each would cost a move of the rest of the table, as a later
+  // pass fills in the earlier months again).
+  std::vector<TEventRec> pending = {};
+  platform::BudgetCharge pendingCharge = {};
 };
 
 // What a chunk computes once for every pass and every place.
@@ -98,6 +105,7 @@ struct PassRunner {
   WorkerPool* pool;                     // with input.Threads >= 1
   bool& abort;
   std::vector<std::string> referenceError = {};  // why a chunk of the reference method failed
+  bool laterPass = false;                        // a pass after the first
 
   // Tests one star in the chunk at every place. `counting` carries the
   // catalogue's epoch and counts the star.
@@ -134,7 +142,13 @@ struct PassRunner {
   // found, as a run on one thread inserts them.
   void Merge(Findings& found) {
     for (std::size_t p = 0; p < places.size(); ++p) {
-      for (TEventRec& e : found.events[p]) places[p].events.Insert(std::move(e));
+      PlaceRun& place = places[p];
+      if (pool != nullptr && laterPass) {
+        place.pendingCharge.Add(found.events[p].size() * kEventRecordBytes);
+        for (TEventRec& e : found.events[p]) place.pending.push_back(std::move(e));
+      } else {
+        for (TEventRec& e : found.events[p]) place.events.Insert(std::move(e));
+      }
       places[p].occulted += found.occulted[p];
       run.OccultedCount += found.occulted[p];
     }
@@ -297,6 +311,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     const Site site{input.DeltaT, lonWest, rhoCos, rhoSin, lat, input.Filters, input.KeepEvents};
     places.push_back(
         PlaceRun{TrimPlaceName(name), site, TEventCollection(&budget), 0, ReferencePlace(site, lat, heightMetres)});
+    places.back().pendingCharge = platform::BudgetCharge(&budget, 0);
   };
   if (input.Places.empty()) {
     addPlace(input.PlaceName, input.Longitude, input.Latitude, input.HeightMetres);
@@ -355,7 +370,11 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
       observer.ProgressStarted(RunHeading{placeName, input.Latitude, 0 - input.Longitude,
                                           MethodName(input.AccuracyIndex), input.MagIndex + 5});
       PassRunner runner{input, observer, budget, run, places, chunkCache, pool.get(), abort};
+      runner.laterPass = outcome.Passes > 1;
       outcome.Chunks = runner.Run(stars);
+      for (PlaceRun& p : places) {
+        if (!p.pending.empty()) p.events.InsertAll(std::exchange(p.pending, {}), p.pendingCharge);
+      }
       observer.ProgressFinished();
     }
   } while (!run.LastPass);

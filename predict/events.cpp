@@ -1,6 +1,7 @@
 #include "predict/events.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 #include "astro/real48.h"
@@ -27,6 +28,23 @@ void TEventCollection::Insert(TEventRec event) {
                                    [](const TEventRec& e, Real time) { return e.Time < time; });
   items_.insert(at, std::move(event));
   charge_.Add(kEventRecordBytes);
+}
+
+void TEventCollection::InsertAll(std::vector<TEventRec> events, platform::BudgetCharge& charged) {
+  // Each insertion goes before the events of its time: among equal times
+  // the one inserted last comes first, that is a stable sort of the events
+  // in reverse order, placed before the equal ones already held.
+  std::reverse(events.begin(), events.end());
+  const auto byTime = [](const TEventRec& a, const TEventRec& b) { return a.Time < b.Time; };
+  std::stable_sort(events.begin(), events.end(), byTime);
+  std::vector<TEventRec> merged;
+  merged.reserve(items_.size() + events.size());
+  std::merge(std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()),
+             std::make_move_iterator(items_.begin()), std::make_move_iterator(items_.end()), std::back_inserter(merged),
+             byTime);
+  items_ = std::move(merged);
+  charge_.Add(charged.Bytes());
+  charged.Reset();
 }
 
 void TEventCollection::Clear() {

@@ -39,6 +39,10 @@ class TEventCollection {
  public:
   explicit TEventCollection(platform::HeapBudget* budget = nullptr) : charge_(budget, 0) {}
   void Insert(TEventRec event);
+  // The same as inserting each of `events` in its order, in O(n log n); the
+  // budget was charged for them already (`charged` bytes move to this
+  // collection).
+  void InsertAll(std::vector<TEventRec> events, platform::BudgetCharge& charged);
   const std::vector<TEventRec>& Items() const { return items_; }
   std::size_t Count() const { return items_.size(); }
   void Clear();

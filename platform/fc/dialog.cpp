@@ -37,10 +37,7 @@ void DialogWindow::End(Command cmd) {
 
 void DialogWindow::onKeyPress(fc::FKeyEvent* ev) {
   const fc::FKey k = ev->key();
-  if (DragKey(k)) {
-    ev->accept();
-    return;
-  }
+  if (TakeDragKey(ev)) return;
   if ((k == fc::FKey::Return || k == fc::FKey::Enter) && DefaultCommand != 0) {
     ev->accept();
     End(DefaultCommand);
@@ -78,10 +75,7 @@ bool DialogWindow::zoomWindow() {
 
 void DialogWindow::onMouseUp(fc::FMouseEvent* ev) {
   fc::FDialog::onMouseUp(ev);
-  if (ev->getButton() == fc::MouseButton::Left) {
-    Place(this, getGeometry());
-    RepaintScreen();
-  }
+  PlacedByMouse(this, ev);
 }
 
 void DialogWindow::onClose(fc::FCloseEvent* ev) {

@@ -26,10 +26,7 @@ void DesktopWidget::draw() {
 }
 
 void DesktopWidget::onKeyPress(fc::FKeyEvent* ev) {
-  if (DragKey(ev->key())) {
-    ev->accept();
-    return;
-  }
+  if (TakeDragKey(ev)) return;
   const Key k = FromFKey(ev->key());
   if (k != Key::None && HandleKey(k)) ev->accept();
 }

@@ -309,6 +309,18 @@ void NextWindow(bool previous) {
   RepaintScreen();
 }
 
+bool TakeDragKey(fc::FKeyEvent* ev) {
+  if (!DragKey(ev->key())) return false;
+  ev->accept();
+  return true;
+}
+
+void PlacedByMouse(fc::FWindow* w, const fc::FMouseEvent* ev) {
+  if (ev->getButton() != fc::MouseButton::Left) return;
+  Place(w, w->getGeometry());
+  RepaintScreen();
+}
+
 bool IsDragging() {
   ScreenState* s = Screen();
   return s && s->Dragged;

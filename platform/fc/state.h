@@ -153,6 +153,11 @@ void ToggleZoom(fc::FWindow* w);
 void NextWindow(bool previous);
 bool IsDragging();
 bool DragKey(fc::FKey key);
+// DragKey for a key event, accepted when taken.
+bool TakeDragKey(fc::FKeyEvent* ev);
+// A window let go after the mouse moved or resized it: its new place is
+// kept and the screen drawn anew.
+void PlacedByMouse(fc::FWindow* w, const fc::FMouseEvent* ev);
 
 }  // namespace toolkit
 

@@ -28,10 +28,7 @@ class TextArea : public fc::FTextView {
   }
 
   void onKeyPress(fc::FKeyEvent* ev) override {
-    if (DragKey(ev->key())) {
-      ev->accept();
-      return;
-    }
+    if (TakeDragKey(ev)) return;
     if (OnChoose && (ev->key() == fc::FKey::Return || ev->key() == fc::FKey::Enter)) {
       ev->accept();
       OnChoose(TopLine(), false);
@@ -103,20 +100,14 @@ class TextWindowWidget : public fc::FDialog {
   }
   // While it is dragged from the keyboard the window gets the keys.
   void onKeyPress(fc::FKeyEvent* ev) override {
-    if (DragKey(ev->key())) {
-      ev->accept();
-      return;
-    }
+    if (TakeDragKey(ev)) return;
     fc::FDialog::onKeyPress(ev);
   }
   // A window dragged or resized with the mouse: the screen around it is
   // drawn anew when the button is let go.
   void onMouseUp(fc::FMouseEvent* ev) override {
     fc::FDialog::onMouseUp(ev);
-    if (ev->getButton() == fc::MouseButton::Left) {
-      Place(this, getGeometry());
-      RepaintScreen();
-    }
+    PlacedByMouse(this, ev);
   }
   // The toolkit draws the title bar anew on these, without draw().
   void onWindowActive(fc::FEvent* ev) override {

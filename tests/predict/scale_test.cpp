@@ -46,12 +46,20 @@ RunResult Calculate(const RunInput& in) {
   return RunResult{Table(o.Lines), o.OccultedCount, o.Passes, counter.sum};
 }
 
-RunInput MoscowYear(int accuracy) {
-  RunInput in = MoscowRun(2027, 1, 1, 2027, 12, 31);
+// Moscow over the months given of 2027, stars to 8 mag, quiet, the table
+// always in the lines.
+RunInput Moscow2027(int fromMonth, int toMonth, int toDay, int threads = 0) {
+  RunInput in = MoscowRun(2027, fromMonth, 1, 2027, toMonth, toDay);
   in.MagIndex = 3;
-  in.AccuracyIndex = accuracy;
   in.SoundOn = false;
   in.AlwaysKeepLines = true;
+  in.Threads = threads;
+  return in;
+}
+
+RunInput MoscowYear(int accuracy) {
+  RunInput in = Moscow2027(1, 12, 31);
+  in.AccuracyIndex = accuracy;
   return in;
 }
 
@@ -83,12 +91,8 @@ TEST(Scale, SkipAndThreadsChangeNoTableOfTwoHundredThousandStars) {
   spec.FaintestMag = 8;
   std::string error;
   ASSERT_TRUE(tools::WriteCatalogueFile(path, spec, error)) << error;
-  RunInput in = MoscowRun(2027, 1, 1, 2027, 1, 31);
+  RunInput in = Moscow2027(1, 1, 31, 4);
   in.CataloguePath = path;
-  in.MagIndex = 3;
-  in.SoundOn = false;
-  in.AlwaysKeepLines = true;
-  in.Threads = 4;
   in.SkipDistantStars = false;
   const RunResult every = Calculate(in);
   in.SkipDistantStars = true;
@@ -142,11 +146,7 @@ TEST(Scale, ThreadsGiveTheTableOfOneThreadWithEqualTimesInOrder) {
 }
 
 TEST(Scale, TwentyPlacesInOneRunGiveTheTablesOfTwentyRuns) {
-  RunInput many = MoscowRun(2027, 3, 1, 2027, 8, 31);
-  many.MagIndex = 3;
-  many.SoundOn = false;
-  many.AlwaysKeepLines = true;
-  many.Threads = 3;
+  RunInput many = Moscow2027(3, 8, 31, 3);
   // Places from the far south to the far north, east and west, one twice.
   for (int k = 0; k < 20; ++k) {
     RunPlace p;
@@ -212,11 +212,7 @@ TEST(Scale, AFractionalMagnitudeLimit) {
 
 
 TEST(Scale, SkipChangesNoTableUnderOtherFilters) {
-  RunInput in = MoscowRun(2027, 1, 1, 2027, 6, 30);
-  in.MagIndex = 3;
-  in.SoundOn = false;
-  in.AlwaysKeepLines = true;
-  in.Threads = 2;
+  RunInput in = Moscow2027(1, 6, 30, 2);
   EventFilters low, perEvent, dark;
   low.MinAltitude = -3;
   low.SunSineLimit = 0.5L;  // the Sun up to 30 degrees high
