@@ -291,8 +291,11 @@ std::string IcsCalendar(const std::vector<RowContext>& contexts, const std::vect
       std::string description;
       for (const std::string& l : lines) description += (description.empty() ? "" : "\n") + l;
       put("BEGIN:VEVENT");
+      // The place's name too: two places of one sites file may share their
+      // coordinates, and one UID is one entry to a calendar program.
       put("UID:" + IcsText(IcsTime(start) + "-" + StarName(e) + "-" + FixedText(ctx.LonEast, 4) + "-" +
-                           FixedText(ctx.Latitude, 4) + "@tarvin-predict"));
+                           FixedText(ctx.Latitude, 4) + (ctx.Place.empty() ? "" : "-" + ctx.Place) +
+                           "@tarvin-predict"));
       put("DTSTAMP:" + stamp);
       put("DTSTART:" + IcsTime(start));
       put("DTEND:" + dtEnd);

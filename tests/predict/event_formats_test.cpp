@@ -127,4 +127,27 @@ TEST(EventFormats, IcsPairsTheContactsOfOneOccultation) {
   EXPECT_EQ(ics.substr(ics.size() - 15), "END:VCALENDAR\r\n");
 }
 
+// Two observers of one sites file at the same coordinates (a club's garden,
+// two names) see the same occultation: in one calendar each keeps an entry
+// of its own, since a calendar program takes entries of one UID for one.
+TEST(EventFormats, IcsUidsDifferBetweenPlacesAtTheSameCoordinates) {
+  const Real t1 = Mjd(2027, 1, 2, 2.0L), t2 = Mjd(2027, 1, 2, 3.0L);
+  TEventRec d(t1, 10, 20, 0, 0, 6, kDisappearance, "A");
+  TEventRec r(t2, 200, 25, 0, 0, 6, kReappearance, "A");
+  d.Circ.Known = r.Circ.Known = true;
+  d.Circ.PairTime = t2;
+  r.Circ.PairTime = t1;
+  const RowContext anna{"Anna", 37.57L, 55.75L, "reference", 69};
+  const RowContext boris{"Boris", 37.57L, 55.75L, "reference", 69};
+  const std::string ics = IcsCalendar({anna, boris}, {{d, r}, {d, r}}, Mjd(2027, 1, 1, 0));
+  std::vector<std::string> uids;
+  for (std::size_t at = 0; (at = ics.find("\r\nUID:", at)) != std::string::npos; ++at)
+    uids.push_back(ics.substr(at + 6, ics.find("\r\n", at + 2) - at - 6));
+  ASSERT_EQ(uids.size(), 2u) << ics;
+  EXPECT_NE(uids[0], uids[1]) << ics;
+  // The same place in another run gives the same UID: a calendar updates it.
+  EXPECT_EQ(IcsCalendar({anna}, {{d, r}}, Mjd(2027, 2, 1, 0)).find("UID:" + uids[0] + "\r\n") != std::string::npos,
+            true);
+}
+
 }  // namespace
