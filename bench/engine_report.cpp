@@ -99,11 +99,11 @@ void SwissReport(const std::string& catalogue, double engineSeconds, const std::
 
 std::string GeneratedCatalogue(int stars) {
   const std::string path = (std::filesystem::temp_directory_path() / "tarvin-bench-200k.dat").string();
-  tools::CatalogueSpec spec;
-  spec.Stars = stars;
-  spec.FaintestMag = 8;
+  tools::CatalogueRecipe recipe;
+  recipe.Stars = stars;
+  recipe.FaintestMag = 8;
   std::string error;
-  if (!tools::WriteCatalogueFile(path, spec, error)) std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+  if (!tools::WriteCatalogueFile(path, recipe, error)) std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
   return path;
 }
 

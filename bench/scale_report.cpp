@@ -107,11 +107,11 @@ double Engine(const predict::RunInput& in, int repeat = 3) {
 
 std::string Generated(std::int64_t stars, const std::string& name) {
   const std::string path = (fs::temp_directory_path() / name).string();
-  tools::CatalogueSpec spec;
-  spec.Stars = stars;
-  spec.FaintestMag = 12;
+  tools::CatalogueRecipe recipe;
+  recipe.Stars = stars;
+  recipe.FaintestMag = 12;
   std::string error;
-  if (!tools::WriteCatalogueFile(path, spec, error)) {
+  if (!tools::WriteCatalogueFile(path, recipe, error)) {
     std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
     std::exit(1);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "astro/constants.h"
 #include "astro/sun.h"
 #include "astro/transforms.h"
 
@@ -26,6 +27,12 @@ constexpr int kMaxConjunctionSteps = 10000;
 // that share an edge.
 constexpr Real kSameCrossing = 1E-9L;  // hours
 
+// SinDeg and CosDeg of one angle at once: the C library's sincos reduces
+// the argument once and gives the same two values as its sin and cos.
+void SinCosDeg(Real degrees, Real& sine, Real& cosine) {
+  ::sincosl(degrees * astro::kDegree, &sine, &cosine);
+}
+
 // Everything one contact search shares.
 struct ShadowContext {
   const ChunkMoon& moon;
@@ -43,10 +50,11 @@ struct ShadowContext {
     const Real dec = T_EVAL(moon.Dec, t);
     const Real r = T_EVAL(moon.Dist, t);
     const Real dRa = T_EVAL(moon.Ra, t) - StarRa;
-    const Real cosDec = CosDeg(dec);
-    const Real cosDRa = CosDeg(dRa);
-    mx = r * cosDec * SinDeg(dRa);
-    my = r * SinDeg(dec) * cd - r * cosDec * sd * cosDRa;
+    Real sinDec, cosDec, sinDRa, cosDRa;
+    SinCosDeg(dec, sinDec, cosDec);
+    SinCosDeg(dRa, sinDRa, cosDRa);
+    mx = r * cosDec * sinDRa;
+    my = r * sinDec * cd - r * cosDec * sd * cosDRa;
   }
 
   // The Moon's centre relative to the observer on the fundamental plane, x
@@ -66,9 +74,10 @@ struct ShadowContext {
     } else {
       MoonOffset(x, mx, my);
     }
-    const Real h = HourAngle(x);
-    X = mx - RhoCos * SinDeg(h);
-    Y = my - RhoSin * cd + RhoCos * sd * CosDeg(h);
+    Real sinH, cosH;
+    SinCosDeg(HourAngle(x), sinH, cosH);
+    X = mx - RhoCos * sinH;
+    Y = my - RhoSin * cd + RhoCos * sd * cosH;
   }
 
   Real Shadow(Real x) const {

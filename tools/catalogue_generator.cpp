@@ -18,23 +18,23 @@ constexpr double kCountSlope = 0.45;
 
 }  // namespace
 
-bool WriteCatalogue(std::ostream& out, const CatalogueSpec& spec) {
-  out << "2000.0 2000.0  generated: " << spec.Stars << " stars uniform over the zodiac, " << spec.BrightestMag
-      << " to " << spec.FaintestMag << " mag\r\n";
-  std::mt19937_64 random(spec.Seed);
+bool WriteCatalogue(std::ostream& out, const CatalogueRecipe& recipe) {
+  out << "2000.0 2000.0  generated: " << recipe.Stars << " stars uniform over the zodiac, " << recipe.BrightestMag
+      << " to " << recipe.FaintestMag << " mag\r\n";
+  std::mt19937_64 random(recipe.Seed);
   std::uniform_real_distribution<double> unit(0, 1);
   std::normal_distribution<double> motion(0, 1);
-  const double sinBand = std::sin(spec.LatitudeBand * kPi / 180);
+  const double sinBand = std::sin(recipe.LatitudeBand * kPi / 180);
   // Inverse of the cumulative count 10^(k m) between the two limits.
-  const double lowCount = std::pow(10, kCountSlope * spec.BrightestMag);
-  const double highCount = std::pow(10, kCountSlope * spec.FaintestMag);
-  for (std::int64_t i = 0; i < spec.Stars; ++i) {
+  const double lowCount = std::pow(10, kCountSlope * recipe.BrightestMag);
+  const double highCount = std::pow(10, kCountSlope * recipe.FaintestMag);
+  for (std::int64_t i = 0; i < recipe.Stars; ++i) {
     // Uniform over the band's area: the sine of the latitude is uniform.
     const double l = 2 * kPi * unit(random);
     const double b = std::asin(sinBand * (2 * unit(random) - 1));
     const double mag = std::log10(lowCount + (highCount - lowCount) * unit(random)) / kCountSlope;
-    const double pmRa = spec.ProperMotion ? 0.05 * motion(random) : 0;   // seconds of time per century
-    const double pmDec = spec.ProperMotion ? 0.7 * motion(random) : 0;   // arcseconds per century
+    const double pmRa = recipe.ProperMotion ? 0.05 * motion(random) : 0;   // seconds of time per century
+    const double pmDec = recipe.ProperMotion ? 0.7 * motion(random) : 0;   // arcseconds per century
     const double x = std::cos(b) * std::cos(l);
     const double y = std::cos(b) * std::sin(l) * std::cos(kObliquity) - std::sin(b) * std::sin(kObliquity);
     const double z = std::cos(b) * std::sin(l) * std::sin(kObliquity) + std::sin(b) * std::cos(kObliquity);
@@ -57,13 +57,13 @@ bool WriteCatalogue(std::ostream& out, const CatalogueSpec& spec) {
   return static_cast<bool>(out);
 }
 
-bool WriteCatalogueFile(const std::string& path, const CatalogueSpec& spec, std::string& error) {
+bool WriteCatalogueFile(const std::string& path, const CatalogueRecipe& recipe, std::string& error) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out.is_open()) {
     error = std::strerror(errno);
     return false;
   }
-  if (!WriteCatalogue(out, spec)) {
+  if (!WriteCatalogue(out, recipe)) {
     error = "write failed";
     return false;
   }

@@ -10,7 +10,7 @@
 
 namespace tools {
 
-struct CatalogueSpec {
+struct CatalogueRecipe {
   std::int64_t Stars = 100000;
   double FaintestMag = 12.0;   // magnitudes from BrightestMag to this
   double BrightestMag = 3.0;
@@ -20,9 +20,9 @@ struct CatalogueSpec {
 };
 
 // Writes the header and the stars (CR LF lines); false when writing failed.
-bool WriteCatalogue(std::ostream& out, const CatalogueSpec& spec);
+bool WriteCatalogue(std::ostream& out, const CatalogueRecipe& recipe);
 
 // The same into a file; the reason in `error` on failure.
-bool WriteCatalogueFile(const std::string& path, const CatalogueSpec& spec, std::string& error);
+bool WriteCatalogueFile(const std::string& path, const CatalogueRecipe& recipe, std::string& error);
 
 }  // namespace tools

@@ -26,7 +26,7 @@ bool Number(const std::string& text, double& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tools::CatalogueSpec spec;
+  tools::CatalogueRecipe recipe;
   std::string output;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (option == "--no-proper-motion") {
-      spec.ProperMotion = false;
+      recipe.ProperMotion = false;
       continue;
     }
     if (i + 1 >= argc) {
@@ -47,24 +47,24 @@ int main(int argc, char** argv) {
     if (option == "--output") {
       output = value;
     } else if (option == "--stars" && Number(value, x) && x >= 0 && x <= 1e9 && x == static_cast<double>(static_cast<long long>(x))) {
-      spec.Stars = static_cast<std::int64_t>(x);
+      recipe.Stars = static_cast<std::int64_t>(x);
     } else if (option == "--faintest" && Number(value, x) && x > -2 && x < 30) {
-      spec.FaintestMag = x;
+      recipe.FaintestMag = x;
     } else if (option == "--brightest" && Number(value, x) && x > -2 && x < 30) {
-      spec.BrightestMag = x;
+      recipe.BrightestMag = x;
     } else if (option == "--seed" && Number(value, x) && x >= 0 && x < 4294967296.0) {
-      spec.Seed = static_cast<std::uint32_t>(x);
+      recipe.Seed = static_cast<std::uint32_t>(x);
     } else {
       std::cerr << "tarvin-gencat: bad argument " << option << " " << value << "\n\n" << kUsage;
       return 2;
     }
   }
-  if (output.empty() || spec.BrightestMag > spec.FaintestMag) {
+  if (output.empty() || recipe.BrightestMag > recipe.FaintestMag) {
     std::cerr << "tarvin-gencat: give --output FILE (and --brightest not above --faintest)\n\n" << kUsage;
     return 2;
   }
   std::string error;
-  if (!tools::WriteCatalogueFile(output, spec, error)) {
+  if (!tools::WriteCatalogueFile(output, recipe, error)) {
     std::cerr << "tarvin-gencat: cannot write " << output << ": " << error << "\n";
     return 1;
   }

@@ -86,11 +86,11 @@ TEST(Scale, SkipChangesNoTableOfTheDefaultCatalogueInAnyMethod) {
 
 TEST(Scale, SkipAndThreadsChangeNoTableOfTwoHundredThousandStars) {
   const std::string path = TempFile("200k.dat");
-  tools::CatalogueSpec spec;
-  spec.Stars = 200000;
-  spec.FaintestMag = 8;
+  tools::CatalogueRecipe recipe;
+  recipe.Stars = 200000;
+  recipe.FaintestMag = 8;
   std::string error;
-  ASSERT_TRUE(tools::WriteCatalogueFile(path, spec, error)) << error;
+  ASSERT_TRUE(tools::WriteCatalogueFile(path, recipe, error)) << error;
   RunInput in = Moscow2027(1, 1, 31, 4);
   in.CataloguePath = path;
   in.SkipDistantStars = false;
