@@ -71,7 +71,8 @@ class TextArea : public fc::FTextView {
 
 class TextWindowWidget : public fc::FDialog {
  public:
-  TextWindowWidget(fc::FWidget* parent, int number) : fc::FDialog(parent), number_(number) {}
+  TextWindowWidget(fc::FWidget* parent, const std::string& title, int number)
+      : fc::FDialog(parent), title_(title), number_(number) {}
   ~TextWindowWidget() override;
   TextWindow::Impl* Owner = nullptr;
   TextArea* Area = nullptr;
@@ -85,10 +86,12 @@ class TextWindowWidget : public fc::FDialog {
 
   void adjustSize() override {
     fc::FDialog::adjustSize();
+    FitTitle();
     if (Area) Layout();
   }
 
   void draw() override {
+    FitTitle();
     fc::FDialog::draw();
     DrawNumber();
   }
@@ -131,9 +134,33 @@ class TextWindowWidget : public fc::FDialog {
     print() << fc::FPoint{x, 1} << fc::FString(n);
   }
 
+  // The title as the title bar can show it beside the number. The toolkit
+  // centres it between the menu button and the zoom button (three cells
+  // each) and cuts it with ".." only where it would reach the zoom button,
+  // so on a narrow (tiled) window the number would cover its last letters.
+  // A title that does not fit centred is shown from the left instead, cut
+  // with ".." where needed so that it ends a blank before the number (the
+  // blanks after it fill the bar, which keeps the toolkit from centring).
+  void FitTitle() {
+    const fc::FString full(title_);
+    const int length = static_cast<int>(fc::getColumnWidth(full));
+    const int area = static_cast<int>(getWidth()) - 6;
+    const int room = area - static_cast<int>(std::to_string(number_).size()) - 3;
+    fc::FString shown = full;
+    if (3 + (area > length ? (area - length) / 2 : 0) + length > room + 3) {
+      if (length > room)
+        shown = room > 2 ? full.left(fc::getLengthFromColumnWidth(full, static_cast<std::size_t>(room - 2))) + ".."
+                         : fc::FString();
+      const int shownLength = static_cast<int>(fc::getColumnWidth(shown));
+      if (area > shownLength) shown += fc::FString(static_cast<std::size_t>(area - shownLength), L' ');
+    }
+    if (getText() != shown) setText(shown);
+  }
+
   void onClose(fc::FCloseEvent* ev) override;
 
  private:
+  std::string title_;
   int number_;
 };
 
@@ -171,9 +198,9 @@ TextWindow::TextWindow(const std::string& title, int number, const std::vector<s
                        Handlers handlers)
     : impl_(new Impl) {
   impl_->H = std::move(handlers);
-  auto* w = new TextWindowWidget(Desktop(), number);
+  auto* w = new TextWindowWidget(Desktop(), title, number);
   w->Owner = impl_;
-  w->setText(fc::FString(title));
+  w->FitTitle();
   w->setResizeable();
   w->Area = new TextArea(w);
   w->Area->ignorePadding();

@@ -140,6 +140,40 @@ TEST(WindowScreen, TileCloseAndBoxesOverAWindow) {
   })) << s.Text();
 }
 
+// A title bar as it reads: the close button, the window's title whole or
+// cut with "..", a blank, the window's number, the zoom button. The number
+// never stands on a letter of the title.
+bool TitleBarReads(const std::string& bar, const std::string& title, int number) {
+  std::smatch m;
+  if (!std::regex_match(bar, m, std::regex("^ - +(.*[^ ]) +([0-9]+) +▲ *$"))) return false;
+  const std::string shown = m[1];
+  const bool whole = shown == title;
+  const bool cut = shown.size() > 2 && shown.compare(shown.size() - 2, 2, "..") == 0 &&
+                   title.rfind(std::regex_replace(shown.substr(0, shown.size() - 2), std::regex(" +$"), ""), 0) == 0;
+  return (whole || cut) && m[2] == std::to_string(number);
+}
+
+TEST(WindowScreen, TiledTitleBarsKeepTheNumberOffTheTitle) {
+  Screen s("win-titles");
+  StartAndClose(s);
+  RunFor(s, "Gre", "Greenvitch");
+  RunFor(s, "Мос", "Москва");
+  s.Keys({"M-w"});
+  ASSERT_TRUE(s.WaitFor("Cascade")) << s.Text();
+  s.Keys({"Up", "Up", "Enter"});
+  // Two windows of 40 columns: each title bar names its own place as far as
+  // it can, and its number stands apart.
+  EXPECT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
+    return TitleBarReads(Cells(r[1], 0, 40), "Покрытия звезд Луной / Greenvitch /", 1) &&
+           TitleBarReads(Cells(r[1], 40, 40), "Покрытия звезд Луной / Москва /", 2);
+  })) << s.Text();
+  // Zoomed, the whole title again.
+  s.Keys({"F5"});
+  EXPECT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
+    return TitleBarReads(r[1], "Покрытия звезд Луной / Москва /", 2);
+  })) << s.Text();
+}
+
 TEST(WindowScreen, NextAndPreviousBringTheWindowsForward) {
   Screen s("win-next");
   StartAndClose(s);
