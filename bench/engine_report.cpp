@@ -4,6 +4,8 @@
 // places measured on their own (the rest is the occultation geometry); then
 // the same year of the same stars through the Swiss Ephemeris' local
 // occultation search, timed in the same run, and the ratio of the two.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -98,7 +100,8 @@ void SwissReport(const std::string& catalogue, double engineSeconds, const std::
 }
 
 std::string GeneratedCatalogue(int stars) {
-  const std::string path = (std::filesystem::temp_directory_path() / "tarvin-bench-200k.dat").string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("tarvin-bench-200k-" + std::to_string(::getpid()) + ".dat")).string();
   tools::CatalogueRecipe recipe;
   recipe.Stars = stars;
   recipe.FaintestMag = 8;

@@ -106,7 +106,7 @@ double Engine(const predict::RunInput& in, int repeat = 3) {
 }
 
 std::string Generated(std::int64_t stars, const std::string& name) {
-  const std::string path = (fs::temp_directory_path() / name).string();
+  const std::string path = (fs::temp_directory_path() / (std::to_string(::getpid()) + "-" + name)).string();
   tools::CatalogueRecipe recipe;
   recipe.Stars = stars;
   recipe.FaintestMag = 12;
@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
 
   // 3. A thousand places in one run against one place.
   {
-    const std::string sites = (fs::temp_directory_path() / "tarvin-scale-bench-sites.txt").string();
+    const std::string sites =
+        (fs::temp_directory_path() / (std::to_string(::getpid()) + "-tarvin-scale-bench-sites.txt")).string();
     std::ofstream out(sites);
     for (int k = 0; k < 1000; ++k)
       out << "Place " << k << ", " << -179.5 + 0.359 * k * 7 - 360 * ((k * 7 * 359) / 360000) << ", "
