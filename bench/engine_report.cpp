@@ -19,6 +19,7 @@
 #include "astro/transforms.h"
 #include "moon/lunarfit.h"
 #include "predict/engine.h"
+#include "bench/moscow_year.h"
 #include "bench/swe_search.h"
 #include "tools/catalogue_generator.h"
 
@@ -38,18 +39,8 @@ struct Counter : predict::RunObserver {
 };
 
 double Report(const std::string& label, const std::string& catalogue, int accuracy) {
-  predict::RunInput in;
-  in.CataloguePath = catalogue;
-  in.PlaceName = "Москва";
-  in.Longitude = -37.5667L;
-  in.Latitude = 55.75L;
-  const predict::Period p = predict::PeriodFromDates(2027, 1, 1, 2027, 12, 31);
-  in.StartT = p.StartT;
-  in.EndT = p.EndT;
-  in.DeltaT = 69;
-  in.MagIndex = 3;
+  predict::RunInput in = bench::MoscowYear(catalogue);
   in.AccuracyIndex = accuracy;
-  in.AlwaysKeepLines = true;
   Counter counter;
   platform::HeapBudget budget;
   const auto t0 = Clock::now();

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/moscow_year.h"
 #include "bench/swe_search.h"
 #include "predict/engine.h"
 #include "predict/period.h"
@@ -76,21 +77,7 @@ Measure Predict(const std::vector<std::string>& args, int repeat = 1) {
   return best;
 }
 
-predict::RunInput MoscowYear(const std::string& catalogue) {
-  predict::RunInput in;
-  in.CataloguePath = catalogue;
-  in.PlaceName = "Москва";
-  in.Longitude = -37.5667L;
-  in.Latitude = 55.75L;
-  const predict::Period p = predict::PeriodFromDates(2027, 1, 1, 2027, 12, 31);
-  in.StartT = p.StartT;
-  in.EndT = p.EndT;
-  in.DeltaT = 69;
-  in.MagIndex = 3;
-  in.SoundOn = false;
-  in.AlwaysKeepLines = true;
-  return in;
-}
+using bench::MoscowYear;
 
 double Engine(const predict::RunInput& in, int repeat = 3) {
   double best = 0;
