@@ -317,7 +317,8 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     astro::GeocentricSite(lat, rhoCos, rhoSin);
     const Site site{input.DeltaT, lonWest, rhoCos, rhoSin, lat, input.Filters, input.KeepEvents};
     places.push_back(
-        PlaceRun{TrimPlaceName(name), site, TEventCollection(&budget), 0, ReferencePlace(site, lat, heightMetres)});
+        PlaceRun{TrimPlaceName(name), site, TEventCollection(&budget, !input.KeepEvents), 0,
+                 ReferencePlace(site, lat, heightMetres)});
     places.back().pendingCharge = platform::BudgetCharge(&budget, 0);
   };
   if (input.Places.empty()) {
