@@ -108,7 +108,7 @@ Real CalendarStamp() {
     const long long v = std::strtoll(epoch, &end, 10);
     if (end && *end == '\0') now = static_cast<std::time_t>(v);
   }
-  return 40587.0L + static_cast<Real>(now) / 86400;  // MJD of 1970-01-01
+  return astro::kMjdUnixEpoch + static_cast<Real>(now) / astro::kSecondsPerDay;
 }
 
 // The events as the chosen format other than the table, place by place.

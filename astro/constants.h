@@ -23,6 +23,8 @@ inline constexpr Real kHoursPerCentury = 876600.0L;
 inline constexpr Real kSecondsPerDay = 86400.0L;
 // The first Julian Day number of the Gregorian calendar (15 October 1582).
 inline constexpr Real kGregorianStartJd = 2299161.0L;
+// MJD of 1970-01-01 0 h UTC, the origin of the system clock's seconds.
+inline constexpr Real kMjdUnixEpoch = 40587.0L;
 
 // ---------------------------------------------------------------- angles
 

@@ -94,11 +94,11 @@ bool SunVector(double jdTT, double xyz[3], std::string& error) {
 
 Real MeasuredDeltaT(double jdUT) {
   char serr[AS_MAXCH] = "";
-  return static_cast<Real>(swe_deltat_ex(jdUT, SEFLG_SWIEPH, serr) * 86400.0);
+  return static_cast<Real>(swe_deltat_ex(jdUT, SEFLG_SWIEPH, serr) * static_cast<double>(kSecondsPerDay));
 }
 
 Real MeasuredDeltaTForT(Real T) {
-  return MeasuredDeltaT(static_cast<double>(T * kDaysPerCentury + kMjdJ2000) + 2400000.5);
+  return MeasuredDeltaT(static_cast<double>(TToMjd(T)) + static_cast<double>(kJdMinusMjd));
 }
 
 }  // namespace astro

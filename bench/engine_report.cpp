@@ -4,6 +4,8 @@
 // places measured on their own (the rest is the occultation geometry); then
 // the same year of the same stars through the Swiss Ephemeris' local
 // occultation search, timed in the same run, and the ratio of the two.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "astro/transforms.h"
 #include "moon/lunarfit.h"
 #include "predict/engine.h"
+#include "bench/moscow_year.h"
 #include "bench/swe_search.h"
 #include "tools/catalogue_generator.h"
 
@@ -36,18 +39,8 @@ struct Counter : predict::RunObserver {
 };
 
 double Report(const std::string& label, const std::string& catalogue, int accuracy) {
-  predict::RunInput in;
-  in.CataloguePath = catalogue;
-  in.PlaceName = "Москва";
-  in.Longitude = -37.5667L;
-  in.Latitude = 55.75L;
-  const predict::Period p = predict::PeriodFromDates(2027, 1, 1, 2027, 12, 31);
-  in.StartT = p.StartT;
-  in.EndT = p.EndT;
-  in.DeltaT = 69;
-  in.MagIndex = 3;
+  predict::RunInput in = bench::MoscowYear(catalogue);
   in.AccuracyIndex = accuracy;
-  in.AlwaysKeepLines = true;
   Counter counter;
   platform::HeapBudget budget;
   const auto t0 = Clock::now();
@@ -98,7 +91,8 @@ void SwissReport(const std::string& catalogue, double engineSeconds, const std::
 }
 
 std::string GeneratedCatalogue(int stars) {
-  const std::string path = (std::filesystem::temp_directory_path() / "tarvin-bench-200k.dat").string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("tarvin-bench-200k-" + std::to_string(::getpid()) + ".dat")).string();
   tools::CatalogueRecipe recipe;
   recipe.Stars = stars;
   recipe.FaintestMag = 8;

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/moscow_year.h"
 #include "bench/swe_search.h"
 #include "predict/engine.h"
 #include "predict/period.h"
@@ -76,21 +77,7 @@ Measure Predict(const std::vector<std::string>& args, int repeat = 1) {
   return best;
 }
 
-predict::RunInput MoscowYear(const std::string& catalogue) {
-  predict::RunInput in;
-  in.CataloguePath = catalogue;
-  in.PlaceName = "Москва";
-  in.Longitude = -37.5667L;
-  in.Latitude = 55.75L;
-  const predict::Period p = predict::PeriodFromDates(2027, 1, 1, 2027, 12, 31);
-  in.StartT = p.StartT;
-  in.EndT = p.EndT;
-  in.DeltaT = 69;
-  in.MagIndex = 3;
-  in.SoundOn = false;
-  in.AlwaysKeepLines = true;
-  return in;
-}
+using bench::MoscowYear;
 
 double Engine(const predict::RunInput& in, int repeat = 3) {
   double best = 0;
@@ -106,7 +93,7 @@ double Engine(const predict::RunInput& in, int repeat = 3) {
 }
 
 std::string Generated(std::int64_t stars, const std::string& name) {
-  const std::string path = (fs::temp_directory_path() / name).string();
+  const std::string path = (fs::temp_directory_path() / (std::to_string(::getpid()) + "-" + name)).string();
   tools::CatalogueRecipe recipe;
   recipe.Stars = stars;
   recipe.FaintestMag = 12;
@@ -158,7 +145,8 @@ int main(int argc, char** argv) {
 
   // 3. A thousand places in one run against one place.
   {
-    const std::string sites = (fs::temp_directory_path() / "tarvin-scale-bench-sites.txt").string();
+    const std::string sites =
+        (fs::temp_directory_path() / (std::to_string(::getpid()) + "-tarvin-scale-bench-sites.txt")).string();
     std::ofstream out(sites);
     for (int k = 0; k < 1000; ++k)
       out << "Place " << k << ", " << -179.5 + 0.359 * k * 7 - 360 * ((k * 7 * 359) / 360000) << ", "

@@ -1,6 +1,7 @@
 #include "bench/swe_search.h"
 
 #include <swephexp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,7 +14,8 @@ namespace bench {
 
 SwissSearch RunSwissSearch(const std::string& catalogue, const std::filesystem::path& epheDir) {
   SwissSearch result;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tarvin-bench-swe";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("tarvin-bench-swe-" + std::to_string(::getpid()));
   const std::vector<swe_support::SweStar> stars = swe_support::WriteStarFile(folder, catalogue, 8.0, epheDir);
   swe_set_ephe_path(const_cast<char*>(folder.c_str()));
   swe_set_delta_t_userdef(69.0 / 86400);

@@ -106,6 +106,7 @@ struct PassRunner {
   bool& abort;
   std::vector<std::string> referenceError = {};  // why a chunk of the reference method failed
   bool laterPass = false;                        // a pass after the first
+  ChunkSetup scratch = {};                       // the chunk of a run in one pass
 
   // Tests one star in the chunk at every place. `counting` carries the
   // catalogue's epoch and counts the star.
@@ -180,6 +181,12 @@ struct PassRunner {
     if (input.AccuracyIndex == kReferenceMethod) {
       c.reference = std::make_unique<ReferenceChunk>(run.CatalogueEpoch, run.CatalogueEquinox);
       if (!c.reference->Prepare(chunkStart, chunkEnd, referenceError)) c.reference.reset();
+    }
+    // Kept only for the passes to come: a run in one pass (the reference
+    // method's chunks are large) holds one chunk at a time.
+    if (run.LastPass && chunkCache.empty()) {
+      scratch = std::move(c);
+      return scratch;
     }
     chunkCache.push_back(std::move(c));
     return chunkCache.back();
@@ -310,7 +317,8 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     astro::GeocentricSite(lat, rhoCos, rhoSin);
     const Site site{input.DeltaT, lonWest, rhoCos, rhoSin, lat, input.Filters, input.KeepEvents};
     places.push_back(
-        PlaceRun{TrimPlaceName(name), site, TEventCollection(&budget), 0, ReferencePlace(site, lat, heightMetres)});
+        PlaceRun{TrimPlaceName(name), site, TEventCollection(&budget, !input.KeepEvents), 0,
+                 ReferencePlace(site, lat, heightMetres)});
     places.back().pendingCharge = platform::BudgetCharge(&budget, 0);
   };
   if (input.Places.empty()) {

@@ -54,7 +54,8 @@ struct RunInput {
   int Threads = 0;
   // RunOutcome::Events (and each place table's) are filled with the
   // contacts' circumstances; false saves their memory and time when only
-  // the table is wanted.
+  // the table is wanted (each event is then held only as its table needs
+  // it, and RunObserver::EventsFound is given none).
   bool KeepEvents = true;
   // Only the stars the Moon can come near in a chunk are tested, and only
   // at the places that can list their events; false tests every star at

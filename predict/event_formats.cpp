@@ -60,6 +60,16 @@ struct Field {
   bool Bare;  // a number or a boolean in JSON; a string otherwise
 };
 
+// ET - UT as the run used it: one decimal, or as many more (up to three) as
+// the value needs to be read back.
+std::string DeltaTText(Real deltaT) {
+  for (int decimals = 1; decimals < 3; ++decimals) {
+    const std::string text = FixedText(deltaT, decimals);
+    if (std::fabs(astro::ScanReal(text).Value - deltaT) < 1e-9L) return text;
+  }
+  return FixedText(deltaT, 3);
+}
+
 std::vector<Field> RowFields(const RowContext& ctx, const TEventRec& e) {
   const TEventCircumstances& c = e.Circ;
   std::vector<Field> f = {
@@ -67,7 +77,7 @@ std::vector<Field> RowFields(const RowContext& ctx, const TEventRec& e) {
       {"lon_east", FixedText(ctx.LonEast, 4), true},
       {"lat", FixedText(ctx.Latitude, 4), true},
       {"method", ctx.Method, false},
-      {"delta_t", FixedText(ctx.DeltaT, 1), true},
+      {"delta_t", DeltaTText(ctx.DeltaT), true},
       {"star", StarName(e), false},
       {"mag", FixedText(e.Mag, 1), true},
       {"event", EventCode(e), false},
@@ -287,7 +297,7 @@ std::string IcsCalendar(const std::vector<RowContext>& contexts, const std::vect
         lines.push_back("Близко к касательному: глубина " + FixedText(e.Circ.Depth * 100, 1) + " % радиуса Луны");
       lines.push_back("Место: " + (ctx.Place.empty() ? std::string("-") : ctx.Place) + " (" +
                       FixedText(ctx.LonEast, 4) + ", " + FixedText(ctx.Latitude, 4) + "); метод " + ctx.Method +
-                      ", ET - UT " + FixedText(ctx.DeltaT, 1) + " с");
+                      ", ET - UT " + DeltaTText(ctx.DeltaT) + " с");
       std::string description;
       for (const std::string& l : lines) description += (description.empty() ? "" : "\n") + l;
       put("BEGIN:VEVENT");

@@ -23,26 +23,60 @@ TEventRec::TEventRec(Real time, Real posAngle, Real altitude, Real coeffA, Real 
       Mag(RoundReal48(mag)),
       Star(astro::Utf8Prefix(star, 15)) {}
 
+TTableEvent::TTableEvent(const TEventRec& e)
+    : Time(e.Time),
+      Star(e.Star),
+      PosAngle(static_cast<double>(e.PosAngle)),
+      Altitude(static_cast<double>(e.Altitude)),
+      CoeffA(static_cast<double>(e.CoeffA)),
+      CoeffB(static_cast<double>(e.CoeffB)),
+      Mag(static_cast<double>(e.Mag)),
+      Disappearance(e.Phenomenon == kDisappearance) {}
+
+namespace {
+
+// `event` goes before the events of its time.
+template <typename Rec>
+void InsertByTime(std::vector<Rec>& items, Rec event) {
+  const auto at = std::lower_bound(items.begin(), items.end(), event.Time,
+                                   [](const Rec& e, Real time) { return e.Time < time; });
+  items.insert(at, std::move(event));
+}
+
+// Each insertion goes before the events of its time: among equal times the
+// one inserted last comes first, that is a stable sort of the events in
+// reverse order, placed before the equal ones already held.
+template <typename Rec>
+void MergeByTime(std::vector<Rec>& items, std::vector<Rec> events) {
+  std::reverse(events.begin(), events.end());
+  const auto byTime = [](const Rec& a, const Rec& b) { return a.Time < b.Time; };
+  std::stable_sort(events.begin(), events.end(), byTime);
+  std::vector<Rec> merged;
+  merged.reserve(items.size() + events.size());
+  std::merge(std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()),
+             std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()), std::back_inserter(merged),
+             byTime);
+  items = std::move(merged);
+}
+
+}  // namespace
+
 void TEventCollection::Insert(TEventRec event) {
-  const auto at = std::lower_bound(items_.begin(), items_.end(), event.Time,
-                                   [](const TEventRec& e, Real time) { return e.Time < time; });
-  items_.insert(at, std::move(event));
+  if (tableOnly_)
+    InsertByTime(table_, TTableEvent(event));
+  else
+    InsertByTime(items_, std::move(event));
   charge_.Add(kEventRecordBytes);
 }
 
 void TEventCollection::InsertAll(std::vector<TEventRec> events, platform::BudgetCharge& charged) {
-  // Each insertion goes before the events of its time: among equal times
-  // the one inserted last comes first, that is a stable sort of the events
-  // in reverse order, placed before the equal ones already held.
-  std::reverse(events.begin(), events.end());
-  const auto byTime = [](const TEventRec& a, const TEventRec& b) { return a.Time < b.Time; };
-  std::stable_sort(events.begin(), events.end(), byTime);
-  std::vector<TEventRec> merged;
-  merged.reserve(items_.size() + events.size());
-  std::merge(std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()),
-             std::make_move_iterator(items_.begin()), std::make_move_iterator(items_.end()), std::back_inserter(merged),
-             byTime);
-  items_ = std::move(merged);
+  if (tableOnly_) {
+    std::vector<TTableEvent> compact(events.begin(), events.end());
+    events = {};
+    MergeByTime(table_, std::move(compact));
+  } else {
+    MergeByTime(items_, std::move(events));
+  }
   charge_.Add(charged.Bytes());
   charged.Reset();
 }
@@ -50,6 +84,8 @@ void TEventCollection::InsertAll(std::vector<TEventRec> events, platform::Budget
 void TEventCollection::Clear() {
   items_.clear();
   items_.shrink_to_fit();
+  table_.clear();
+  table_.shrink_to_fit();
   charge_.Reset();
 }
 
@@ -100,10 +136,13 @@ void TableMoment(Real mjd, std::int16_t& day, std::int16_t& month, std::int16_t&
   astro::MjdToCalendar(dayStart, day, month, year, hour);
 }
 
-std::string EventLine(const TEventRec& e) {
+namespace {
+
+std::string EventLineOf(Real time, const std::string& phenomenon, Real posAngle, Real altitude, Real coeffA,
+                        Real coeffB, Real mag, const std::string& star) {
   std::int16_t day, month, year;
   std::int32_t secondOfDay;
-  TableMoment(e.Time, day, month, year, secondOfDay);
+  TableMoment(time, day, month, year, secondOfDay);
   std::string line;
   line += astro::IntToText(day, 4);
   line += ".";
@@ -113,35 +152,52 @@ std::string EventLine(const TEventRec& e) {
   line += "  ";
   line += astro::WholeSecondsToText(secondOfDay);
   line += "    ";
-  line += e.Phenomenon;
+  line += phenomenon;
   line += "  ";
-  line += astro::IntToText(RoundHalfUp(e.PosAngle), 5);
-  line += astro::IntToText(RoundHalfUp(e.Altitude), 6);
-  line += astro::RealToText(e.CoeffA, 8, 1);
-  line += astro::RealToText(e.CoeffB, 6, 1);
+  line += astro::IntToText(RoundHalfUp(posAngle), 5);
+  line += astro::IntToText(RoundHalfUp(altitude), 6);
+  line += astro::RealToText(coeffA, 8, 1);
+  line += astro::RealToText(coeffB, 6, 1);
   line += " ";
-  line += astro::RealToText(e.Mag, 5, 1);
+  line += astro::RealToText(mag, 5, 1);
   line += "  ";
-  line += e.Star;
+  line += star;
   return line;
+}
+
+// The line of `event` as the mode wants it.
+template <typename Rec>
+void AddEventLine(OutputMode mode, const Rec& event, TLineCollection& lines, std::string& fileText) {
+  switch (mode) {
+    case OutputMode::Window:
+      lines.Append(EventLine(event));
+      break;
+    case OutputMode::File:
+      fileText += platform::Utf8ToCp866(EventLine(event));
+      fileText += "\r\n";
+      break;
+    case OutputMode::Nowhere:
+      break;
+  }
+}
+
+}  // namespace
+
+std::string EventLine(const TEventRec& e) {
+  return EventLineOf(e.Time, e.Phenomenon, e.PosAngle, e.Altitude, e.CoeffA, e.CoeffB, e.Mag, e.Star);
+}
+
+std::string EventLine(const TTableEvent& e) {
+  static const std::string disappearance = kDisappearance, reappearance = kReappearance;
+  return EventLineOf(e.Time, e.Disappearance ? disappearance : reappearance, e.PosAngle, e.Altitude, e.CoeffA,
+                     e.CoeffB, e.Mag, e.Star);
 }
 
 void BuildResultsTable(OutputMode mode, const std::string& placeName, int methodIndex, TEventCollection& events,
                        TLineCollection& lines, std::string& fileText) {
   AddTableHeader(lines, placeName, methodIndex);
-  for (const TEventRec& event : events.Items()) {
-    switch (mode) {
-      case OutputMode::Window:
-        lines.Append(EventLine(event));
-        break;
-      case OutputMode::File:
-        fileText += platform::Utf8ToCp866(EventLine(event));
-        fileText += "\r\n";
-        break;
-      case OutputMode::Nowhere:
-        break;
-    }
-  }
+  for (const TEventRec& event : events.Items()) AddEventLine(mode, event, lines, fileText);
+  for (const TTableEvent& event : events.TableItems()) AddEventLine(mode, event, lines, fileText);
   lines.Append(std::string(6, ' '));
   events.Clear();
 }

@@ -34,22 +34,41 @@ struct TEventRec {
 
 inline constexpr std::size_t kEventRecordBytes = 10 + 7 + 5 * 6 + 16 + 8;
 
+// What a table line and the order of the table need of a contact, without
+// its circumstances: about a fifth of a TEventRec, for runs that print only
+// the table. The five middle values are 6-byte reals, which a double holds
+// exactly.
+struct TTableEvent {
+  explicit TTableEvent(const TEventRec& event);
+  Real Time;
+  std::string Star;
+  double PosAngle, Altitude, CoeffA, CoeffB, Mag;
+  bool Disappearance;
+};
+
 // Events in ascending time; an event at the time of others comes before them.
+// A collection for the table only keeps each event as a TTableEvent: its
+// Items() stay empty and TableItems() hold the events.
 class TEventCollection {
  public:
-  explicit TEventCollection(platform::HeapBudget* budget = nullptr) : charge_(budget, 0) {}
+  explicit TEventCollection(platform::HeapBudget* budget = nullptr, bool tableOnly = false)
+      : charge_(budget, 0), tableOnly_(tableOnly) {}
   void Insert(TEventRec event);
   // The same as inserting each of `events` in its order, in O(n log n); the
   // budget was charged for them already (`charged` bytes move to this
   // collection).
   void InsertAll(std::vector<TEventRec> events, platform::BudgetCharge& charged);
   const std::vector<TEventRec>& Items() const { return items_; }
-  std::size_t Count() const { return items_.size(); }
+  const std::vector<TTableEvent>& TableItems() const { return table_; }
+  bool TableOnly() const { return tableOnly_; }
+  std::size_t Count() const { return tableOnly_ ? table_.size() : items_.size(); }
   void Clear();
 
  private:
   std::vector<TEventRec> items_;
+  std::vector<TTableEvent> table_;
   platform::BudgetCharge charge_;
+  bool tableOnly_ = false;
 };
 
 // Text lines of a table; an empty line stands for a blank one.
@@ -83,6 +102,7 @@ void TableMoment(Real mjd, std::int16_t& day, std::int16_t& month, std::int16_t&
 
 // One event line of the table.
 std::string EventLine(const TEventRec& event);
+std::string EventLine(const TTableEvent& event);
 
 enum class OutputMode : std::uint8_t { Window = 0, File = 1, Nowhere = 2 };
 

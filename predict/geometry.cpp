@@ -265,8 +265,8 @@ namespace {
 
 // Sine and cosine in double precision for the bounds below, whose margins
 // are far wider than its rounding (the extended ones are slow).
-Real SinBound(Real degrees) { return std::sin(static_cast<double>(degrees) * (3.14159265358979323846 / 180)); }
-Real CosBound(Real degrees) { return std::cos(static_cast<double>(degrees) * (3.14159265358979323846 / 180)); }
+Real SinBound(Real degrees) { return std::sin(static_cast<double>(degrees) * (static_cast<double>(astro::kPi) / 180)); }
+Real CosBound(Real degrees) { return std::cos(static_cast<double>(degrees) * (static_cast<double>(astro::kPi) / 180)); }
 
 // The largest cosine of an angle that runs over [from, from + width]
 // degrees (width below 360), and the smallest.
@@ -329,7 +329,7 @@ bool ScanCanFindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real 
   };
   // The observer's hour angle at the windows' centres, by turning a step
   // of half an hour at a time (rounding far below the slack).
-  constexpr Real kRad = 3.14159265358979323846264338327950288L / 180;
+  constexpr Real kRad = astro::kPi / 180;
   const Real step = 0.5L * kSiderealRate * 15;                // degrees a window
   const Real half = 0.25L * kSiderealRate * 15 * kRad * 1.0001L;  // |change of sin, cos| within a window
   Real sh = SinBound(ctx.HourAngle(-2.25L)), ch = CosBound(ctx.HourAngle(-2.25L));

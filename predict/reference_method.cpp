@@ -10,7 +10,7 @@ namespace predict {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = static_cast<double>(astro::kPi);
 constexpr double kDeg = kPi / 180;
 constexpr double kHour = 1.0 / 24;               // days
 constexpr double kSearchHalfWidth = 3 * kHour;   // contacts looked for around the conjunction
@@ -28,7 +28,7 @@ constexpr double kMinutesPerDay = 1440;
 
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-double JdOfT(Real t) { return static_cast<double>(t * astro::kDaysPerCentury + astro::kMjdJ2000) + 2400000.5; }
+double JdOfT(Real t) { return static_cast<double>(astro::TToMjd(t)) + static_cast<double>(astro::kJdMinusMjd); }
 
 // Chebyshev nodes and coefficients of degree N on [-1, 1].
 template <int N>

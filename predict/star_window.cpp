@@ -12,7 +12,7 @@ constexpr Real kPieceDays = 0.25L;            // the Moon's path is bounded a qu
 constexpr Real kBetweenSamples = 0.05L;       // degrees
 constexpr Real kOtherMoon = 0.05L;            // degrees
 constexpr Real kDistanceSlack = 0.1L;         // Earth radii
-constexpr Real kDegrees = 180 / 3.14159265358979323846264338327950288L;
+constexpr Real kDegrees = 180 / astro::kPi;
 
 Real AsinDeg(Real x) { return x >= 1 ? 90 : std::asin(x) * kDegrees; }
 

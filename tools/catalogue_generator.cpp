@@ -7,11 +7,13 @@
 #include <fstream>
 #include <random>
 
+#include "astro/constants.h"
+
 namespace tools {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = static_cast<double>(astro::kPi);
 constexpr double kObliquity = 23.4392911 * kPi / 180;  // J2000
 // Star counts grow about 10^(0.45 m) with magnitude m in these ranges.
 constexpr double kCountSlope = 0.45;

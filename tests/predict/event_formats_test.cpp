@@ -73,6 +73,20 @@ TEST(EventFormats, RowsCarryTheSameFieldsInTheSameOrder) {
   }
 }
 
+// The ET - UT of a row is the one the run used, so that the run can be made
+// again from it: one decimal, more when --delta-t gave more (69.25 is
+// neither 69.2 nor 69.3).
+TEST(EventFormats, TheEtMinusUtOfARowIsTheOneUsed) {
+  TEventRec e(Mjd(2027, 1, 2, 2.29L), 145.04L, 6.62L, 0.31L, 0.12L, 6.9L, kDisappearance, "A");
+  const std::vector<std::pair<Real, std::string>> cases = {
+      {69, "69.0"}, {68.8L, "68.8"}, {69.25L, "69.25"}, {-3.125L, "-3.125"}, {0.05L, "0.05"}};
+  for (const auto& [deltaT, shown] : cases) {
+    const RowContext ctx{"P", 1, 2, "reference", deltaT};
+    EXPECT_NE(CsvRow(ctx, e).find(",reference," + shown + ",A,"), std::string::npos) << CsvRow(ctx, e);
+    EXPECT_NE(JsonRow(ctx, e).find("\"delta_t\": " + shown + ","), std::string::npos) << JsonRow(ctx, e);
+  }
+}
+
 TEST(EventFormats, IcsLinesFoldAt75OctetsWithoutCuttingACharacter) {
   std::string line = "DESCRIPTION:";
   for (int i = 0; i < 40; ++i) line += "Покрытие ";

@@ -77,6 +77,46 @@ TEST(EventCollection, TimeOrderAndEqualTimes) {
   EXPECT_EQ(events.Items()[2].Star, " b");
 }
 
+TEST(ResultsTable, TableOnlyCollectionGivesTheSameLines) {
+  // Values on the rounding edges of the columns, a Cyrillic star name, equal
+  // times inserted one by one and all at once: the compact events of a
+  // table-only collection give the lines and the order of the full records.
+  std::vector<TEventRec> recs;
+  const Real edges[] = {0.05L, -0.05L, 0.25L, 1.15L, -2.45L, 359.5L, 12345.65L, 7.35L};
+  for (int k = 0; k < 8; ++k) {
+    recs.emplace_back(61000.25L + (k % 3) * 0.0000057870L + k * 1e-9L, edges[k], edges[7 - k], edges[k], -edges[k],
+                      edges[(k + 3) % 8], k % 2 ? kReappearance : kDisappearance,
+                      k % 4 ? " J000011-002137" : " Альдебаран звезда");
+  }
+  recs.emplace_back(61000.25L, 10, 20, 1, 2, 3, kDisappearance, " same time A");
+  recs.emplace_back(61000.25L, 10, 20, 1, 2, 3, kDisappearance, " same time B");
+  for (OutputMode mode : {OutputMode::Window, OutputMode::File}) {
+    std::string texts[2];
+    std::vector<std::string> lines[2];
+    for (int tableOnly = 0; tableOnly < 2; ++tableOnly) {
+      platform::HeapBudget budget;
+      TEventCollection events(&budget, tableOnly == 1);
+      for (std::size_t k = 0; k < 4; ++k) events.Insert(recs[k]);
+      platform::BudgetCharge charge(&budget, (recs.size() - 4) * kEventRecordBytes);
+      events.InsertAll(std::vector<TEventRec>(recs.begin() + 4, recs.end()), charge);
+      EXPECT_EQ(events.Count(), recs.size());
+      EXPECT_EQ(events.TableOnly() ? events.Items().size() : events.TableItems().size(), 0u);
+      TLineCollection table(&budget);
+      BuildResultsTable(mode, "Москва", 1, events, table, texts[tableOnly]);
+      EXPECT_EQ(events.Count(), 0u);
+      lines[tableOnly] = table.Lines();
+    }
+    EXPECT_EQ(lines[1], lines[0]);
+    EXPECT_EQ(texts[1], texts[0]);
+    if (mode == OutputMode::Window) {
+      ASSERT_EQ(lines[0].size(), recs.size() + 5);
+      EXPECT_NE(std::find_if(lines[0].begin(), lines[0].end(),
+                             [](const std::string& l) { return l.find("Альдебаран") != std::string::npos; }),
+                lines[0].end());
+    }
+  }
+}
+
 TEST(ResultsTable, ThreeModes) {
   for (OutputMode mode : {OutputMode::Window, OutputMode::File, OutputMode::Nowhere}) {
     platform::HeapBudget budget;

@@ -145,6 +145,47 @@ TEST(Scale, ThreadsGiveTheTableOfOneThreadWithEqualTimesInOrder) {
   for (std::size_t k = 1; k < tables.size(); ++k) EXPECT_EQ(tables[k], tables[0]) << k;
 }
 
+TEST(Scale, TableOnlyEventsChangeNoTable) {
+  // tarvin-predict keeps only what the table needs of each event when it
+  // prints the table alone: the tables of every method over a year, and of
+  // equal times over passes and threads, are those of the full records.
+  for (int accuracy = 0; accuracy <= kReferenceMethod; ++accuracy) {
+    RunInput in = MoscowYear(accuracy);
+    const RunResult full = Calculate(in);
+    in.KeepEvents = false;
+    const RunResult compact = Calculate(in);
+    EXPECT_GT(full.occulted, 300) << accuracy;
+    EXPECT_EQ(compact.occulted, full.occulted) << accuracy;
+    EXPECT_EQ(compact.table, full.table) << accuracy;
+  }
+  const std::string path = TempFile("table-only.dat");
+  {
+    // Each star twice under other names: events at equal times.
+    std::ifstream src(std::string(TARVIN_SOURCE_DIR) + "/data/tarvin.dat", std::ios::binary);
+    std::ofstream out(path, std::ios::binary);
+    std::string line;
+    std::getline(src, line);
+    out << line << "\n";
+    while (std::getline(src, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.size() < 52) continue;
+      for (const char* tag : {" A", " B"}) out << line.substr(0, 52) << tag << line.substr(52, 12) << "\n";
+    }
+  }
+  RunInput in = MoscowYear(1);
+  in.CataloguePath = path;
+  in.Limits.StarCap = 5000;
+  in.Threads = 1;
+  const RunResult full = Calculate(in);
+  in.KeepEvents = false;
+  in.Threads = 3;
+  const RunResult compact = Calculate(in);
+  std::filesystem::remove(path);
+  EXPECT_GT(full.passes, 1);
+  ASSERT_NE(full.table.find(" B"), std::string::npos);
+  EXPECT_EQ(compact.table, full.table);
+}
+
 TEST(Scale, TwentyPlacesInOneRunGiveTheTablesOfTwentyRuns) {
   RunInput many = Moscow2027(3, 8, 31, 3);
   // Places from the far south to the far north, east and west, one twice.
