@@ -70,6 +70,22 @@ std::string TempFile(const std::string& name) {
       .string();
 }
 
+// The default catalogue with every star once for each tag, the tag added to
+// its name: the copies' events fall at equal times.
+void WriteRenamedCopies(const std::string& path, std::initializer_list<const char*> tags) {
+  std::ifstream src(std::string(TARVIN_SOURCE_DIR) + "/data/tarvin.dat", std::ios::binary);
+  std::ofstream out(path, std::ios::binary);
+  std::string line;
+  std::getline(src, line);
+  out << line << "\n";
+  while (std::getline(src, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() < 52) continue;
+    const std::string fields = line.substr(0, 52);
+    for (const char* tag : tags) out << fields << tag << line.substr(52, 12) << "\n";
+  }
+}
+
 TEST(Scale, SkipChangesNoTableOfTheDefaultCatalogueInAnyMethod) {
   for (int accuracy = 0; accuracy <= kReferenceMethod; ++accuracy) {
     RunInput in = MoscowYear(accuracy);
@@ -110,19 +126,7 @@ TEST(Scale, ThreadsGiveTheTableOfOneThreadWithEqualTimesInOrder) {
   // Every star of the catalogue three times under other names: their events
   // fall at equal times, and a table keeps them in the order of one thread.
   const std::string path = TempFile("triples.dat");
-  {
-    std::ifstream src(std::string(TARVIN_SOURCE_DIR) + "/data/tarvin.dat", std::ios::binary);
-    std::ofstream out(path, std::ios::binary);
-    std::string line;
-    std::getline(src, line);
-    out << line << "\n";
-    while (std::getline(src, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.size() < 52) continue;
-      const std::string fields = line.substr(0, 52);
-      for (const char* tag : {" A", " B", " C"}) out << fields << tag << line.substr(52, 12) << "\n";
-    }
-  }
+  WriteRenamedCopies(path, {" A", " B", " C"});
   RunInput in = MoscowYear(1);
   in.CataloguePath = path;
   in.Limits.StarCap = 5000;  // a few passes as well
@@ -158,20 +162,9 @@ TEST(Scale, TableOnlyEventsChangeNoTable) {
     EXPECT_EQ(compact.occulted, full.occulted) << accuracy;
     EXPECT_EQ(compact.table, full.table) << accuracy;
   }
+  // Each star twice under other names: events at equal times.
   const std::string path = TempFile("table-only.dat");
-  {
-    // Each star twice under other names: events at equal times.
-    std::ifstream src(std::string(TARVIN_SOURCE_DIR) + "/data/tarvin.dat", std::ios::binary);
-    std::ofstream out(path, std::ios::binary);
-    std::string line;
-    std::getline(src, line);
-    out << line << "\n";
-    while (std::getline(src, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.size() < 52) continue;
-      for (const char* tag : {" A", " B"}) out << line.substr(0, 52) << tag << line.substr(52, 12) << "\n";
-    }
-  }
+  WriteRenamedCopies(path, {" A", " B"});
   RunInput in = MoscowYear(1);
   in.CataloguePath = path;
   in.Limits.StarCap = 5000;
