@@ -126,6 +126,7 @@ Dialog::~Dialog() {
     for (auto* r : c->Radios.Buttons) ForgetWidget(r);
   }
   delete impl_->Window;
+  if (impl_->FrontWindow && Screen() && Screen()->Modal.empty()) BringToFront(impl_->FrontWindow);
 }
 
 InputLine Dialog::AddInputLine(Rect r, std::size_t maxLength, HelpCtx help) {
@@ -256,6 +257,10 @@ Command Dialog::Execute() {
     if (target) target->setFocus();
   }
   ScreenState& s = *Screen();
+  if (s.Modal.empty()) {
+    const std::vector<fc::FWindow*> windows = DesktopWindows();
+    impl_->FrontWindow = windows.empty() ? nullptr : windows.back();
+  }
   w->Result = cmCancel;
   w->Running = true;
   s.Modal.push_back(w);

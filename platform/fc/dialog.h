@@ -75,6 +75,9 @@ struct Dialog::Impl {
   std::vector<std::unique_ptr<ControlPart>> Controls;
   ControlPart* FirstFocusable = nullptr;
   ControlPart* FocusAtStart = nullptr;
+  // The front desktop window when the dialog ran, brought back to the front
+  // once the dialog is gone.
+  fc::FWindow* FrontWindow = nullptr;
   ControlPart& Add(ControlPart::Type type, fc::FWidget* widget, bool focusable);
 };
 

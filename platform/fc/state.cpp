@@ -309,6 +309,15 @@ void NextWindow(bool previous) {
   RepaintScreen();
 }
 
+void BringToFront(fc::FWindow* w) {
+  const std::vector<fc::FWindow*> windows = DesktopWindows();
+  if (windows.empty() || std::find(windows.begin(), windows.end(), w) == windows.end()) return;
+  if (windows.back() == w && fc::FWindow::getActiveWindow() == w) return;
+  fc::FWindow::raiseWindow(w);
+  Activate(w);
+  RepaintScreen();
+}
+
 bool TakeDragKey(fc::FKeyEvent* ev) {
   if (!DragKey(ev->key())) return false;
   ev->accept();

@@ -151,6 +151,11 @@ void ToggleZoom(fc::FWindow* w);
 // Next brings the back-most window to the front, Previous puts the front
 // one behind all others.
 void NextWindow(bool previous);
+// A desktop window that a closed dialog had in front: the toolkit makes
+// another window active when a dialog goes (the first of its list after two
+// dialogs in turn), so the window is put in front and made active again
+// when it is still open and no longer in front.
+void BringToFront(fc::FWindow* w);
 bool IsDragging();
 bool DragKey(fc::FKey key);
 // DragKey for a key event, accepted when taken.

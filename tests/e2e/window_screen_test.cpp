@@ -174,6 +174,28 @@ TEST(WindowScreen, TiledTitleBarsKeepTheNumberOffTheTitle) {
   })) << s.Text();
 }
 
+TEST(WindowScreen, TheFrontWindowStaysInFrontAfterTwoDialogsInTurn) {
+  Screen s("win-front");
+  StartAndClose(s);
+  RunFor(s, "Gre", "Greenvitch");
+  RunFor(s, "Мос", "Москва");
+  // The period dialog, then the ET - UT question cancelled: Москва (2)
+  // stays the front window, Greenvitch (1) behind it.
+  s.Keys({"F9"});
+  TypePeriod(s, "2010", "1", "1", "2010", "1", "31");
+  ASSERT_TRUE(s.WaitFor("Уточните разность")) << s.Text();
+  s.Keys({"Escape"});
+  EXPECT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
+    return !Has(Joined(r), "Уточните разность") && Has(r[1], "Greenvitch /") && StartsWith(r[2], "┌ -") &&
+           Has(r[2], "Москва /") && Has(r[24], "F2 Save");
+  })) << s.Text();
+  // A third run: cascaded in the order the windows were opened.
+  RunFor(s, "Киев", "Киев");
+  EXPECT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
+    return Has(r[1], "Greenvitch /") && Has(r[2], "Москва /") && Has(r[3], "Киев /");
+  })) << s.Text();
+}
+
 TEST(WindowScreen, NextAndPreviousBringTheWindowsForward) {
   Screen s("win-next");
   StartAndClose(s);
