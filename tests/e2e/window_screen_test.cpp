@@ -81,6 +81,16 @@ bool BottomFrameAbove(const std::vector<std::string>& rows, std::size_t statusRo
   return StartsWith(bottom, "└") && bar && Has(bottom, "┘") && !Has(bottom, ".198");
 }
 
+// Runs for Greenvitch and Москва, then Windows, Tile.
+void TwoRunsTiled(Screen& s) {
+  StartAndClose(s);
+  RunFor(s, "Gre", "Greenvitch");
+  RunFor(s, "Мос", "Москва");
+  s.Keys({"M-w"});
+  ASSERT_TRUE(s.WaitFor("Cascade")) << s.Text();
+  s.Keys({"Up", "Up", "Enter"});
+}
+
 TEST(WindowScreen, TwoRunsAreCascadedOnTheScreenAtOnce) {
   Screen s("win-cascade");
   StartAndClose(s);
@@ -102,13 +112,8 @@ TEST(WindowScreen, TwoRunsAreCascadedOnTheScreenAtOnce) {
 TEST(WindowScreen, TileCloseAndBoxesOverAWindow) {
   // Results file name with a wildcard: F2 asks for the name first.
   Screen s("win-tile", "tarvin.dat\r\n2\r\n1\r\n*.res\r\n1\r\n0\r\n");
-  StartAndClose(s);
-  RunFor(s, "Gre", "Greenvitch");
-  RunFor(s, "Мос", "Москва");
+  TwoRunsTiled(s);
   // Windows, Tile: side by side, and nothing of the menu left behind.
-  s.Keys({"M-w"});
-  ASSERT_TRUE(s.WaitFor("Cascade")) << s.Text();
-  s.Keys({"Up", "Up", "Enter"});
   ASSERT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
     return StartsWith(r[1], " -") && Has(Cells(r[1], 40), " -") && StartsWith(r[2], "┌") &&
            StartsWith(Cells(r[2], 40), "┌") && StartsWith(r[23], "└") && StartsWith(Cells(r[23], 40), "└");
@@ -155,12 +160,7 @@ bool TitleBarReads(const std::string& bar, const std::string& title, int number)
 
 TEST(WindowScreen, TiledTitleBarsKeepTheNumberOffTheTitle) {
   Screen s("win-titles");
-  StartAndClose(s);
-  RunFor(s, "Gre", "Greenvitch");
-  RunFor(s, "Мос", "Москва");
-  s.Keys({"M-w"});
-  ASSERT_TRUE(s.WaitFor("Cascade")) << s.Text();
-  s.Keys({"Up", "Up", "Enter"});
+  TwoRunsTiled(s);
   // Two windows of 40 columns: each title bar names its own place as far as
   // it can, and its number stands apart.
   EXPECT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
