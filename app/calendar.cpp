@@ -10,9 +10,8 @@ namespace app {
 
 namespace {
 
-const char* const kMonthNames[] = {"Январь    ", "Февраль   ", "Март      ", "Апрель    ",
-                                   "Май       ", "Июнь      ", "Июль      ", "Август    ",
-                                   "Сентябрь  ", "Октябрь   ", "Ноябрь    ", "Декабрь   "};
+const char* const kMonthNames[] = {"Январь    ", "Февраль   ", "Март      ", "Апрель    ", "Май       ", "Июнь      ",
+                                   "Июль      ", "Август    ", "Сентябрь  ", "Октябрь   ", "Ноябрь    ", "Декабрь   "};
 
 std::tm Today() {
   const std::time_t now = std::time(nullptr);
@@ -32,8 +31,7 @@ int WeekdayOf(int day, int month, int year) {
   if (month < 3) {
     month += 10;
     year -= 1;
-  }
-  else month -= 2;
+  } else month -= 2;
   const int century = year / 100;
   const int yy = year % 100;
   int w = ((26 * month - 2) / 10 + day + yy + yy / 4 + century / 4 - 2 * century) % 7;
@@ -76,8 +74,7 @@ void TDatePicker::Click(int x, int y) {
       ShownMonth = 1;
       ++ShownYear;
     }
-  }
-  else if (x == 18) {
+  } else if (x == 18) {
     if (--ShownMonth < 1) {
       ShownMonth = 12;
       --ShownYear;

@@ -23,9 +23,9 @@ struct CliOptions {
   std::optional<Real> LonEast, Lat;  // decimal degrees, east and north positive
   std::string Name;                  // title for --lon/--lat
   CliDate From, To;
-  int MagIndex = 2;       // --mag 7
-  int MagTenths = 70;     // --mag: the limit in tenths of a magnitude, 50 to 160
-  int AccuracyIndex = 3;  // --method reference (predict::kReferenceMethod)
+  int MagIndex = 2;                  // --mag 7
+  int MagTenths = 70;                // --mag: the limit in tenths of a magnitude, 50 to 160
+  int AccuracyIndex = 3;             // --method reference (predict::kReferenceMethod)
   std::optional<Real> HeightMetres;  // --height, the reference method only
   std::optional<Real> DeltaT;
   std::optional<std::string> Catalogue;

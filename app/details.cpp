@@ -93,7 +93,8 @@ std::vector<std::string> MoonDiscPicture(const TEventRec& e) {
   int rowD, colD, rowR, colR;
   MarkCell(paD, rowD, colD);
   MarkCell(paR, rowR, colR);
-  if (c.Known || disappearance) cells[static_cast<std::size_t>(rowD)][static_cast<std::size_t>(colD)] = std::string(1, kDisappearanceMark);
+  if (c.Known || disappearance)
+    cells[static_cast<std::size_t>(rowD)][static_cast<std::size_t>(colD)] = std::string(1, kDisappearanceMark);
   if (c.Known || !disappearance) {
     // A graze puts both marks into one cell: the reappearance goes beside it.
     if (c.Known && rowR == rowD && colR == colD) colR += colR < kCentreColumn ? -1 : 1;
@@ -132,8 +133,8 @@ std::vector<std::string> DetailsText(const std::vector<TEventRec>& events, std::
   lines.push_back(Row("Элонгация", Degrees(c.Elongation)));
   lines.push_back(Row("Фаза", (c.Illuminated > 0 ? "+" : "") + FixedText(c.Illuminated, 1) + " %" +
                                   (c.Illuminated > 0 ? " (растет)" : " (убывает)")));
-  lines.push_back(Row("Край", std::string(c.ContactLimb == predict::Limb::Bright ? "светлый" : "темный") +
-                                  ", CA " + Degrees(c.CuspAngle) + " " + c.Cusp));
+  lines.push_back(Row("Край", std::string(c.ContactLimb == predict::Limb::Bright ? "светлый" : "темный") + ", CA " +
+                                  Degrees(c.CuspAngle) + " " + c.Cusp));
   lines.push_back(Row("Видимое место", "α " + Trimmed(astro::AngleToText(c.StarRa / 15, 1)) + "  δ " +
                                            Trimmed(astro::AngleToText(c.StarDec, 0))));
   lines.push_back(Row("Глубина", FixedText(c.Depth * 100, 1) + " % радиуса Луны"));

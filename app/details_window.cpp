@@ -22,9 +22,9 @@ void DetailsWindow::Show(std::optional<std::size_t> index) {
   }
   platform::ui::InfoWindow::Handlers h;
   h.OnStep = [this](int step) { Step(step); };
-  window_ = std::make_unique<platform::ui::InfoWindow>("Обстоятельства явления / окно " + std::to_string(number_),
-                                                       kDetailsWidth, kDetailsHeight, Content(), hcDetails,
-                                                       std::move(h));
+  window_ =
+      std::make_unique<platform::ui::InfoWindow>("Обстоятельства явления / окно " + std::to_string(number_),
+                                                 kDetailsWidth, kDetailsHeight, Content(), hcDetails, std::move(h));
 }
 
 void DetailsWindow::Step(int delta) {

@@ -126,13 +126,11 @@ std::optional<PeriodChoice> PeriodDialog::Run() {
   if (c == cmOK) {
     for (std::size_t i = 0; i < dates_.size(); ++i) texts_[i] = dates_[i].Text();
     typed = PeriodFromTexts(texts_);
-  }
-  else if (c == cmYes) {
+  } else if (c == cmYes) {
     const std::optional<PickedDays> picked = CalendarsDialog(hcCalendars, days_).Run();
     if (!picked) return std::nullopt;
     typed = predict::PeriodFromDays(picked->Start, picked->End);
-  }
-  else return std::nullopt;
+  } else return std::nullopt;
 
   switch (predict::CheckPeriodYears(typed.StartYear, typed.EndYear)) {
     case predict::YearCheck::OutOfRange:

@@ -12,8 +12,8 @@
 
 #include "app/app_tables.h"
 #include "app/calendar.h"
-#include "predict/period.h"
 #include "platform/ui.h"
+#include "predict/period.h"
 
 namespace app {
 

@@ -14,9 +14,9 @@ namespace app {
 
 // An observing place read from its line.
 struct Place {
-  std::string Name;     // 21 characters, trailing blanks kept
-  Real Longitude = 0;   // degrees, positive west
-  Real Latitude = 0;    // degrees, positive north
+  std::string Name;    // 21 characters, trailing blanks kept
+  Real Longitude = 0;  // degrees, positive west
+  Real Latitude = 0;   // degrees, positive north
 };
 
 class PlaceDialog {

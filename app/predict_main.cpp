@@ -18,10 +18,10 @@
 #include "app/places.h"
 #include "app/sites.h"
 #include "astro/textformat.h"
+#include "astro/transforms.h"
 #include "moon/lunarfit.h"
 #include "platform/files.h"
 #include "platform/heapbudget.h"
-#include "astro/transforms.h"
 #include "predict/engine.h"
 #include "predict/event_formats.h"
 #include "predict/period.h"
@@ -29,8 +29,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using predict::MessageKind;
 using astro::Real;
+using predict::MessageKind;
 
 class ConsoleObserver : public predict::RunObserver {
  public:
@@ -125,11 +125,8 @@ std::string FormatEvents(app::OutputFormat format, const std::vector<predict::Ro
       for (std::size_t p = 0; p < contexts.size(); ++p)
         for (const predict::TEventRec& e : events[p]) out += predict::JsonRow(contexts[p], e);
       break;
-    case app::OutputFormat::Ics:
-      out = predict::IcsCalendar(contexts, events, CalendarStamp());
-      break;
-    case app::OutputFormat::Table:
-      break;
+    case app::OutputFormat::Ics: out = predict::IcsCalendar(contexts, events, CalendarStamp()); break;
+    case app::OutputFormat::Table: break;
   }
   return out;
 }
@@ -199,12 +196,11 @@ int main(int argc, char** argv) {
     case predict::YearCheck::NotGuaranteed:
       std::cerr << "tarvin-predict: Внимание ! Точность расчетов НЕ ГАРАНТИРУЕТСЯ ! (years outside 1900 to 2100)\n";
       break;
-    case predict::YearCheck::Ok:
-      break;
+    case predict::YearCheck::Ok: break;
   }
   const auto s16 = [](int v) { return static_cast<std::int16_t>(v); };
   const predict::Period period = predict::PeriodFromDates(s16(from.Year), s16(from.Month), s16(from.Day), s16(to.Year),
-                                                  s16(to.Month), s16(to.Day));
+                                                          s16(to.Month), s16(to.Day));
   input.StartT = period.StartT;
   input.EndT = period.EndT;
   if (options->DeltaT) {
@@ -249,8 +245,8 @@ int main(int argc, char** argv) {
         const auto star = std::find_if(known.begin(), known.end(), named);
         if (star == known.end()) return UsageError("no star '" + wanted + "' in the catalogue " + input.StarFileName);
         if (std::none_of(known.begin(), known.end(), brightEnough))
-          std::cerr << "tarvin-predict: " << predict::TrimPlaceName(star->Name.substr(star->Name.find_first_not_of(' ')))
-                    << " is of "
+          std::cerr << "tarvin-predict: "
+                    << predict::TrimPlaceName(star->Name.substr(star->Name.find_first_not_of(' '))) << " is of "
                     << astro::RealToText(star->Mag, 1, 2) << " mag, fainter than the limit of "
                     << MagText(options->MagTenths) << " mag (--mag)\n";
       }
@@ -259,8 +255,8 @@ int main(int argc, char** argv) {
   }
   input.MagIndex = options->MagIndex;
   input.MagLimit = magLimit;
-  input.Threads = options->Threads > 0 ? options->Threads
-                                       : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  input.Threads =
+      options->Threads > 0 ? options->Threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
   // Larger passes than the interactive program's (about 11 megabytes),
   // and room for the events of many places.
   input.Limits.StarCap = 100000;
@@ -357,4 +353,3 @@ int main(int argc, char** argv) {
   }
   return finish();
 }
-

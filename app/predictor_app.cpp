@@ -38,8 +38,7 @@ TBaseApp::TBaseApp(const char* argv0) : Screen(argv0) {
   h.OnCommand = [this](Command cmd) {
     try {
       return HandleCommand(cmd);
-    }
-    catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc&) {
       OutOfMemory();
       return true;
     }
@@ -81,7 +80,8 @@ void TBaseApp::OutOfMemory() {
 }
 
 void TBaseApp::ReportWriteFailure(const fs::path& file, const std::string& reason) {
-  MessageBox(MessageKind::Error, {Centred("Не удалось записать файл"), Centred(file.filename().string()), Centred(reason)},
+  MessageBox(MessageKind::Error,
+             {Centred("Не удалось записать файл"), Centred(file.filename().string()), Centred(reason)},
              MessageButtons::Ok);
 }
 
@@ -109,8 +109,8 @@ void TBaseApp::Idle() {
 void TBaseApp::Done() {
   SaveConfig();
   if (Settings.ResultsWriteMode == 0) {
-    const Command answer = MessageBox(MessageKind::Warning, {Centred("Может Вы сохраните Ваши"), Centred("результаты ?")},
-                                      MessageButtons::YesNo);
+    const Command answer = MessageBox(
+        MessageKind::Warning, {Centred("Может Вы сохраните Ваши"), Centred("результаты ?")}, MessageButtons::YesNo);
     if (answer == cmYes) Settings.ResultsWriteMode = 1;
   }
   SaveAllResults();

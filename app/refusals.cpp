@@ -17,8 +17,8 @@ std::string Quoted(const std::string& text, std::size_t chars) {
 
 Refusal CoordinateRefusal(const std::string& field, const std::string& text, Real limit, int fractionMode) {
   Real value = 0;
-  const std::string range = "от -" + std::to_string(static_cast<int>(limit)) + " до " +
-                            std::to_string(static_cast<int>(limit)) + " градусов";
+  const std::string range =
+      "от -" + std::to_string(static_cast<int>(limit)) + " до " + std::to_string(static_cast<int>(limit)) + " градусов";
   switch (CheckNewPlaceCoordinate(text, limit, fractionMode, value)) {
     case CoordinateFault::None: return {};
     case CoordinateFault::NotANumber: return {field + ":", Quoted(text, 10) + " - не число;", "нужно число " + range};
@@ -38,7 +38,7 @@ Refusal NewPlaceRefusal(const std::string& longitudeText, const std::string& lat
 }
 
 Refusal PeriodTextsRefusal(const std::array<std::string, 6>& texts) {
-  static const char* const fields[6] = {"Время начала расчета, Год", "Время начала расчета, Месяц",
+  static const char* const fields[6] = {"Время начала расчета, Год",  "Время начала расчета, Месяц",
                                         "Время начала расчета, День", "Время конца расчета, Год",
                                         "Время конца расчета, Месяц", "Время конца расчета, День"};
   for (std::size_t i = 0; i < texts.size(); ++i) {

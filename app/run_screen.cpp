@@ -208,8 +208,7 @@ predict::RunOutcome ScreenRunObserver::Run(const predict::RunInput& input, platf
     // thread, whose command handler reports it.
     try {
       outcome = predict::RunCalculation(input, *this, budget);
-    }
-    catch (...) {
+    } catch (...) {
       failure = std::current_exception();
     }
     SetPhase(Phase::Finished);
@@ -279,13 +278,12 @@ void ScreenRunObserver::ShowProgress() {
   }
   Dialog d({15, 5, 65, 19}, "Покрытия звезд Луной", hcCalculation);
   d.SetNoFrameIcons();
-  const std::string fixed[] = {
-      "     Место наблюдений : " + h.PlaceName,
-      "               широта : " + astro::RealToText(h.Latitude, 6, 2),
-      "              долгота : " + astro::RealToText(h.LongitudeEast, 6, 2),
-      "        Метод расчета : " + h.MethodName,
-      "     Предельный блеск : " + astro::IntToText(h.MagLimit, 1) + " mag",
-      Rule()};
+  const std::string fixed[] = {"     Место наблюдений : " + h.PlaceName,
+                               "               широта : " + astro::RealToText(h.Latitude, 6, 2),
+                               "              долгота : " + astro::RealToText(h.LongitudeEast, 6, 2),
+                               "        Метод расчета : " + h.MethodName,
+                               "     Предельный блеск : " + astro::IntToText(h.MagLimit, 1) + " mag",
+                               Rule()};
   for (int i = 0; i < 6; ++i) d.AddStaticText({3, 1 + i, 47, 2 + i}, fixed[i]);
   const StaticText period = d.AddStaticText({3, 7, 47, 8}, Blanks());
   const StaticText processed = d.AddStaticText({3, 8, 47, 9}, Blanks());
@@ -319,8 +317,7 @@ void ScreenRunObserver::ShowProgress() {
       processed.SetText("         Обработано  звезд : " + astro::IntToText(p.StarCounter, 6));
       occulted.SetText("         Покрывается звезд : " + astro::IntToText(p.OccultedCount, 6));
       bar.SetText(Bar(p.DoneFraction));
-      memory.SetText("          Available memory : " +
-                            BytesText(p.FreeBytes));
+      memory.SetText("          Available memory : " + BytesText(p.FreeBytes));
     }
     return still;
   });

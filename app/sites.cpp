@@ -32,8 +32,8 @@ bool Field(std::string_view text, const char* what, Real low, Real high, Real& v
     return false;
   }
   if (value < low || value > high) {
-    reason = std::string(what) + " " + std::string(text) + " is not between " + astro::RealToText(low, 1, 0) +
-             " and " + astro::RealToText(high, 1, 0);
+    reason = std::string(what) + " " + std::string(text) + " is not between " + astro::RealToText(low, 1, 0) + " and " +
+             astro::RealToText(high, 1, 0);
     return false;
   }
   return true;

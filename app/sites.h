@@ -22,7 +22,7 @@ using astro::Real;
 
 struct SiteEntry {
   std::string Name;
-  Real LonEast = 0;  // degrees, east positive
+  Real LonEast = 0;   // degrees, east positive
   Real Latitude = 0;  // degrees, north positive
   Real Height = 0;    // metres
   int LineNumber = 0;

@@ -65,8 +65,7 @@ const EphemerisFile* MissingEphemerisFile(const std::vector<EphemerisFile>& file
 
 std::vector<std::string> MissingEphemerisMessage(const EphemerisFile& file, const std::string& folder) {
   return {"Нет эфемерид на " + std::to_string(file.FirstYear) + "-" + std::to_string(file.LastYear) + " годы:",
-          "файла " + file.Name + " нет в " + folder + ".",
-          "Установите пакет " + file.Package};
+          "файла " + file.Name + " нет в " + folder + ".", "Установите пакет " + file.Package};
 }
 
 void OpenEphemeris(const std::string& folder) { swe_set_ephe_path(folder.c_str()); }

@@ -4,8 +4,8 @@
 // equinox of date.
 #pragma once
 
-#include <erfam.h>
 #include <erfa.h>
+#include <erfam.h>
 
 namespace astro {
 

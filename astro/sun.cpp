@@ -7,8 +7,8 @@
 namespace astro {
 
 void SunPosition(Real T, Real& RA, Real& Dec) {
-  const Real m = kTwoPi * FracPositive(0.993133L + 99.997361L * T);       // mean anomaly
-  const Real dl = 6893.0L * std::sin(m) + 72.0L * std::sin(2 * m);        // equation of centre, arcsec
+  const Real m = kTwoPi * FracPositive(0.993133L + 99.997361L * T);  // mean anomaly
+  const Real dl = 6893.0L * std::sin(m) + 72.0L * std::sin(2 * m);   // equation of centre, arcsec
   const Real l = kTwoPi * FracPositive(0.7859453L + m / kTwoPi + (6191.2L * T + dl) / kArcsecPerTurn);
   const Real sl = std::sin(l);
   const Real x = std::cos(l);

@@ -42,17 +42,26 @@ std::size_t ScanNumber(std::string_view t, bool allowReal, std::size_t& start, b
   }
   start = i;
   std::size_t digits = 0;
-  while (i < t.size() && IsDigit(t[i])) { ++i; ++digits; }
+  while (i < t.size() && IsDigit(t[i])) {
+    ++i;
+    ++digits;
+  }
   if (allowReal && i < t.size() && t[i] == '.') {
     ++i;
-    while (i < t.size() && IsDigit(t[i])) { ++i; ++digits; }
+    while (i < t.size() && IsDigit(t[i])) {
+      ++i;
+      ++digits;
+    }
   }
   if (digits == 0) return i;  // no digit where one must stand
   if (allowReal && i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
     ++i;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
     std::size_t expDigits = 0;
-    while (i < t.size() && IsDigit(t[i])) { ++i; ++expDigits; }
+    while (i < t.size() && IsDigit(t[i])) {
+      ++i;
+      ++expDigits;
+    }
     if (expDigits == 0) return i;
   }
   return i < t.size() ? i : std::string_view::npos;
@@ -60,9 +69,7 @@ std::size_t ScanNumber(std::string_view t, bool allowReal, std::size_t& start, b
 
 }  // namespace
 
-std::string IntToText(std::int32_t Value, int Width) {
-  return RightAlign(std::to_string(Value), Width);
-}
+std::string IntToText(std::int32_t Value, int Width) { return RightAlign(std::to_string(Value), Width); }
 
 namespace {
 
@@ -75,8 +82,8 @@ constexpr int kReal48Digits = 12;
 // kReal48Digits significant digits, an exact half rounded away from zero.
 std::string FixedFromDecimalForm(Real magnitude, int decimals) {
   char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific,
-                               kReal48Digits - 1);
+  const auto r =
+      std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, kReal48Digits - 1);
   // "d.ddddddddddde+XX": the digits and the power of ten of the first one.
   std::string digits;
   const char* p = buffer;
@@ -139,8 +146,7 @@ namespace {
 // and the seconds' text, padded on the left to its width.
 std::string DmsLayout(const std::string& sign, std::int32_t d, std::int32_t m, const std::string& seconds,
                       int decimals) {
-  const std::string text =
-      sign + IntToText(d, 1) + " " + SpacesToZeros(IntToText(m, 2)) + " " + SpacesToZeros(seconds);
+  const std::string text = sign + IntToText(d, 1) + " " + SpacesToZeros(IntToText(m, 2)) + " " + SpacesToZeros(seconds);
   return PadLeft(text, U' ', decimals > 0 ? decimals + 11 : 10);
 }
 

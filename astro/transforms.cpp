@@ -57,18 +57,24 @@ void CartesianToSpherical(Real X, Real Y, Real Z, Real& R, Real& Theta, Real& Ph
 void PrecessionMatrix(Real T1, Real T2, TMatrix33& M) {
   const Real dt = T2 - T1;
   const Real zeta =
-      ((2306.2181L + (1.39656L - 0.000139L * T1) * T1) + ((0.30188L - 0.000345L * T1) + 0.017998L * dt) * dt) *
-      dt / 3600.0L;
+      ((2306.2181L + (1.39656L - 0.000139L * T1) * T1) + ((0.30188L - 0.000345L * T1) + 0.017998L * dt) * dt) * dt /
+      3600.0L;
   const Real z = zeta + ((0.79280L + 0.000411L * T1) + 0.000205L * dt) * dt * dt / 3600.0L;
   const Real theta =
-      ((2004.3109L - (0.85330L + 0.000217L * T1) * T1) - ((0.42665L + 0.000217L * T1) + 0.041833L * dt) * dt) *
-      dt / 3600.0L;
+      ((2004.3109L - (0.85330L + 0.000217L * T1) * T1) - ((0.42665L + 0.000217L * T1) + 0.041833L * dt) * dt) * dt /
+      3600.0L;
   const Real c1 = CosDeg(z), s1 = SinDeg(z);
   const Real c2 = CosDeg(theta), s2 = SinDeg(theta);
   const Real c3 = CosDeg(zeta), s3 = SinDeg(zeta);
-  M = {-s1 * s3 + c1 * c2 * c3, -s1 * c3 - c1 * c2 * s3, -c1 * s2,
-       c1 * s3 + s1 * c2 * c3,  c1 * c3 - s1 * c2 * s3,  -s1 * s2,
-       s2 * c3,                 -s2 * s3,                c2};
+  M = {-s1 * s3 + c1 * c2 * c3,
+       -s1 * c3 - c1 * c2 * s3,
+       -c1 * s2,
+       c1 * s3 + s1 * c2 * c3,
+       c1 * c3 - s1 * c2 * s3,
+       -s1 * s2,
+       s2 * c3,
+       -s2 * s3,
+       c2};
 }
 
 void MatrixApply(const TMatrix33& M, Real& X, Real& Y, Real& Z) {
@@ -129,8 +135,8 @@ void ApparentStarPlace(const TMatrix33& M, Real VX, Real VY, Real VZ, Real& RA, 
   CartesianToSpherical(x, y, z, r, Dec, RA);
 }
 
-void QuadInterpolate(Real YMinus, Real Y0, Real YPlus, Real& XE, Real& YE, Real& Root1,
-                     Real& Root2, std::int16_t& NRoots) {
+void QuadInterpolate(Real YMinus, Real Y0, Real YPlus, Real& XE, Real& YE, Real& Root1, Real& Root2,
+                     std::int16_t& NRoots) {
   NRoots = 0;
   const Real a = 0.5L * (YMinus + YPlus) - Y0;
   const Real b = 0.5L * (YPlus - YMinus);

@@ -61,7 +61,7 @@ void ApparentStarPlace(const TMatrix33& M, Real VX, Real VY, Real VZ, Real& RA, 
 // outside that range may still be written. When the samples lie on a
 // straight line the extremum is not defined: XE and YE are left at 0 and Y0,
 // and the root of the line is returned when it lies within [-1, 1].
-void QuadInterpolate(Real YMinus, Real Y0, Real YPlus, Real& XE, Real& YE, Real& Root1,
-                     Real& Root2, std::int16_t& NRoots);
+void QuadInterpolate(Real YMinus, Real Y0, Real YPlus, Real& XE, Real& YE, Real& Root1, Real& Root2,
+                     std::int16_t& NRoots);
 
 }  // namespace astro

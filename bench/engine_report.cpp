@@ -6,21 +6,21 @@
 // occultation search, timed in the same run, and the ratio of the two.
 #include <unistd.h>
 
+#include <swephexp.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <swephexp.h>
 #include <string>
 
-#include "predict/period.h"
 #include "astro/transforms.h"
-#include "moon/lunarfit.h"
-#include "predict/engine.h"
 #include "bench/moscow_year.h"
 #include "bench/swe_search.h"
+#include "moon/lunarfit.h"
+#include "predict/engine.h"
+#include "predict/period.h"
 #include "tools/catalogue_generator.h"
 
 namespace {
@@ -74,20 +74,22 @@ double Report(const std::string& label, const std::string& catalogue, int accura
   }
   const auto t3 = Clock::now();
   const double fits = Seconds(t1, t2), places = Seconds(t2, t3);
-  std::printf("%-34s %-8s %9lld star-chunks in %6.3f s: %9.0f star-chunks/s; fits %4.1f%%, apparent places %4.1f%%, "
-              "geometry and the rest %4.1f%%; %d occultations, %d passes (checksum %.3Lg)\n",
-              label.c_str(), predict::MethodName(accuracy), counter.starChunks, total, static_cast<double>(counter.starChunks) / total,
-              100 * fits / total, 100 * places / total, 100 * (total - fits - places) / total, o.OccultedCount,
-              o.Passes, sum);
+  std::printf(
+      "%-34s %-8s %9lld star-chunks in %6.3f s: %9.0f star-chunks/s; fits %4.1f%%, apparent places %4.1f%%, "
+      "geometry and the rest %4.1f%%; %d occultations, %d passes (checksum %.3Lg)\n",
+      label.c_str(), predict::MethodName(accuracy), counter.starChunks, total,
+      static_cast<double>(counter.starChunks) / total, 100 * fits / total, 100 * places / total,
+      100 * (total - fits - places) / total, o.OccultedCount, o.Passes, sum);
   return total;
 }
 
 // The Swiss Ephemeris' search over the same period.
 void SwissReport(const std::string& catalogue, double engineSeconds, const std::filesystem::path& epheDir) {
   const bench::SwissSearch s = bench::RunSwissSearch(catalogue, epheDir);
-  std::printf("Swiss Ephemeris search, same stars and year: %zu stars, %lld tries in %.3f s, %lld occultations seen "
-              "from the place (any altitude, day or night); %.1f times the engine's precise run\n",
-              s.Stars, s.Tries, s.Seconds, s.Found, s.Seconds / engineSeconds);
+  std::printf(
+      "Swiss Ephemeris search, same stars and year: %zu stars, %lld tries in %.3f s, %lld occultations seen "
+      "from the place (any altitude, day or night); %.1f times the engine's precise run\n",
+      s.Stars, s.Tries, s.Seconds, s.Found, s.Seconds / engineSeconds);
 }
 
 std::string GeneratedCatalogue(int stars) {
@@ -107,7 +109,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = std::filesystem::path(argv[0]).parent_path();
   const std::string catalogue = argc > 1 ? argv[1] : (folder / "tarvin.dat").string();
   double seconds[3];
-  for (int accuracy = 0; accuracy < 3; ++accuracy) seconds[accuracy] = Report("default catalogue, year 2027", catalogue, accuracy);
+  for (int accuracy = 0; accuracy < 3; ++accuracy)
+    seconds[accuracy] = Report("default catalogue, year 2027", catalogue, accuracy);
   // The faint catalogue at the same limit: the same stars, found among 13
   // times as many lines.
   const std::string faint = (folder / "zodiac105.dat").string();

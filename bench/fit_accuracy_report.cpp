@@ -42,7 +42,9 @@ Deviation ChunkDeviation(Real start, std::int16_t n) {
 
 int main() {
   const Real start2026 = astro::MjdToT(61040);  // 1 January 2026, 0 h
-  std::printf("order  one chunk (1-11 Jan 2026): RA*cos(Dec)  Dec    dist     | worst chunk of 2026: RA*cos(Dec)  Dec    dist\n");
+  std::printf(
+      "order  one chunk (1-11 Jan 2026): RA*cos(Dec)  Dec    dist     | worst chunk of 2026: RA*cos(Dec)  Dec    "
+      "dist\n");
   for (std::int16_t n : {std::int16_t{4}, std::int16_t{8}, std::int16_t{12}}) {
     const Deviation one = ChunkDeviation(start2026, n);
     Deviation year;

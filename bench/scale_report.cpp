@@ -7,10 +7,10 @@
 // search; and the peak resident memory of a run over two million stars.
 // Moscow, 2027, normal method. Runs tarvin-predict beside it for the
 // command-line figures; `scale_report --quick` leaves out the longest runs.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,8 +47,15 @@ struct Measure {
 Measure Predict(const std::vector<std::string>& args, int repeat = 1) {
   Measure best;
   for (int k = 0; k < repeat; ++k) {
-    std::vector<std::string> all = {(g_folder / "tarvin-predict").string(), "--from", "2027-01-01", "--to",
-                                    "2027-12-31", "--delta-t", "69", "--method", "normal"};
+    std::vector<std::string> all = {(g_folder / "tarvin-predict").string(),
+                                    "--from",
+                                    "2027-01-01",
+                                    "--to",
+                                    "2027-12-31",
+                                    "--delta-t",
+                                    "69",
+                                    "--method",
+                                    "normal"};
     all.insert(all.end(), args.begin(), args.end());
     if (std::find(args.begin(), args.end(), "--sites") == args.end() &&
         std::find(args.begin(), args.end(), "--lon") == args.end()) {
@@ -124,8 +131,10 @@ int main(int argc, char** argv) {
   const double plainOff = Engine(in);
   in.SkipDistantStars = true;
   const double plainOn = Engine(in);
-  std::printf("skip of distant stars, default catalogue to 8 mag, one thread: %.3f s without, %.3f s with: %.1f times "
-              "faster\n", skipOff, skipOn, skipOff / skipOn);
+  std::printf(
+      "skip of distant stars, default catalogue to 8 mag, one thread: %.3f s without, %.3f s with: %.1f times "
+      "faster\n",
+      skipOff, skipOn, skipOff / skipOn);
   std::printf("  the same star by star as the interactive program runs it: %.3f s without, %.3f s with: %.1f times\n\n",
               plainOff, plainOn, plainOff / plainOn);
 
@@ -133,8 +142,8 @@ int main(int argc, char** argv) {
   const Measure base = Predict({"--mag", "8"}, 5);
   const Measure z105 = Predict({"--mag", "10.5", "--catalogue", (g_folder / "zodiac105.dat").string()}, 3);
   std::printf("default catalogue at --mag 8: %.3f s (%ld KB peak)\n", base.seconds, base.maxRssKb);
-  std::printf("zodiac105.dat at --mag 10.5: %.3f s (%ld KB): %.1f times the default (goal: at most 4)\n",
-              z105.seconds, z105.maxRssKb, z105.seconds / base.seconds);
+  std::printf("zodiac105.dat at --mag 10.5: %.3f s (%ld KB): %.1f times the default (goal: at most 4)\n", z105.seconds,
+              z105.maxRssKb, z105.seconds / base.seconds);
   if (!quick) {
     const std::string million = Generated(1000000, "tarvin-scale-bench-1m.dat");
     const Measure m = Predict({"--mag", "12", "--catalogue", million});
@@ -149,13 +158,14 @@ int main(int argc, char** argv) {
         (fs::temp_directory_path() / (std::to_string(::getpid()) + "-tarvin-scale-bench-sites.txt")).string();
     std::ofstream out(sites);
     for (int k = 0; k < 1000; ++k)
-      out << "Place " << k << ", " << -179.5 + 0.359 * k * 7 - 360 * ((k * 7 * 359) / 360000) << ", "
-          << -60 + 0.13 * k << "\n";
+      out << "Place " << k << ", " << -179.5 + 0.359 * k * 7 - 360 * ((k * 7 * 359) / 360000) << ", " << -60 + 0.13 * k
+          << "\n";
     out.close();
     const Measure one = Predict({"--mag", "8", "--lon", "37.5667", "--lat", "55.75"}, 5);
     const Measure many = Predict({"--mag", "8", "--sites", sites}, quick ? 1 : 2);
-    std::printf("\n1,000 places in one run: %.3f s (%ld KB), one place %.3f s: %.1f times one place (goal: at most 50)\n",
-                many.seconds, many.maxRssKb, one.seconds, many.seconds / one.seconds);
+    std::printf(
+        "\n1,000 places in one run: %.3f s (%ld KB), one place %.3f s: %.1f times one place (goal: at most 50)\n",
+        many.seconds, many.maxRssKb, one.seconds, many.seconds / one.seconds);
     fs::remove(sites);
   }
 
@@ -163,8 +173,8 @@ int main(int argc, char** argv) {
   std::printf("\n--threads on zodiac105.dat at --mag 10.5:\n");
   double single = 0;
   for (int t = 1; t <= cores; t = t < cores && t * 2 > cores ? cores : t * 2) {
-    const Measure m = Predict({"--mag", "10.5", "--catalogue", (g_folder / "zodiac105.dat").string(), "--threads",
-                               std::to_string(t)}, 3);
+    const Measure m = Predict(
+        {"--mag", "10.5", "--catalogue", (g_folder / "zodiac105.dat").string(), "--threads", std::to_string(t)}, 3);
     if (t == 1) single = m.seconds;
     std::printf("  %2d threads: %.3f s, speed-up %.2f, %.2f a thread\n", t, m.seconds, single / m.seconds,
                 single / m.seconds / t);
@@ -177,9 +187,10 @@ int main(int argc, char** argv) {
     predict::RunInput one = MoscowYear(dflt);
     one.Threads = 1;
     const double engineOne = Engine(one);
-    std::printf("\nSwiss Ephemeris local search, same %zu stars and year: %.3f s (%lld tries); the engine on one "
-                "thread %.3f s: the search takes %.0f times as long (%.0f times tarvin-predict on every core)\n",
-                swe.Stars, swe.Seconds, swe.Tries, engineOne, swe.Seconds / engineOne, swe.Seconds / base.seconds);
+    std::printf(
+        "\nSwiss Ephemeris local search, same %zu stars and year: %.3f s (%lld tries); the engine on one "
+        "thread %.3f s: the search takes %.0f times as long (%.0f times tarvin-predict on every core)\n",
+        swe.Stars, swe.Seconds, swe.Tries, engineOne, swe.Seconds / engineOne, swe.Seconds / base.seconds);
   }
 
   // 6. Memory with two million stars within the limit.

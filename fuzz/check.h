@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#define CHECK(c)              \
-  do {                        \
-    if (!(c)) std::abort();   \
+#define CHECK(c)            \
+  do {                      \
+    if (!(c)) std::abort(); \
   } while (0)

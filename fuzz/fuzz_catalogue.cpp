@@ -6,10 +6,10 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/check.h"
 #include "platform/heapbudget.h"
 #include "predict/catalogue.h"
 #include "predict/observer.h"
-#include "fuzz/check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

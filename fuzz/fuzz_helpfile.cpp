@@ -3,15 +3,16 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/check.h"
 #include "platform/helpfile.h"
 #include "platform/helpview.h"
-#include "fuzz/check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const platform::HelpFile file(std::string(reinterpret_cast<const char*>(data), size));
   platform::HelpView view(file, [](std::uint16_t) {});
   const int width = size ? 1 + data[0] % 90 : 40;
-  for (const std::uint16_t context : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{3}, std::uint16_t{22}, std::uint16_t{99}, std::uint16_t{100}, std::uint16_t{65535}}) {
+  for (const std::uint16_t context : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{3}, std::uint16_t{22},
+                                      std::uint16_t{99}, std::uint16_t{100}, std::uint16_t{65535}}) {
     view.Show(context);
     const platform::HelpTopic& t = view.Topic();
     std::size_t text = 0;

@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CHECK(scannedInt.Value == n && scannedInt.BadPosition == astro::ConvError);
   if (astro::ConvError == 0) {
     CHECK(astro::TextToInt(astro::IntToText(n, 0)) == n && astro::ConvError == 0);
-  }
-  else CHECK(n == 0);
+  } else CHECK(n == 0);
   astro::ClearConvError();
   const astro::Real r = astro::TextToReal(text);
   const astro::Scanned<astro::Real> scannedReal = astro::ScanReal(text);

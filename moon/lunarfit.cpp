@@ -37,8 +37,8 @@ void CosineTable(Real h1, int upTo, Real* h) {
 
 void SetDiagnosticSink(DiagnosticSink sink) { Sink() = std::move(sink); }
 
-void T_FIT_LBR(PositionFunction Position, Real TA, Real TB, std::int16_t N, TChebPoly& LPoly,
-               TChebPoly& BPoly, TChebPoly& RPoly) {
+void T_FIT_LBR(PositionFunction Position, Real TA, Real TB, std::int16_t N, TChebPoly& LPoly, TChebPoly& BPoly,
+               TChebPoly& RPoly) {
   if (N > kMaxDegree || N < 0) {
     Report("N is not in T_FIT_LBR");
     N = N < 0 ? std::int16_t{0} : std::int16_t{kMaxDegree};
@@ -109,8 +109,7 @@ void MoonEquatorial(Real T, Real& Ra, Real& Dec, Real& Dist) {
   astro::CartesianToSpherical(x, y, z, Dist, Dec, Ra);
 }
 
-void FitMoonPolys(Real TA, Real TB, std::int16_t N, TChebPoly& RaPoly, TChebPoly& DecPoly,
-                  TChebPoly& DistPoly) {
+void FitMoonPolys(Real TA, Real TB, std::int16_t N, TChebPoly& RaPoly, TChebPoly& DecPoly, TChebPoly& DistPoly) {
   T_FIT_LBR(MoonEquatorial, TA, TB, N, RaPoly, DecPoly, DistPoly);
 }
 

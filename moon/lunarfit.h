@@ -46,8 +46,8 @@ using PositionFunction = void (*)(Real T, Real& L, Real& B, Real& R);
 // a passage through 0/360 is unwrapped so that earlier values run below 0.
 // N outside 0..13 is reported on the diagnostic sink and taken as the
 // nearest degree the records hold.
-void T_FIT_LBR(PositionFunction Position, Real TA, Real TB, std::int16_t N, TChebPoly& LPoly,
-               TChebPoly& BPoly, TChebPoly& RPoly);
+void T_FIT_LBR(PositionFunction Position, Real TA, Real TB, std::int16_t N, TChebPoly& LPoly, TChebPoly& BPoly,
+               TChebPoly& RPoly);
 
 // The value of an expansion at T. T outside [TA, TB] is reported on the
 // diagnostic sink and the expansion extrapolated.
@@ -62,7 +62,6 @@ void EclipticToEquatorial(Real T, Real& X, Real& Y, Real& Z);
 void MoonEquatorial(Real T, Real& Ra, Real& Dec, Real& Dist);
 
 // T_FIT_LBR with MoonEquatorial.
-void FitMoonPolys(Real TA, Real TB, std::int16_t N, TChebPoly& RaPoly, TChebPoly& DecPoly,
-                  TChebPoly& DistPoly);
+void FitMoonPolys(Real TA, Real TB, std::int16_t N, TChebPoly& RaPoly, TChebPoly& DecPoly, TChebPoly& DistPoly);
 
 }  // namespace moon

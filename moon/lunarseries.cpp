@@ -40,6 +40,7 @@ struct PlanetaryTerm {
 };
 
 // Solar perturbations, in the order of evaluation.
+// clang-format off
 constexpr std::array<SolarTerm, 104> kSolarTerms = {{
     {{ 0,  0,  0,  4},      13.902L,      14.06L,  -0.001L,    0.2607L},
     {{ 0,  0,  0,  3},       0.403L,      -4.01L,   0.394L,    0.0023L},
@@ -146,8 +147,10 @@ constexpr std::array<SolarTerm, 104> kSolarTerms = {{
     {{ 0,  0,  4,  0},       0.418L,        0.0L,     0.0L,       0.0L},
     {{ 3,  0,  2,  0},       -0.33L,      -0.04L,     0.0L,       0.0L},
 }};
+// clang-format on
 
 // Latitude series N, in the order of evaluation.
+// clang-format off
 constexpr std::array<LatitudeTerm, 10> kLatitudeTermsN = {{
     {{ 0, 0, 1, -2}, -526.069L},
     {{ 0, 0, 1, -4},   -3.352L},
@@ -160,8 +163,10 @@ constexpr std::array<LatitudeTerm, 10> kLatitudeTermsN = {{
     {{ 0, 1, 1, -2},  -22.571L},
     {{ 0,-1, 1, -2},   10.985L},
 }};
+// clang-format on
 
 // Planetary perturbations of the longitude.
+// clang-format off
 constexpr std::array<PlanetaryTerm, 11> kPlanetaryTerms = {{
     {0.82L, 0.7736L, -62.5512L},
     {0.31L, 0.0466L, -125.1025L},
@@ -175,6 +180,7 @@ constexpr std::array<PlanetaryTerm, 11> kPlanetaryTerms = {{
     {0.28L, 0.2965L, 2.6929L},
     {0.33L, 0.3132L, 6.3368L},
 }};
+// clang-format on
 
 constexpr std::array<int, 4> kHighestMultiple = {4, 3, 4, 6};
 constexpr int kMaxMultiple = 6;
@@ -236,8 +242,7 @@ void MoonEcliptic(Real T, Real& Lambda, Real& Beta, Real& Dist) {
   const Real dF = 0.21L * s1 + 0.31L * s2 + 14.27L * s3 - 88.70L * s4 - 15.30L * s5 + 0.24L * s6 - 1.86L * s7;
   const Real dD = dL0 - dls;
   const Real dGamma = -0.000003332L * SineRev(0.59734L - 5.37261L * T) -
-                      0.000000539L * SineRev(0.35498L - 5.37899L * T) -
-                      0.000000064L * SineRev(0.39943L - 5.37511L * T);
+                      0.000000539L * SineRev(0.35498L - 5.37899L * T) - 0.000000064L * SineRev(0.39943L - 5.37511L * T);
 
   // Fundamental arguments (radians).
   const Real L0 = kTwoPi * astro::FracPositive(0.60643382L + 1336.85522467L * T - 0.00000313L * T * T) + dL0 / kArc;
@@ -272,8 +277,8 @@ void MoonEcliptic(Real T, Real& Lambda, Real& Beta, Real& Dist) {
 
   Lambda = 360.0L * astro::FracPositive((L0 + sumL / kArc) / kTwoPi);
   const Real S = F + sumS / kArc;
-  Beta = ((1.000002708L + 139.978L * dGamma) * (18519.7L + sumG) * std::sin(S) - 6.24L * std::sin(3 * S) + sumN) /
-         3600.0L;
+  Beta =
+      ((1.000002708L + 139.978L * dGamma) * (18519.7L + sumG) * std::sin(S) - 6.24L * std::sin(3 * S) + sumN) / 3600.0L;
   sumP *= 0.999953253L;
   Dist = kArc / sumP;
 }

@@ -26,13 +26,13 @@ std::string FoldCase(const std::string& text) {
       out += static_cast<char>(c + 32);
     } else if ((c == 0xD0 || c == 0xD1) && i + 1 < text.size()) {
       const auto d = static_cast<unsigned char>(text[i + 1]);
-      if (c == 0xD0 && d >= 0x90 && d <= 0x9F) {         // А..П -> а..п
+      if (c == 0xD0 && d >= 0x90 && d <= 0x9F) {  // А..П -> а..п
         out += static_cast<char>(0xD0);
         out += static_cast<char>(d + 0x20);
       } else if (c == 0xD0 && d >= 0xA0 && d <= 0xAF) {  // Р..Я -> р..я
         out += static_cast<char>(0xD1);
         out += static_cast<char>(d - 0x20);
-      } else if (c == 0xD0 && d == 0x81) {               // Ё -> ё
+      } else if (c == 0xD0 && d == 0x81) {  // Ё -> ё
         out += static_cast<char>(0xD1);
         out += static_cast<char>(0x91);
       } else {
@@ -132,7 +132,8 @@ std::string AppendToFile(const fs::path& path, const std::string& content) {
   int error = WriteAll(fd, content);
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (error != 0 && oldSize >= 0) {
-    if (::ftruncate(fd, oldSize) != 0) { /* the reason reported is the write's */ }
+    if (::ftruncate(fd, oldSize) != 0) { /* the reason reported is the write's */
+    }
   }
   if (::close(fd) != 0 && error == 0) error = errno;
   return error == 0 ? std::string() : Reason(error);

@@ -13,8 +13,8 @@ class HeapBudget {
  public:
   // Large enough that a real catalogue and a long period never meet it.
   static constexpr std::size_t kDefaultTotal = std::size_t{64} << 20;
-  static constexpr int kNormalReserve = 1024;   // paragraphs
-  static constexpr int kLoweredReserve = 256;   // paragraphs, after a low-memory abort
+  static constexpr int kNormalReserve = 1024;  // paragraphs
+  static constexpr int kLoweredReserve = 256;  // paragraphs, after a low-memory abort
 
   explicit HeapBudget(std::size_t total = kDefaultTotal) : total_(total) {}
 

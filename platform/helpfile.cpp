@@ -23,7 +23,8 @@ class Reader {
       return 0;
     }
     std::uint32_t v = 0;
-    for (int i = 0; i < size; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes_[at_ + i])) << (8 * i);
+    for (int i = 0; i < size; ++i)
+      v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes_[at_ + i])) << (8 * i);
     at_ += static_cast<std::size_t>(size);
     return v;
   }
@@ -98,12 +99,12 @@ HelpTopic HelpFile::Topic(std::uint16_t context) const {
   std::int32_t position = -1;
   if (version1_) {
     if (context < positions_.size()) position = positions_[context];
-  }
-  else {
+  } else {
     // The contexts should be ascending; a damaged file may not keep that,
     // and an exact match is required in any case.
     const auto it = std::lower_bound(contexts_.begin(), contexts_.end(), context);
-    if (it != contexts_.end() && *it == context) position = positions_[static_cast<std::size_t>(it - contexts_.begin())];
+    if (it != contexts_.end() && *it == context)
+      position = positions_[static_cast<std::size_t>(it - contexts_.begin())];
   }
   HelpTopic topic;
   if (position <= 0 || static_cast<std::size_t>(position) >= bytes_.size() || !ReadTopic(position, topic))

@@ -56,8 +56,7 @@ void HelpView::Layout(int width) {
           // A blank just past the width ends the line and is not shown.
           stop = brk == limit ? limit : brk + 1;
           next = brk + 1;
-        }
-        else stop = next = limit;
+        } else stop = next = limit;
       }
       for (std::size_t k = i; k < next; ++k) {
         where.emplace_back(static_cast<int>(lines_.size()), std::min(column, width_ - 1));
@@ -70,12 +69,10 @@ void HelpView::Layout(int width) {
         where.emplace_back(static_cast<int>(lines_.size()), column);  // the CR
         endLine();
         i = end + 1;
-      }
-      else if (next < end) {
+      } else if (next < end) {
         endLine();
         i = next;
-      }
-      else i = end;
+      } else i = end;
     }
   }
   if (!line.empty()) endLine();

@@ -1,8 +1,8 @@
 // The message boxes and the file and change-directory dialogs, built from
 // the layer's own dialogs and controls: no toolkit header here.
+#include <fnmatch.h>
 #include <algorithm>
 #include <filesystem>
-#include <fnmatch.h>
 
 #include "base/utf8.h"
 #include "platform/ui.h"
@@ -26,8 +26,7 @@ Command MessageBox(MessageKind kind, const std::vector<std::string>& lines, Mess
   d.AddStaticText({3, 2, width - 2, height - 3}, text);
   if (buttons == MessageButtons::Ok) {
     d.AddButton({width / 2 - 5, height - 3, width / 2 + 5, height - 1}, "O~K~", cmOK, true);
-  }
-  else {
+  } else {
     d.AddButton({width / 2 - 11, height - 3, width / 2 - 1, height - 1}, "~Y~es", cmYes, true);
     d.AddButton({width / 2 + 1, height - 3, width / 2 + 11, height - 1}, "~N~o", cmNo, false);
   }
@@ -44,7 +43,8 @@ std::vector<std::string> FolderEntries(const std::string& wildcard, bool folders
   namespace fs = std::filesystem;
   std::vector<std::string> files, folders;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(fs::current_path(ec), fs::directory_options::skip_permission_denied, ec)) {
+  for (const auto& e :
+       fs::directory_iterator(fs::current_path(ec), fs::directory_options::skip_permission_denied, ec)) {
     const std::string name = e.path().filename().string();
     std::error_code sec;
     if (e.is_directory(sec)) folders.push_back(name + "/");

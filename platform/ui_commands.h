@@ -17,7 +17,23 @@ inline constexpr HelpCtx hcNoContext = 0, hcDragging = 1;
 // The keys the program binds. None is "no key code" (a status key that only a
 // mouse click issues, or a menu entry without a key).
 enum class Key {
-  None, AltX, AltSpace, AltF1, AltF3, F1, F2, F5, F6, F9, F10, ShiftF1, ShiftF6, CtrlF1, CtrlF4, CtrlF5, Esc
+  None,
+  AltX,
+  AltSpace,
+  AltF1,
+  AltF3,
+  F1,
+  F2,
+  F5,
+  F6,
+  F9,
+  F10,
+  ShiftF1,
+  ShiftF6,
+  CtrlF1,
+  CtrlF4,
+  CtrlF5,
+  Esc
 };
 
 // Bounds as the dialogs give them: (ax,ay) the top-left cell, (bx,by) one past

@@ -28,7 +28,23 @@ Command MessageBox(MessageKind kind, const std::vector<std::string>& lines, Mess
 // A view whose lines the program supplies: the layer draws them in the
 // dialog's colours with highlighted spans, hands it the keys and clicks,
 // and redraws it after each.
-enum class ViewKey { None, Up, Down, Left, Right, PgUp, PgDn, CtrlPgUp, CtrlPgDn, Home, End, Tab, ShiftTab, Enter, Char };
+enum class ViewKey {
+  None,
+  Up,
+  Down,
+  Left,
+  Right,
+  PgUp,
+  PgDn,
+  CtrlPgUp,
+  CtrlPgDn,
+  Home,
+  End,
+  Tab,
+  ShiftTab,
+  Enter,
+  Char
+};
 
 struct Highlight {
   int Line, Column, Length;
@@ -198,8 +214,8 @@ class Dialog {
 // The file dialog: the files of the current folder that match wildcard, a
 // name line labelled label, OK and Help buttons. The full path chosen, or
 // nothing when cancelled.
-std::optional<std::string> FileDialog(const std::string& wildcard, const std::string& title,
-                                      const std::string& label, HelpCtx help);
+std::optional<std::string> FileDialog(const std::string& wildcard, const std::string& title, const std::string& label,
+                                      HelpCtx help);
 // The change-directory dialog: the folders below and above the current one.
 void ChangeDirDialog(HelpCtx help);
 

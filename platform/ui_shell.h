@@ -75,11 +75,11 @@ struct ScreenState;
 class Shell {
  public:
   struct Handlers {
-    std::function<bool(Command)> OnCommand;       // true when handled
-    std::function<std::string(HelpCtx)> Hint;     // hint for the status line
-    std::function<void()> OnIdle;                 // the idle pass
-    std::function<void()> OnStart;                // once, when the screen is up
-    std::function<void(HelpCtx)> OnHelp;          // cmHelp with the current context
+    std::function<bool(Command)> OnCommand;    // true when handled
+    std::function<std::string(HelpCtx)> Hint;  // hint for the status line
+    std::function<void()> OnIdle;              // the idle pass
+    std::function<void()> OnStart;             // once, when the screen is up
+    std::function<void(HelpCtx)> OnHelp;       // cmHelp with the current context
   };
   explicit Shell(const char* programPath);
   ~Shell();

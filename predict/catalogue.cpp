@@ -130,9 +130,9 @@ class FieldReader {
 };
 
 constexpr const char* kFieldNames[] = {
-    "часы прямого восхождения",    "минуты прямого восхождения",   "секунды прямого восхождения",
-    "собственное движение по RA",  "градусы склонения",            "минуты склонения",
-    "секунды склонения",           "собственное движение по Dec",  "звездная величина",
+    "часы прямого восхождения",   "минуты прямого восхождения",  "секунды прямого восхождения",
+    "собственное движение по RA", "градусы склонения",           "минуты склонения",
+    "секунды склонения",          "собственное движение по Dec", "звездная величина",
 };
 
 std::string Quote(std::string_view token) { return "«" + std::string(astro::Utf8Prefix(token, 20)) + "»"; }
@@ -248,8 +248,7 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
     if (run.FilePosition > 0) {
       reader.SeekTo(run.FilePosition, run.FileLinesBefore);
     } else {
-      for (std::int32_t skipped = 0; skipped < run.LinesConsumed && reader.NextNonBlank(); ++skipped) {
-      }
+      for (std::int32_t skipped = 0; skipped < run.LinesConsumed && reader.NextNonBlank(); ++skipped) {}
     }
   }
   observer.LoadingStarted(run.StarFileName);

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <istream>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "astro/timescale.h"
@@ -64,8 +64,8 @@ struct TRunState {
 };
 
 struct LoaderLimits {
-  std::size_t StarCap = 16370;          // stars per pass
-  std::size_t MemoryMargin = 20000;     // bytes kept free above the safety reserve
+  std::size_t StarCap = 16370;       // stars per pass
+  std::size_t MemoryMargin = 20000;  // bytes kept free above the safety reserve
 };
 
 // What was wrong with the catalogue in one pass.

@@ -94,8 +94,8 @@ TEventCircumstances ComputeCircumstances(const ContactGeometry& g) {
   Real sunAz;
   HorizonPlace(g.SunRa, g.SunDec, g.LocalSiderealDeg, g.Latitude, c.SunAltitude, sunAz);
   c.StarAltitude = g.StarAltitude;
-  MoonPhase(g.MoonRa, g.MoonDec, g.MoonDist, g.SunRa, g.SunDec, g.SunDist, g.ObliquityDeg, c.Elongation,
-            c.Illuminated, c.BrightLimbPA);
+  MoonPhase(g.MoonRa, g.MoonDec, g.MoonDist, g.SunRa, g.SunDec, g.SunDist, g.ObliquityDeg, c.Elongation, c.Illuminated,
+            c.BrightLimbPA);
   LimbOfContact(g.PosAngle, c.BrightLimbPA, c.ContactLimb, c.CuspAngle, c.Cusp);
   c.StarRa = Wrap360(g.StarRa);
   c.StarDec = g.StarDec;

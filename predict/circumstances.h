@@ -25,30 +25,30 @@ inline constexpr Real kNearGrazeShare = 0.03L;
 enum class Limb : std::uint8_t { Bright, Dark };
 
 struct TEventCircumstances {
-  bool Known = false;       // false for an event made without them
-  Real MoonAltitude = 0;    // topocentric, of the Moon's centre
-  Real MoonAzimuth = 0;     // [0, 360)
-  Real StarAltitude = 0;    // as the table's h, unrounded
+  bool Known = false;     // false for an event made without them
+  Real MoonAltitude = 0;  // topocentric, of the Moon's centre
+  Real MoonAzimuth = 0;   // [0, 360)
+  Real StarAltitude = 0;  // as the table's h, unrounded
   Real SunAltitude = 0;
-  Real Elongation = 0;      // geocentric angle Moon - Sun, [0, 180]
-  Real Illuminated = 0;     // per cent of the disc lit, + waxing, - waning
-  Real BrightLimbPA = 0;    // position angle of the midpoint of the bright limb
+  Real Elongation = 0;    // geocentric angle Moon - Sun, [0, 180]
+  Real Illuminated = 0;   // per cent of the disc lit, + waxing, - waning
+  Real BrightLimbPA = 0;  // position angle of the midpoint of the bright limb
   Limb ContactLimb = Limb::Dark;
-  Real CuspAngle = 0;       // [0, 90] along the limb from the nearer cusp
-  char Cusp = 'N';          // which cusp is the nearer: 'N' or 'S'
-  Real StarRa = 0;          // apparent place of date, degrees [0, 360)
+  Real CuspAngle = 0;  // [0, 90] along the limb from the nearer cusp
+  char Cusp = 'N';     // which cusp is the nearer: 'N' or 'S'
+  Real StarRa = 0;     // apparent place of date, degrees [0, 360)
   Real StarDec = 0;
-  Real Depth = 0;           // deepest point of the track inside the limb, share of the Moon's radius
-  bool NearGraze = false;   // Depth below kNearGrazeShare
+  Real Depth = 0;          // deepest point of the track inside the limb, share of the Moon's radius
+  bool NearGraze = false;  // Depth below kNearGrazeShare
   // The other contact of the same occultation.
-  Real PairTime = 0;        // MJD, UT
+  Real PairTime = 0;  // MJD, UT
   Real PairPosAngle = 0;
-  bool PairListed = true;   // false when the filters left the other contact out
+  bool PairListed = true;  // false when the filters left the other contact out
 };
 
 // Everything the circumstances of one contact are computed from.
 struct ContactGeometry {
-  Real PosAngle = 0;                          // of the contact
+  Real PosAngle = 0;  // of the contact
   Real StarRa = 0, StarDec = 0, StarAltitude = 0;
   Real MoonRa = 0, MoonDec = 0, MoonDist = 0;  // geocentric, of date; distance in Earth radii
   Real SunRa = 0, SunDec = 0;                  // geocentric, degrees
@@ -65,8 +65,7 @@ void HorizonPlace(Real ra, Real dec, Real lstDeg, Real latitude, Real& altitude,
 
 // The Moon's centre as seen from the place: geocentric RA, Dec and distance
 // in Earth radii to topocentric RA and Dec.
-void TopocentricPlace(Real ra, Real dec, Real dist, Real lstDeg, Real rhoCos, Real rhoSin, Real& topoRa,
-                      Real& topoDec);
+void TopocentricPlace(Real ra, Real dec, Real dist, Real lstDeg, Real rhoCos, Real rhoSin, Real& topoRa, Real& topoDec);
 
 // Elongation [0, 180], the signed illuminated per cent and the position
 // angle of the bright limb's midpoint, from the geocentric Moon and Sun.

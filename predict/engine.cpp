@@ -1,14 +1,14 @@
 #include "predict/engine.h"
 
-#include <cmath>
 #include <algorithm>
-#include <memory>
-#include <utility>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <utility>
 
-#include "astro/real48.h"
 #include "astro/ephemeris.h"
+#include "astro/real48.h"
 #include "astro/textformat.h"
 #include "astro/transforms.h"
 #include "moon/lunarfit.h"
@@ -226,8 +226,9 @@ struct PassRunner {
       }
       const ChunkMoon moonFit{c.ra, c.dec, c.dist};
       if (input.SkipDistantStars) {
-        ChunkCandidates(index, ChunkView{c.start, c.end, moonFit, moon::kFitMargin, c.matrix, c.vx, c.vy, c.vz,
-                                         c.middle - run.CatalogueEpoch},
+        ChunkCandidates(index,
+                        ChunkView{c.start, c.end, moonFit, moon::kFitMargin, c.matrix, c.vx, c.vy, c.vz,
+                                  c.middle - run.CatalogueEpoch},
                         candidates);
       } else {
         candidates.resize(static_cast<std::size_t>(nStars));
@@ -316,9 +317,8 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     Real rhoCos, rhoSin;
     astro::GeocentricSite(lat, rhoCos, rhoSin);
     const Site site{input.DeltaT, lonWest, rhoCos, rhoSin, lat, input.Filters, input.KeepEvents};
-    places.push_back(
-        PlaceRun{TrimPlaceName(name), site, TEventCollection(&budget, !input.KeepEvents), 0,
-                 ReferencePlace(site, lat, heightMetres)});
+    places.push_back(PlaceRun{TrimPlaceName(name), site, TEventCollection(&budget, !input.KeepEvents), 0,
+                              ReferencePlace(site, lat, heightMetres)});
     places.back().pendingCharge = platform::BudgetCharge(&budget, 0);
   };
   if (input.Places.empty()) {
@@ -349,8 +349,8 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     const LoadReport report = LoadStarPortion(file, run, stars, budget, observer, input.Limits);
     file.close();
     if (!report.HeaderOk) {
-      observer.Message(MessageKind::Error, {"Файл " + input.StarFileName + ":",
-                                            "в первой строке нет эпохи и равноденствия"});
+      observer.Message(MessageKind::Error,
+                       {"Файл " + input.StarFileName + ":", "в первой строке нет эпохи и равноденствия"});
       abort = true;
       run.LastPass = true;
     } else if (report.RefusedCount > 0) {
@@ -368,8 +368,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
       outcome.NoStarWithinLimit = run.LastPass;
       if (outcome.StarLinesRead == 0 && run.LastPass)
         observer.Message(MessageKind::Error, {"Файл " + input.StarFileName + ":", "в нём нет ни одной звезды"});
-      else
-        observer.Message(MessageKind::Error, {"Не хватает памяти, чтобы", "загрузить звезды"});
+      else observer.Message(MessageKind::Error, {"Не хватает памяти, чтобы", "загрузить звезды"});
       abort = true;
       run.LastPass = true;
     }
@@ -419,8 +418,8 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     outcome.Mode = OutputMode::Window;
     if (!input.AlwaysKeepLines && needed > room) {
       outcome.Mode = OutputMode::Nowhere;
-      if (observer.AskYesNo({"Не хватит памяти для", "размещения результатов в окне.",
-                             "Сохранить ли результаты в файле?"})) {
+      if (observer.AskYesNo(
+              {"Не хватит памяти для", "размещения результатов в окне.", "Сохранить ли результаты в файле?"})) {
         outcome.ResultsFile = observer.ResultsFileName();
         if (!outcome.ResultsFile.empty()) outcome.Mode = OutputMode::File;
       }

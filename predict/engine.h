@@ -18,7 +18,7 @@
 namespace predict {
 
 // The chunks are moon::kChunkLength long, fitted with moon::kFitMargin.
-inline constexpr Real kLastChunkExtra = 0.000001L;      // the last chunk ends this far past EndT
+inline constexpr Real kLastChunkExtra = 0.000001L;  // the last chunk ends this far past EndT
 
 // One observing place of a run of many.
 struct RunPlace {
@@ -36,7 +36,7 @@ struct RunInput {
   Real Latitude = 0;   // degrees, positive north
   Real StartT = 0;     // Julian centuries from J2000.0
   Real EndT = 0;
-  Real DeltaT = 0;     // seconds
+  Real DeltaT = 0;        // seconds
   int MagIndex = 2;       // 0..3: limit 5..8 mag
   int AccuracyIndex = 1;  // 0..3: fast, normal, precise, reference
   Real HeightMetres = 0;  // above the WGS 84 ellipsoid; the reference method only

@@ -31,8 +31,8 @@ UtcParts SplitUtc(Real mjd, long long unitsPerDay) {
   Real hour;
   astro::MjdToCalendar(static_cast<Real>(day) + 0.25L, d, m, y, hour);  // midday-safe: any hour of that day
   const long long perMinute = unitsPerDay / 1440;
-  UtcParts p{y, m, d, static_cast<int>(rest / (perMinute * 60)), static_cast<int>(rest / perMinute % 60),
-             rest % perMinute};
+  UtcParts p{
+      y, m, d, static_cast<int>(rest / (perMinute * 60)), static_cast<int>(rest / perMinute % 60), rest % perMinute};
   return p;
 }
 
@@ -89,18 +89,12 @@ std::vector<Field> RowFields(const RowContext& ctx, const TEventRec& e) {
   };
   if (c.Known) {
     const std::vector<Field> more = {
-        {"moon_alt", FixedText(c.MoonAltitude, 1), true},
-        {"moon_az", FixedText(c.MoonAzimuth, 1), true},
-        {"sun_alt", FixedText(c.SunAltitude, 1), true},
-        {"elongation", FixedText(c.Elongation, 1), true},
-        {"illuminated", FixedText(c.Illuminated, 1), true},
-        {"limb", LimbWord(c.ContactLimb), false},
-        {"cusp_angle", FixedText(c.CuspAngle, 1), true},
-        {"cusp", std::string(1, c.Cusp), false},
-        {"star_ra", FixedText(c.StarRa, 5), true},
-        {"star_dec", FixedText(c.StarDec, 5), true},
-        {"depth", FixedText(c.Depth * 100, 1), true},
-        {"near_graze", Yes(c.NearGraze), true},
+        {"moon_alt", FixedText(c.MoonAltitude, 1), true},   {"moon_az", FixedText(c.MoonAzimuth, 1), true},
+        {"sun_alt", FixedText(c.SunAltitude, 1), true},     {"elongation", FixedText(c.Elongation, 1), true},
+        {"illuminated", FixedText(c.Illuminated, 1), true}, {"limb", LimbWord(c.ContactLimb), false},
+        {"cusp_angle", FixedText(c.CuspAngle, 1), true},    {"cusp", std::string(1, c.Cusp), false},
+        {"star_ra", FixedText(c.StarRa, 5), true},          {"star_dec", FixedText(c.StarDec, 5), true},
+        {"depth", FixedText(c.Depth * 100, 1), true},       {"near_graze", Yes(c.NearGraze), true},
     };
     f.insert(f.end(), more.begin(), more.end());
   } else {
@@ -121,14 +115,14 @@ const char* LimbRussian(Limb limb) { return limb == Limb::Bright ? "светлы
 // The circumstances of one contact in Russian, for a calendar's description.
 std::string ContactText(const TEventRec& e) {
   const TEventCircumstances& c = e.Circ;
-  std::string text = std::string(e.Phenomenon) + " " + IsoTime(e.Time) + ": PA " + FixedText(e.PosAngle, 1) +
-                     "°, h " + FixedText(e.Altitude, 1) + "°, a " + FixedText(e.CoeffA, 1) + " м, b " +
-                     FixedText(e.CoeffB, 1) + " м";
+  std::string text = std::string(e.Phenomenon) + " " + IsoTime(e.Time) + ": PA " + FixedText(e.PosAngle, 1) + "°, h " +
+                     FixedText(e.Altitude, 1) + "°, a " + FixedText(e.CoeffA, 1) + " м, b " + FixedText(e.CoeffB, 1) +
+                     " м";
   if (!c.Known) return text;
   text += "; Луна: h " + FixedText(c.MoonAltitude, 1) + "°, A " + FixedText(c.MoonAzimuth, 1) + "°; Солнце: h " +
           FixedText(c.SunAltitude, 1) + "°; элонгация " + FixedText(c.Elongation, 1) + "°, фаза " +
-          (c.Illuminated > 0 ? "+" : "") + FixedText(c.Illuminated, 1) + " %; " + LimbRussian(c.ContactLimb) +
-          ", CA " + FixedText(c.CuspAngle, 1) + "° " + c.Cusp;
+          (c.Illuminated > 0 ? "+" : "") + FixedText(c.Illuminated, 1) + " %; " + LimbRussian(c.ContactLimb) + ", CA " +
+          FixedText(c.CuspAngle, 1) + "° " + c.Cusp;
   return text;
 }
 
@@ -288,9 +282,11 @@ std::string IcsCalendar(const std::vector<RowContext>& contexts, const std::vect
       if (disappearance) {
         lines.push_back(ContactText(e));
         if (partner) lines.push_back(ContactText(*partner));
-        else if (e.Circ.Known) lines.push_back(std::string(kReappearance) + " " + IsoTime(e.Circ.PairTime) + ": не наблюдается");
+        else if (e.Circ.Known)
+          lines.push_back(std::string(kReappearance) + " " + IsoTime(e.Circ.PairTime) + ": не наблюдается");
       } else {
-        if (e.Circ.Known) lines.push_back(std::string(kDisappearance) + " " + IsoTime(e.Circ.PairTime) + ": не наблюдается");
+        if (e.Circ.Known)
+          lines.push_back(std::string(kDisappearance) + " " + IsoTime(e.Circ.PairTime) + ": не наблюдается");
         lines.push_back(ContactText(e));
       }
       if (e.Circ.Known && e.Circ.NearGraze)
@@ -303,9 +299,9 @@ std::string IcsCalendar(const std::vector<RowContext>& contexts, const std::vect
       put("BEGIN:VEVENT");
       // The place's name too: two places of one sites file may share their
       // coordinates, and one UID is one entry to a calendar program.
-      put("UID:" + IcsText(IcsTime(start) + "-" + StarName(e) + "-" + FixedText(ctx.LonEast, 4) + "-" +
-                           FixedText(ctx.Latitude, 4) + (ctx.Place.empty() ? "" : "-" + ctx.Place) +
-                           "@tarvin-predict"));
+      put("UID:" +
+          IcsText(IcsTime(start) + "-" + StarName(e) + "-" + FixedText(ctx.LonEast, 4) + "-" +
+                  FixedText(ctx.Latitude, 4) + (ctx.Place.empty() ? "" : "-" + ctx.Place) + "@tarvin-predict"));
       put("DTSTAMP:" + stamp);
       put("DTSTART:" + IcsTime(start));
       put("DTEND:" + dtEnd);

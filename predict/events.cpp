@@ -1,8 +1,8 @@
 #include "predict/events.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 
 #include "astro/real48.h"
 #include "astro/textformat.h"
@@ -38,8 +38,8 @@ namespace {
 // `event` goes before the events of its time.
 template <typename Rec>
 void InsertByTime(std::vector<Rec>& items, Rec event) {
-  const auto at = std::lower_bound(items.begin(), items.end(), event.Time,
-                                   [](const Rec& e, Real time) { return e.Time < time; });
+  const auto at =
+      std::lower_bound(items.begin(), items.end(), event.Time, [](const Rec& e, Real time) { return e.Time < time; });
   items.insert(at, std::move(event));
 }
 
@@ -62,10 +62,8 @@ void MergeByTime(std::vector<Rec>& items, std::vector<Rec> events) {
 }  // namespace
 
 void TEventCollection::Insert(TEventRec event) {
-  if (tableOnly_)
-    InsertByTime(table_, TTableEvent(event));
-  else
-    InsertByTime(items_, std::move(event));
+  if (tableOnly_) InsertByTime(table_, TTableEvent(event));
+  else InsertByTime(items_, std::move(event));
   charge_.Add(kEventRecordBytes);
 }
 
@@ -169,15 +167,12 @@ std::string EventLineOf(Real time, const std::string& phenomenon, Real posAngle,
 template <typename Rec>
 void AddEventLine(OutputMode mode, const Rec& event, TLineCollection& lines, std::string& fileText) {
   switch (mode) {
-    case OutputMode::Window:
-      lines.Append(EventLine(event));
-      break;
+    case OutputMode::Window: lines.Append(EventLine(event)); break;
     case OutputMode::File:
       fileText += platform::Utf8ToCp866(EventLine(event));
       fileText += "\r\n";
       break;
-    case OutputMode::Nowhere:
-      break;
+    case OutputMode::Nowhere: break;
   }
 }
 
@@ -189,8 +184,8 @@ std::string EventLine(const TEventRec& e) {
 
 std::string EventLine(const TTableEvent& e) {
   static const std::string disappearance = kDisappearance, reappearance = kReappearance;
-  return EventLineOf(e.Time, e.Disappearance ? disappearance : reappearance, e.PosAngle, e.Altitude, e.CoeffA,
-                     e.CoeffB, e.Mag, e.Star);
+  return EventLineOf(e.Time, e.Disappearance ? disappearance : reappearance, e.PosAngle, e.Altitude, e.CoeffA, e.CoeffB,
+                     e.Mag, e.Star);
 }
 
 void BuildResultsTable(OutputMode mode, const std::string& placeName, int methodIndex, TEventCollection& events,

@@ -29,8 +29,8 @@ struct ChunkMoon {
 // more than about 5.7 degrees down); PerEvent judges each contact by its own
 // altitude and its own Sun instead.
 struct EventFilters {
-  Real MinAltitude = 5.0L;     // degrees, strict
-  Real SunSineLimit = -0.1L;   // sine of the Sun's altitude, strict
+  Real MinAltitude = 5.0L;    // degrees, strict
+  Real SunSineLimit = -0.1L;  // sine of the Sun's altitude, strict
   bool PerEvent = false;
 };
 
@@ -102,8 +102,7 @@ bool CanListAtPlace(const ConjunctionSky& sky, const Site& site, Real StarRa, Re
 // window's centre, stays so far from the Moon's track at the three samples
 // that the parabola through them cannot reach zero. Fills the track as far
 // as it looks.
-bool ScanCanFindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec,
-                         MoonTrack& track);
+bool ScanCanFindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec, MoonTrack& track);
 
 // With `sky`, a place that cannot list an event (CanListAtPlace) is left
 // before its contacts are searched; with `track`, the Moon's part of the

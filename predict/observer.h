@@ -25,15 +25,15 @@ struct StarProgress {
   std::int32_t OccultedCount = 0;  // occultations found in the run
   std::int32_t StarIndex = 0;      // index of the star in the pass
   std::int32_t StarsInPass = 0;
-  Real DoneFraction = 0;           // share of the run's period done, for the bar
+  Real DoneFraction = 0;  // share of the run's period done, for the bar
   std::size_t FreeBytes = 0;
 };
 
 // What the progress window shows before the first chunk.
 struct RunHeading {
-  std::string PlaceName;  // trailing blanks removed
-  Real Latitude = 0;      // north positive
-  Real LongitudeEast = 0; // east positive
+  std::string PlaceName;   // trailing blanks removed
+  Real Latitude = 0;       // north positive
+  Real LongitudeEast = 0;  // east positive
   std::string MethodName;
   int MagLimit = 7;
 };

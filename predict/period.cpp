@@ -37,9 +37,7 @@ DatedPeriod PeriodFromDays(std::int32_t startDay, std::int32_t endDay) {
 }
 
 YearCheck CheckPeriodYears(int startYear, int endYear) {
-  const auto outside = [&](int lo, int hi) {
-    return startYear < lo || startYear > hi || endYear < lo || endYear > hi;
-  };
+  const auto outside = [&](int lo, int hi) { return startYear < lo || startYear > hi || endYear < lo || endYear > hi; };
   if (outside(1750, 2250)) return YearCheck::OutOfRange;
   if (outside(1900, 2100)) return YearCheck::NotGuaranteed;
   return YearCheck::Ok;

@@ -12,18 +12,18 @@ namespace {
 
 constexpr double kPi = static_cast<double>(astro::kPi);
 constexpr double kDeg = kPi / 180;
-constexpr double kHour = 1.0 / 24;               // days
-constexpr double kSearchHalfWidth = 3 * kHour;   // contacts looked for around the conjunction
-constexpr double kSearchStep = 15.0 / 1440;      // samples of the shadow function
+constexpr double kHour = 1.0 / 24;              // days
+constexpr double kSearchHalfWidth = 3 * kHour;  // contacts looked for around the conjunction
+constexpr double kSearchStep = 15.0 / 1440;     // samples of the shadow function
 // The line of sight moves over the Moon's disc at most this fast (the Moon's
 // own motion and the Earth's rotation), Earth radii a day.
 constexpr double kMaxRelativeSpeed = 0.9 * 24;
 constexpr double kTimeTolerance = 0.0005 / 86400;  // contacts solved to half a millisecond
-constexpr double kMoonStretch = 1.0;             // days per Chebyshev stretch of the Moon
-constexpr double kFrameStep = 1.0;               // days between two star frames
-constexpr double kChunkReach = 0.02;             // days: the quick conjunctions may fall this far outside
-constexpr double kQuickCloseness = 0.05;         // Earth radii added to the closeness limit for them
-constexpr double kClosenessLimit = 1.5;          // Earth radii, as the other methods
+constexpr double kMoonStretch = 1.0;               // days per Chebyshev stretch of the Moon
+constexpr double kFrameStep = 1.0;                 // days between two star frames
+constexpr double kChunkReach = 0.02;               // days: the quick conjunctions may fall this far outside
+constexpr double kQuickCloseness = 0.05;           // Earth radii added to the closeness limit for them
+constexpr double kClosenessLimit = 1.5;            // Earth radii, as the other methods
 constexpr double kMinutesPerDay = 1440;
 
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -299,8 +299,8 @@ double ReferencePlace::SunAltitudeSine(const ReferenceChunk& chunk, double jdTT)
   return Dot(sun, up) / std::sqrt(Dot(sun, sun));
 }
 
-void ReferencePlace::Circumstances(const ReferenceChunk& chunk, const ReferenceStar& s, double t, Real& pos, Real& alt, Real& a,
-                                   Real& b) const {
+void ReferencePlace::Circumstances(const ReferenceChunk& chunk, const ReferenceStar& s, double t, Real& pos, Real& alt,
+                                   Real& a, Real& b) const {
   double m[3], o[3];
   chunk.MoonAt(t, m);
   ObserverAt(chunk, t, o);
@@ -419,8 +419,8 @@ bool ReferenceChunk::Conjunction(const TStarRec& star, Real meanRa, Real meanDec
   astro::ApparentStarPlace(matrix_, vx_, vy_, vz_, qRa, qDec);
   const double target = table_.front().Ra + std::fmod(static_cast<double>(qRa) - table_.front().Ra + 720, 360);
   if (target > table_.back().Ra) return false;
-  const auto after = std::upper_bound(table_.begin(), table_.end(), target,
-                                      [](double v, const MoonSample& m) { return v < m.Ra; });
+  const auto after =
+      std::upper_bound(table_.begin(), table_.end(), target, [](double v, const MoonSample& m) { return v < m.Ra; });
   if (after == table_.begin() || after == table_.end()) return false;
   const MoonSample& p0 = *(after - 1);
   const MoonSample& p1 = *after;

@@ -45,8 +45,8 @@ class VectorSeries {
 struct ReferenceStar {
   double ra = 0, dec = 0;
   double s[3] = {0, 0, 0}, east[3] = {0, 0, 0}, north[3] = {0, 0, 0};
-  double Tc = 0;                      // the conjunction in right ascension, JD TT
-  const TStarRec* Record = nullptr;   // the catalogue star
+  double Tc = 0;                     // the conjunction in right ascension, JD TT
+  const TStarRec* Record = nullptr;  // the catalogue star
   void Set(double a, double d);
 };
 
@@ -70,7 +70,7 @@ class ReferenceChunk {
   // Times are Julian Dates in TT.
   void MoonAt(double jdTT, double out[3]) const { moon_.Evaluate(jdTT, out); }  // Earth radii
   void SunAt(double jdTT, double out[3]) const { sun_.Evaluate(jdTT, out); }    // au
-  double EoAt(double jdTT) const;  // equation of the origins, radians
+  double EoAt(double jdTT) const;                                               // equation of the origins, radians
   // Apparent place of date of a catalogue star, radians.
   void StarPlace(const TStarRec& star, double jdTT, double& ra, double& dec) const;
 

@@ -7,11 +7,11 @@ namespace predict {
 
 namespace {
 
-constexpr Real kReachEarthRadii = 1.5L;       // the closeness limit of the conjunction
-constexpr Real kPieceDays = 0.25L;            // the Moon's path is bounded a quarter day at a time
-constexpr Real kBetweenSamples = 0.05L;       // degrees
-constexpr Real kOtherMoon = 0.05L;            // degrees
-constexpr Real kDistanceSlack = 0.1L;         // Earth radii
+constexpr Real kReachEarthRadii = 1.5L;  // the closeness limit of the conjunction
+constexpr Real kPieceDays = 0.25L;       // the Moon's path is bounded a quarter day at a time
+constexpr Real kBetweenSamples = 0.05L;  // degrees
+constexpr Real kOtherMoon = 0.05L;       // degrees
+constexpr Real kDistanceSlack = 0.1L;    // Earth radii
 constexpr Real kDegrees = 180 / astro::kPi;
 
 Real AsinDeg(Real x) { return x >= 1 ? 90 : std::asin(x) * kDegrees; }
@@ -81,7 +81,7 @@ void ChunkCandidates(const PassStarIndex& pass, const ChunkView& chunk, std::vec
   const Real shift = std::sqrt(offUnit) + std::sqrt(chunk.VX * chunk.VX + chunk.VY * chunk.VY + chunk.VZ * chunk.VZ);
   const Real theta = AsinDeg(shift);
   const Real years = std::fabs(chunk.CenturiesFromEpoch);
-  const Real pmRa = pass.MaxPmRa * years / 240;    // seconds of time to degrees
+  const Real pmRa = pass.MaxPmRa * years / 240;     // seconds of time to degrees
   const Real pmDec = pass.MaxPmDec * years / 3600;  // arcseconds to degrees
 
   const Real from = chunk.A - chunk.FitMargin, to = chunk.B + chunk.FitMargin;

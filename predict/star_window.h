@@ -44,15 +44,15 @@ namespace predict {
 struct PassStarIndex {
   explicit PassStarIndex(const TStarCollection& stars);
   const TStarCollection& Stars;
-  Real MaxPmRa = 0;   // seconds of time per century, largest magnitude
-  Real MaxPmDec = 0;  // arcseconds per century, largest magnitude
+  Real MaxPmRa = 0;                      // seconds of time per century, largest magnitude
+  Real MaxPmDec = 0;                     // arcseconds per century, largest magnitude
   std::size_t First = 0, Last = 0;       // the stars [First, Last) lie in 0 h to 24 h, |Dec| <= 90
   std::vector<std::int32_t> Everywhere;  // the others, tested in every chunk
 };
 
 // One chunk as the skip sees it.
 struct ChunkView {
-  Real A, B;  // the chunk, Julian centuries
+  Real A, B;              // the chunk, Julian centuries
   const ChunkMoon& Moon;  // fitted over [A - FitMargin, B + FitMargin]
   Real FitMargin;
   const astro::TMatrix33& Matrix;  // catalogue equinox to date

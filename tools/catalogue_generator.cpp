@@ -35,8 +35,8 @@ bool WriteCatalogue(std::ostream& out, const CatalogueRecipe& recipe) {
     const double l = 2 * kPi * unit(random);
     const double b = std::asin(sinBand * (2 * unit(random) - 1));
     const double mag = std::log10(lowCount + (highCount - lowCount) * unit(random)) / kCountSlope;
-    const double pmRa = recipe.ProperMotion ? 0.05 * motion(random) : 0;   // seconds of time per century
-    const double pmDec = recipe.ProperMotion ? 0.7 * motion(random) : 0;   // arcseconds per century
+    const double pmRa = recipe.ProperMotion ? 0.05 * motion(random) : 0;  // seconds of time per century
+    const double pmDec = recipe.ProperMotion ? 0.7 * motion(random) : 0;  // arcseconds per century
     const double x = std::cos(b) * std::cos(l);
     const double y = std::cos(b) * std::sin(l) * std::cos(kObliquity) - std::sin(b) * std::sin(kObliquity);
     const double z = std::cos(b) * std::sin(l) * std::sin(kObliquity) + std::sin(b) * std::cos(kObliquity);
@@ -50,9 +50,9 @@ bool WriteCatalogue(std::ostream& out, const CatalogueRecipe& recipe) {
     char line[160];
     std::snprintf(line, sizeof line, "%2d %2d %6.3f %8.4f %s%02d %2d %5.2f %7.3f %5.2f G%09lld\r\n",
                   static_cast<int>(raMs / 3600000), static_cast<int>(raMs / 60000 % 60),
-                  static_cast<double>(raMs % 60000) / 1000, pmRa, dec < 0 ? "-" : " ",
-                  static_cast<int>(decCs / 360000), static_cast<int>(decCs / 6000 % 60),
-                  static_cast<double>(decCs % 6000) / 100, pmDec, mag, static_cast<long long>(i));
+                  static_cast<double>(raMs % 60000) / 1000, pmRa, dec < 0 ? "-" : " ", static_cast<int>(decCs / 360000),
+                  static_cast<int>(decCs / 6000 % 60), static_cast<double>(decCs % 6000) / 100, pmDec, mag,
+                  static_cast<long long>(i));
     out << line;
   }
   out.flush();

@@ -12,11 +12,11 @@ namespace tools {
 
 struct CatalogueRecipe {
   std::int64_t Stars = 100000;
-  double FaintestMag = 12.0;   // magnitudes from BrightestMag to this
+  double FaintestMag = 12.0;  // magnitudes from BrightestMag to this
   double BrightestMag = 3.0;
-  double LatitudeBand = 7.0;   // degrees either side of the ecliptic
+  double LatitudeBand = 7.0;  // degrees either side of the ecliptic
   std::uint32_t Seed = 1993;
-  bool ProperMotion = true;    // small random proper motions, else none
+  bool ProperMotion = true;  // small random proper motions, else none
 };
 
 // Writes the header and the stars (CR LF lines); false when writing failed.

@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     double x = 0;
     if (option == "--output") {
       output = value;
-    } else if (option == "--stars" && Number(value, x) && x >= 0 && x <= 1e9 && x == static_cast<double>(static_cast<long long>(x))) {
+    } else if (option == "--stars" && Number(value, x) && x >= 0 && x <= 1e9 &&
+               x == static_cast<double>(static_cast<long long>(x))) {
       recipe.Stars = static_cast<std::int64_t>(x);
     } else if (option == "--faintest" && Number(value, x) && x > -2 && x < 30) {
       recipe.FaintestMag = x;

@@ -105,12 +105,10 @@ struct Compiler {
     if (line.empty()) {
       Flush();
       Add("", false);
-    }
-    else if (line[0] == ' ') {
+    } else if (line[0] == ' ') {
       Flush();
       Add(line, false);
-    }
-    else pending += (pending.empty() ? "" : " ") + line;
+    } else pending += (pending.empty() ? "" : " ") + line;
   }
 };
 

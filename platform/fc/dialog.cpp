@@ -87,7 +87,8 @@ namespace {
 
 fc::FPoint Pos(const Rect& r) { return fc::FPoint{r.ax, r.ay}; }
 fc::FSize Size(const Rect& r) {
-  return fc::FSize{static_cast<std::size_t>(std::max(1, r.bx - r.ax)), static_cast<std::size_t>(std::max(1, r.by - r.ay))};
+  return fc::FSize{static_cast<std::size_t>(std::max(1, r.bx - r.ax)),
+                   static_cast<std::size_t>(std::max(1, r.by - r.ay))};
 }
 
 }  // namespace
@@ -158,8 +159,7 @@ StaticText Dialog::AddStaticText(Rect r, const std::string& text) {
     if (c == '\n') {
       lines.push_back(line);
       line.clear();
-    }
-    else line += c;
+    } else line += c;
   }
   lines.push_back(line);
   fc::FLabel* first = nullptr;

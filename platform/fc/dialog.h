@@ -59,13 +59,13 @@ class DialogWindow : public fc::FDialog {
 
 struct ControlPart {
   enum class Type { Input, Label, Static, Button, Radio, List, View } ControlType;
-  fc::FWidget* Widget = nullptr;     // the first line of a static text
+  fc::FWidget* Widget = nullptr;  // the first line of a static text
   // The widget again, by its type, for the calls of the control's handle.
   fc::FLineEdit* Input = nullptr;
   toolkit::ListControl* List = nullptr;
   fc::FLabel* Text = nullptr;
-  toolkit::RadioGroup Radios;        // of a radio cluster
-  Command Cmd = 0;                   // of a button
+  toolkit::RadioGroup Radios;  // of a radio cluster
+  Command Cmd = 0;             // of a button
   std::function<void(int)> OnListChange;
   std::function<void()> OnPress;
 };

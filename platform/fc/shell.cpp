@@ -64,8 +64,7 @@ void StatusWindow::draw() {
           put(run, high);
           run.clear();
           high = !high;
-        }
-        else run += c;
+        } else run += c;
       }
       put(run, high);
       put(" ", false);
@@ -119,9 +118,10 @@ void TooSmallWindow::draw() {
   setColor(fc::FColor::White, fc::FColor::Black);
   const int width = static_cast<int>(getWidth()), height = static_cast<int>(getHeight());
   for (int y = 1; y <= height; ++y) print() << fc::FPoint{1, y} << fc::FString(getWidth(), L' ');
-  const std::string lines[] = {"Программе нужен экран", "не меньше " + std::to_string(kMinColumns) + " × " +
-                                                            std::to_string(kMinRows) + " знаков",
-                               "(сейчас " + std::to_string(width) + " × " + std::to_string(height) + ")"};
+  const std::string lines[] = {
+      "Программе нужен экран",
+      "не меньше " + std::to_string(kMinColumns) + " × " + std::to_string(kMinRows) + " знаков",
+      "(сейчас " + std::to_string(width) + " × " + std::to_string(height) + ")"};
   for (int i = 0; i < 3; ++i) {
     const fc::FString line(lines[i]);
     const int x = std::max(1, (width - static_cast<int>(line.getLength())) / 2 + 1);
@@ -141,12 +141,14 @@ std::vector<std::string> PaddedTexts(const std::vector<MenuEntry>& items) {
   std::size_t width = 0;
   for (const MenuEntry& e : items)
     if (e.EntryKind != MenuEntry::Kind::Separator)
-      width = std::max(width, base::Utf8Length(VisibleText(e.Text)) + (e.Param.empty() ? 0 : base::Utf8Length(e.Param) + 2));
+      width = std::max(width,
+                       base::Utf8Length(VisibleText(e.Text)) + (e.Param.empty() ? 0 : base::Utf8Length(e.Param) + 2));
   std::vector<std::string> out;
   for (const MenuEntry& e : items) {
     if (e.Param.empty()) out.push_back(e.Text);
     else
-      out.push_back(e.Text + std::string(width - base::Utf8Length(VisibleText(e.Text)) - base::Utf8Length(e.Param), ' ') +
+      out.push_back(e.Text +
+                    std::string(width - base::Utf8Length(VisibleText(e.Text)) - base::Utf8Length(e.Param), ' ') +
                     e.Param);
   }
   return out;
@@ -171,8 +173,7 @@ void ArrangeWindows(bool tile) {
       Place(windows[static_cast<std::size_t>(i)],
             fc::FRect{fc::FPoint{area.getX1() + x0, area.getY1()},
                       fc::FSize{static_cast<std::size_t>(std::max(1, x1 - x0)), static_cast<std::size_t>(height)}});
-    }
-    else
+    } else
       Place(windows[static_cast<std::size_t>(i)],
             fc::FRect{fc::FPoint{area.getX1() + step, area.getY1() + step},
                       fc::FSize{static_cast<std::size_t>(width - step), static_cast<std::size_t>(height - step)}});
@@ -295,8 +296,7 @@ void Shell::SetMenuBar(const std::vector<MenuEntry>& entries) {
         s->Created.push_back(item);
         bindCommand(item, sub, texts[i]);
       }
-    }
-    else {
+    } else {
       auto* item = new fc::FMenuItem(HotText(e.Text), s->Bar);
       s->Created.push_back(item);
       bindCommand(item, e, e.Text);

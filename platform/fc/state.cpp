@@ -43,8 +43,7 @@ fc::FString HotText(const std::string& text) {
     if (c == '~') {
       if (!open) out += '&';
       open = !open;
-    }
-    else if (c == '\x01') out += "\u263A";  // the PC character set's smiley
+    } else if (c == '\x01') out += "\u263A";  // the PC character set's smiley
     else out += c;
   }
   return fc::FString(out);
@@ -68,7 +67,7 @@ Key FromFKey(fc::FKey k) {
     case F::F10: return Key::F10;
     case F::F13: return Key::ShiftF1;  // terminfo numbers shifted keys from F13
     case F::F18: return Key::ShiftF6;
-    case F::F25: return Key::CtrlF1;   // and control keys from F25
+    case F::F25: return Key::CtrlF1;  // and control keys from F25
     case F::F28: return Key::CtrlF4;
     case F::F29: return Key::CtrlF5;
     case F::Escape:
@@ -102,8 +101,8 @@ void RepairFocus() {
   ScreenState* s = Screen();
   if (!s || !s->Bar || !s->Modal.empty()) return;
   fc::FWidget* focus = fc::FWidget::getFocusWidget();
-  const bool onMenu = dynamic_cast<fc::FMenuItem*>(focus) || dynamic_cast<fc::FMenu*>(focus) ||
-                      dynamic_cast<fc::FMenuBar*>(focus);
+  const bool onMenu =
+      dynamic_cast<fc::FMenuItem*>(focus) || dynamic_cast<fc::FMenu*>(focus) || dynamic_cast<fc::FMenuBar*>(focus);
   if (!onMenu || fc::FWidget::getOpenMenu() || s->Bar->hasSelectedItem()) return;
   s->Desk->setFocus();
 }
@@ -155,8 +154,8 @@ fc::FRect DesktopArea() {
   ScreenState* s = Screen();
   const int width = s ? static_cast<int>(s->App->getDesktopWidth()) : 80;
   const int height = s ? static_cast<int>(s->App->getDesktopHeight()) : 25;
-  return fc::FRect{fc::FPoint{1, 1},
-                   fc::FSize{static_cast<std::size_t>(std::max(1, width)), static_cast<std::size_t>(std::max(1, height - 2))}};
+  return fc::FRect{fc::FPoint{1, 1}, fc::FSize{static_cast<std::size_t>(std::max(1, width)),
+                                               static_cast<std::size_t>(std::max(1, height - 2))}};
 }
 
 void RepaintScreen() {
@@ -220,8 +219,7 @@ void FitScreen() {
     if (it != s->Unzoomed.end()) {
       const fc::FRect area = DesktopArea();
       win->setGeometry(area.getPos(), area.getSize(), false);
-    }
-    else KeepInDesktop(win);
+    } else KeepInDesktop(win);
   }
   for (DialogWindow* d : s->Modal) {
     s->Placed.emplace(d, d->getGeometry());  // where it was built, unless moved since
@@ -234,8 +232,7 @@ void FitScreen() {
       s->TooSmall->show();
       fc::FWindow::raiseWindow(s->TooSmall);
       fc::FWidget::setMoveSizeWidget(s->TooSmall);  // the keys go to the notice
-    }
-    else if (!small && s->TooSmall->isShown()) {
+    } else if (!small && s->TooSmall->isShown()) {
       s->TooSmall->hide();
       fc::FWidget::setMoveSizeWidget(s->Dragged);
     }
@@ -278,8 +275,7 @@ void ToggleZoom(fc::FWindow* w) {
     const fc::FRect back = it->second;
     s->Unzoomed.erase(it);
     Place(w, back);
-  }
-  else {
+  } else {
     s->Unzoomed[w] = w->getGeometry();
     const fc::FRect area = DesktopArea();
     w->setGeometry(area.getPos(), area.getSize());
@@ -351,18 +347,14 @@ bool DragKey(fc::FKey key) {
     case F::Shift_up: dh = -1; break;
     case F::Shift_down: dh = 1; break;
     case F::Return:
-    case F::Enter:
-      EndDragging();
-      return true;
+    case F::Enter: EndDragging(); return true;
     case F::Escape:
     case F::Escape_mintty:
       Place(w, s->DragStart);
       EndDragging();
       RepaintScreen();
       return true;
-    case F::F1:
-      IssueCommand(cmHelp);
-      return true;
+    case F::F1: IssueCommand(cmHelp); return true;
     default: return true;  // nothing else while the window is dragged
   }
   const fc::FRect area = DesktopArea();

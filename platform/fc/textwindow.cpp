@@ -55,8 +55,8 @@ class TextArea : public fc::FTextView {
     // lies on the window's frame, so its text starts in its second row and
     // column.
     const int x = ev->getX(), y = ev->getY();
-    if (OnChoose && ev->getButton() == fc::MouseButton::Left && y >= 2 && y < static_cast<int>(getHeight()) &&
-        x >= 2 && x < static_cast<int>(getWidth()))
+    if (OnChoose && ev->getButton() == fc::MouseButton::Left && y >= 2 && y < static_cast<int>(getHeight()) && x >= 2 &&
+        x < static_cast<int>(getWidth()))
       OnChoose(TopLine() + y - 2, true);
   }
   // The view lies on its window's frame and wipes it when it scrolls: the

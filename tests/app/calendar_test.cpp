@@ -13,19 +13,25 @@ namespace {
 std::int32_t Day(int d, int m, int y) { return DayNumberOf(d, m, y); }
 
 TEST(Calendar, WeekdayOf) {
-  struct Case { int d, m, y, w; };
+  struct Case {
+    int d, m, y, w;
+  };
   const Case cases[] = {{1, 1, 2000, 6}, {22, 12, 2026, 2}, {1, 3, 1900, 4}, {29, 2, 2000, 2},
                         {1, 1, 1750, 4}, {31, 12, 2250, 2}, {1, 2, 1900, 4}};
   for (const Case& c : cases) EXPECT_EQ(WeekdayOf(c.d, c.m, c.y), c.w) << c.d << "." << c.m << "." << c.y;
 }
 
 TEST(Calendar, KeysMoveTheSelection) {
-  struct Case { int d, m, y; PickerKey key; int d2, m2, y2; };
+  struct Case {
+    int d, m, y;
+    PickerKey key;
+    int d2, m2, y2;
+  };
   const Case cases[] = {
-      {31, 1, 2027, PickerKey::Plus, 1, 2, 2027},    {31, 12, 2026, PickerKey::Right, 1, 1, 2027},
-      {29, 2, 2028, PickerKey::PgUp, 1, 3, 2029},    {1, 1, 2027, PickerKey::Minus, 1, 12, 2026},
-      {1, 3, 2027, PickerKey::Left, 28, 2, 2027},    {3, 1, 2027, PickerKey::Up, 27, 12, 2026},
-      {28, 12, 2026, PickerKey::Down, 4, 1, 2027},   {15, 6, 2027, PickerKey::CtrlPgUp, 15, 6, 2037},
+      {31, 1, 2027, PickerKey::Plus, 1, 2, 2027},      {31, 12, 2026, PickerKey::Right, 1, 1, 2027},
+      {29, 2, 2028, PickerKey::PgUp, 1, 3, 2029},      {1, 1, 2027, PickerKey::Minus, 1, 12, 2026},
+      {1, 3, 2027, PickerKey::Left, 28, 2, 2027},      {3, 1, 2027, PickerKey::Up, 27, 12, 2026},
+      {28, 12, 2026, PickerKey::Down, 4, 1, 2027},     {15, 6, 2027, PickerKey::CtrlPgUp, 15, 6, 2037},
       {15, 6, 2027, PickerKey::CtrlPgDn, 15, 6, 2017}, {29, 2, 2028, PickerKey::PgDn, 1, 3, 2027},
   };
   for (const Case& c : cases) {

@@ -71,7 +71,8 @@ TEST(TarvinPredictCatalogue, AFileOfTheCurrentFolderComesFirst) {
   std::ofstream(here / "zodiac105.dat", std::ios::binary)
       << "2000.0 2000.0\r\n"
       << " 3 47 29.070   0.1417  24  6 18.50  -4.310  2.85 eta Tau\r\n";
-  const Result r = Predict(here, "--place Москва --from 2026-01-01 --to 2026-12-31 --delta-t 69 --catalogue zodiac105.dat");
+  const Result r =
+      Predict(here, "--place Москва --from 2026-01-01 --to 2026-12-31 --delta-t 69 --catalogue zodiac105.dat");
   ASSERT_EQ(r.status, 0) << r.err;
   std::size_t events = 0;
   for (std::size_t at = r.out.find("eta Tau"); at != std::string::npos; at = r.out.find("eta Tau", at + 1)) ++events;
@@ -107,8 +108,8 @@ std::string KeepStars(const std::string& table, const std::vector<std::string>& 
   std::string kept;
   for (const std::string& line : Lines(table)) {
     const bool wanted = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-      return line.size() > name.size() + 3 && line.compare(line.size() - name.size() - 3, std::string::npos,
-                                                           "   " + name) == 0;
+      return line.size() > name.size() + 3 &&
+             line.compare(line.size() - name.size() - 3, std::string::npos, "   " + name) == 0;
     });
     if (!IsEventLine(line) || wanted) kept += line + "\n";
   }
@@ -117,17 +118,18 @@ std::string KeepStars(const std::string& table, const std::vector<std::string>& 
 
 TEST(TarvinPredictStar, OptionsRepeatedAndRefused) {
   std::string error;
-  const auto o = app::ParseCliOptions({"--place", "Москва", "--from", "2026-01-01", "--to", "2026-12-31", "--star",
-                                       "eta Tau", "--star=SAO 138935"},
-                                      error);
+  const auto o = app::ParseCliOptions(
+      {"--place", "Москва", "--from", "2026-01-01", "--to", "2026-12-31", "--star", "eta Tau", "--star=SAO 138935"},
+      error);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(o->Stars, (std::vector<std::string>{"eta Tau", "SAO 138935"}));
   for (const char* empty : {"", "   "}) {
-    EXPECT_FALSE(app::ParseCliOptions({"--place", "Москва", "--from", "2026-01-01", "--to", "2026-12-31", "--star", empty},
-                                      error));
+    EXPECT_FALSE(app::ParseCliOptions(
+        {"--place", "Москва", "--from", "2026-01-01", "--to", "2026-12-31", "--star", empty}, error));
     EXPECT_EQ(error, "--star needs a star's name");
   }
-  EXPECT_FALSE(app::ParseCliOptions({"--place", "Москва", "--from", "2026-01-01", "--to", "2026-12-31", "--star"}, error));
+  EXPECT_FALSE(
+      app::ParseCliOptions({"--place", "Москва", "--from", "2026-01-01", "--to", "2026-12-31", "--star"}, error));
   EXPECT_NE(std::string(app::CliUsage()).find("--star NAME"), std::string::npos);
 }
 

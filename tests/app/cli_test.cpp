@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
-#include <algorithm>
 
 #include "platform/files.h"
 #include "predict/events.h"
@@ -19,8 +19,9 @@ namespace {
 
 TEST(CliOptions, AcceptedAndRefused) {
   std::string error;
-  auto o = ParseCliOptions({"--place", "Москва", "--from", "2027-01-01", "--to=2027-02-01", "--mag", "6",
-                            "--method", "precise", "--delta-t", "69.2"}, error);
+  auto o = ParseCliOptions({"--place", "Москва", "--from", "2027-01-01", "--to=2027-02-01", "--mag", "6", "--method",
+                            "precise", "--delta-t", "69.2"},
+                           error);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(*o->Place, "Москва");
   EXPECT_EQ(o->MagIndex, 1);
@@ -28,10 +29,10 @@ TEST(CliOptions, AcceptedAndRefused) {
   EXPECT_NEAR(static_cast<double>(*o->DeltaT), 69.2, 1e-12);
   EXPECT_EQ(o->To.Month, 2);
   const std::vector<std::vector<std::string>> bad = {
-      {"--from", "2027-01-01", "--to", "2027-01-02"},                                  // no place
+      {"--from", "2027-01-01", "--to", "2027-01-02"},  // no place
       {"--place", "X", "--lon", "1", "--lat", "2", "--from", "2027-01-01", "--to", "2027-01-02"},
       {"--lon", "181", "--lat", "2", "--from", "2027-01-01", "--to", "2027-01-02"},
-      {"--lon", "1", "--lat", "2", "--from", "2027-02-30", "--to", "2027-03-01"},    // no such day
+      {"--lon", "1", "--lat", "2", "--from", "2027-02-30", "--to", "2027-03-01"},  // no such day
       {"--lon", "1", "--lat", "2", "--from", "2027-01-01", "--to", "2027-01-02", "--mag", "16.1"},
       {"--lon", "1", "--lat", "2", "--from", "2027-01-01", "--to", "2027-01-02", "--delta-t", "1000"},
       {"--lon", "1", "--lat", "2", "--from", "2027-01-01", "--to", "2027-01-02", "--overwrite"},
@@ -64,10 +65,10 @@ TEST(CliOptions, FormatsAndFilters) {
   EXPECT_EQ(*o->SunAltitude, -12.0L);
   EXPECT_TRUE(o->PerEvent);
   const std::vector<std::vector<std::string>> bad = {
-      {"--format", "xml"},          {"--format"},
-      {"--min-altitude", "91"},     {"--min-altitude", "five"},
-      {"--sun-altitude", "-90.5"},  {"--sun-altitude", ""},
-      {"--per-event=yes"},          {"--format", "ics", "--output", "x.ics", "--append"},
+      {"--format", "xml"},         {"--format"},
+      {"--min-altitude", "91"},    {"--min-altitude", "five"},
+      {"--sun-altitude", "-90.5"}, {"--sun-altitude", ""},
+      {"--per-event=yes"},         {"--format", "ics", "--output", "x.ics", "--append"},
   };
   for (const auto& extra : bad) {
     error.clear();
@@ -95,21 +96,20 @@ TEST(TarvinPredict, TheReferenceMethodIsTheDefaultAndAloneTakesAHeight) {
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(o->AccuracyIndex, predict::kReferenceMethod);
   EXPECT_FALSE(o->HeightMetres);
-  const auto high = ParseCliOptions(
-      {"--place", "Москва", "--from", "2027-01-01", "--to", "2027-01-31", "--height", "150.5"}, error);
+  const auto high =
+      ParseCliOptions({"--place", "Москва", "--from", "2027-01-01", "--to", "2027-01-31", "--height", "150.5"}, error);
   ASSERT_TRUE(high) << error;
   EXPECT_NEAR(static_cast<double>(*high->HeightMetres), 150.5, 1e-9);
   for (const char* method : {"fast", "normal", "precise"}) {
     error.clear();
-    EXPECT_FALSE(ParseCliOptions({"--place", "Москва", "--from", "2027-01-01", "--to", "2027-01-31", "--method", method,
-                                  "--height", "100"},
-                                 error))
+    EXPECT_FALSE(ParseCliOptions(
+        {"--place", "Москва", "--from", "2027-01-01", "--to", "2027-01-31", "--method", method, "--height", "100"},
+        error))
         << method;
     EXPECT_NE(error.find("--height goes with --method reference"), std::string::npos) << error;
   }
-  EXPECT_FALSE(ParseCliOptions({"--lon", "1", "--lat", "2", "--from", "2027-01-01", "--to", "2027-01-02", "--height",
-                                "12 km"},
-                               error));
+  EXPECT_FALSE(ParseCliOptions(
+      {"--lon", "1", "--lat", "2", "--from", "2027-01-01", "--to", "2027-01-02", "--height", "12 km"}, error));
 
   std::string out;
   ASSERT_EQ(RunPredict("--place Москва --from 2027-01-01 --to 2027-01-31 --delta-t 69", out), 0);
@@ -148,7 +148,7 @@ TEST(TarvinPredict, TableExitStatusAndFiles) {
   const std::string once = Slurp(file);
   EXPECT_NE(once.find("\r\n"), std::string::npos);
   EXPECT_NE(once.find("\xAF\xAE\xAA\xE0"), std::string::npos);  // "покр" in code page 866
-  ASSERT_EQ(RunPredict(args, out), 0);                                   // append is the default
+  ASSERT_EQ(RunPredict(args, out), 0);                          // append is the default
   EXPECT_EQ(Slurp(file), once + once);
   ASSERT_EQ(RunPredict(args + " --overwrite", out), 0);
   EXPECT_EQ(Slurp(file), once);
@@ -194,9 +194,10 @@ TEST(TarvinPredict, HelpSaysWhereThePeriodStartsAndEnds) {
   std::string out;
   ASSERT_EQ(RunPredict("--help", out), 0);
   EXPECT_NE(out.find("starts at 0 h UT of the day before --from and ends at 0 h UT of the day after\n--to."),
-            std::string::npos) << out;
-  EXPECT_NE(out.find("shifts the chunks and moves a contact by a few seconds in the precise method"),
-            std::string::npos) << out;
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("shifts the chunks and moves a contact by a few seconds in the precise method"), std::string::npos)
+      << out;
 }
 
 // Without --delta-t, a year whose ET - UT is only predicted runs on the value
@@ -226,24 +227,21 @@ TEST(TarvinPredict, TheNamedEtMinusUtIsTheOneUsed) {
 // be left unused, so it is refused rather than ignored.
 TEST(CliOptions, HeightGoesWithOnePlaceNotWithASitesFile) {
   std::string error;
-  EXPECT_FALSE(ParseCliOptions({"--sites", "club.txt", "--height", "150", "--from", "2027-01-01", "--to", "2027-01-02"},
-                               error));
+  EXPECT_FALSE(
+      ParseCliOptions({"--sites", "club.txt", "--height", "150", "--from", "2027-01-01", "--to", "2027-01-02"}, error));
   EXPECT_NE(error.find("--height"), std::string::npos) << error;
   EXPECT_NE(error.find("sites file"), std::string::npos) << error;
   std::string out;
   EXPECT_EQ(RunPredict("--sites club.txt --height 150 --from 2027-01-01 --to 2027-01-02", out), 2);
   error.clear();
   EXPECT_TRUE(ParseCliOptions({"--sites", "club.txt", "--from", "2027-01-01", "--to", "2027-01-02"}, error)) << error;
-  EXPECT_TRUE(ParseCliOptions({"--lon", "1", "--lat", "2", "--height", "150", "--from", "2027-01-01", "--to",
-                               "2027-01-02"},
-                              error))
+  EXPECT_TRUE(ParseCliOptions(
+      {"--lon", "1", "--lat", "2", "--height", "150", "--from", "2027-01-01", "--to", "2027-01-02"}, error))
       << error;
 }
 
 // Runs tarvin-predict and gives what it wrote on standard error as well.
-int RunPredictWithErrors(const std::string& args, std::string& out) {
-  return RunPredict(args, out, "2>&1");
-}
+int RunPredictWithErrors(const std::string& args, std::string& out) { return RunPredict(args, out, "2>&1"); }
 
 // The run ends with the last pass of the catalogue also when that pass finds
 // no star within the limit: 16,370 stars to 7 mag fill the first pass, the

@@ -60,8 +60,8 @@ TEST(Details, MarksSitAtTheirPositionAnglesNorthUpEastLeft) {
     double pa;
     int rowSign, columnSign;  // of (row - centre), (column - centre)
   };
-  for (const Case& c : {Case{0, -1, 0}, Case{90, 0, -1}, Case{180, 1, 0}, Case{270, 0, 1}, Case{45, -1, -1},
-                        Case{300, -1, 1}}) {
+  for (const Case& c :
+       {Case{0, -1, 0}, Case{90, 0, -1}, Case{180, 1, 0}, Case{270, 0, 1}, Case{45, -1, -1}, Case{300, -1, 1}}) {
     int row, column;
     MarkCell(c.pa, row, column);
     const auto sign = [](int v) { return (v > 0) - (v < 0); };

@@ -49,7 +49,9 @@ class SmallDisk : public ::testing::Test {
     ASSERT_GT(free, leave);
     Write(dir_ / "filler", std::string(free - leave, 'x'));
   }
-  void ReadOnly() { ASSERT_EQ(mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno); }
+  void ReadOnly() {
+    ASSERT_EQ(mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+  }
 
   // The lines saved into old.res by a viewer with the write mode: whether
   // they count as saved, and the file and reason of a failure reported.

@@ -101,7 +101,8 @@ TEST(HelpFile, DamagedFilesGiveTheMissingTopic) {
     const HelpFile cut(good.substr(0, n));
     for (const int c : {0, 22, 100}) {
       const HelpTopic t = cut.Topic(static_cast<std::uint16_t>(c));
-      EXPECT_TRUE(IsMissing(t)) << n << " of " << good.size() << " ctx " << c;  // the index is the last object: without it, nothing
+      EXPECT_TRUE(IsMissing(t)) << n << " of " << good.size() << " ctx "
+                                << c;  // the index is the last object: without it, nothing
     }
   }
   EXPECT_TRUE(IsMissing(HelpFile("").Topic(0)));
@@ -112,9 +113,9 @@ TEST(HelpFile, DamagedFilesGiveTheMissingTopic) {
   std::string bad = good;
   bad[8] = '\xFF', bad[9] = '\xFF', bad[10] = '\xFF', bad[11] = '\x7F';
   EXPECT_TRUE(IsMissing(HelpFile(bad).Topic(0)));
-  const auto indexPos = static_cast<std::size_t>(static_cast<unsigned char>(good[8]) |
-                                                 static_cast<unsigned char>(good[9]) << 8 |
-                                                 static_cast<unsigned char>(good[10]) << 16);
+  const auto indexPos =
+      static_cast<std::size_t>(static_cast<unsigned char>(good[8]) | static_cast<unsigned char>(good[9]) << 8 |
+                               static_cast<unsigned char>(good[10]) << 16);
   bad = good;
   bad[indexPos + 2] = '\xFF';  // Used above Size
   EXPECT_TRUE(IsMissing(HelpFile(bad).Topic(0)));

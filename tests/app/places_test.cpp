@@ -14,8 +14,12 @@ namespace {
 TEST(Places, BuiltInLinesAndDecoding) {
   const auto& lines = BuiltInPlaceLines();
   ASSERT_EQ(lines.size(), 27u);
-  EXPECT_EQ(lines[13], "Москва               " "  37 34    55 45");
-  EXPECT_EQ(lines[0], "Greenvitch           " "   0 00    51 29");
+  EXPECT_EQ(lines[13],
+            "Москва               "
+            "  37 34    55 45");
+  EXPECT_EQ(lines[0],
+            "Greenvitch           "
+            "   0 00    51 29");
   for (const std::string& line : lines) EXPECT_EQ(astro::Utf8Length(line), 37u) << line;
   std::string name;
   Real lon, lat;
@@ -24,7 +28,10 @@ TEST(Places, BuiltInLinesAndDecoding) {
   EXPECT_NEAR(static_cast<double>(lon), -37.5667, 1e-4);
   EXPECT_NEAR(static_cast<double>(lat), 55.75, 1e-12);
   // A west longitude with -0 in the degree columns.
-  ASSERT_TRUE(DecodePlaceLine("West                 " "  -0 30    51 29", name, lon, lat));
+  ASSERT_TRUE(
+      DecodePlaceLine("West                 "
+                      "  -0 30    51 29",
+                      name, lon, lat));
   EXPECT_NEAR(static_cast<double>(lon), 0.5, 1e-12);
   // Short and empty lines are refused.
   EXPECT_FALSE(DecodePlaceLine("Short", name, lon, lat));

@@ -21,15 +21,12 @@ namespace {
 class ResultsFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(TARVIN_BINARY_DIR) / "scratch" /
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = fs::path(TARVIN_BINARY_DIR) / "scratch" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     name_ = (dir_ / "tarvin.res").string();
   }
-  std::string Content() const {
-    return platform::ReadWholeFile(dir_ / "tarvin.res").value_or("");
-  }
+  std::string Content() const { return platform::ReadWholeFile(dir_ / "tarvin.res").value_or(""); }
   TResultViewer::SaveRequest Request(int mode) {
     TResultViewer::SaveRequest r;
     r.FileName = &name_;
@@ -101,7 +98,10 @@ TEST_F(ResultsFile, FailureKeepsTheOldFileAndTheWindowUnsaved) {
 TEST_F(ResultsFile, ATableThatDoesNotFitIsNotWrittenAtAll) {
   { std::ofstream(dir_ / "tarvin.res", std::ios::binary) << "old\r\n"; }
   std::vector<std::string> lines(10, std::string(98, 'x'));  // 100 bytes a line on disk
-  struct Case { std::uintmax_t free; bool fits; };
+  struct Case {
+    std::uintmax_t free;
+    bool fits;
+  };
   for (const Case c : {Case{1024 + 350, false}, Case{1024 + 1000, false}, Case{1024 + 1001, true}}) {
     for (const int mode : {1, 2}) {
       { std::ofstream(dir_ / "tarvin.res", std::ios::binary) << "old\r\n"; }
@@ -127,7 +127,10 @@ TEST_F(ResultsFile, ATableThatDoesNotFitIsNotWrittenAtAll) {
 TEST(Results, RefusedWhenTheBudgetFallsBelowItsReserve) {
   const std::vector<std::string> lines(100, std::string(70, 'x'));
   const std::size_t bytes = 100 * (70 + sizeof(std::string));
-  struct Case { std::size_t total; bool valid; };
+  struct Case {
+    std::size_t total;
+    bool valid;
+  };
   const std::size_t reserve = platform::HeapBudget::kNormalReserve * 16;
   for (const Case c : {Case{reserve + bytes, true}, Case{reserve + bytes - 1, false}, Case{bytes, false}}) {
     platform::HeapBudget budget(c.total);

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "app/cli_options.h"
 
@@ -23,12 +23,12 @@ TEST(SitesFile, CommentsBlankLinesNamesAndRefusedLines) {
       "Москва, 37.57, 55.75, 150\r\n"
       "   Нижний Новгород (обсерватория) ,44.0,56.3   # a comment after the place\n"
       "\t\n"
-      "Station 4, 200, 50\n"           // longitude out of range
-      "Kiev 30.52 50.45\n"             // no commas
-      "Минск, 27,56, 53,9\n"           // decimal commas
-      ", 10, 10\n"                     // no name
-      "Lima, -77.03, -12.05, x\n"      // height not a number
-      "Pole, 0, -90, -10");            // last line without a line end
+      "Station 4, 200, 50\n"       // longitude out of range
+      "Kiev 30.52 50.45\n"         // no commas
+      "Минск, 27,56, 53,9\n"       // decimal commas
+      ", 10, 10\n"                 // no name
+      "Lima, -77.03, -12.05, x\n"  // height not a number
+      "Pole, 0, -90, -10");        // last line without a line end
   ASSERT_EQ(list.Sites.size(), 3u);
   EXPECT_EQ(list.Sites[0].Name, "Москва");
   EXPECT_NEAR(static_cast<double>(list.Sites[0].LonEast), 37.57, 1e-12);
@@ -91,8 +91,7 @@ TEST(CliOptions, SitesThreadsAndMagnitudes) {
 int RunCli(const std::string& args, std::string& out, std::string& err) {
   const std::filesystem::path errFile =
       std::filesystem::temp_directory_path() / ("tarvin-sites-test-" + std::to_string(::getpid()) + ".err");
-  const std::string command =
-      std::string(TARVIN_BINARY_DIR) + "/tarvin-predict " + args + " 2>" + errFile.string();
+  const std::string command = std::string(TARVIN_BINARY_DIR) + "/tarvin-predict " + args + " 2>" + errFile.string();
   FILE* pipe = popen(command.c_str(), "r");
   out.clear();
   char buffer[4096];
@@ -116,7 +115,8 @@ TEST(TarvinPredict, SitesGiveTheTablesOfSingleRunsAndReportBadLines) {
   EXPECT_EQ(RunCli("--sites " + file.string() + period, out, err), 1);  // a line was refused
   EXPECT_NE(err.find(file.string() + ":4:"), std::string::npos) << err;
   ASSERT_EQ(RunCli("--lon 37.62 --lat 55.75 --name 'Москва Центр'" + period + " --threads 1", one, e1), 0) << e1;
-  ASSERT_EQ(RunCli("--lon -17.88 --lat 28.76 --height 2400 --name 'La Palma'" + period + " --threads 2", two, e2), 0) << e2;
+  ASSERT_EQ(RunCli("--lon -17.88 --lat 28.76 --height 2400 --name 'La Palma'" + period + " --threads 2", two, e2), 0)
+      << e2;
   EXPECT_GT(one.size(), 500u);
   EXPECT_EQ(out, one + two);
   // CSV: one header, the place in every row.

@@ -24,13 +24,27 @@ static_assert(requires(const ui::ListBox h) {
   h.SetLines(std::vector<std::string>());
 });
 static_assert(requires(const ui::StaticText h) { h.SetText(std::string()); });
-static_assert(requires(const ui::Button h) { { h.Cmd() } -> std::same_as<ui::Command>; });
+static_assert(requires(const ui::Button h) {
+  { h.Cmd() } -> std::same_as<ui::Command>;
+});
 
 // And what the others do not.
-template <class H> concept HasText = requires(const H h) { h.Text(); };
-template <class H> concept HasSetText = requires(const H h) { h.SetText(std::string()); };
-template <class H> concept HasValue = requires(const H h) { h.Value(0); };
-template <class H> concept HasFocused = requires(const H h) { h.Focused(); };
+template <class H>
+concept HasText = requires(const H h) {
+  h.Text();
+};
+template <class H>
+concept HasSetText = requires(const H h) {
+  h.SetText(std::string());
+};
+template <class H>
+concept HasValue = requires(const H h) {
+  h.Value(0);
+};
+template <class H>
+concept HasFocused = requires(const H h) {
+  h.Focused();
+};
 static_assert(HasText<ui::InputLine> && HasValue<ui::RadioCluster> && HasFocused<ui::ListBox>);
 static_assert(!HasText<ui::RadioCluster> && !HasSetText<ui::RadioCluster> && !HasFocused<ui::RadioCluster>);
 static_assert(!HasValue<ui::InputLine> && !HasFocused<ui::InputLine>);

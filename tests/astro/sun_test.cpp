@@ -9,7 +9,10 @@ using namespace astro;
 namespace {
 
 TEST(Sun, FourDates) {
-  struct Case { Real mjd; double ra, dec; };
+  struct Case {
+    Real mjd;
+    double ra, dec;
+  };
   const Case cases[] = {{51623, 23.98, -0.12}, {51716, 6.00, 23.44}, {51899, 17.96, -23.44}, {51544, 18.72, -23.07}};
   for (const auto& c : cases) {
     Real ra, dec;

@@ -9,25 +9,25 @@ using namespace astro;
 namespace {
 
 TEST(Format, AngleToText) {
-  struct Case { Real value; int decimals; const char* text; };
+  struct Case {
+    Real value;
+    int decimals;
+    const char* text;
+  };
   const Case cases[] = {
-      {-5.1175L, 1, "  -5 07 03.0"},
-      {123.5L, 0, " 123 30 00"},
-      {0.0166L, 1, "   0 00 59.8"},
-      {5.0L / 3600, 0, "   0 00 05"},
-      {59.96L / 3600, 1, "   0 00 60.0"},  // seconds round by themselves
+      {-5.1175L, 1, "  -5 07 03.0"},  {123.5L, 0, " 123 30 00"},          {0.0166L, 1, "   0 00 59.8"},
+      {5.0L / 3600, 0, "   0 00 05"}, {59.96L / 3600, 1, "   0 00 60.0"},  // seconds round by themselves
   };
   for (const auto& c : cases) EXPECT_EQ(AngleToText(c.value, c.decimals), c.text) << static_cast<double>(c.value);
 }
 
 TEST(Format, WholeSecondsCarry) {
-  struct Case { std::int64_t seconds; const char* text; };
+  struct Case {
+    std::int64_t seconds;
+    const char* text;
+  };
   const Case cases[] = {
-      {5, "   0 00 05"},
-      {43200, "  12 00 00"},
-      {43199, "  11 59 59"},
-      {86399, "  23 59 59"},
-      {-65, "  -0 01 05"},
+      {5, "   0 00 05"}, {43200, "  12 00 00"}, {43199, "  11 59 59"}, {86399, "  23 59 59"}, {-65, "  -0 01 05"},
   };
   for (const auto& c : cases) EXPECT_EQ(WholeSecondsToText(c.seconds), c.text) << c.seconds;
   // The same layout as AngleToText with whole seconds.
@@ -37,11 +37,15 @@ TEST(Format, WholeSecondsCarry) {
 // Halves are decided by the decimal form to the 6-byte real's 12 significant
 // digits, so what the catalogue says is what is printed.
 TEST(Format, RealToTextRoundsTheDecimalForm) {
-  struct Case { Real value; int width, decimals; const char* text; };
+  struct Case {
+    Real value;
+    int width, decimals;
+    const char* text;
+  };
   const Case cases[] = {
-      {7.25L, 1, 1, "7.3"},   // binary 7.25 exactly
-      {7.35L, 1, 1, "7.4"},   // binary a little below 7.35
-      {7.65L, 1, 1, "7.7"},   // binary a little above 7.65
+      {7.25L, 1, 1, "7.3"},                      // binary 7.25 exactly
+      {7.35L, 1, 1, "7.4"},                      // binary a little below 7.35
+      {7.65L, 1, 1, "7.7"},                      // binary a little above 7.65
       {static_cast<double>(7.35), 1, 1, "7.4"},  // a double's error is below the 12th digit
       {-7.25L, 5, 1, " -7.3"},
       {7.2499L, 1, 1, "7.2"},
@@ -63,7 +67,11 @@ TEST(Format, RealToTextRoundsTheDecimalForm) {
 }
 
 TEST(Format, SplitDmsSign) {
-  struct Case { Real value; int d, m; double s; };
+  struct Case {
+    Real value;
+    int d, m;
+    double s;
+  };
   const Case cases[] = {{-0.5L, 0, -30, 0}, {-10.5L, -10, 30, 0}, {-1.0L / 3600, 0, 0, -1}};
   for (const auto& c : cases) {
     std::int16_t d, m;
@@ -79,7 +87,7 @@ TEST(Format, NumbersAndPadding) {
   EXPECT_EQ(IntToText(42, 5), "   42");
   EXPECT_EQ(IntToText(-123456, 3), "-123456");
   EXPECT_EQ(RealToText(3.14159L, 8, 2), "    3.14");
-  EXPECT_EQ(RealToText(-2.5L, 1, 0), "-3");   // an exact half away from zero
+  EXPECT_EQ(RealToText(-2.5L, 1, 0), "-3");  // an exact half away from zero
   EXPECT_EQ(RealToText(7, 1, 0), "7");
   EXPECT_EQ(RealToText(-0.04L, 6, 1), "  -0.0");
   EXPECT_EQ(PadLeft("abc", U'*', 5), "**abc");
@@ -116,13 +124,27 @@ TEST(Conversion, ErrorIsStickyAndPositioned) {
   EXPECT_EQ(ConvError, 0);
 }
 
-struct IntCase { const char* text; std::int32_t value; int error; };
+struct IntCase {
+  const char* text;
+  std::int32_t value;
+  int error;
+};
 
 const IntCase kIntCases[] = {
-    {"  -17", -17, 0}, {"+00", 0, 0},  {"-00", 0, 0},   {"2147483647", 2147483647, 0},
+    {"  -17", -17, 0},
+    {"+00", 0, 0},
+    {"-00", 0, 0},
+    {"2147483647", 2147483647, 0},
     {"-2147483648", -2147483647 - 1, 0},
-    {"2147483648", 0, 10}, {"", 0, 1}, {"  ", 0, 3},    {"-", 0, 2}, {"1.5", 0, 2},
-    {"12 ", 0, 3},  {"ж1", 0, 1},     {"1ж", 0, 2},     {"$10", 0, 1},
+    {"2147483648", 0, 10},
+    {"", 0, 1},
+    {"  ", 0, 3},
+    {"-", 0, 2},
+    {"1.5", 0, 2},
+    {"12 ", 0, 3},
+    {"ж1", 0, 1},
+    {"1ж", 0, 2},
+    {"$10", 0, 1},
 };
 
 TEST(Conversion, TextToIntGrammar) {
@@ -133,12 +155,16 @@ TEST(Conversion, TextToIntGrammar) {
   }
 }
 
-struct RealCase { const char* text; double value; int error; };
+struct RealCase {
+  const char* text;
+  double value;
+  int error;
+};
 
 const RealCase kRealCases[] = {
-    {"37.34", 37.34, 0}, {" -0.30", -0.30, 0}, {".5", 0.5, 0}, {"5.", 5.0, 0}, {"1e3", 1000, 0},
-    {"2.5E-2", 0.025, 0}, {"+7", 7, 0},      {"1,5", 0, 2},   {"1.2.3", 0, 4}, {"1e", 0, 3},
-    {"e5", 0, 1},         {"", 0, 1},        {"  .", 0, 4},   {"999.9", 999.9, 0}, {"1e99999", 0, 1},
+    {"37.34", 37.34, 0},  {" -0.30", -0.30, 0}, {".5", 0.5, 0}, {"5.", 5.0, 0},      {"1e3", 1000, 0},
+    {"2.5E-2", 0.025, 0}, {"+7", 7, 0},         {"1,5", 0, 2},  {"1.2.3", 0, 4},     {"1e", 0, 3},
+    {"e5", 0, 1},         {"", 0, 1},           {"  .", 0, 4},  {"999.9", 999.9, 0}, {"1e99999", 0, 1},
 };
 
 TEST(Conversion, TextToRealGrammar) {

@@ -15,15 +15,12 @@ struct CalendarCase {
 
 TEST(Calendar, DatesAndDayNumbers) {
   const CalendarCase cases[] = {
-      {1, 1, 2000, 12.0L, 51544.5L, 1, 1, 2000},
-      {17, 11, 1858, 0, 0, 17, 11, 1858},
-      {31, 12, 1993, 0, 49352, 31, 12, 1993},
-      {4, 10, 1582, 0, -100841, 4, 10, 1582},    // last Julian day
-      {15, 10, 1582, 0, -100840, 15, 10, 1582},  // first Gregorian day
-      {10, 10, 1582, 0, -100845, 30, 9, 1582},   // inside the gap: counted Gregorian
-      {29, 2, 1900, 0, 15079, 1, 3, 1900},       // rolls over into March
-      {1, 3, 1900, 0, 15079, 1, 3, 1900},
-      {1, 1, -4712, 12.0L, -2400000.5L, 1, 1, -4712},  // JD 0
+      {1, 1, 2000, 12.0L, 51544.5L, 1, 1, 2000}, {17, 11, 1858, 0, 0, 17, 11, 1858},
+      {31, 12, 1993, 0, 49352, 31, 12, 1993},    {4, 10, 1582, 0, -100841, 4, 10, 1582},  // last Julian day
+      {15, 10, 1582, 0, -100840, 15, 10, 1582},                                           // first Gregorian day
+      {10, 10, 1582, 0, -100845, 30, 9, 1582},  // inside the gap: counted Gregorian
+      {29, 2, 1900, 0, 15079, 1, 3, 1900},      // rolls over into March
+      {1, 3, 1900, 0, 15079, 1, 3, 1900},        {1, 1, -4712, 12.0L, -2400000.5L, 1, 1, -4712},  // JD 0
       {29, 2, 2000, 0, 51603, 29, 2, 2000},
   };
   for (const auto& c : cases) {
@@ -62,9 +59,13 @@ TEST(SiderealTime, GreenwichAndEast) {
 }
 
 TEST(DeltaT, FourInstants) {
-  struct Case { Real t; double dt; bool known; };
-  const Case cases[] = {{0, 71.28, false}, {-0.5L, 28.435, true}, {-1.0L, -4.49, false},
-                        {0.5L, 0, false},  {-1.2L, 0, false}};
+  struct Case {
+    Real t;
+    double dt;
+    bool known;
+  };
+  const Case cases[] = {
+      {0, 71.28, false}, {-0.5L, 28.435, true}, {-1.0L, -4.49, false}, {0.5L, 0, false}, {-1.2L, 0, false}};
   for (const auto& c : cases) {
     bool known = !c.known;
     EXPECT_NEAR(static_cast<double>(EstimateDeltaT(c.t, known)), c.dt, 1e-9) << static_cast<double>(c.t);

@@ -11,9 +11,12 @@ namespace {
 double D(Real x) { return static_cast<double>(x); }
 
 TEST(Trigonometry, ArcTan2DegQuadrants) {
-  struct Case { Real y, x; double expected; };
-  const Case cases[] = {{0, 0, 0}, {0, -1, 180}, {-1, -1, -135}, {1, 1, 45}, {1, 0, 90}, {-1, 0, -90},
-                        {0.5L, 1, 26.565051177077990}};
+  struct Case {
+    Real y, x;
+    double expected;
+  };
+  const Case cases[] = {
+      {0, 0, 0}, {0, -1, 180}, {-1, -1, -135}, {1, 1, 45}, {1, 0, 90}, {-1, 0, -90}, {0.5L, 1, 26.565051177077990}};
   for (const auto& c : cases) EXPECT_NEAR(D(ArcTan2Deg(c.y, c.x)), c.expected, 1e-12) << D(c.y) << "," << D(c.x);
 }
 
@@ -25,7 +28,11 @@ TEST(Trigonometry, ArcSin) {
 }
 
 TEST(Notations, DegreesMinutesSeconds) {
-  struct Case { std::int16_t d, m; Real s; double expected; };
+  struct Case {
+    std::int16_t d, m;
+    Real s;
+    double expected;
+  };
   const Case cases[] = {{0, -30, 0, -0.5}, {-10, 30, 0, -10.5}, {10, 30, 36, 10.51}, {0, 0, -36, -0.01}};
   for (const auto& c : cases) {
     Real r;

@@ -14,9 +14,9 @@ using namespace e2e;
 // The rows of tarvin-predict's CSV for the same run, field by field.
 std::vector<std::vector<std::string>> CsvRows(const Screen& s, const std::string& from, const std::string& to) {
   const std::string predict = std::string(TARVIN_BINARY_DIR) + "/tarvin-predict";
-  const std::string out =
-      RunCapture(Quote(predict) + " --catalogue " + Quote((s.Folder() / "tarvin.dat").string()) +
-                 " --place Москва --from " + from + " --to " + to + " --delta-t 69 --method normal --format csv 2>/dev/null");
+  const std::string out = RunCapture(Quote(predict) + " --catalogue " + Quote((s.Folder() / "tarvin.dat").string()) +
+                                     " --place Москва --from " + from + " --to " + to +
+                                     " --delta-t 69 --method normal --format csv 2>/dev/null");
   std::vector<std::vector<std::string>> rows;
   std::istringstream in(out);
   std::string line;
@@ -33,8 +33,21 @@ std::vector<std::vector<std::string>> CsvRows(const Screen& s, const std::string
 }
 
 // CSV columns used here.
-enum Column { kStar = 5, kEvent = 7, kTime = 8, kPa = 9, kMoonAlt = 13, kMoonAz = 14, kSunAlt = 15,
-              kElongation = 16, kLit = 17, kLimb = 18, kCusp = 19, kCuspSide = 20, kDepth = 23 };
+enum Column {
+  kStar = 5,
+  kEvent = 7,
+  kTime = 8,
+  kPa = 9,
+  kMoonAlt = 13,
+  kMoonAz = 14,
+  kSunAlt = 15,
+  kElongation = 16,
+  kLit = 17,
+  kLimb = 18,
+  kCusp = 19,
+  kCuspSide = 20,
+  kDepth = 23
+};
 
 // The screen row that holds `label`, or an empty text.
 std::string RowWith(Screen& s, const std::string& label) {
@@ -58,8 +71,8 @@ void ExpectCircumstances(Screen& s, const std::vector<std::string>& row) {
       {"Солнце: высота", row[kSunAlt] + "°"},
       {"Элонгация", row[kElongation] + "°"},
       {"Фаза", lit},
-      {"Край", std::string(row[kLimb] == "bright" ? "светлый" : "темный") + ", CA " + row[kCusp] + "° " +
-                   row[kCuspSide]},
+      {"Край",
+       std::string(row[kLimb] == "bright" ? "светлый" : "темный") + ", CA " + row[kCusp] + "° " + row[kCuspSide]},
       {"Глубина", row[kDepth] + " % радиуса"},
   };
   for (const auto& [label, value] : shown)
@@ -95,10 +108,10 @@ void ExpectMarks(Screen& s, double paD, double paR) {
     ASSERT_GE(row, 0) << static_cast<char>(mark) << "\n" << s.Text();
     const double east = std::sin(pa * M_PI / 180), up = std::cos(pa * M_PI / 180);
     if (std::fabs(east) > 0.3) {
-      EXPECT_EQ(col < column, east > 0) << static_cast<char>(mark) << " PA " << pa;
+      EXPECT_EQ(col<column, east> 0) << static_cast<char>(mark) << " PA " << pa;
     }
     if (std::fabs(up) > 0.3) {
-      EXPECT_EQ(row < centre, up > 0) << static_cast<char>(mark) << " PA " << pa;
+      EXPECT_EQ(row<centre, up> 0) << static_cast<char>(mark) << " PA " << pa;
     }
   }
 }
@@ -130,7 +143,8 @@ void RunMoscow(Screen& s, const std::string& d1, const std::string& d2, int numb
 // The partner's position angle: the other contact of the same star.
 double PairAngle(const std::vector<std::vector<std::string>>& rows, std::size_t i) {
   for (std::size_t j = 0; j < rows.size(); ++j)
-    if (j != i && rows[j][kStar] == rows[i][kStar] && rows[j][kEvent] != rows[i][kEvent]) return std::stod(rows[j][kPa]);
+    if (j != i && rows[j][kStar] == rows[i][kStar] && rows[j][kEvent] != rows[i][kEvent])
+      return std::stod(rows[j][kPa]);
   return -1;
 }
 

@@ -73,7 +73,8 @@ TEST(InputScreen, NewPlaceRefusesWithAMessageAndKeepsWhatWasTyped) {
     ASSERT_TRUE(s.WaitFor(st.said)) << st.said << "\n" << s.Text();
     const bool longitude = st.lat == nullptr;
     EXPECT_NE(s.Text().find(longitude ? "Географическая долгота места:" : "Географическая широта места:"),
-              std::string::npos) << s.Text();
+              std::string::npos)
+        << s.Text();
     s.Keys({"Enter"});
     ASSERT_TRUE(s.WaitFor("Установите место наблюдений")) << s.Text();
     EXPECT_EQ(s.Text().find(st.said), std::string::npos) << s.Text();
@@ -148,8 +149,9 @@ TEST(InputScreen, DeltaTNamesTheAcceptedRange) {
 // A places line that cannot be read, and Ok on an empty list, are said; the
 // list stays open for another choice.
 TEST(InputScreen, PlacesListLineThatCannotBeRead) {
-  const std::string places = platform::Utf8ToCp866("Aaa без координат\r\n"
-                                                   "Москва                 37 34    55 45\r\n");
+  const std::string places = platform::Utf8ToCp866(
+      "Aaa без координат\r\n"
+      "Москва                 37 34    55 45\r\n");
   Screen s("input-placeline", "", 0, {{"tarvin.plc", places}});
   ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
   s.Keys({"Enter", "F9"});

@@ -50,10 +50,9 @@ TEST(ReferenceScreen, ReadBackFromTheSettingsAndAskedPastTheObservedYears) {
   ASSERT_TRUE(s.WaitFor("Уточните разность")) << s.Text();
   // The proposal is the measured series' prediction, as tarvin-predict
   // takes it without --delta-t.
-  const std::string said =
-      RunCapture(Quote(std::string(TARVIN_BINARY_DIR) + "/tarvin-predict") + " --catalogue " +
-                 Quote((s.Folder() / "tarvin.dat").string()) +
-                 " --place Москва --from 2027-01-01 --to 2027-12-31 --mag 5 2>&1 >/dev/null");
+  const std::string said = RunCapture(Quote(std::string(TARVIN_BINARY_DIR) + "/tarvin-predict") + " --catalogue " +
+                                      Quote((s.Folder() / "tarvin.dat").string()) +
+                                      " --place Москва --from 2027-01-01 --to 2027-12-31 --mag 5 2>&1 >/dev/null");
   const std::size_t at = said.find("using the prediction ");
   ASSERT_NE(at, std::string::npos) << said;
   const std::string value = said.substr(at + 21, said.find(" s", at + 21) - at - 21);

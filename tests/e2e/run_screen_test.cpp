@@ -73,8 +73,8 @@ TEST(RunScreen, EscAsksAndNoGoesOnYesStops) {
   ASSERT_TRUE(s.WaitFor("Обработано  звезд")) << s.Text();
   ASSERT_TRUE(s.WaitFor("█")) << s.Text();
   const std::string progress = s.Text();
-  for (const char* shown : {"Покрытия звезд Луной", "Место наблюдений : Москва", "широта :  55.75",
-                            "долгота :  37.57", "Метод расчета : точный", "Предельный блеск : 8 mag",
+  for (const char* shown : {"Покрытия звезд Луной", "Место наблюдений : Москва", "широта :  55.75", "долгота :  37.57",
+                            "Метод расчета : точный", "Предельный блеск : 8 mag",
                             "Период расчета :", "Покрывается звезд :", "Available memory :", "█",
                             " Esc Cancel  F1 Help │ Press Esc to cancel calculations"})
     EXPECT_NE(progress.find(shown), std::string::npos) << shown << "\n" << progress;
@@ -219,8 +219,8 @@ TEST(RunScreen, CalendarsThenNothingFound) {
   s.Keys({"M-c"});
   ASSERT_TRUE(s.WaitFor("Calendars")) << s.Text();
   const std::string shown = s.Text();
-  for (const char* text : {"Введите время..", "Начала расчета", "Конца расчета", "Январь", "Декабрь",
-                           "Вс Пн Вт Ср Чт Пт Сб"})
+  for (const char* text :
+       {"Введите время..", "Начала расчета", "Конца расчета", "Январь", "Декабрь", "Вс Пн Вт Ср Чт Пт Сб"})
     EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
   // "+" on the first calendar: 1 February of the same year.
   s.Type("+");

@@ -83,7 +83,8 @@ class Screen {
     fs::create_directories(folder_);
     if (smallDiskBytes && geteuid() == 0) {
       // Room for the program's own files, and smallDiskBytes more.
-      const std::uintmax_t files = fs::file_size(TARVIN_EXE) + fs::file_size(fs::path(TARVIN_BINARY_DIR) / "tarvin.dat") +
+      const std::uintmax_t files = fs::file_size(TARVIN_EXE) +
+                                   fs::file_size(fs::path(TARVIN_BINARY_DIR) / "tarvin.dat") +
                                    fs::file_size(fs::path(TARVIN_BINARY_DIR) / "tarvin.HLP") + 64 * 1024;
       const std::string size = "size=" + std::to_string(files + smallDiskBytes);
       mounted_ = mount("tarvin-e2e", folder_.c_str(), "tmpfs", 0, size.c_str()) == 0;
@@ -179,8 +180,8 @@ inline void Field(Screen& s, const std::string& text) {
 }
 
 // F9 and a period typed into the period dialog, from its first field.
-inline void TypePeriod(Screen& s, const std::string& y1, const std::string& m1, const std::string& d1, const std::string& y2,
-                const std::string& m2, const std::string& d2) {
+inline void TypePeriod(Screen& s, const std::string& y1, const std::string& m1, const std::string& d1,
+                       const std::string& y2, const std::string& m2, const std::string& d2) {
   ASSERT_TRUE(s.WaitFor("Укажите интервал расчета")) << s.Text();
   Field(s, y1);
   s.Keys({"Tab"});

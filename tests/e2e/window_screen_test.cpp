@@ -243,7 +243,8 @@ TEST(WindowScreen, KeyboardMoveAndResizeWithEscAndEnter) {
   // Esc puts it back where it was.
   s.Keys({"Escape"});
   EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>& r) { return WithoutClock(r) == whole; }))
-      << s.Text() << "before:\n" << Joined(whole);
+      << s.Text() << "before:\n"
+      << Joined(whole);
   EXPECT_TRUE(s.WaitFor(kResultsStatus)) << s.Text();
   // Enter sets the new place, and the menu entry starts it as Ctrl-F5 does.
   s.Keys({"M-w"});
@@ -525,10 +526,10 @@ TEST(WindowScreen, DialogsAsDrawn) {
   }
   ASSERT_FALSE(marks.empty()) << s.Text();
   const std::size_t o = Width(marks.substr(0, marks.find("o  ,E")));
-  EXPECT_EQ(Cells(greenwich, o, 1), "0") << s.Text();      // 0 00
-  EXPECT_EQ(Cells(blag, o, 1), "7") << s.Text();           // 127 33
-  EXPECT_EQ(Cells(blag, o + 3, 1), "3") << s.Text();       // the minutes' 3
-  EXPECT_EQ(Cells(blag, o + 9, 1), "0") << s.Text();       // 50 16: the latitude's 0
+  EXPECT_EQ(Cells(greenwich, o, 1), "0") << s.Text();  // 0 00
+  EXPECT_EQ(Cells(blag, o, 1), "7") << s.Text();       // 127 33
+  EXPECT_EQ(Cells(blag, o + 3, 1), "3") << s.Text();   // the minutes' 3
+  EXPECT_EQ(Cells(blag, o + 9, 1), "0") << s.Text();   // 50 16: the latitude's 0
   EXPECT_EQ(Cells(blag, o + 12, 1), "6") << s.Text();
   s.Keys({"Escape"});
   ASSERT_TRUE(s.WaitFor(kDesktopStatus)) << s.Text();
@@ -572,14 +573,12 @@ TEST(WindowScreen, ChangeDirGoesIntoAFolder) {
   s.Keys({"Down", "Enter"});
   EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>& r) {
     // The name line shows the end of the new folder's path.
-    return Has(Joined(r), "win-chdir/sub1 ") &&
-           entries(r) == std::vector<std::string>{"../", "deeper/"};
+    return Has(Joined(r), "win-chdir/sub1 ") && entries(r) == std::vector<std::string>{"../", "deeper/"};
   })) << s.Text();
   // Chdir on "deeper/" (Tab to OK, Tab to Chdir).
   s.Keys({"Down", "Tab", "Tab", "Enter"});
   EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>& r) {
-    return Has(Joined(r), "win-chdir/sub1/deeper ") &&
-           entries(r) == std::vector<std::string>{"../"};
+    return Has(Joined(r), "win-chdir/sub1/deeper ") && entries(r) == std::vector<std::string>{"../"};
   })) << s.Text();
   // OK, and Alt-X: the places file goes into the folder chosen.
   s.Keys({"BTab", "Enter"});

@@ -25,8 +25,16 @@ class Diagnostics : public testing::Test {
   std::vector<std::string> lines;
 };
 
-void Constant(Real, Real& l, Real& b, Real& r) { l = 12.5L; b = -3; r = 60; }
-void Linear(Real t, Real& l, Real& b, Real& r) { l = 10 + t; b = 2 * t; r = 1; }
+void Constant(Real, Real& l, Real& b, Real& r) {
+  l = 12.5L;
+  b = -3;
+  r = 60;
+}
+void Linear(Real t, Real& l, Real& b, Real& r) {
+  l = 10 + t;
+  b = 2 * t;
+  r = 1;
+}
 
 TEST_F(Diagnostics, DegreeZeroIsTheCentreValue) {
   TChebPoly l, b, r;
@@ -67,8 +75,8 @@ TEST_F(Diagnostics, PassesThroughTheNodesAndUnwrapsRightAscension) {
       EXPECT_NEAR(D(T_EVAL(dp, tk)), D(dec), 1e-10);
       EXPECT_NEAR(D(T_EVAL(distp, tk)), D(dist), 1e-10);
     }
-    EXPECT_LT(T_EVAL(rp, ta), 0);          // before the passage: 360 lower
-    EXPECT_GE(T_EVAL(rp, tb), 0);          // after it: in [0, 360)
+    EXPECT_LT(T_EVAL(rp, ta), 0);  // before the passage: 360 lower
+    EXPECT_GE(T_EVAL(rp, tb), 0);  // after it: in [0, 360)
     EXPECT_LT(T_EVAL(rp, tb), 360);
     // Continuity over the interval.
     Real previous = T_EVAL(rp, ta);

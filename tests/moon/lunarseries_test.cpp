@@ -7,7 +7,10 @@ using namespace moon;
 namespace {
 
 TEST(MoonEcliptic, ReferenceInstants) {
-  struct Case { Real t; double lambda, beta, dist, tolAngle, tolDist; };
+  struct Case {
+    Real t;
+    double lambda, beta, dist, tolAngle, tolDist;
+  };
   const Case cases[] = {
       {0, 223.319, 5.171, 63.096, 0.0005, 0.0005},
       {-0.0772210815L, 133.1620, -3.2294, 57.759, 0.00005, 0.0005},

@@ -36,8 +36,8 @@ TEST(MoonAccuracy, AgainstSwissEphemeris1900To2100) {
     maxDist = std::fmax(maxDist, std::fabs(static_cast<double>(dist) - xx[2] * kAuKm / kEarthRadiusKm));
   }
   swe_close();
-  std::printf("largest differences: longitude %.2f\", latitude %.2f\", distance %.5f Earth radii (%.1f km)\n",
-              maxLon, maxLat, maxDist, maxDist * kEarthRadiusKm);
+  std::printf("largest differences: longitude %.2f\", latitude %.2f\", distance %.5f Earth radii (%.1f km)\n", maxLon,
+              maxLat, maxDist, maxDist * kEarthRadiusKm);
   EXPECT_LT(maxLon, 3.5);
   EXPECT_LT(maxLat, 1.4);
   EXPECT_LT(maxDist, 0.0026);

@@ -13,12 +13,12 @@
 #include <regex>
 #include <set>
 
-#include "predict/period.h"
+#include "platform/files.h"
 #include "platform/textcodec.h"
 #include "predict/catalogue.h"
 #include "predict/engine.h"
+#include "predict/period.h"
 #include "support/moscow_run.h"
-#include "platform/files.h"
 
 using namespace predict;
 
@@ -61,7 +61,8 @@ const std::string kConstellation =
 // constellation, and up to two component letters ("omi Oph A A").
 const std::regex kDesignation("((" + kGreek + "|[A-Za-z])[1-9]?|[1-9][0-9]{0,2}) " + kConstellation + "( [A-Z]){0,2}");
 const std::regex kNumber("(SAO|HIP) [1-9][0-9]{0,5}( [A-Z])?");
-const std::regex kCoordinates("J([0-2][0-9])([0-5][0-9])([0-5][0-9])([+-])([0-8][0-9])([0-5][0-9])([0-5][0-9])([b-z]?)");
+const std::regex kCoordinates(
+    "J([0-2][0-9])([0-5][0-9])([0-5][0-9])([+-])([0-8][0-9])([0-5][0-9])([0-5][0-9])([b-z]?)");
 
 struct Star {
   std::string line;      // as in the file
@@ -110,8 +111,8 @@ void CheckCoordinateName(const Star& s, const std::smatch& m, const std::set<std
   EXPECT_TRUE(dec == 0 || nameDec == 0 || (dec < 0) == (nameDec < 0)) << s.line;
   const std::string letter = m[8].str();
   if (!letter.empty()) {
-    const std::string before = letter == "b" ? s.fullName.substr(0, 14) : s.fullName.substr(0, 14) +
-                                                                             static_cast<char>(letter[0] - 1);
+    const std::string before =
+        letter == "b" ? s.fullName.substr(0, 14) : s.fullName.substr(0, 14) + static_cast<char>(letter[0] - 1);
     EXPECT_TRUE(names.count(before)) << s.line << ": no " << before;
   }
 }

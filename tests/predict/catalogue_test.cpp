@@ -133,7 +133,8 @@ TEST(Catalogue, PassesSkipExactlyTheLinesReadBefore) {
   for (int i = 0; i < 7; ++i) {
     // Star 3 is faint and star 5 unreadable: both still count as read.
     const std::string mag = i == 3 ? "9.0" : "5.0";
-    text += " " + std::to_string(i) + " 0 0 0 " + (i == 5 ? "x" : "1") + " 0 0 0 " + mag + " s" + std::to_string(i) + "\n";
+    text +=
+        " " + std::to_string(i) + " 0 0 0 " + (i == 5 ? "x" : "1") + " 0 0 0 " + mag + " s" + std::to_string(i) + "\n";
   }
   LoaderLimits limits;
   limits.StarCap = 2;

@@ -41,7 +41,10 @@ struct Recorder : RunObserver {
   int abortAtStar = -1;
   bool answer = false;
   RunHeading heading;
-  void ProgressStarted(const RunHeading& h) override { heading = h; ++passes; }
+  void ProgressStarted(const RunHeading& h) override {
+    heading = h;
+    ++passes;
+  }
   void ChunkStarted(const std::string& line) override { chunks.push_back(line); }
   bool StarDone(const StarProgress& p) override {
     EXPECT_GE(p.DoneFraction, 0);
@@ -54,7 +57,9 @@ struct Recorder : RunObserver {
     messages.push_back(lines.front());
     return answer;
   }
-  void Tone(int hz, int ms) override { if (ms > 0) tones.push_back(hz); }
+  void Tone(int hz, int ms) override {
+    if (ms > 0) tones.push_back(hz);
+  }
   std::vector<TEventRec> events;
   void EventsFound(const std::vector<TEventRec>& found) override { events = found; }
 };
@@ -83,9 +88,8 @@ std::vector<TableEvent> Events(const RunOutcome& o) {
     const int hours = std::stoi(l.substr(14, 4));
     e.minutes = std::stoi(l.substr(18, 3));
     e.seconds = std::stoi(l.substr(21, 3));
-    const auto mjd = static_cast<long long>(astro::CalendarToMjd(static_cast<std::int16_t>(day),
-                                                                 static_cast<std::int16_t>(month),
-                                                                 static_cast<std::int16_t>(year), 0));
+    const auto mjd = static_cast<long long>(astro::CalendarToMjd(
+        static_cast<std::int16_t>(day), static_cast<std::int16_t>(month), static_cast<std::int16_t>(year), 0));
     e.second = mjd * 86400 + hours * 3600 + e.minutes * 60 + e.seconds;
     e.what = l.substr(28, 8) + l.substr(l.rfind(' '));
     out.push_back(e);

@@ -13,8 +13,8 @@ using namespace predict;
 namespace {
 
 Real Mjd(int y, int m, int d, Real hours) {
-  return astro::CalendarToMjd(static_cast<std::int16_t>(d), static_cast<std::int16_t>(m),
-                              static_cast<std::int16_t>(y), hours);
+  return astro::CalendarToMjd(static_cast<std::int16_t>(d), static_cast<std::int16_t>(m), static_cast<std::int16_t>(y),
+                              hours);
 }
 
 TEST(EventFormats, TimesCarryIntoTheNextDay) {

@@ -18,7 +18,10 @@ TEventRec Event(Real mjd, Real pos, Real alt, const char* star = " J000011-00213
 
 TEST(EventLine, ColumnsAndRounding) {
   const Real mjd = astro::CalendarToMjd(2, 1, 2027, 5.0L / 3600);  // 0 h 0 m 5 s UT
-  struct Case { Real pos, alt; const char* line; };
+  struct Case {
+    Real pos, alt;
+    const char* line;
+  };
   const Case cases[] = {
       {145.2L, 7.4L, "   2. 1.2027     0 00 05    покр    145     7     1.3  -0.4   7.3   J000011-002137"},
       {359.6L, -1.5L, "   2. 1.2027     0 00 05    покр    360    -1     1.3  -0.4   7.3   J000011-002137"},
@@ -34,7 +37,11 @@ TEST(EventLine, ColumnsAndRounding) {
 // The time is rounded to the whole second before it is split, so the
 // seconds never read 60: the carry goes into the minutes, hours and date.
 TEST(EventLine, SecondsCarry) {
-  struct Case { std::int16_t day, month, year; Real hour; const char* start; };
+  struct Case {
+    std::int16_t day, month, year;
+    Real hour;
+    const char* start;
+  };
   const Case cases[] = {
       {15, 6, 2017, 11 + 59 / 60.0L + 59.6L / 3600, "  15. 6.2017    12 00 00"},
       {15, 6, 2017, 11 + 59 / 60.0L + 59.4L / 3600, "  15. 6.2017    11 59 59"},

@@ -37,11 +37,14 @@ MoonLines Moon(Real ra0, Real ra1, Real dec = 10, Real dist = 60) {
 }
 
 TEST(Conjunction, Brackets) {
-  struct Case { Real ra0, ra1, star; bool found; };
+  struct Case {
+    Real ra0, ra1, star;
+    bool found;
+  };
   const Case cases[] = {
-      {100, 230, 150, true},  {100, 230, 99.9L, false}, {100, 230, 230.1L, false},
-      {100, 230, 100, true},  {100, 230, 230, true},    // equal at an end: bracketed
-      {-10, 120, 355, true},  {-10, 120, 5, true},      {-10, 120, 349, false},
+      {100, 230, 150, true}, {100, 230, 99.9L, false}, {100, 230, 230.1L, false},
+      {100, 230, 100, true}, {100, 230, 230, true},  // equal at an end: bracketed
+      {-10, 120, 355, true}, {-10, 120, 5, true},      {-10, 120, 349, false},
   };
   for (const auto& c : cases) {
     const MoonLines m = Moon(c.ra0, c.ra1);
@@ -227,8 +230,8 @@ TEST(Filters, PerEventListsTheOneObservableContact) {
   Contacts c;
   bool straddles = false;
   for (Real target = 0; target < 20 && !straddles; target += 1) {
-    const Real cosH = (astro::SinDeg(target) - astro::SinDeg(56) * astro::SinDeg(10)) /
-                      (astro::CosDeg(56) * astro::CosDeg(10));
+    const Real cosH =
+        (astro::SinDeg(target) - astro::SinDeg(56) * astro::SinDeg(10)) / (astro::CosDeg(56) * astro::CosDeg(10));
     const Real h0 = -astro::RadToDeg(std::acos(cosH));
     site.LonWest = std::remainder(astro::LocalSiderealTime(mjd0, 0) * 15 - 150 - h0, 360.0L);
     Real best = 0;

@@ -20,9 +20,12 @@ TEST(Period, DayBeforeToDayAfterAndReversedEnds) {
 }
 
 TEST(Period, YearLimitsAndDeltaT) {
-  struct Case { int a, b; YearCheck check; };
+  struct Case {
+    int a, b;
+    YearCheck check;
+  };
   const Case cases[] = {{1750, 2250, YearCheck::NotGuaranteed}, {1749, 2000, YearCheck::OutOfRange},
-                        {2000, 2251, YearCheck::OutOfRange},   {1899, 1950, YearCheck::NotGuaranteed},
+                        {2000, 2251, YearCheck::OutOfRange},    {1899, 1950, YearCheck::NotGuaranteed},
                         {2000, 2101, YearCheck::NotGuaranteed}, {1900, 2100, YearCheck::Ok}};
   for (const auto& c : cases) EXPECT_EQ(CheckPeriodYears(c.a, c.b), c.check) << c.a << "-" << c.b;
   bool known;

@@ -70,7 +70,8 @@ TEST(ReferenceDeltaT, IsTheMethodsDefaultAndKnownUpToTheLastObservedYear) {
   const Real measured = MethodDeltaT(observed, kReferenceMethod, known, year);
   EXPECT_TRUE(known);
   EXPECT_EQ(year, 2023);
-  EXPECT_NEAR(static_cast<double>(measured), static_cast<double>(astro::MeasuredDeltaTForT((observed.StartT + observed.EndT) / 2)), 1e-9);
+  EXPECT_NEAR(static_cast<double>(measured),
+              static_cast<double>(astro::MeasuredDeltaTForT((observed.StartT + observed.EndT) / 2)), 1e-9);
   // The estimate of the other methods is 4 s and more away from it.
   const Real estimate = MethodDeltaT(observed, 2, known, year);
   EXPECT_GT(std::fabs(static_cast<double>(estimate - measured)), 3.0);
@@ -78,15 +79,18 @@ TEST(ReferenceDeltaT, IsTheMethodsDefaultAndKnownUpToTheLastObservedYear) {
   EXPECT_FALSE(known);
   // The Swiss Ephemeris carries the series on to the whole range.
   for (int y : {1750, 1800, 2100, 2250}) {
-    const Real dt = MethodDeltaT(PeriodFromDates(static_cast<std::int16_t>(y), 6, 1, static_cast<std::int16_t>(y), 6, 30),
-                                 kReferenceMethod, known, year);
+    const Real dt =
+        MethodDeltaT(PeriodFromDates(static_cast<std::int16_t>(y), 6, 1, static_cast<std::int16_t>(y), 6, 30),
+                     kReferenceMethod, known, year);
     EXPECT_TRUE(std::isfinite(static_cast<double>(dt)) && std::fabs(static_cast<double>(dt)) < 1000) << y;
   }
 }
 
 struct Messages : RunObserver {
   std::vector<std::string> lines;
-  void Message(MessageKind, const std::vector<std::string>& l) override { lines.insert(lines.end(), l.begin(), l.end()); }
+  void Message(MessageKind, const std::vector<std::string>& l) override {
+    lines.insert(lines.end(), l.begin(), l.end());
+  }
   std::string Text() const {
     std::string t;
     for (const std::string& l : lines) t += l + "\n";

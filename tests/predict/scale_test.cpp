@@ -244,7 +244,6 @@ TEST(Scale, AFractionalMagnitudeLimit) {
   EXPECT_EQ(loaded, (std::vector<std::int32_t>{2, 4}));
 }
 
-
 TEST(Scale, SkipChangesNoTableUnderOtherFilters) {
   RunInput in = Moscow2027(1, 6, 30, 2);
   EventFilters low, perEvent, dark;
@@ -281,7 +280,8 @@ TEST(Scale, APassReadsOnFromWhereThePreviousOneStopped) {
     // that counted lines to skip (blank lines do not count) would lose stars.
     std::string spoilt = text;
     for (std::int64_t k = text.find('\n') + 1; k < run.FilePosition; ++k)
-      if (spoilt[static_cast<std::size_t>(k)] != '\n' && spoilt[static_cast<std::size_t>(k)] != '\r') spoilt[static_cast<std::size_t>(k)] = ' ';
+      if (spoilt[static_cast<std::size_t>(k)] != '\n' && spoilt[static_cast<std::size_t>(k)] != '\r')
+        spoilt[static_cast<std::size_t>(k)] = ' ';
     std::istringstream in(spoilt);
     platform::HeapBudget budget;
     RunObserver quiet;

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <map>
 
-#include "predict/period.h"
 #include "predict/engine.h"
+#include "predict/period.h"
 #include "support/swe_stars.h"
 
 using namespace predict;
@@ -118,8 +118,7 @@ Comparison Compare(const std::vector<RefEvent>& reference, int accuracy) {
       if (d > 600) {
         ++c.missing;
         std::printf("  missing a contact of %s at JD %.5f / %.5f\n", ref.star.c_str(), ref.jd1, ref.jd4);
-      }
-      else c.seconds.push_back(d);
+      } else c.seconds.push_back(d);
     }
   }
   std::sort(c.seconds.begin(), c.seconds.end());
@@ -128,13 +127,14 @@ Comparison Compare(const std::vector<RefEvent>& reference, int accuracy) {
 
 double Quantile(const std::vector<double>& sorted, double q) {
   if (sorted.empty()) return 0;
-  return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5))];
+  return sorted[std::min(sorted.size() - 1,
+                         static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5))];
 }
 
 TEST(OccultationAccuracy, AgainstSwissEphemerisMoscow2027) {
   const fs::path folder = fs::path(TARVIN_BINARY_DIR) / "swe-occultation";
-  const std::vector<swe_support::SweStar> stars = swe_support::WriteStarFile(
-      folder, std::string(TARVIN_SOURCE_DIR) + "/data/tarvin.dat", 6.0, TARVIN_SWE_EPHE_DIR);
+  const std::vector<swe_support::SweStar> stars =
+      swe_support::WriteStarFile(folder, std::string(TARVIN_SOURCE_DIR) + "/data/tarvin.dat", 6.0, TARVIN_SWE_EPHE_DIR);
   ASSERT_GT(stars.size(), 500u);
   swe_set_ephe_path(const_cast<char*>(folder.c_str()));
   swe_set_delta_t_userdef(kDeltaT / 86400);
