@@ -5,6 +5,7 @@
 
 #include "astro/constants.h"
 #include "astro/sun.h"
+#include "astro/timescale.h"
 #include "astro/transforms.h"
 
 namespace predict {
@@ -15,8 +16,8 @@ using moon::T_EVAL;
 
 namespace {
 
-constexpr Real kRaTolerance = 1E-6L;      // degrees, at conjunction
-constexpr Real kClosenessLimit = 1.5L;    // Earth radii
+constexpr Real kRaTolerance = 1E-6L;    // degrees, at conjunction
+constexpr Real kClosenessLimit = 1.5L;  // Earth radii
 constexpr Real kSiderealRate = 1.0027379L;
 constexpr Real kMinutesPerDegree = 1.047L;  // hours per radian to minutes per degree
 constexpr Real kRateStep = 0.25L;           // hours, forward step for X' and Y'
@@ -29,9 +30,7 @@ constexpr Real kSameCrossing = 1E-9L;  // hours
 
 // SinDeg and CosDeg of one angle at once: the C library's sincos reduces
 // the argument once and gives the same two values as its sin and cos.
-void SinCosDeg(Real degrees, Real& sine, Real& cosine) {
-  ::sincosl(degrees * astro::kDegree, &sine, &cosine);
-}
+void SinCosDeg(Real degrees, Real& sine, Real& cosine) { ::sincosl(degrees * astro::kDegree, &sine, &cosine); }
 
 // Everything one contact search shares.
 struct ShadowContext {
@@ -40,7 +39,7 @@ struct ShadowContext {
   Real StarRa;
   Real cd, sd;  // cosine and sine of the star's declination
   Real RhoCos, RhoSin;
-  Real Lst0;  // local sidereal time at the conjunction, hours
+  Real Lst0;                   // local sidereal time at the conjunction, hours
   MoonTrack* track = nullptr;  // the Moon's part at the scan's samples, shared by places
 
   // The Moon's centre on the fundamental plane, x hours from the
@@ -111,9 +110,14 @@ struct ShadowContext {
 Real ConjunctionUt(Real Tc, const Site& site) { return astro::TToMjd(Tc) - site.DeltaT / astro::kSecondsPerDay; }
 
 ShadowContext ContextOf(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec) {
-  return ShadowContext{moon,        Tc,          StarRa,
-                       CosDeg(StarDec), SinDeg(StarDec), site.RhoCos,
-                       site.RhoSin, astro::LocalSiderealTime(ConjunctionUt(Tc, site), site.LonWest)};
+  return ShadowContext{moon,
+                       Tc,
+                       StarRa,
+                       CosDeg(StarDec),
+                       SinDeg(StarDec),
+                       site.RhoCos,
+                       site.RhoSin,
+                       astro::LocalSiderealTime(ConjunctionUt(Tc, site), site.LonWest)};
 }
 
 }  // namespace
@@ -294,7 +298,7 @@ constexpr Real kShadowRounding = 1E-9L;
 ConjunctionSky SkyAtConjunction(Real Tc, Real DeltaT) {
   ConjunctionSky sky;
   sky.Mjd0 = astro::TToMjd(Tc) - DeltaT / astro::kSecondsPerDay;
-  astro::SunPosition((sky.Mjd0 - astro::kMjdJ2000) / astro::kDaysPerCentury, sky.SunRa, sky.SunDec);
+  astro::SunPosition(astro::MjdToT(sky.Mjd0), sky.SunRa, sky.SunDec);
   return sky;
 }
 
@@ -311,8 +315,7 @@ bool CanListAtPlace(const ConjunctionSky& sky, const Site& site, Real StarRa, Re
   // of the scan.
   const Real hourAngle = (lst0 - kScanHours * kSiderealRate - kSunRaSlackHours - sky.SunRa) * 15;
   CosineRange(hourAngle, sweep + 2 * kSunRaSlackHours * 15, cosLow, cosHigh);
-  const Real darkest =
-      SinBound(sky.SunDec) * site.RhoSin + CosBound(sky.SunDec) * site.RhoCos * cosLow - kSunSineSlack;
+  const Real darkest = SinBound(sky.SunDec) * site.RhoSin + CosBound(sky.SunDec) * site.RhoCos * cosLow - kSunSineSlack;
   return darkest < site.Filters.SunSineLimit;
 }
 
@@ -330,7 +333,7 @@ bool ScanCanFindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real 
   // The observer's hour angle at the windows' centres, by turning a step
   // of half an hour at a time (rounding far below the slack).
   constexpr Real kRad = astro::kPi / 180;
-  const Real step = 0.5L * kSiderealRate * 15;                // degrees a window
+  const Real step = 0.5L * kSiderealRate * 15;                    // degrees a window
   const Real half = 0.25L * kSiderealRate * 15 * kRad * 1.0001L;  // |change of sin, cos| within a window
   Real sh = SinBound(ctx.HourAngle(-2.25L)), ch = CosBound(ctx.HourAngle(-2.25L));
   const Real ss = SinBound(step), cs = CosBound(step);
@@ -373,8 +376,7 @@ bool TestStarAtPlace(const ChunkMoon& moon, Real Tc, const Site& site, Real Star
                      const std::string& StarName, Real StarMag, std::vector<TEventRec>& found,
                      const ConjunctionSky* sky, MoonTrack* track) {
   if (sky != nullptr && !CanListAtPlace(*sky, site, StarRa, StarDec)) return false;
-  if (sky != nullptr && track != nullptr && !ScanCanFindContacts(moon, Tc, site, StarRa, StarDec, *track))
-    return false;
+  if (sky != nullptr && track != nullptr && !ScanCanFindContacts(moon, Tc, site, StarRa, StarDec, *track)) return false;
   bool ok;
   Contacts c;
   FindContacts(moon, Tc, site, StarRa, StarDec, ok, c, track);

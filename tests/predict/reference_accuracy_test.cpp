@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <map>
 
+#include "astro/timescale.h"
 #include "predict/engine.h"
 #include "predict/period.h"
 #include "support/moscow_run.h"
@@ -68,7 +69,7 @@ void Star(const std::string& lookup, double jdUt, int flags, double v[3]) {
 
 double Altitude(double jdUt, const double equatorial[3]) {
   double geo[3] = {kLonEast, kLat, 0}, in[3] = {std::atan2(equatorial[1], equatorial[0]) / kDeg,
-                                               std::asin(equatorial[2] / Norm(equatorial)) / kDeg, 1};
+                                                std::asin(equatorial[2] / Norm(equatorial)) / kDeg, 1};
   double out[3];
   swe_azalt(jdUt, SE_EQU2HOR, geo, 0, 0, in, out);
   return out[1];  // true altitude, no refraction
@@ -150,11 +151,11 @@ std::vector<Occultation> ReferenceOccultations(const std::vector<swe_support::Sw
         continue;
       }
       std::size_t j = i;
-      while (j + 1 < moon.size() && moon[j + 1][0] * s[0] + moon[j + 1][1] * s[1] + moon[j + 1][2] * s[2] >= reach)
-        ++j;
+      while (j + 1 < moon.size() && moon[j + 1][0] * s[0] + moon[j + 1][1] * s[1] + moon[j + 1][2] * s[2] >= reach) ++j;
       // Coarse steps of 5 minutes over the pass find its closest point; a
       // gap that small there is followed in steps of 10 seconds.
-      const double from = jdFrom + (static_cast<double>(i) - 1.5) / 24, to = jdFrom + (static_cast<double>(j) + 1.5) / 24;
+      const double from = jdFrom + (static_cast<double>(i) - 1.5) / 24,
+                   to = jdFrom + (static_cast<double>(j) + 1.5) / 24;
       i = j + 1;
       StarTrack track;
       track.Set(st.Lookup, from, to);
@@ -241,14 +242,15 @@ TEST(ReferenceAccuracy, ContactsAgainstTheirDefinitionMoscow2027) {
   ASSERT_GT(events[kReferenceMethod].size(), 100u);
 
   const fs::path folder = fs::path(TARVIN_BINARY_DIR) / "swe-reference-accuracy";
-  const std::vector<swe_support::SweStar> stars = swe_support::WriteStarFile(folder, in.CataloguePath, 7.0, TARVIN_SWE_EPHE_DIR);
+  const std::vector<swe_support::SweStar> stars =
+      swe_support::WriteStarFile(folder, in.CataloguePath, 7.0, TARVIN_SWE_EPHE_DIR);
   ASSERT_GT(stars.size(), 1500u);
   swe_set_ephe_path(folder.c_str());
   swe_set_delta_t_userdef(kDeltaT / 86400);
   swe_set_topo(kLonEast, kLat, 0);
   // The whole run: from 0 h UT of the day before the first date on.
-  const double jdFrom = static_cast<double>(p.StartT * 36525 + 51544.5L) + 2400000.5 - kDeltaT / 86400;
-  const double jdTo = static_cast<double>(p.EndT * 36525 + 51544.5L) + 2400000.5 - kDeltaT / 86400;
+  const double jdFrom = static_cast<double>(astro::TToMjd(p.StartT)) + 2400000.5 - kDeltaT / 86400;
+  const double jdTo = static_cast<double>(astro::TToMjd(p.EndT)) + 2400000.5 - kDeltaT / 86400;
   const std::vector<Occultation> reference = ReferenceOccultations(stars, jdFrom + 0.2, jdTo - 0.2);
   swe_set_delta_t_userdef(SE_DELTAT_AUTOMATIC);
   swe_close();
