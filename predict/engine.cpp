@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "predict/geometry.h"
 #include "predict/reference_method.h"
+#include "predict/star_screen.h"
 #include "predict/star_window.h"
 #include "predict/worker_pool.h"
 
@@ -78,6 +79,7 @@ struct ChunkSetup {
   moon::TChebPoly ra, dec, dist;
   astro::TMatrix33 matrix{};
   Real vx = 0, vy = 0, vz = 0;
+  ScreenChunk screen;  // with the skip, for the methods of the fit
   // The reference method's own Moon, Sun and star frames (the fit above
   // then only picks the stars the skip keeps).
   std::unique_ptr<ReferenceChunk> reference;
@@ -88,6 +90,7 @@ struct Findings {
   explicit Findings(std::size_t places) : events(places), occulted(places, 0) {}
   std::vector<std::vector<TEventRec>> events;
   std::vector<std::int32_t> occulted;
+  std::vector<char> listable;  // of the star in hand, the places the screen keeps
   void Clear() {
     for (auto& e : events) e.clear();
     std::fill(occulted.begin(), occulted.end(), 0);
@@ -122,6 +125,20 @@ struct PassRunner {
       }
       return;
     }
+    // With the skip, the screen turns away first what the exact test
+    // would not list, star by star and place by place.
+    ScreenStar screened;
+    const ScreenVerdict verdict =
+        input.SkipDistantStars ? ScreenConjunction(c.screen, ra, dec, screened) : ScreenVerdict::Unscreened;
+    if (verdict == ScreenVerdict::Rejected) return;
+    if (verdict == ScreenVerdict::Screened) {
+      out.listable.assign(places.size(), 0);
+      bool any = false;
+      for (std::size_t p = 0; p < places.size(); ++p) {
+        if (ScreenPlace(c.screen, screened, places[p].site)) out.listable[p] = 1, any = true;
+      }
+      if (!any) return;
+    }
     astro::ApparentStarPlace(c.matrix, c.vx, c.vy, c.vz, ra, dec);
     const ChunkMoon moonFit{c.ra, c.dec, c.dist};
     bool found;
@@ -129,9 +146,19 @@ struct PassRunner {
     FindConjunction(c.start, c.end, moonFit, ra, dec, found, tc);
     if (!found) return;
     // What does not depend on the place is computed once for all of them
-    // (the plain run, without the skip, computes everything for each).
-    const ConjunctionSky sky = SkyAtConjunction(tc, input.DeltaT);
+    // (the plain run, without the skip, computes everything for each). A
+    // place the screen has kept needs no further filter before its contacts
+    // are searched.
     MoonTrack track;
+    if (verdict == ScreenVerdict::Screened) {
+      for (std::size_t p = 0; p < places.size(); ++p) {
+        if (out.listable[p] &&
+            TestStarAtPlace(moonFit, tc, places[p].site, ra, dec, name, mag, out.events[p], nullptr, &track))
+          ++out.occulted[p];
+      }
+      return;
+    }
+    const ConjunctionSky sky = SkyAtConjunction(tc, input.DeltaT);
     for (std::size_t p = 0; p < places.size(); ++p) {
       if (TestStarAtPlace(moonFit, tc, places[p].site, ra, dec, name, mag, out.events[p],
                           input.SkipDistantStars ? &sky : nullptr, input.SkipDistantStars ? &track : nullptr))
@@ -178,6 +205,10 @@ struct PassRunner {
     c.middle = (chunkStart + chunkEnd) / 2;
     astro::PrecNutMatrix(run.CatalogueEquinox, c.middle, c.matrix);
     astro::EarthVelocity(c.middle, c.vx, c.vy, c.vz);
+    if (input.SkipDistantStars && input.AccuracyIndex != kReferenceMethod) {
+      PrepareScreen(ChunkMoon{c.ra, c.dec, c.dist}, chunkStart, chunkEnd, c.matrix, c.vx, c.vy, c.vz, input.DeltaT,
+                    c.screen);
+    }
     if (input.AccuracyIndex == kReferenceMethod) {
       c.reference = std::make_unique<ReferenceChunk>(run.CatalogueEpoch, run.CatalogueEquinox);
       if (!c.reference->Prepare(chunkStart, chunkEnd, referenceError)) c.reference.reset();
