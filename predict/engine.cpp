@@ -194,8 +194,46 @@ struct PassRunner {
     return true;
   }
 
+  // The chunks of the period as the chunk loop counts them.
+  std::vector<std::pair<Real, Real>> ChunkBounds() const {
+    std::vector<std::pair<Real, Real>> bounds;
+    Real chunkEnd = input.StartT;
+    do {
+      const Real chunkStart = chunkEnd;
+      chunkEnd = chunkStart + moon::kChunkLength;
+      if (chunkEnd > input.EndT) chunkEnd = input.EndT + kLastChunkExtra;
+      bounds.emplace_back(chunkStart, chunkEnd);
+    } while (chunkEnd < input.EndT);
+    return bounds;
+  }
+
+  // The stars of the pass the skip keeps in the chunk, of those chosen.
+  void CandidatesOf(const PassStarIndex& index, const ChunkSetup& c, const std::vector<char>& wanted,
+                    std::vector<std::int32_t>& candidates) const {
+    const ChunkMoon moonFit{c.ra, c.dec, c.dist};
+    ChunkCandidates(
+        index,
+        ChunkView{c.start, c.end, moonFit, moon::kFitMargin, c.matrix, c.vx, c.vy, c.vz, c.middle - run.CatalogueEpoch},
+        candidates);
+    if (!wanted.empty()) {
+      std::erase_if(candidates, [&](std::int32_t i) { return !wanted[static_cast<std::size_t>(i)]; });
+    }
+  }
+
   const ChunkSetup& Chunk(std::size_t k, Real chunkStart, Real chunkEnd) {
     if (k < chunkCache.size()) return chunkCache[k];
+    ChunkSetup c = MakeChunk(chunkStart, chunkEnd);
+    // Kept only for the passes to come: a run in one pass (the reference
+    // method's chunks are large) holds one chunk at a time.
+    if (run.LastPass && chunkCache.empty()) {
+      scratch = std::move(c);
+      return scratch;
+    }
+    chunkCache.push_back(std::move(c));
+    return chunkCache.back();
+  }
+
+  ChunkSetup MakeChunk(Real chunkStart, Real chunkEnd) {
     ChunkSetup c;
     c.start = chunkStart;
     c.end = chunkEnd;
@@ -213,14 +251,7 @@ struct PassRunner {
       c.reference = std::make_unique<ReferenceChunk>(run.CatalogueEpoch, run.CatalogueEquinox);
       if (!c.reference->Prepare(chunkStart, chunkEnd, referenceError)) c.reference.reset();
     }
-    // Kept only for the passes to come: a run in one pass (the reference
-    // method's chunks are large) holds one chunk at a time.
-    if (run.LastPass && chunkCache.empty()) {
-      scratch = std::move(c);
-      return scratch;
-    }
-    chunkCache.push_back(std::move(c));
-    return chunkCache.back();
+    return c;
   }
 
   std::int32_t Run(const TStarCollection& stars) {
@@ -240,6 +271,29 @@ struct PassRunner {
     std::int32_t nWanted = nStars;
     if (!wanted.empty()) nWanted = static_cast<std::int32_t>(std::count(wanted.begin(), wanted.end(), 1));
     Findings found(places.size());
+    // With threads, the chunks' setups (in the first pass) and the stars the
+    // skip keeps in each chunk are computed for every chunk at once, the
+    // chunks shared out among the threads. The reference method's large
+    // chunks are set up one at a time.
+    std::vector<std::vector<std::int32_t>> chunkCandidates;
+    if (pool != nullptr && input.AccuracyIndex != kReferenceMethod) {
+      const std::vector<std::pair<Real, Real>> bounds = ChunkBounds();
+      const auto n = static_cast<int>(bounds.size());
+      if (chunkCache.empty()) {
+        chunkCache.resize(bounds.size());
+        pool->Run(n, [&](int k) {
+          const auto& [from, to] = bounds[static_cast<std::size_t>(k)];
+          chunkCache[static_cast<std::size_t>(k)] = MakeChunk(from, to);
+        });
+      }
+      if (input.SkipDistantStars) {
+        chunkCandidates.resize(bounds.size());
+        pool->Run(n, [&](int k) {
+          CandidatesOf(index, chunkCache[static_cast<std::size_t>(k)], wanted,
+                       chunkCandidates[static_cast<std::size_t>(k)]);
+        });
+      }
+    }
     std::int32_t chunks = 0;
     Real chunkEnd = input.StartT;
     do {
@@ -255,18 +309,16 @@ struct PassRunner {
         run.LastPass = true;
         break;
       }
-      const ChunkMoon moonFit{c.ra, c.dec, c.dist};
-      if (input.SkipDistantStars) {
-        ChunkCandidates(index,
-                        ChunkView{c.start, c.end, moonFit, moon::kFitMargin, c.matrix, c.vx, c.vy, c.vz,
-                                  c.middle - run.CatalogueEpoch},
-                        candidates);
+      if (!chunkCandidates.empty()) {
+        candidates = std::exchange(chunkCandidates[static_cast<std::size_t>(chunks - 1)], {});
+      } else if (input.SkipDistantStars) {
+        CandidatesOf(index, c, wanted, candidates);
       } else {
         candidates.resize(static_cast<std::size_t>(nStars));
         for (std::int32_t i = 0; i < nStars; ++i) candidates[static_cast<std::size_t>(i)] = i;
-      }
-      if (!wanted.empty()) {
-        std::erase_if(candidates, [&](std::int32_t i) { return !wanted[static_cast<std::size_t>(i)]; });
+        if (!wanted.empty()) {
+          std::erase_if(candidates, [&](std::int32_t i) { return !wanted[static_cast<std::size_t>(i)]; });
+        }
       }
       const Real doneBefore = span > 0 ? (chunkStart - input.StartT) / span : 0;
       const Real chunkShare = span > 0 ? (chunkEnd - chunkStart) / span : 0;
