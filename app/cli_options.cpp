@@ -131,6 +131,15 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
       error = "option " + option + " needs a value";
       return std::nullopt;
     };
+    // A value that names a file: it may not be empty.
+    const auto fileName = [&]() -> std::optional<std::string> {
+      const auto v = value();
+      if (v && v->empty()) {
+        error = option + " needs a file name";
+        return std::nullopt;
+      }
+      return v;
+    };
     const auto flag = [&]() {
       if (inlineValue) {
         error = "option " + option + " takes no value";
@@ -190,12 +199,8 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
       o.MagTenths = tenths;
       o.MagIndex = std::clamp(tenths / 10 - 5, 0, 3);
     } else if (option == "--sites") {
-      const auto v = value();
+      const auto v = fileName();
       if (!v) return std::nullopt;
-      if (v->empty()) {
-        error = "--sites needs a file name";
-        return std::nullopt;
-      }
       o.Sites = *v;
     } else if (option == "--threads") {
       const auto v = value();
@@ -248,12 +253,8 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
       }
       o.Stars.push_back(*v);
     } else if (option == "--output") {
-      const auto v = value();
+      const auto v = fileName();
       if (!v) return std::nullopt;
-      if (v->empty()) {
-        error = "--output needs a file name";
-        return std::nullopt;
-      }
       o.Output = *v;
     } else if (option == "--append" || option == "--overwrite") {
       if (!flag()) return std::nullopt;

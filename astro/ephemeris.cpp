@@ -70,25 +70,28 @@ std::vector<std::string> MissingEphemerisMessage(const EphemerisFile& file, cons
 
 void OpenEphemeris(const std::string& folder) { swe_set_ephe_path(folder.c_str()); }
 
-bool MoonVector(double jdTT, double xyz[3], std::string& error) {
+namespace {
+
+// A body's apparent geocentric place on the GCRS axes, in the units of the
+// Swiss Ephemeris' rectangular output (au), times `scale`.
+bool BodyVector(int body, const char* name, double scale, double jdTT, double xyz[3], std::string& error) {
   constexpr int flags = kGcrsApparent;
   double xx[6];
   char serr[AS_MAXCH] = "";
-  const int r = swe_calc(jdTT, SE_MOON, flags, xx, serr);
-  if (!Computed(flags, r, "Moon", jdTT, serr, error)) return false;
-  constexpr double scale = kAuKm / kEarthRadiusKm;
+  const int r = swe_calc(jdTT, body, flags, xx, serr);
+  if (!Computed(flags, r, name, jdTT, serr, error)) return false;
   for (int i = 0; i < 3; ++i) xyz[i] = xx[i] * scale;
   return true;
 }
 
+}  // namespace
+
+bool MoonVector(double jdTT, double xyz[3], std::string& error) {
+  return BodyVector(SE_MOON, "Moon", kAuKm / kEarthRadiusKm, jdTT, xyz, error);
+}
+
 bool SunVector(double jdTT, double xyz[3], std::string& error) {
-  constexpr int flags = kGcrsApparent;
-  double xx[6];
-  char serr[AS_MAXCH] = "";
-  const int r = swe_calc(jdTT, SE_SUN, flags, xx, serr);
-  if (!Computed(flags, r, "Sun", jdTT, serr, error)) return false;
-  for (int i = 0; i < 3; ++i) xyz[i] = xx[i];
-  return true;
+  return BodyVector(SE_SUN, "Sun", 1, jdTT, xyz, error);
 }
 
 Real MeasuredDeltaT(double jdUT) {
