@@ -190,14 +190,49 @@ TEST(TarvinPredict, FiltersKeepTheTableByDefaultAndNarrowOrWidenIt) {
   EXPECT_EQ(RunPredict(run + " --min-altitude 100", out), 2);
 }
 
+// The text as it reads, whatever its line breaks: each run of blanks and
+// line ends as one blank.
+std::string Flowing(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n';
+    if (!blank) out += c;
+    else if (!out.empty() && out.back() != ' ') out += ' ';
+  }
+  return out;
+}
+
 TEST(TarvinPredict, HelpSaysWhereThePeriodStartsAndEnds) {
   std::string out;
   ASSERT_EQ(RunPredict("--help", out), 0);
-  EXPECT_NE(out.find("starts at 0 h UT of the day before --from and ends at 0 h UT of the day after\n--to."),
+  const std::string text = Flowing(out);
+  EXPECT_NE(text.find("starts at 0 h UT of the day before --from and ends at 0 h UT of the day after --to."),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("shifts the chunks and moves a contact by a few seconds in the precise method"), std::string::npos)
+  EXPECT_NE(text.find("shifts the chunks and moves a contact by a few seconds in the precise method"),
+            std::string::npos)
       << out;
+}
+
+// --help, and the usage after a wrong option, fit a terminal of 80 columns:
+// no line longer than 80 characters (counted as characters, not as the
+// bytes of UTF-8, for the Cyrillic of the example).
+TEST(TarvinPredict, HelpFitsEightyColumns) {
+  std::string help, usage;
+  ASSERT_EQ(RunPredict("--help", help), 0);
+  ASSERT_EQ(RunPredict("--frobnicate", usage, "2>&1"), 2);
+  for (const std::string* text : {&help, &usage}) {
+    ASSERT_NE(text->find("Usage: tarvin-predict"), std::string::npos) << *text;
+    std::istringstream in(*text);
+    int lines = 0;
+    for (std::string line; std::getline(in, line); ++lines) {
+      const auto characters = std::count_if(line.begin(), line.end(),
+                                            [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+      EXPECT_LE(characters, 80) << "line " << lines + 1 << ": " << line;
+    }
+    EXPECT_GT(lines, 40) << *text;
+  }
+  EXPECT_NE(help.find("    Москва, 37.57, 55.75, 150\n"), std::string::npos) << help;
 }
 
 // Without --delta-t, a year whose ET - UT is only predicted runs on the value
