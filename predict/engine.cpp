@@ -429,7 +429,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     }
     ++outcome.Passes;
     TStarCollection stars(&budget);
-    const LoadReport report = LoadStarPortion(file, run, stars, budget, observer, input.Limits);
+    const LoadReport report = LoadStarPortion(file, run, stars, budget, observer, input.Limits, pool.get());
     file.close();
     if (!report.HeaderOk) {
       observer.Message(MessageKind::Error,
