@@ -129,33 +129,60 @@ double HourAngleSlack(const ScreenChunk& chunk) {
   return (static_cast<double>(kSiderealRate) * chunk.HoursSlack + kLstSlackHours) * 15 + kPlaceSlack;
 }
 
-// False when no contact within [from, to] hours of the exact conjunction
-// can be listed at the place: the star lower than the place's lowest
-// altitude, or the Sun higher than its darkness limit, throughout (as
-// CanListAtPlace, with the screen's margins).
-bool CanList(const ScreenChunk& chunk, const ScreenStar& star, const Site& site, double lst0, double from, double to) {
-  const double rate = static_cast<double>(kSiderealRate);
-  const double rhoCos = static_cast<double>(site.RhoCos), rhoSin = static_cast<double>(site.RhoSin);
-  const double rhoSum = std::fabs(rhoCos) + std::fabs(rhoSin);
-  // The screen's moments against the exact conjunction's.
-  from -= chunk.HoursSlack;
-  to += chunk.HoursSlack;
-  const double angleSlack = HourAngleSlack(chunk);
-  const double sweep = (to - from) * rate * 15 + 2 * angleSlack;
-  double cosLow, cosHigh;
-  const double minAltitude = static_cast<double>(site.Filters.MinAltitude);
-  if (minAltitude >= -90 && minAltitude <= 90) {
-    CosineRange((from * rate + lst0) * 15 - star.Ra - angleSlack, sweep, cosLow, cosHigh);
+// What the place sees of the star and the Sun over moments within [from,
+// to] hours of the exact conjunction (as CanListAtPlace bounds them, with
+// the screen's margins).
+struct PlaceSky {
+  const ScreenChunk& chunk;
+  const ScreenStar& star;
+  const Site& site;
+  double lst0;  // hours, the screen's conjunction
+  double rhoCos = static_cast<double>(site.RhoCos), rhoSin = static_cast<double>(site.RhoSin);
+  double angleSlack = HourAngleSlack(chunk);
+
+  // False when the star stays no higher than the place's lowest altitude.
+  bool HighEnough(double from, double to) const {
+    const double minAltitude = static_cast<double>(site.Filters.MinAltitude);
+    if (!(minAltitude >= -90 && minAltitude <= 90)) return true;
+    const double rate = static_cast<double>(kSiderealRate);
+    // The screen's moments against the exact conjunction's.
+    from -= chunk.HoursSlack;
+    to += chunk.HoursSlack;
+    double cosLow, cosHigh;
+    CosineRange((from * rate + lst0) * 15 - star.Ra - angleSlack, (to - from) * rate * 15 + 2 * angleSlack, cosLow,
+                cosHigh);
     // The sine of the altitude, RhoSin sd + RhoCos cd cos H, with the
     // declination uncertain by kPlaceSlack.
+    const double rhoSum = std::fabs(rhoCos) + std::fabs(rhoSin);
     const double highest = rhoSin * star.Sd + rhoCos * star.Cd * cosHigh + rhoSum * kPlaceSlack * kRad;
-    if (highest < std::sin(minAltitude * kRad) - kSineRounding) return false;
+    return highest >= std::sin(minAltitude * kRad) - kSineRounding;
   }
-  const double hourAngle = (lst0 + from * rate - kSunRaSlackHours - star.SunRa) * 15 - angleSlack;
-  CosineRange(hourAngle, sweep + 2 * kSunRaSlackHours * 15, cosLow, cosHigh);
-  const double sunDec = star.SunDec * kRad;
-  const double darkest = std::sin(sunDec) * rhoSin + std::cos(sunDec) * rhoCos * cosLow - kSunSineSlack;
-  return darkest < static_cast<double>(site.Filters.SunSineLimit);
+
+  // False when the Sun stays no lower than the place's darkness limit.
+  bool DarkEnough(double from, double to) const {
+    const double rate = static_cast<double>(kSiderealRate);
+    from -= chunk.HoursSlack;
+    to += chunk.HoursSlack;
+    double cosLow, cosHigh;
+    const double hourAngle = (lst0 + from * rate - kSunRaSlackHours - star.SunRa) * 15 - angleSlack;
+    CosineRange(hourAngle, ((to - from) * rate + 2 * kSunRaSlackHours) * 15 + 2 * angleSlack, cosLow, cosHigh);
+    const double sunDec = star.SunDec * kRad;
+    const double darkest = std::sin(sunDec) * rhoSin + std::cos(sunDec) * rhoCos * cosLow - kSunSineSlack;
+    return darkest < static_cast<double>(site.Filters.SunSineLimit);
+  }
+};
+
+// The least and the largest value on [-1, 1] of the parabola through
+// (-1, yMinus), (0, y0), (1, yPlus).
+void ParabolaRange(double yMinus, double y0, double yPlus, double& least, double& largest) {
+  least = std::min(yMinus, yPlus);
+  largest = std::max(yMinus, yPlus);
+  const double a = (yMinus + yPlus) / 2 - y0, b = (yPlus - yMinus) / 2;
+  if (a != 0 && std::fabs(b) <= 2 * std::fabs(a)) {
+    const double vertex = y0 - b * b / (4 * a);
+    least = std::min(least, vertex);
+    largest = std::max(largest, vertex);
+  }
 }
 
 }  // namespace
@@ -296,62 +323,70 @@ ScreenVerdict ScreenConjunction(const ScreenChunk& chunk, Real meanRa, Real mean
 }
 
 bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const Site& site) {
-  const double lst0 = star.Gmst - static_cast<double>(site.LonWest) / 15;
+  const PlaceSky sky{chunk, star, site, star.Gmst - static_cast<double>(site.LonWest) / 15};
   const double scan = static_cast<double>(kScanHours);
-  if (!CanList(chunk, star, site, lst0, -scan, scan)) return false;
+  if (!sky.HighEnough(-scan, scan) || !sky.DarkEnough(-scan, scan)) return false;
   // The contact scan's ten windows of half an hour, each a parabola
-  // through three samples of the shadow function a quarter hour apart (as
-  // ScanCanFindContacts, with the screen's margins): which of them can
-  // hold a crossing.
+  // through three samples of the shadow function a quarter hour apart:
+  // which of them can hold a crossing. The samples in double are off the
+  // exact ones by at most `slack` in each offset: the observer's by the
+  // uncertainty of the hour angle and of the star's declination, the
+  // Moon's by the chunk's track slack.
   const double rate = static_cast<double>(kSiderealRate);
-  const double rhoCos = static_cast<double>(site.RhoCos), rhoSin = static_cast<double>(site.RhoSin);
   const double k2 = static_cast<double>(kMoonRadiusK2);
-  const double angleSlack = HourAngleSlack(chunk) * kRad;
-  // The observer's offsets move with the hour angle's change within a
-  // window and its uncertainty, and with the declination's uncertainty.
-  const double half = (0.25 * rate * 15 * kRad) * 1.0001 + angleSlack;
-  const double observerSlack = (std::fabs(rhoCos) + std::fabs(rhoSin)) * kPlaceSlack * kRad;
-  const double dXi = std::fabs(rhoCos) * half + observerSlack + chunk.TrackSlack;
-  const double dEta = std::fabs(rhoCos) * std::fabs(star.Sd) * half + observerSlack + chunk.TrackSlack;
-  const auto sample = [&](std::size_t i) {
-    if (star.Known[i]) return;
-    const double t = star.Tc + 0.25 * (static_cast<int>(i) - MoonTrack::kSamples / 2) / kHoursPerCentury;
-    const double dm = chunk.Dec.Eval(t) * kRad, r = chunk.Dist.Eval(t), dRa = (chunk.Ra.Eval(t) - star.Ra) * kRad;
-    const double cosDec = std::cos(dm);
-    star.X[i] = r * cosDec * std::sin(dRa);
-    star.Y[i] = r * std::sin(dm) * star.Cd - r * cosDec * star.Sd * std::cos(dRa);
-    star.Known[i] = true;
-  };
-  const auto range = [](double lo, double hi, double& nearest, double& farthest) {
-    nearest = lo > 0 ? lo : (hi < 0 ? -hi : 0);
-    farthest = std::max(std::fabs(lo), std::fabs(hi));
-  };
+  const double slack = std::fabs(sky.rhoCos) * sky.angleSlack * kRad +
+                       (std::fabs(sky.rhoCos) + std::fabs(sky.rhoSin)) * kPlaceSlack * kRad + chunk.TrackSlack;
+  std::array<double, MoonTrack::kSamples> f{}, fSlack{};
+  for (std::size_t i = 0; i < MoonTrack::kSamples; ++i) {
+    const double x = 0.25 * (static_cast<int>(i) - MoonTrack::kSamples / 2);
+    if (!star.Known[i]) {
+      const double t = star.Tc + x / kHoursPerCentury;
+      const double dm = chunk.Dec.Eval(t) * kRad, r = chunk.Dist.Eval(t);
+      const double dRa = (chunk.Ra.Eval(t) - star.Ra) * kRad;
+      const double cosDec = std::cos(dm);
+      star.X[i] = r * cosDec * std::sin(dRa);
+      star.Y[i] = r * std::sin(dm) * star.Cd - r * cosDec * star.Sd * std::cos(dRa);
+      star.Known[i] = true;
+    }
+    const double h = ((x * rate + sky.lst0) * 15 - star.Ra) * kRad;
+    const double X = star.X[i] - sky.rhoCos * std::sin(h);
+    const double Y = star.Y[i] - (sky.rhoSin * star.Cd - sky.rhoCos * star.Sd * std::cos(h));
+    f[i] = X * X + Y * Y - k2;
+    // (X + d)^2 - X^2 = 2 X d + d^2 in each offset, and the rounding of both.
+    fSlack[i] = 2 * (std::fabs(X) + std::fabs(Y)) * slack + 2 * slack * slack + kShadowRounding;
+  }
+  std::array<bool, 10> mayCross{};
   int first = -1, last = -1;
   for (int j = 0; j < 10; ++j) {
-    const double centre = -2.25 + 0.5 * j;
-    const double h = ((centre * rate + lst0) * 15 - star.Ra) * kRad;
-    const double xi = rhoCos * std::sin(h), eta = rhoSin * star.Cd - rhoCos * star.Sd * std::cos(h);
-    double low = 0, high = 0;
-    for (int k = 0; k < 3; ++k) {
-      const auto i = static_cast<std::size_t>(2 * j + k);
-      sample(i);
-      double nx, fx, ny, fy;
-      range(star.X[i] - xi - dXi, star.X[i] - xi + dXi, nx, fx);
-      range(star.Y[i] - eta - dEta, star.Y[i] - eta + dEta, ny, fy);
-      const double l = nx * nx + ny * ny - k2, u = fx * fx + fy * fy - k2;
-      if (k == 0 || l < low) low = l;
-      if (k == 0 || u > high) high = u;
-    }
-    low -= kShadowRounding;
-    high += kShadowRounding;
-    if (low > kShadowRounding && high < 4 * low) continue;  // no crossing in this window
+    const auto i = static_cast<std::size_t>(2 * j);
+    // The exact parabola is off this one by at most 1.25 times the largest
+    // slack of its samples (the Lebesgue constant of three equally spaced
+    // nodes); one positive or negative throughout the window by more has
+    // no root in it.
+    const double margin = 1.25 * std::max({fSlack[i], fSlack[i + 1], fSlack[i + 2]}) + kShadowRounding;
+    double least, largest;
+    ParabolaRange(f[i], f[i + 1], f[i + 2], least, largest);
+    if (least > margin || largest < -margin) continue;
+    mayCross[static_cast<std::size_t>(j)] = true;
     if (first < 0) first = j;
     last = j;
   }
   if (first < 0) return false;
-  // The contacts lie within the windows that can hold a crossing; the
-  // moments at which the Sun is judged (the contacts or their middle) too.
-  return CanList(chunk, star, site, lst0, -2.5 + 0.5 * first, -2.0 + 0.5 * last);
+  // The contacts lie in the windows that can hold a crossing. A contact
+  // listed on its own needs its altitude and its Sun in one such window; a
+  // pair needs one of its contacts high enough and the Sun at its middle,
+  // which lies between the first and the last of those windows.
+  const auto from = [](int j) { return -2.5 + 0.5 * j; };
+  bool high = false;
+  for (int j = first; j <= last; ++j) {
+    if (!mayCross[static_cast<std::size_t>(j)] || !sky.HighEnough(from(j), from(j) + 0.5)) continue;
+    if (!site.Filters.PerEvent) {
+      high = true;
+      break;
+    }
+    if (sky.DarkEnough(from(j), from(j) + 0.5)) return true;
+  }
+  return high && sky.DarkEnough(from(first), from(last) + 0.5);
 }
 
 }  // namespace predict
