@@ -477,14 +477,29 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
 
   if (!input.Places.empty()) {
     // Many places: every table goes to the lines, one after the other.
-    for (PlaceRun& p : places) {
+    // The tables' lines are made side by side by the threads, then charged
+    // and the events let go place by place, as the table of one place is.
+    std::vector<std::vector<std::string>> texts(places.size());
+    const auto format = [&](int k) {
+      const PlaceRun& p = places[static_cast<std::size_t>(k)];
+      texts[static_cast<std::size_t>(k)] = ResultsTableLines(p.Name, input.AccuracyIndex, p.events);
+    };
+    const auto count = static_cast<int>(places.size());
+    if (pool != nullptr) {
+      pool->Run(count, format);
+    } else {
+      for (int k = 0; k < count; ++k) format(k);
+    }
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      PlaceRun& p = places[k];
       RunOutcome::PlaceTable table;
       table.PlaceName = p.Name;
       table.OccultedCount = p.occulted;
       table.Lines = TLineCollection(&budget);
       if (input.KeepEvents) table.Events = p.events.Items();
-      std::string unused;
-      BuildResultsTable(OutputMode::Window, p.Name, input.AccuracyIndex, p.events, table.Lines, unused);
+      for (std::string& line : texts[k]) table.Lines.Append(std::move(line));
+      texts[k] = {};
+      p.events.Clear();
       outcome.PlaceTables.push_back(std::move(table));
     }
     budget.SetLowMemSize(platform::HeapBudget::kNormalReserve);
@@ -512,7 +527,14 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     std::string fileText;
     TLineCollection lines(&budget);
     if (outcome.Mode == OutputMode::Window && input.KeepEvents) outcome.Events = events.Items();
-    BuildResultsTable(outcome.Mode, placeName, input.AccuracyIndex, events, lines, fileText);
+    if (outcome.Mode == OutputMode::Window && pool != nullptr) {
+      // The same lines, made by the threads.
+      for (std::string& line : ResultsTableLines(placeName, input.AccuracyIndex, events, pool.get()))
+        lines.Append(std::move(line));
+      events.Clear();
+    } else {
+      BuildResultsTable(outcome.Mode, placeName, input.AccuracyIndex, events, lines, fileText);
+    }
     if (outcome.Mode == OutputMode::File) {
       const std::string failure = platform::AppendToFile(outcome.ResultsFile, fileText);
       if (!failure.empty())
