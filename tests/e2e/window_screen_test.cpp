@@ -37,6 +37,38 @@ bool StartsWith(const std::string& row, const std::string& start) { return row.r
 
 bool Has(const std::string& row, const std::string& part) { return row.find(part) != std::string::npos; }
 
+// How an input line after its label shows its text: "selected" when the
+// text's cells are drawn otherwise than the blank that opens the field (the
+// highlight of a selected text), "plain" when alike, "missing" when no row
+// holds the label with the text after it.
+std::string FieldShows(Screen& s, const std::string& label, const std::string& text) {
+  for (const std::vector<Cell>& row : StyledRows(s.StyledText())) {
+    std::string plain;
+    for (const Cell& c : row) plain += c.Text;
+    const std::size_t at = plain.find(label);
+    if (at == std::string::npos) continue;
+    const std::size_t found = plain.find(" " + text, at + label.size());
+    if (found == std::string::npos) return "missing";
+    const std::size_t blank = Width(plain.substr(0, found));
+    std::string style;
+    for (std::size_t k = 1; k <= Width(text); ++k) {
+      if (k > 1 && row[blank + k].Style != style) return "mixed";
+      style = row[blank + k].Style;
+    }
+    return style != row[blank].Style ? "selected" : "plain";
+  }
+  return "missing";
+}
+
+// Waits until FieldShows gives shows; false after five seconds.
+bool FieldBecomes(Screen& s, const std::string& label, const std::string& text, const std::string& shows) {
+  for (int i = 0; i < 50; ++i) {
+    if (FieldShows(s, label, text) == shows) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
 // Nothing but the desktop's pattern.
 bool BareDesktop(const std::string& cells) {
   for (std::size_t b = 0; b < cells.size(); b += 3)
@@ -495,14 +527,32 @@ TEST(WindowScreen, DialogsAsDrawn) {
   for (int y = okRow; y <= okRow + 3; ++y)
     EXPECT_EQ(Cells(rows[static_cast<std::size_t>(y)], right, 1), "│") << y << "\n" << s.Text();
   EXPECT_TRUE(StartsWith(Cells(rows[static_cast<std::size_t>(okRow) + 4], right - 30), std::string("──"))) << s.Text();
-  // Typing after a Tab replaces the filled-in 00.00; Shift-Tab back, the name.
+  // A Tab into a filled input line selects its text, drawn highlighted, and
+  // typing then replaces it; the first key ends the highlight.
+  const std::string name = "Название города", longitude = "/западная-со знаком \"-\"/",
+                    latitude = "/южная   -со знаком \"-\"/";
   s.Type("Тестова");
+  EXPECT_EQ(FieldShows(s, name, "Тестова"), "plain") << s.Text();
   s.Keys({"Tab"});
+  EXPECT_TRUE(FieldBecomes(s, longitude, "00.00", "selected")) << FieldShows(s, longitude, "00.00") << "\n" << s.Text();
+  EXPECT_EQ(FieldShows(s, name, "Тестова"), "plain") << s.Text();
+  EXPECT_EQ(FieldShows(s, latitude, "00.00"), "plain") << s.Text();
   s.Type("12.5");
+  EXPECT_TRUE(FieldBecomes(s, longitude, "12.5", "plain")) << FieldShows(s, longitude, "12.5") << "\n" << s.Text();
+  // A key that moves the cursor ends the selection and its highlight, and
+  // keeps the text.
   s.Keys({"Tab"});
-  s.Type("45.3");
+  EXPECT_TRUE(FieldBecomes(s, latitude, "00.00", "selected")) << FieldShows(s, latitude, "00.00") << "\n" << s.Text();
+  EXPECT_EQ(FieldShows(s, longitude, "12.5"), "plain") << s.Text();
+  s.Keys({"Left"});
+  EXPECT_TRUE(FieldBecomes(s, latitude, "00.00", "plain")) << FieldShows(s, latitude, "00.00") << "\n" << s.Text();
+  s.Keys({"End"});
+  Field(s, "45.3");
+  // Shift-Tab back to the name: selected, and replaced by what is typed.
   s.Keys({"BTab", "BTab"});
+  EXPECT_TRUE(FieldBecomes(s, name, "Тестова", "selected")) << FieldShows(s, name, "Тестова") << "\n" << s.Text();
   s.Type("Проба");
+  EXPECT_TRUE(FieldBecomes(s, name, "Проба", "plain")) << FieldShows(s, name, "Проба") << "\n" << s.Text();
   const std::string text = s.Text();
   EXPECT_TRUE(Has(text, "Название города    Проба ")) << text;
   EXPECT_TRUE(Has(text, "/западная-со знаком \"-\"/   12.5 ")) << text;
