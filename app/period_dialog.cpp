@@ -1,5 +1,7 @@
 #include "app/period_dialog.h"
 
+#include <algorithm>
+
 #include "app/period.h"
 #include "app/refusal_box.h"
 #include "astro/textformat.h"
@@ -132,7 +134,13 @@ std::optional<PeriodChoice> PeriodDialog::Run() {
     typed = predict::PeriodFromDays(picked->Start, picked->End);
   } else return std::nullopt;
 
-  switch (predict::CheckPeriodYears(typed.StartYear, typed.EndYear)) {
+  // The years as typed, and those of the dates they make: a month or a day
+  // past its range rolls over, and may carry the period out of the years
+  // that can be computed.
+  int firstYear, lastYear;
+  predict::PeriodDateYears(typed.Range, firstYear, lastYear);
+  switch (std::max(predict::CheckPeriodYears(typed.StartYear, typed.EndYear),
+                   predict::CheckPeriodYears(firstYear, lastYear))) {
     case predict::YearCheck::OutOfRange:
       MessageBox(MessageKind::Error,
                  {Centred("Внимание ! Расчеты могут быть"), Centred("проведены на интервале 2000 ± 250 лет")},

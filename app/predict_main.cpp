@@ -229,6 +229,17 @@ int main(int argc, char** argv) {
   const fs::path programFolder = platform::OwnProgramPath("tarvin-predict").parent_path();
   input.CataloguePath = CataloguePath(options->Catalogue, programFolder);
   input.StarFileName = fs::path(input.CataloguePath).filename().string();
+  const auto cannotOpenCatalogue = [&]() {
+    const bool bareName = options->Catalogue && !fs::path(*options->Catalogue).has_parent_path();
+    return Fail("cannot open the star catalogue " + (bareName ? *options->Catalogue : input.CataloguePath) +
+                (bareName ? " (neither in the current folder nor in " + programFolder.string() + ")" : ""));
+  };
+  // Told here rather than by the run, whose message sends the user to the
+  // interactive program's menu.
+  {
+    std::error_code ec;
+    if (!fs::is_regular_file(input.CataloguePath, ec)) return cannotOpenCatalogue();
+  }
 
   // The stars asked for by name, each one that the catalogue holds (a
   // catalogue that cannot be read is reported by the run).
@@ -272,11 +283,10 @@ int main(int argc, char** argv) {
   ConsoleObserver observer(::isatty(STDERR_FILENO) == 1);
   platform::HeapBudget budget(std::size_t{4} << 30);
   predict::RunOutcome outcome = predict::RunCalculation(input, observer, budget);
-  if (!outcome.CatalogueOpened) {
-    const bool bareName = options->Catalogue && !fs::path(*options->Catalogue).has_parent_path();
-    return Fail("cannot open the star catalogue " + (bareName ? *options->Catalogue : input.CataloguePath) +
-                (bareName ? " (neither in the current folder nor in " + programFolder.string() + ")" : ""));
-  }
+  if (!outcome.CatalogueOpened) return cannotOpenCatalogue();
+  // Nothing was computed: no table, not even an empty one, goes out.
+  if (outcome.CatalogueHeaderBad)
+    return Fail("the star catalogue " + input.CataloguePath + " has no epoch and equinox in its first line");
   if (outcome.EphemerisMissing) return Fail("the ephemeris files of the period are missing (see above)");
   if (outcome.NoStarWithinLimit && outcome.StarLinesRead == 0)
     return Fail("the star catalogue " + input.CataloguePath + " holds no star");

@@ -37,8 +37,9 @@ enum class Key {
 };
 
 // Bounds as the dialogs give them: (ax,ay) the top-left cell, (bx,by) one past
-// the bottom-right, dialogs in desktop cells (the desktop starts below the
-// menu bar), controls in cells of their dialog with the frame at 0.
+// the bottom-right, dialogs in cells of the classic desktop of 80 by 23 cells
+// (it starts below the menu bar; on a larger terminal it stands in the middle
+// of the desktop), controls in cells of their dialog with the frame at 0.
 struct Rect {
   int ax, ay, bx, by;
 };

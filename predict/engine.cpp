@@ -432,6 +432,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     const LoadReport report = LoadStarPortion(file, run, stars, budget, observer, input.Limits, pool.get());
     file.close();
     if (!report.HeaderOk) {
+      outcome.CatalogueHeaderBad = true;
       observer.Message(MessageKind::Error,
                        {"Файл " + input.StarFileName + ":", "в первой строке нет эпохи и равноденствия"});
       abort = true;

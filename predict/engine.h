@@ -73,6 +73,9 @@ struct RunOutcome {
   // The reference method lacks an ephemeris file for the period (the
   // message named it); nothing was computed.
   bool EphemerisMissing = false;
+  // The catalogue's first line holds no epoch and equinox (the message said
+  // so); no star was read or tested.
+  bool CatalogueHeaderBad = false;
   bool Aborted = false;  // by the user or for lack of memory
   std::int32_t OccultedCount = 0;
   std::int32_t Passes = 0;

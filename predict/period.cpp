@@ -43,6 +43,19 @@ YearCheck CheckPeriodYears(int startYear, int endYear) {
   return YearCheck::Ok;
 }
 
+void PeriodDateYears(const Period& period, int& startYear, int& endYear) {
+  // The period runs from 0 h of the day before its first date to 0 h of the
+  // day after its last.
+  const auto yearOf = [](Real mjd) {
+    std::int16_t d, m, y;
+    Real h;
+    astro::MjdToCalendar(mjd, d, m, y, h);
+    return static_cast<int>(y);
+  };
+  startYear = yearOf(astro::TToMjd(period.StartT) + 1);
+  endYear = yearOf(astro::TToMjd(period.EndT) - 1);
+}
+
 Real PeriodDeltaT(const Period& period, bool& known, std::int16_t& middleYear) {
   const Real middle = (period.StartT + period.EndT) / 2;
   std::int16_t d, m;

@@ -39,6 +39,10 @@ enum class YearCheck { Ok, NotGuaranteed, OutOfRange };
 // guaranteed.
 YearCheck CheckPeriodYears(int startYear, int endYear);
 
+// The years of a period's first and last dates: a day or a month typed past
+// its range has rolled over into them (month 3000 of 2026 lies in 2275).
+void PeriodDateYears(const Period& period, int& startYear, int& endYear);
+
 // ET - UT for the middle of the period, whether the estimate is trusted,
 // and the year of the middle (named in the question for a better value).
 Real PeriodDeltaT(const Period& period, bool& known, std::int16_t& middleYear);

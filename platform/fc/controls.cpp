@@ -28,30 +28,64 @@ void InputControl::onFocusIn(fc::FFocusEvent* ev) {
   fc::FLineEdit::onFocusIn(ev);
   const fc::FocusTypes how = ev->getFocusType();
   selected_ = how == fc::FocusTypes::NextWidget || how == fc::FocusTypes::PreviousWidget;
-  if (selected_) setCursorPosition(getText().getLength());
+  // The cursor after the text (the toolkit counts its positions from 1).
+  if (selected_) setCursorPosition(getText().getLength() + 1);
+}
+
+void InputControl::onFocusOut(fc::FFocusEvent* ev) {
+  const bool was = selected_;
+  selected_ = false;
+  fc::FLineEdit::onFocusOut(ev);
+  if (was && isShown()) redraw();
+}
+
+void InputControl::Unselect() {
+  selected_ = false;
+  if (isShown()) redraw();
 }
 
 void InputControl::onKeyPress(fc::FKeyEvent* ev) {
-  if (selected_) {
-    selected_ = false;
-    const auto code = static_cast<std::uint32_t>(ev->key());
-    const bool typed = code >= 0x20 && code < 0x110000 && code != 0x7F;
-    const bool erases = ev->key() == fc::FKey::Backspace || ev->key() == fc::FKey::Del_char;
-    if (typed || erases) {
-      clear();
-      if (erases) {
-        ev->accept();
-        redraw();
-        return;
-      }
-    }
+  if (!selected_) {
+    fc::FLineEdit::onKeyPress(ev);
+    return;
   }
+  const auto code = static_cast<std::uint32_t>(ev->key());
+  const bool typed = code >= 0x20 && code < 0x110000 && code != 0x7F;
+  const bool erases = ev->key() == fc::FKey::Backspace || ev->key() == fc::FKey::Del_char;
+  if (typed || erases) clear();
+  if (erases) {
+    ev->accept();
+    Unselect();
+    return;
+  }
+  selected_ = false;
   fc::FLineEdit::onKeyPress(ev);
+  // Whatever the key did (Tab and the arrows up and down go on to the
+  // dialog), the highlight goes with the selection.
+  if (isShown()) redraw();
 }
 
 void InputControl::onMouseDown(fc::FMouseEvent* ev) {
   selected_ = false;  // a click puts the cursor where it is
   fc::FLineEdit::onMouseDown(ev);
+}
+
+void InputControl::redraw() {
+  fc::FLineEdit::redraw();
+  if (!selected_ || !isShown() || getWidth() < 3) return;
+  // The text as the toolkit shows it from the blank at the field's left:
+  // whole, or with the cursor at its end only its last characters.
+  const std::size_t room = getWidth() - 2;
+  fc::FString shown = getText();
+  if (fc::getColumnWidth(shown) + 1 > room) {
+    std::size_t from = 0;
+    while (from < shown.getLength() && fc::getColumnWidth(shown.mid(from + 1, shown.getLength())) + 1 > room) ++from;
+    shown = shown.mid(from + 1, shown.getLength());
+  }
+  if (shown.isEmpty()) return;
+  // The classic input line's selected text: white on green.
+  setColor(fc::FColor::White, fc::FColor::Green);
+  print() << fc::FPoint{2, 1} << shown;
 }
 
 // ---------------------------------------------------------------- radio cluster

@@ -115,8 +115,13 @@ Dialog::Dialog(Rect bounds, const std::string& title, HelpCtx help) : impl_(std:
   // the rows the toolkit pads more than the classic frame, and its controls
   // keep their cells.
   const int height = bounds.by - bounds.ay + std::max(0, w->getTopPadding() - 1);
-  w->setGeometry(fc::FPoint{bounds.ax + 1, bounds.ay + 2},
-                 fc::FSize{static_cast<std::size_t>(bounds.bx - bounds.ax), static_cast<std::size_t>(height)});
+  // The bounds are cells of the classic desktop of 80 by 23 cells, which
+  // stands in the middle of a larger desktop: a dialog centred there is
+  // centred on any terminal.
+  w->Classic = fc::FRect{fc::FPoint{bounds.ax + 1, bounds.ay + 2},
+                         fc::FSize{static_cast<std::size_t>(bounds.bx - bounds.ax), static_cast<std::size_t>(height)}};
+  w->Centred = fc::FRect{w->Classic.getPos() + ClassicDesktopShift(), w->Classic.getSize()};
+  w->setGeometry(w->Centred.getPos(), w->Centred.getSize());
   w->setModal();
   SetHelp(w, help);
 }

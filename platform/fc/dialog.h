@@ -24,6 +24,9 @@ class DialogWindow : public fc::FDialog {
   explicit DialogWindow(fc::FWidget* parent) : fc::FDialog(parent) {}
   ~DialogWindow() override;
 
+  // Its place on the classic desktop, and the place that gave on this one
+  // the last time it was put there (see ClassicDesktopShift).
+  fc::FRect Classic{}, Centred{};
   Command Result = cmCancel;
   Command DefaultCommand = 0;
   bool Running = false;

@@ -155,12 +155,13 @@ std::vector<std::string> PaddedTexts(const std::vector<MenuEntry>& items) {
 }
 
 // Tiled side by side in columns, or cascaded one cell apart as the classic
-// desktop did, each window reaching the desktop's bottom-right corner and
-// the front one last, over the desktop between the menu bar and the status
-// line.
+// desktop did, each window reaching the desktop's bottom row (and its right
+// edge, unless the window's lines are narrower) and the front one last, over
+// the desktop between the menu bar and the status line.
 void ArrangeWindows(bool tile) {
   std::vector<fc::FWindow*> windows = DesktopWindows();
   if (windows.empty()) return;
+  ScreenState* s = Screen();
   const fc::FRect area = DesktopArea();
   const int width = static_cast<int>(area.getWidth()), height = static_cast<int>(area.getHeight());
   const int n = static_cast<int>(windows.size());
@@ -173,10 +174,13 @@ void ArrangeWindows(bool tile) {
       Place(windows[static_cast<std::size_t>(i)],
             fc::FRect{fc::FPoint{area.getX1() + x0, area.getY1()},
                       fc::FSize{static_cast<std::size_t>(std::max(1, x1 - x0)), static_cast<std::size_t>(height)}});
-    } else
-      Place(windows[static_cast<std::size_t>(i)],
-            fc::FRect{fc::FPoint{area.getX1() + step, area.getY1() + step},
-                      fc::FSize{static_cast<std::size_t>(width - step), static_cast<std::size_t>(height - step)}});
+    } else {
+      fc::FWindow* w = windows[static_cast<std::size_t>(i)];
+      const auto lines = s->WidthOfLines.find(w);
+      const int wide = lines != s->WidthOfLines.end() ? std::min(width - step, lines->second) : width - step;
+      Place(w, fc::FRect{fc::FPoint{area.getX1() + step, area.getY1() + step},
+                         fc::FSize{static_cast<std::size_t>(wide), static_cast<std::size_t>(height - step)}});
+    }
   }
   RepaintScreen();
 }

@@ -32,6 +32,7 @@ void ForgetWidget(const fc::FWidget* w) {
     s->HelpOf.erase(w);
     s->Unzoomed.erase(w);
     s->Placed.erase(w);
+    s->WidthOfLines.erase(w);
     if (s->Dragged == w) s->Dragged = nullptr;
   }
 }
@@ -158,6 +159,12 @@ fc::FRect DesktopArea() {
                                                static_cast<std::size_t>(std::max(1, height - 2))}};
 }
 
+fc::FPoint ClassicDesktopShift() {
+  const fc::FRect area = DesktopArea();
+  return fc::FPoint{std::max(0, (static_cast<int>(area.getWidth()) - kMinColumns) / 2),
+                    std::max(0, (static_cast<int>(area.getHeight()) - (kMinRows - 2)) / 2)};
+}
+
 void RepaintScreen() {
   ScreenState* s = Screen();
   if (!s || !s->App) return;
@@ -222,7 +229,14 @@ void FitScreen() {
     } else KeepInDesktop(win);
   }
   for (DialogWindow* d : s->Modal) {
-    s->Placed.emplace(d, d->getGeometry());  // where it was built, unless moved since
+    // A dialog where it was put follows the middle of the desktop; one moved
+    // since stays where it was moved to.
+    auto placed = s->Placed.find(d);
+    const fc::FRect at = placed != s->Placed.end() ? placed->second : d->getGeometry();
+    if (at == d->Centred) {
+      d->Centred = fc::FRect{d->Classic.getPos() + ClassicDesktopShift(), d->Classic.getSize()};
+      s->Placed[d] = d->Centred;
+    } else s->Placed.emplace(d, at);
     KeepInDesktop(d);
   }
   if (s->TooSmall) {

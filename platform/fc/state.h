@@ -96,6 +96,9 @@ struct ScreenState {
   // Where each window was put (by the program, the keys or the mouse): a
   // smaller terminal moves and shrinks it, a larger one gives that back.
   std::map<const fc::FWidget*, fc::FRect> Placed;
+  // The width each text window needs to show its lines whole, frame and
+  // scroll bar included: it opens no wider, and cascade makes it no wider.
+  std::map<const fc::FWidget*, int> WidthOfLines;
 };
 
 namespace toolkit {
@@ -125,6 +128,10 @@ void RepairFocus();
 // The desktop between the menu bar and the status line, in the coordinates
 // the windows are placed in.
 fc::FRect DesktopArea();
+// The dialogs' bounds are given in the cells of the classic desktop of 80 by
+// 23 cells. On a larger terminal that desktop stands in the middle of this
+// one: the shift from its cells to this desktop's.
+fc::FPoint ClassicDesktopShift();
 // Draws the whole screen anew, each window in its place and order: after
 // every change of the layout, so that nothing of an old layout stays.
 void RepaintScreen();

@@ -2,6 +2,8 @@
 // frame with its scroll bars, the window's number in its title bar.
 #include <final/final.h>
 
+#include <algorithm>
+
 #include "platform/fc/state.h"
 #include "platform/ui_shell.h"
 
@@ -207,17 +209,26 @@ TextWindow::TextWindow(const std::string& title, int number, const std::vector<s
   // One text of all lines: the view trims a blank line given alone away,
   // but keeps it between others.
   std::string all;
+  std::size_t widest = 0;
   for (const std::string& l : lines) {
     all += l;
     all += '\n';
+    widest = std::max(widest, fc::getColumnWidth(fc::FString(l)));
   }
   w->Area->append(fc::FString(all));
   w->Area->OnChoose = impl_->H.OnChoose;
   SetHelp(w, help);
   SetHelp(w->Area, help);
   impl_->Widget = w;
-  // Over the whole desktop between the menu bar and the status line.
-  Place(w, DesktopArea());
+  // Between the menu bar and the status line, as wide as its lines with the
+  // frame on either side (the vertical scroll bar stands on the right one),
+  // as far as the desktop reaches: on a wide terminal the lines show whole.
+  // Never narrower than the smallest window the keys make.
+  const int width = std::max(static_cast<int>(widest) + 2, 16);
+  if (ScreenState* s = Screen()) s->WidthOfLines[w] = width;
+  const fc::FRect area = DesktopArea();
+  Place(w, fc::FRect{area.getPos(),
+                     fc::FSize{std::min(area.getWidth(), static_cast<std::size_t>(width)), area.getHeight()}});
   w->Layout();
   w->show();
   w->Area->Refit();

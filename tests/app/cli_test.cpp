@@ -331,4 +331,29 @@ TEST(TarvinPredict, EndStatusWhenTheLastPassHoldsNoStar) {
   EXPECT_NE(out.find("holds no star as bright as 7 mag"), std::string::npos) << out;
 }
 
+// A catalogue that cannot be used computes nothing: exit 1, a line that
+// names the file, and no table, not even an empty one, into --output.
+TEST(TarvinPredict, AnUnusableCatalogueWritesNoTable) {
+  const std::filesystem::path dir = std::filesystem::path(TARVIN_BINARY_DIR) / "scratch" / "cli-unusable-catalogue";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path headless = dir / "headless.dat", result = dir / "out.res";
+  std::ofstream(headless) << "# my stations\nМосква, 37.57, 55.75\n";
+  const std::string run = "--place Москва --from 2027-01-01 --to 2027-01-31 --method normal --delta-t 69 --output " +
+                          result.string() + " --catalogue ";
+  std::string out;
+  EXPECT_EQ(RunPredictWithErrors(run + headless.string(), out), 1);
+  EXPECT_NE(out.find("has no epoch and equinox in its first line"), std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::exists(result));
+  // A missing one is told in the command line's terms, not the menu's.
+  EXPECT_EQ(RunPredictWithErrors(run + (dir / "nosuch.dat").string(), out), 1);
+  EXPECT_NE(out.find("cannot open the star catalogue"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Options"), std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::exists(result));
+  // An existing results file keeps its content.
+  std::ofstream(result) << "earlier\n";
+  EXPECT_EQ(RunPredictWithErrors(run + headless.string(), out), 1);
+  EXPECT_EQ(Slurp(result), "earlier\n");
+}
+
 }  // namespace

@@ -123,6 +123,17 @@ TEST(InputScreen, PeriodNamesTheFieldThatIsNoNumber) {
   ASSERT_TRUE(s.WaitFor("Уточните разность")) << s.Text();
 }
 
+// A month typed far past 12 rolls the period over into years that cannot be
+// computed: refused as a year typed there would be.
+TEST(InputScreen, PeriodRolledPastTheYearsThatCanBeComputed) {
+  Screen s("input-period-roll");
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
+  s.Keys({"Enter", "F9"});
+  TypePeriod(s, "2026", "1", "1", "2026", "3000", "31");
+  ASSERT_TRUE(s.WaitFor("2000 ± 250 лет")) << s.Text();
+  EXPECT_EQ(s.Text().find("Уточните разность"), std::string::npos) << s.Text();
+}
+
 // The question for ET - UT names the range it accepts, each time, and keeps
 // the text as typed.
 TEST(InputScreen, DeltaTNamesTheAcceptedRange) {

@@ -112,6 +112,9 @@ class Screen {
   const fs::path& Folder() const { return folder_; }
 
   std::string Text() { return Tmux("capture-pane -p"); }
+  // The screen with its colours, as the terminal's escape sequences give
+  // them (see StyledRows).
+  std::string StyledText() { return Tmux("capture-pane -p -e"); }
   std::vector<std::string> Rows() {
     std::vector<std::string> rows;
     std::istringstream in(Text());
@@ -172,6 +175,60 @@ class Screen {
   bool mounted_ = false;
   int height_ = 25;
 };
+
+// A cell of the screen: its character and the colours and attributes it is
+// drawn in.
+struct Cell {
+  std::string Text, Style;
+};
+
+// The rows of StyledText() as cells: the escape sequences that set colours
+// and attributes (SGR) read in, the state carried from row to row.
+inline std::vector<std::vector<Cell>> StyledRows(const std::string& styled) {
+  std::vector<std::vector<Cell>> rows(1);
+  std::string fg = "39", bg = "49", attributes;
+  for (std::size_t i = 0; i < styled.size();) {
+    const unsigned char c = static_cast<unsigned char>(styled[i]);
+    if (c == '\033' && i + 1 < styled.size() && styled[i + 1] == '[') {
+      const std::size_t end = styled.find_first_of("ABCDEFGHJKSTfmhlnsu", i + 2);
+      if (end == std::string::npos) break;
+      if (styled[end] == 'm') {
+        std::vector<std::string> params;
+        std::stringstream in(styled.substr(i + 2, end - i - 2));
+        for (std::string p; std::getline(in, p, ';');) params.push_back(p.empty() ? "0" : p);
+        if (params.empty()) params.push_back("0");
+        for (std::size_t k = 0; k < params.size(); ++k) {
+          const int n = std::stoi(params[k]);
+          if (n == 0) fg = "39", bg = "49", attributes.clear();
+          else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97) || n == 39) fg = params[k];
+          else if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107) || n == 49) bg = params[k];
+          else if ((n == 38 || n == 48) && k + 1 < params.size()) {
+            // 38;5;n or 38;2;r;g;b (and 48 for the background).
+            const std::size_t count = params[k + 1] == "5" ? 2 : 4;
+            std::string colour;
+            for (std::size_t j = k + 1; j <= k + count && j < params.size(); ++j) colour += params[j] + ":";
+            (n == 38 ? fg : bg) = colour;
+            k += count;
+          } else attributes += params[k] + ",";
+        }
+      }
+      i = end + 1;
+      continue;
+    }
+    if (c == '\n') {
+      rows.emplace_back();
+      ++i;
+      continue;
+    }
+    std::size_t length = 1;
+    if (c >= 0xF0) length = 4;
+    else if (c >= 0xE0) length = 3;
+    else if (c >= 0xC0) length = 2;
+    rows.back().push_back({styled.substr(i, length), fg + "/" + bg + "/" + attributes});
+    i += length;
+  }
+  return rows;
+}
 
 // Replaces the text of the focused input line.
 inline void Field(Screen& s, const std::string& text) {

@@ -37,6 +37,38 @@ bool StartsWith(const std::string& row, const std::string& start) { return row.r
 
 bool Has(const std::string& row, const std::string& part) { return row.find(part) != std::string::npos; }
 
+// How an input line after its label shows its text: "selected" when the
+// text's cells are drawn otherwise than the blank that opens the field (the
+// highlight of a selected text), "plain" when alike, "missing" when no row
+// holds the label with the text after it.
+std::string FieldShows(Screen& s, const std::string& label, const std::string& text) {
+  for (const std::vector<Cell>& row : StyledRows(s.StyledText())) {
+    std::string plain;
+    for (const Cell& c : row) plain += c.Text;
+    const std::size_t at = plain.find(label);
+    if (at == std::string::npos) continue;
+    const std::size_t found = plain.find(" " + text, at + label.size());
+    if (found == std::string::npos) return "missing";
+    const std::size_t blank = Width(plain.substr(0, found));
+    std::string style;
+    for (std::size_t k = 1; k <= Width(text); ++k) {
+      if (k > 1 && row[blank + k].Style != style) return "mixed";
+      style = row[blank + k].Style;
+    }
+    return style != row[blank].Style ? "selected" : "plain";
+  }
+  return "missing";
+}
+
+// Waits until FieldShows gives shows; false after five seconds.
+bool FieldBecomes(Screen& s, const std::string& label, const std::string& text, const std::string& shows) {
+  for (int i = 0; i < 50; ++i) {
+    if (FieldShows(s, label, text) == shows) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
 // Nothing but the desktop's pattern.
 bool BareDesktop(const std::string& cells) {
   for (std::size_t b = 0; b < cells.size(); b += 3)
@@ -408,18 +440,31 @@ TEST(WindowScreen, TheScreenFollowsTheTerminalsSize) {
   })) << s.Text();
 }
 
+// The table of RunFor's January 1985 for a place, as tarvin-predict writes
+// it.
+std::vector<std::string> PredictedTable(Screen& s, const std::string& place) {
+  const fs::path expected = s.Folder() / ("expected-" + std::to_string(std::hash<std::string>()(place)) + ".res");
+  const std::string predict = std::string(TARVIN_BINARY_DIR) + "/tarvin-predict";
+  const int status =
+      std::system((Quote(predict) + " --catalogue " + Quote((s.Folder() / "tarvin.dat").string()) + " --place " +
+                   Quote(place) + " --from 1985-01-01 --to 1985-01-31 --mag 7 --method normal --output " +
+                   Quote(expected.string()) + " 2>/dev/null")
+                      .c_str());
+  return status == 0 ? FileLines(expected) : std::vector<std::string>();
+}
+
+// The widest line of a table, in characters.
+std::size_t Widest(const std::vector<std::string>& table) {
+  std::size_t widest = 0;
+  for (const std::string& line : table) widest = std::max(widest, Width(line));
+  return widest;
+}
+
 TEST(WindowScreen, AWideTerminalShowsWholeLines) {
   Screen s("win-wide", "", 0, {}, Start{"LANG=C.UTF-8 LC_ALL=C.UTF-8", 100, 30});
   StartAndClose(s);
   RunFor(s, "Мос", "Москва");
-  const fs::path expected = s.Folder() / "expected.res";
-  const std::string predict = std::string(TARVIN_BINARY_DIR) + "/tarvin-predict";
-  ASSERT_EQ(std::system((Quote(predict) + " --catalogue " + Quote((s.Folder() / "tarvin.dat").string()) +
-                         " --place Москва --from 1985-01-01 --to 1985-01-31 --mag 7 --method normal" + " --output " +
-                         Quote(expected.string()) + " 2>/dev/null")
-                            .c_str()),
-            0);
-  const std::vector<std::string> table = FileLines(expected);
+  const std::vector<std::string> table = PredictedTable(s, "Москва");
   ASSERT_GT(table.size(), 10u);
   // Each line whole in the window, star names included, inside its frame.
   const std::vector<std::string> rows = s.Rows();
@@ -428,6 +473,168 @@ TEST(WindowScreen, AWideTerminalShowsWholeLines) {
     EXPECT_EQ(Cells(rows[3 + i], 1, Width(line)), line) << i << "\n" << s.Text();
   }
   EXPECT_TRUE(BottomFrameAbove(rows, 29)) << s.Text();
+}
+
+// On a terminal of 120 columns a new results window is as wide as its lines
+// with its frame (the vertical scroll bar on the right one), not as the
+// desktop: the lines show whole and the desktop beside it. Cascade keeps
+// each window as wide as its lines; tile and zoom use the whole desktop.
+TEST(WindowScreen, OnAWideTerminalAWindowIsAsWideAsItsLines) {
+  Screen s("win-lines", "", 0, {}, Start{"LANG=C.UTF-8 LC_ALL=C.UTF-8", 120, 40});
+  StartAndClose(s);
+  RunFor(s, "Мос", "Москва");
+  const std::vector<std::string> moscow = PredictedTable(s, "Москва"), greenwich = PredictedTable(s, "Greenvitch");
+  ASSERT_GT(moscow.size(), 30u);
+  ASSERT_GT(greenwich.size(), 10u);
+  const std::size_t first = Widest(moscow) + 2, second = Widest(greenwich) + 2;
+  ASSERT_LT(first, 119u);
+  ASSERT_LT(second, 118u);
+  // The columns [left, left + width) of a row: a frame's row from its corner
+  // to its corner, the desktop's pattern after it.
+  const auto frameRow = [](const std::string& row, std::size_t left, std::size_t width, const char* corners) {
+    const std::string l(corners, 3), r(corners + 3, 3);
+    return Cells(row, left, 1) == l && Cells(row, left + width - 1, 1) == r && BareDesktop(Cells(row, left + width));
+  };
+  EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>& r) {
+    return frameRow(r[2], 0, first, "┌┐") && frameRow(r[38], 0, first, "└┘") && BareDesktop(Cells(r[1], first));
+  })) << s.Text();
+  {
+    const std::vector<std::string> rows = s.Rows();
+    for (std::size_t i = 0; i < 35 && i < moscow.size(); ++i) {
+      const std::string line = moscow[i].substr(0, moscow[i].find_last_not_of(' ') + 1);
+      EXPECT_EQ(Cells(rows[3 + i], 1, Width(line)), line) << i << "\n" << s.Text();
+    }
+  }
+  // A second run: cascaded one cell right and down, each as wide as its own
+  // lines.
+  RunFor(s, "Gre", "Greenvitch");
+  const auto cascaded = [&](const std::vector<std::string>& r) {
+    return Has(r[1], "Москва /") && BareDesktop(Cells(r[1], first)) && Has(r[2], "Greenvitch /") &&
+           frameRow(r[3], 1, second, "┌┐") && frameRow(r[38], 1, second, "└┘") && StartsWith(r[38], "└└");
+  };
+  EXPECT_TRUE(s.WaitUntil(cascaded)) << s.Text();
+  // Tile: side by side over the whole desktop; zoom: the whole desktop, and
+  // back.
+  s.Keys({"M-w"});
+  ASSERT_TRUE(s.WaitFor("Cascade")) << s.Text();
+  s.Keys({"Up", "Up", "Enter"});
+  const auto tiled = [&](const std::vector<std::string>& r) {
+    return StartsWith(r[2], "┌") && Cells(r[2], 59, 1) == "┐" && Cells(r[2], 60, 1) == "┌" &&
+           Cells(r[2], 119, 1) == "┐" && StartsWith(r[38], "└") && Cells(r[38], 119, 1) == "┘";
+  };
+  EXPECT_TRUE(s.WaitUntil(tiled)) << s.Text();
+  s.Keys({"F5"});
+  EXPECT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
+    return Has(r[1], "Greenvitch /") && StartsWith(r[2], "┌─") && Width(r[2]) == 120 && Cells(r[2], 119, 1) == "┐";
+  })) << s.Text();
+  s.Keys({"F5"});
+  EXPECT_TRUE(s.WaitUntil(tiled)) << s.Text();
+  s.Keys({"M-w"});
+  ASSERT_TRUE(s.WaitFor("Cascade")) << s.Text();
+  s.Keys({"Up", "Enter"});
+  EXPECT_TRUE(s.WaitUntil(cascaded)) << s.Text();
+  // A terminal of 80 columns: the front window moves and narrows to lie
+  // inside the desktop; back at 120 both are where they were, as wide as
+  // their lines.
+  s.Resize(80, 25);
+  EXPECT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
+    return Has(r[1], "Greenvitch /") && StartsWith(r[2], "┌") && Cells(r[2], 79, 1) == "┐" && Width(r[2]) == 80 &&
+           StartsWith(r[23], "└") && Has(r[24], "F2 Save");
+  })) << s.Text();
+  s.Resize(120, 40);
+  EXPECT_TRUE(s.WaitUntil(cascaded)) << s.Text();
+}
+
+// Where a dialog stands: its columns from its left frame to its right one,
+// its rows from its title bar (the row above its top frame) to its bottom
+// frame; found by a text inside it. Left is -1 when nothing holds the text.
+struct Extent {
+  int Left = -1, Right = -1, Top = -1, Bottom = -1;
+  bool operator==(const Extent&) const = default;
+};
+
+Extent DialogAround(const std::vector<std::string>& rows, const std::string& text) {
+  Extent e;
+  for (std::size_t y = 0; y < rows.size() && e.Left < 0; ++y) {
+    const std::size_t at = rows[y].find(text);
+    if (at == std::string::npos) continue;
+    const auto x = static_cast<int>(Width(rows[y].substr(0, at)));
+    int left = x, right = x;
+    while (left >= 0 && Cells(rows[y], static_cast<std::size_t>(left), 1) != "│") --left;
+    while (right < static_cast<int>(Width(rows[y])) && Cells(rows[y], static_cast<std::size_t>(right), 1) != "│")
+      ++right;
+    if (left < 0 || right >= static_cast<int>(Width(rows[y]))) return e;
+    auto top = static_cast<int>(y), bottom = static_cast<int>(y);
+    while (top > 0 && Cells(rows[static_cast<std::size_t>(top)], static_cast<std::size_t>(left), 1) != "┌") --top;
+    while (bottom + 1 < static_cast<int>(rows.size()) &&
+           Cells(rows[static_cast<std::size_t>(bottom)], static_cast<std::size_t>(left), 1) != "└")
+      ++bottom;
+    e = Extent{left, right, top - 1, bottom};
+  }
+  return e;
+}
+
+// As many columns left and right of the dialog, as many rows between the
+// menu bar and its title bar as between its bottom frame and the status
+// line (one more on a side where the difference is odd).
+bool CentredOn(const Extent& e, int width, int height) {
+  if (e.Left < 0) return false;
+  const int left = e.Left, right = width - 1 - e.Right, above = e.Top - 1, below = height - 2 - e.Bottom;
+  return std::abs(left - right) <= 1 && std::abs(above - below) <= 1;
+}
+
+// On a terminal larger than 80 x 25 the dialogs and message boxes stand
+// where they stand at 80 x 25, moved by half of the desktop's further
+// columns and rows: in its middle as they are in the middle at 80 x 25. They
+// follow the middle while the terminal's size changes.
+TEST(WindowScreen, DialogsAndBoxesAreCentredOnALargeTerminal) {
+  // Results file name with a wildcard: Alt-F3 on a window asks to save it.
+  Screen s("win-centred", "tarvin.dat\r\n2\r\n1\r\n*.res\r\n1\r\n0\r\n", 0, {},
+           Start{"LANG=C.UTF-8 LC_ALL=C.UTF-8", 120, 40});
+  // The dialog that holds text, at 120 x 40, then at 80 x 25 and back.
+  const auto centred = [&s](const std::string& text) {
+    Extent wide;
+    ASSERT_TRUE(s.WaitUntil([&](const std::vector<std::string>& r) {
+      wide = DialogAround(r, text);
+      return wide.Left >= 0;
+    })) << text
+        << "\n"
+        << s.Text();
+    EXPECT_LE(std::abs(wide.Left - (119 - wide.Right)), 1) << text << "\n" << s.Text();
+    // Half of the 40 more columns and of the 15 more rows.
+    const Extent classic{wide.Left - 20, wide.Right - 20, wide.Top - 7, wide.Bottom - 7};
+    s.Resize(80, 25);
+    EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>& r) { return DialogAround(r, text) == classic; }))
+        << text << "\n"
+        << s.Text();
+    s.Resize(120, 40);
+    EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>& r) { return DialogAround(r, text) == wide; }))
+        << text << "\n"
+        << s.Text();
+  };
+  // The stars dialog at the start: in the very middle.
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
+  EXPECT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
+    return CentredOn(DialogAround(r, "Файл с данными"), 120, 40);
+  })) << s.Text();
+  centred("Файл с данными");
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.WaitFor(kDesktopStatus)) << s.Text();
+  // The new place dialog.
+  s.Keys({"M-o"});
+  ASSERT_TRUE(s.WaitFor("New observing place")) << s.Text();
+  s.Keys({"n"});
+  ASSERT_TRUE(s.WaitFor("Установите место наблюдений")) << s.Text();
+  centred("Название города");
+  s.Keys({"Escape"});
+  ASSERT_TRUE(s.WaitFor(kDesktopStatus)) << s.Text();
+  // A message box over a results window.
+  RunFor(s, "Мос", "Москва");
+  s.Keys({"M-F3"});
+  ASSERT_TRUE(s.WaitFor("not Sawed!  Save it ?")) << s.Text();
+  centred("not Sawed!");
+  s.Keys({"n"});
+  EXPECT_TRUE(s.WaitFor(kDesktopStatus)) << s.Text();
 }
 
 // The same screen without a locale and under LANG=C on this UTF-8 terminal:
@@ -495,14 +702,32 @@ TEST(WindowScreen, DialogsAsDrawn) {
   for (int y = okRow; y <= okRow + 3; ++y)
     EXPECT_EQ(Cells(rows[static_cast<std::size_t>(y)], right, 1), "│") << y << "\n" << s.Text();
   EXPECT_TRUE(StartsWith(Cells(rows[static_cast<std::size_t>(okRow) + 4], right - 30), std::string("──"))) << s.Text();
-  // Typing after a Tab replaces the filled-in 00.00; Shift-Tab back, the name.
+  // A Tab into a filled input line selects its text, drawn highlighted, and
+  // typing then replaces it; the first key ends the highlight.
+  const std::string name = "Название города", longitude = "/западная-со знаком \"-\"/",
+                    latitude = "/южная   -со знаком \"-\"/";
   s.Type("Тестова");
+  EXPECT_EQ(FieldShows(s, name, "Тестова"), "plain") << s.Text();
   s.Keys({"Tab"});
+  EXPECT_TRUE(FieldBecomes(s, longitude, "00.00", "selected")) << FieldShows(s, longitude, "00.00") << "\n" << s.Text();
+  EXPECT_EQ(FieldShows(s, name, "Тестова"), "plain") << s.Text();
+  EXPECT_EQ(FieldShows(s, latitude, "00.00"), "plain") << s.Text();
   s.Type("12.5");
+  EXPECT_TRUE(FieldBecomes(s, longitude, "12.5", "plain")) << FieldShows(s, longitude, "12.5") << "\n" << s.Text();
+  // A key that moves the cursor ends the selection and its highlight, and
+  // keeps the text.
   s.Keys({"Tab"});
-  s.Type("45.3");
+  EXPECT_TRUE(FieldBecomes(s, latitude, "00.00", "selected")) << FieldShows(s, latitude, "00.00") << "\n" << s.Text();
+  EXPECT_EQ(FieldShows(s, longitude, "12.5"), "plain") << s.Text();
+  s.Keys({"Left"});
+  EXPECT_TRUE(FieldBecomes(s, latitude, "00.00", "plain")) << FieldShows(s, latitude, "00.00") << "\n" << s.Text();
+  s.Keys({"End"});
+  Field(s, "45.3");
+  // Shift-Tab back to the name: selected, and replaced by what is typed.
   s.Keys({"BTab", "BTab"});
+  EXPECT_TRUE(FieldBecomes(s, name, "Тестова", "selected")) << FieldShows(s, name, "Тестова") << "\n" << s.Text();
   s.Type("Проба");
+  EXPECT_TRUE(FieldBecomes(s, name, "Проба", "plain")) << FieldShows(s, name, "Проба") << "\n" << s.Text();
   const std::string text = s.Text();
   EXPECT_TRUE(Has(text, "Название города    Проба ")) << text;
   EXPECT_TRUE(Has(text, "/западная-со знаком \"-\"/   12.5 ")) << text;

@@ -40,6 +40,31 @@ TEST(Period, YearLimitsAndDeltaT) {
   EXPECT_EQ(astro::RealToText(dt, 5, 1), "  0.0");
 }
 
+// The years of the dates a period covers, after a day or month typed past
+// its range has rolled over.
+TEST(Period, YearsOfTheDatesMade) {
+  struct Case {
+    std::int16_t y1, m1, d1, y2, m2, d2;
+    int first, last;
+  };
+  const Case cases[] = {
+      {2027, 1, 1, 2027, 12, 31, 2027, 2027},    {2027, 1, 1, 2027, 12, 32, 2027, 2028},
+      {2026, 1, 1, 2026, 12, 30000, 2026, 2109}, {2027, 0, 1, 2027, 13, 1, 2026, 2028},
+      {2027, 12, 31, 2027, 1, 1, 2027, 2027},
+  };
+  for (const auto& c : cases) {
+    int first, last;
+    PeriodDateYears(PeriodFromDates(c.y1, c.m1, c.d1, c.y2, c.m2, c.d2), first, last);
+    EXPECT_EQ(first, c.first) << c.y2 << "-" << c.m2 << "-" << c.d2;
+    EXPECT_EQ(last, c.last) << c.y2 << "-" << c.m2 << "-" << c.d2;
+  }
+  // Month 3000 of 2026 lies some 250 years on: out of the years computed.
+  int first, last;
+  PeriodDateYears(PeriodFromDates(2026, 1, 1, 2026, 3000, 31), first, last);
+  EXPECT_EQ(first, 2026);
+  EXPECT_EQ(CheckPeriodYears(first, last), YearCheck::OutOfRange) << last;
+}
+
 TEST(Period, PickedDays) {
   const DatedPeriod picked = PeriodFromDays(61041, 61405);  // 1 Jan and 31 Dec 2026
   EXPECT_NEAR(static_cast<double>(TToMjd(picked.Range.StartT)), 61040.0, 1e-9);
