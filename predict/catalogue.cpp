@@ -30,36 +30,46 @@ void TStarCollection::Add(TStarRec star) {
 
 void TStarCollection::Sort(WorkerPool* pool) {
   // Inserting one by one before equal keys puts the star read last first
-  // among equal right ascensions: the same as a stable sort of the stars in
-  // reverse reading order.
-  std::reverse(items_.begin(), items_.end());
-  const auto byRa = [](const TStarRec& a, const TStarRec& b) { return a.RA < b.RA; };
+  // among equal right ascensions: ascending right ascension, and among equal
+  // ones descending reading order. The keys are sorted (a total order), then
+  // the stars moved once into their places.
+  struct Key {
+    Real ra;
+    std::uint32_t index;
+  };
+  const auto before = [](const Key& a, const Key& b) { return a.ra < b.ra || (a.ra == b.ra && a.index > b.index); };
+  std::vector<Key> keys(items_.size());
+  for (std::size_t i = 0; i < items_.size(); ++i) keys[i] = Key{items_[i].RA, static_cast<std::uint32_t>(i)};
   // With threads: consecutive blocks sorted each on its own, then merged
-  // pair by pair, the left block first, which keeps the sort stable.
+  // pair by pair.
   const std::size_t blocks =
-      pool == nullptr ? 1 : std::min<std::size_t>(items_.size() / 4096, 2 * static_cast<std::size_t>(pool->Threads()));
+      pool == nullptr ? 1 : std::min<std::size_t>(keys.size() / 4096, 2 * static_cast<std::size_t>(pool->Threads()));
+  const auto at = [&](std::size_t i) { return keys.begin() + static_cast<std::ptrdiff_t>(i); };
   if (blocks < 2) {
-    std::stable_sort(items_.begin(), items_.end(), byRa);
-    return;
-  }
-  std::vector<std::size_t> edges;
-  for (std::size_t b = 0; b <= blocks; ++b) edges.push_back(items_.size() * b / blocks);
-  const auto at = [&](std::size_t i) { return items_.begin() + static_cast<std::ptrdiff_t>(i); };
-  pool->Run(static_cast<int>(blocks), [&](int b) {
-    const auto k = static_cast<std::size_t>(b);
-    std::stable_sort(at(edges[k]), at(edges[k + 1]), byRa);
-  });
-  while (edges.size() > 2) {
-    const std::size_t pairs = (edges.size() - 1) / 2;
-    pool->Run(static_cast<int>(pairs), [&](int p) {
-      const auto k = 2 * static_cast<std::size_t>(p);
-      std::inplace_merge(at(edges[k]), at(edges[k + 1]), at(edges[k + 2]), byRa);
+    std::sort(keys.begin(), keys.end(), before);
+  } else {
+    std::vector<std::size_t> edges;
+    for (std::size_t b = 0; b <= blocks; ++b) edges.push_back(keys.size() * b / blocks);
+    pool->Run(static_cast<int>(blocks), [&](int b) {
+      const auto k = static_cast<std::size_t>(b);
+      std::sort(at(edges[k]), at(edges[k + 1]), before);
     });
-    std::vector<std::size_t> merged;
-    for (std::size_t k = 0; k < edges.size(); k += 2) merged.push_back(edges[k]);
-    if (merged.back() != edges.back()) merged.push_back(edges.back());
-    edges = std::move(merged);
+    while (edges.size() > 2) {
+      const std::size_t pairs = (edges.size() - 1) / 2;
+      pool->Run(static_cast<int>(pairs), [&](int p) {
+        const auto k = 2 * static_cast<std::size_t>(p);
+        std::inplace_merge(at(edges[k]), at(edges[k + 1]), at(edges[k + 2]), before);
+      });
+      std::vector<std::size_t> merged;
+      for (std::size_t k = 0; k < edges.size(); k += 2) merged.push_back(edges[k]);
+      if (merged.back() != edges.back()) merged.push_back(edges.back());
+      edges = std::move(merged);
+    }
   }
+  std::vector<TStarRec> sorted;
+  sorted.reserve(items_.size());
+  for (const Key& k : keys) sorted.push_back(std::move(items_[k.index]));
+  items_ = std::move(sorted);
 }
 
 namespace {
