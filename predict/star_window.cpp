@@ -25,13 +25,12 @@ struct Box {
 // Appends the stars of [pass.First, pass.Last) with right ascension in
 // [loDeg, hiDeg] (within 0 to 360) and declination in the box's band.
 void CollectRun(const PassStarIndex& pass, Real loDeg, Real hiDeg, const Box& box, std::vector<std::int32_t>& out) {
-  const auto& items = pass.Stars.Items();
-  const auto begin = items.begin() + static_cast<std::ptrdiff_t>(pass.First);
-  const auto end = items.begin() + static_cast<std::ptrdiff_t>(pass.Last);
   const Real loHours = loDeg / 15, hiHours = hiDeg / 15;
-  auto it = std::lower_bound(begin, end, loHours, [](const TStarRec& s, Real h) { return s.RA < h; });
-  for (; it != end && it->RA <= hiHours; ++it) {
-    if (it->Dec >= box.DecLo && it->Dec <= box.DecHi) out.push_back(static_cast<std::int32_t>(it - items.begin()));
+  const auto begin = pass.Ra.begin() + static_cast<std::ptrdiff_t>(pass.First);
+  const auto end = pass.Ra.begin() + static_cast<std::ptrdiff_t>(pass.Last);
+  auto i = static_cast<std::size_t>(std::lower_bound(begin, end, loHours) - pass.Ra.begin());
+  for (; i < pass.Last && pass.Ra[i] <= hiHours; ++i) {
+    if (pass.Dec[i] >= box.DecLo && pass.Dec[i] <= box.DecHi) out.push_back(static_cast<std::int32_t>(i));
   }
 }
 
@@ -62,8 +61,12 @@ PassStarIndex::PassStarIndex(const TStarCollection& stars) : Stars(stars) {
   Last = static_cast<std::size_t>(
       std::lower_bound(items.begin(), items.end(), Real(24), [](const TStarRec& s, Real h) { return s.RA < h; }) -
       items.begin());
+  Ra.reserve(items.size());
+  Dec.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     const TStarRec& s = items[i];
+    Ra.push_back(s.RA);
+    Dec.push_back(s.Dec);
     MaxPmRa = std::max(MaxPmRa, std::fabs(s.PmRA));
     MaxPmDec = std::max(MaxPmDec, std::fabs(s.PmDec));
     if (i < First || i >= Last || !(std::fabs(s.Dec) <= 90)) Everywhere.push_back(static_cast<std::int32_t>(i));

@@ -48,6 +48,7 @@ struct PassStarIndex {
   Real MaxPmDec = 0;                     // arcseconds per century, largest magnitude
   std::size_t First = 0, Last = 0;       // the stars [First, Last) lie in 0 h to 24 h, |Dec| <= 90
   std::vector<std::int32_t> Everywhere;  // the others, tested in every chunk
+  std::vector<Real> Ra, Dec;             // of every star, side by side for the search
 };
 
 // One chunk as the skip sees it.
