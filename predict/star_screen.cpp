@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "astro/constants.h"
 
@@ -232,6 +233,14 @@ void PrepareScreen(const ChunkMoon& moon, Real A, Real B, const astro::TMatrix33
   }
   maxDist += dist.Rate * piece + dist.EvalError;
   if (!(minRate > 0) || !std::isfinite(ra.Sum + dec.Sum + dist.Sum)) return;
+  // The right ascension over the chunk every hour or less, ends included,
+  // for the search's first bracket.
+  const int hours = std::max(1, static_cast<int>(std::ceil((out.B - out.A) * kHoursPerCentury)));
+  for (int k = 0; k <= hours; ++k) {
+    const double t = k == hours ? out.B : out.A + (out.B - out.A) * k / hours;
+    out.SampleTimes.push_back(t);
+    out.SampleRas.push_back(out.Ra.Eval(t));
+  }
   // Both searches end where the fitted right ascension is within their
   // tolerance of the star's (and the star's within kPlaceSlack of itself):
   // the right ascension growing at least minRate, the two moments are at
@@ -280,9 +289,15 @@ ScreenVerdict ScreenConjunction(const ScreenChunk& chunk, Real meanRa, Real mean
   if (within(star.Ra, kPlaceSlack)) r = star.Ra;
   else if (!maybe && within(star.Ra - 360, kPlaceSlack)) r = star.Ra - 360;
   else return ScreenVerdict::Unscreened;
-  // The conjunction by regula falsi (the Illinois variant).
-  double lo = chunk.A, hi = chunk.B;
-  double fLo = chunk.Ra.Eval(lo) - r, fHi = chunk.Ra.Eval(hi) - r;
+  // The conjunction by regula falsi (the Illinois variant), from the hour
+  // of the chunk's samples that brackets it.
+  const std::vector<double>& times = chunk.SampleTimes;
+  const std::vector<double>& ras = chunk.SampleRas;
+  const auto above = std::lower_bound(ras.begin(), ras.end(), r);
+  if (above == ras.begin() || above == ras.end()) return ScreenVerdict::Unscreened;
+  const auto k = static_cast<std::size_t>(above - ras.begin());
+  double lo = times[k - 1], hi = times[k];
+  double fLo = ras[k - 1] - r, fHi = ras[k] - r;
   if (!(fLo <= 0 && fHi >= 0)) return ScreenVerdict::Unscreened;
   double t = lo, f = fLo;
   int side = 0;

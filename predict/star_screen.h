@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "astro/transforms.h"
 #include "moon/lunarfit.h"
@@ -40,6 +41,8 @@ struct ScreenChunk {
   double DecSlack = 0;    // degrees: the Moon's declination there
   double DistSlack = 0;   // Earth radii: the Moon's distance there
   double TrackSlack = 0;  // Earth radii: the Moon's part of each fundamental-plane offset
+  // The fit's right ascension (in double) every hour or less from A to B.
+  std::vector<double> SampleTimes, SampleRas;
 };
 
 // Prepares the screen of the chunk [A, B]; leaves it not Ready when the fit
