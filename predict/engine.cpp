@@ -478,30 +478,35 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
 
   if (!input.Places.empty()) {
     // Many places: every table goes to the lines, one after the other.
-    // The tables' lines are made side by side by the threads, then charged
-    // and the events let go place by place, as the table of one place is.
-    std::vector<std::vector<std::string>> texts(places.size());
-    const auto format = [&](int k) {
-      const PlaceRun& p = places[static_cast<std::size_t>(k)];
-      texts[static_cast<std::size_t>(k)] = ResultsTableLines(p.Name, input.AccuracyIndex, p.events);
-    };
-    const auto count = static_cast<int>(places.size());
-    if (pool != nullptr) {
-      pool->Run(count, format);
-    } else {
-      for (int k = 0; k < count; ++k) format(k);
-    }
-    for (std::size_t k = 0; k < places.size(); ++k) {
-      PlaceRun& p = places[k];
-      RunOutcome::PlaceTable table;
-      table.PlaceName = p.Name;
-      table.OccultedCount = p.occulted;
-      table.Lines = TLineCollection(&budget);
-      if (input.KeepEvents) table.Events = p.events.Items();
-      for (std::string& line : texts[k]) table.Lines.Append(std::move(line));
-      texts[k] = {};
-      p.events.Clear();
-      outcome.PlaceTables.push_back(std::move(table));
+    // The tables' lines are made side by side by the threads, a group of
+    // places at a time (the lines of every table at once would double the
+    // memory the events hold), then charged and the events let go place by
+    // place, as the table of one place is.
+    const std::size_t group = pool != nullptr ? 4 * static_cast<std::size_t>(pool->Threads()) : 1;
+    std::vector<std::vector<std::string>> texts(group);
+    for (std::size_t first = 0; first < places.size(); first += group) {
+      const std::size_t n = std::min(group, places.size() - first);
+      const auto format = [&](int k) {
+        const PlaceRun& p = places[first + static_cast<std::size_t>(k)];
+        texts[static_cast<std::size_t>(k)] = ResultsTableLines(p.Name, input.AccuracyIndex, p.events);
+      };
+      if (pool != nullptr) {
+        pool->Run(static_cast<int>(n), format);
+      } else {
+        format(0);
+      }
+      for (std::size_t k = 0; k < n; ++k) {
+        PlaceRun& p = places[first + k];
+        RunOutcome::PlaceTable table;
+        table.PlaceName = p.Name;
+        table.OccultedCount = p.occulted;
+        table.Lines = TLineCollection(&budget);
+        if (input.KeepEvents) table.Events = p.events.Items();
+        for (std::string& line : texts[k]) table.Lines.Append(std::move(line));
+        texts[k] = {};
+        p.events.Clear();
+        outcome.PlaceTables.push_back(std::move(table));
+      }
     }
     budget.SetLowMemSize(platform::HeapBudget::kNormalReserve);
     return outcome;
