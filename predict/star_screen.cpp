@@ -40,6 +40,9 @@ constexpr double kShadowRounding = 1E-9;
 // by far less than the further 1E-6 in each.
 constexpr double kSunSineSlack = 0.002 + 1E-6;
 constexpr double kSunRaSlackHours = 0.01 + 1E-6;
+// The star's hour angle turns by this in a quarter hour.
+const double kQuarterSin = std::sin(0.25 * static_cast<double>(kSiderealRate) * 15 * kRad);
+const double kQuarterCos = std::cos(0.25 * static_cast<double>(kSiderealRate) * 15 * kRad);
 
 // Upper bounds of one expansion over its interval, from its coefficients:
 // |T_j| <= 1, |T_j'| <= j^2, |T_j''| <= j^2 (j^2 - 1) / 3 on [-1, 1].
@@ -136,15 +139,13 @@ double HourAngleSlack(const ScreenChunk& chunk) {
 struct PlaceSky {
   const ScreenChunk& chunk;
   const ScreenStar& star;
-  const Site& site;
+  const ScreenSite& site;
   double lst0;  // hours, the screen's conjunction
-  double rhoCos = static_cast<double>(site.RhoCos), rhoSin = static_cast<double>(site.RhoSin);
   double angleSlack = HourAngleSlack(chunk);
 
   // False when the star stays no higher than the place's lowest altitude.
   bool HighEnough(double from, double to) const {
-    const double minAltitude = static_cast<double>(site.Filters.MinAltitude);
-    if (!(minAltitude >= -90 && minAltitude <= 90)) return true;
+    if (!site.AltitudeLimited) return true;
     const double rate = static_cast<double>(kSiderealRate);
     // The screen's moments against the exact conjunction's.
     from -= chunk.HoursSlack;
@@ -154,9 +155,9 @@ struct PlaceSky {
                 cosHigh);
     // The sine of the altitude, RhoSin sd + RhoCos cd cos H, with the
     // declination uncertain by kPlaceSlack.
-    const double rhoSum = std::fabs(rhoCos) + std::fabs(rhoSin);
-    const double highest = rhoSin * star.Sd + rhoCos * star.Cd * cosHigh + rhoSum * kPlaceSlack * kRad;
-    return highest >= std::sin(minAltitude * kRad) - kSineRounding;
+    const double rhoSum = std::fabs(site.RhoCos) + std::fabs(site.RhoSin);
+    const double highest = site.RhoSin * star.Sd + site.RhoCos * star.Cd * cosHigh + rhoSum * kPlaceSlack * kRad;
+    return highest >= site.SinMinAltitude - kSineRounding;
   }
 
   // False when the Sun stays no lower than the place's darkness limit.
@@ -167,9 +168,8 @@ struct PlaceSky {
     double cosLow, cosHigh;
     const double hourAngle = (lst0 + from * rate - kSunRaSlackHours - star.SunRa) * 15 - angleSlack;
     CosineRange(hourAngle, ((to - from) * rate + 2 * kSunRaSlackHours) * 15 + 2 * angleSlack, cosLow, cosHigh);
-    const double sunDec = star.SunDec * kRad;
-    const double darkest = std::sin(sunDec) * rhoSin + std::cos(sunDec) * rhoCos * cosLow - kSunSineSlack;
-    return darkest < static_cast<double>(site.Filters.SunSineLimit);
+    const double darkest = star.SinSunDec * site.RhoSin + star.CosSunDec * site.RhoCos * cosLow - kSunSineSlack;
+    return darkest < site.SunSineLimit;
   }
 };
 
@@ -187,6 +187,15 @@ void ParabolaRange(double yMinus, double y0, double yPlus, double& least, double
 }
 
 }  // namespace
+
+ScreenSite::ScreenSite(const Site& site)
+    : RhoCos(static_cast<double>(site.RhoCos)),
+      RhoSin(static_cast<double>(site.RhoSin)),
+      LonHours(static_cast<double>(site.LonWest) / 15),
+      AltitudeLimited(site.Filters.MinAltitude >= -90 && site.Filters.MinAltitude <= 90),
+      SinMinAltitude(std::sin(static_cast<double>(site.Filters.MinAltitude) * kRad)),
+      SunSineLimit(static_cast<double>(site.Filters.SunSineLimit)),
+      PerEvent(site.Filters.PerEvent) {}
 
 double ScreenPoly::Eval(double t) const {
   const double x = (2 * t - TA - TB) / (TB - TA);
@@ -333,12 +342,14 @@ ScreenVerdict ScreenConjunction(const ScreenChunk& chunk, Real meanRa, Real mean
   const double mjd0 = t * 36525 + 51544.5 - chunk.DeltaTDays;
   star.Gmst = Gmst(mjd0);
   SunPlace((mjd0 - 51544.5) / 36525, star.SunRa, star.SunDec);
+  star.SinSunDec = std::sin(star.SunDec * kRad);
+  star.CosSunDec = std::cos(star.SunDec * kRad);
   star.Known.fill(false);
   return ScreenVerdict::Screened;
 }
 
-bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const Site& site) {
-  const PlaceSky sky{chunk, star, site, star.Gmst - static_cast<double>(site.LonWest) / 15};
+bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& site) {
+  const PlaceSky sky{chunk, star, site, star.Gmst - site.LonHours};
   const double scan = static_cast<double>(kScanHours);
   if (!sky.HighEnough(-scan, scan) || !sky.DarkEnough(-scan, scan)) return false;
   // The contact scan's ten windows of half an hour, each a parabola
@@ -349,8 +360,13 @@ bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const Site& site) {
   // Moon's by the chunk's track slack.
   const double rate = static_cast<double>(kSiderealRate);
   const double k2 = static_cast<double>(kMoonRadiusK2);
-  const double slack = std::fabs(sky.rhoCos) * sky.angleSlack * kRad +
-                       (std::fabs(sky.rhoCos) + std::fabs(sky.rhoSin)) * kPlaceSlack * kRad + chunk.TrackSlack;
+  // The observer's sine and cosine of the hour angle go from sample to
+  // sample by turning a quarter hour at a time: their rounding stays below
+  // 1E-13.
+  const double slack = std::fabs(site.RhoCos) * (sky.angleSlack * kRad + 1E-13) +
+                       (std::fabs(site.RhoCos) + std::fabs(site.RhoSin)) * kPlaceSlack * kRad + chunk.TrackSlack;
+  const double h0 = ((-2.5 * rate + sky.lst0) * 15 - star.Ra) * kRad;
+  double sinH = std::sin(h0), cosH = std::cos(h0);
   std::array<double, MoonTrack::kSamples> f{}, fSlack{};
   for (std::size_t i = 0; i < MoonTrack::kSamples; ++i) {
     const double x = 0.25 * (static_cast<int>(i) - MoonTrack::kSamples / 2);
@@ -363,9 +379,11 @@ bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const Site& site) {
       star.Y[i] = r * std::sin(dm) * star.Cd - r * cosDec * star.Sd * std::cos(dRa);
       star.Known[i] = true;
     }
-    const double h = ((x * rate + sky.lst0) * 15 - star.Ra) * kRad;
-    const double X = star.X[i] - sky.rhoCos * std::sin(h);
-    const double Y = star.Y[i] - (sky.rhoSin * star.Cd - sky.rhoCos * star.Sd * std::cos(h));
+    const double X = star.X[i] - site.RhoCos * sinH;
+    const double Y = star.Y[i] - (site.RhoSin * star.Cd - site.RhoCos * star.Sd * cosH);
+    const double turned = sinH * kQuarterCos + cosH * kQuarterSin;
+    cosH = cosH * kQuarterCos - sinH * kQuarterSin;
+    sinH = turned;
     f[i] = X * X + Y * Y - k2;
     // (X + d)^2 - X^2 = 2 X d + d^2 in each offset, and the rounding of both.
     fSlack[i] = 2 * (std::fabs(X) + std::fabs(Y)) * slack + 2 * slack * slack + kShadowRounding;
@@ -395,7 +413,7 @@ bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const Site& site) {
   bool high = false;
   for (int j = first; j <= last; ++j) {
     if (!mayCross[static_cast<std::size_t>(j)] || !sky.HighEnough(from(j), from(j) + 0.5)) continue;
-    if (!site.Filters.PerEvent) {
+    if (!site.PerEvent) {
       high = true;
       break;
     }

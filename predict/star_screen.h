@@ -58,6 +58,7 @@ struct ScreenStar {
   double Gmst = 0;         // hours: Greenwich sidereal time at the conjunction, not reduced to a day
   double SunRa = 0;        // hours
   double SunDec = 0;       // degrees
+  double SinSunDec = 0, CosSunDec = 0;
   std::array<double, MoonTrack::kSamples> X{}, Y{};  // the Moon's part of the contact scan's samples
   std::array<bool, MoonTrack::kSamples> Known{};
 };
@@ -71,10 +72,23 @@ enum class ScreenVerdict {
 // The star's mean place of the chunk's middle, degrees.
 ScreenVerdict ScreenConjunction(const ScreenChunk& chunk, Real meanRa, Real meanDec, ScreenStar& star);
 
+// A place as the screen takes it, computed once for every star.
+struct ScreenSite {
+  explicit ScreenSite(const Site& site);
+  double RhoCos, RhoSin;
+  double LonHours;        // west, hours
+  bool AltitudeLimited;   // the lowest altitude lies within -90 to 90 degrees
+  double SinMinAltitude;  // its sine
+  double SunSineLimit;
+  bool PerEvent;
+};
+
 // After Screened: false when the exact test lists no event of the
 // conjunction at the place (no contact above the place's lowest altitude in
-// a dark enough sky, or no contact at all). Fills the star's track as far as
-// it looks.
-bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const Site& site);
+// a dark enough sky, or no contact at all). Fills the star's track.
+bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& site);
+inline bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const Site& site) {
+  return ScreenPlace(chunk, star, ScreenSite(site));
+}
 
 }  // namespace predict
