@@ -65,6 +65,7 @@ struct PlaceRun {
   TEventCollection events;
   std::int32_t occulted = 0;
   ReferencePlace reference;  // the same place for the reference method
+  ScreenSite screen;         // and for the skip's screen
   // With threads, in the passes after the first, the events found in the
   // pass in the order found; they join `events` at the end of the pass (an
   // insertion each would cost a move of the rest of the table, as a later
@@ -86,14 +87,33 @@ struct ChunkSetup {
 };
 
 // The events a share of the stars gives at each place, in the order found.
+// Only the places tested are touched, so that a run of many places merges
+// and clears only those.
 struct Findings {
-  explicit Findings(std::size_t places) : events(places), occulted(places, 0) {}
+  explicit Findings(std::size_t places) : events(places), occulted(places, 0), isTouched(places, 0) {}
   std::vector<std::vector<TEventRec>> events;
   std::vector<std::int32_t> occulted;
   std::vector<char> listable;  // of the star in hand, the places the screen keeps
+  std::vector<std::uint32_t> touched;
+  std::vector<char> isTouched;
+  std::vector<TEventRec>& EventsOf(std::size_t p) {
+    if (!isTouched[p]) {
+      isTouched[p] = 1;
+      touched.push_back(static_cast<std::uint32_t>(p));
+    }
+    return events[p];
+  }
+  void Occulted(std::size_t p) {
+    EventsOf(p);
+    ++occulted[p];
+  }
   void Clear() {
-    for (auto& e : events) e.clear();
-    std::fill(occulted.begin(), occulted.end(), 0);
+    for (std::uint32_t p : touched) {
+      events[p] = {};  // the events' room too: many shares of many places would keep much
+      occulted[p] = 0;
+      isTouched[p] = 0;
+    }
+    touched.clear();
   }
 };
 
@@ -121,7 +141,7 @@ struct PassRunner {
       ReferenceStar at;
       if (!c.reference->Conjunction(star, ra, dec, at)) return;
       for (std::size_t p = 0; p < places.size(); ++p) {
-        if (places[p].reference.Test(*c.reference, at, name, mag, out.events[p])) ++out.occulted[p];
+        if (places[p].reference.Test(*c.reference, at, name, mag, out.EventsOf(p))) out.Occulted(p);
       }
       return;
     }
@@ -135,7 +155,7 @@ struct PassRunner {
       out.listable.assign(places.size(), 0);
       bool any = false;
       for (std::size_t p = 0; p < places.size(); ++p) {
-        if (ScreenPlace(c.screen, screened, places[p].site)) out.listable[p] = 1, any = true;
+        if (ScreenPlace(c.screen, screened, places[p].screen)) out.listable[p] = 1, any = true;
       }
       if (!any) return;
     }
@@ -153,23 +173,24 @@ struct PassRunner {
     if (verdict == ScreenVerdict::Screened) {
       for (std::size_t p = 0; p < places.size(); ++p) {
         if (out.listable[p] &&
-            TestStarAtPlace(moonFit, tc, places[p].site, ra, dec, name, mag, out.events[p], nullptr, &track))
-          ++out.occulted[p];
+            TestStarAtPlace(moonFit, tc, places[p].site, ra, dec, name, mag, out.EventsOf(p), nullptr, &track))
+          out.Occulted(p);
       }
       return;
     }
     const ConjunctionSky sky = SkyAtConjunction(tc, input.DeltaT);
     for (std::size_t p = 0; p < places.size(); ++p) {
-      if (TestStarAtPlace(moonFit, tc, places[p].site, ra, dec, name, mag, out.events[p],
+      if (TestStarAtPlace(moonFit, tc, places[p].site, ra, dec, name, mag, out.EventsOf(p),
                           input.SkipDistantStars ? &sky : nullptr, input.SkipDistantStars ? &track : nullptr))
-        ++out.occulted[p];
+        out.Occulted(p);
     }
   }
 
   // Events go into the run's collections in the order in which they were
   // found, as a run on one thread inserts them.
   void Merge(Findings& found) {
-    for (std::size_t p = 0; p < places.size(); ++p) {
+    std::sort(found.touched.begin(), found.touched.end());
+    for (std::uint32_t p : found.touched) {
       PlaceRun& place = places[p];
       if (pool != nullptr && laterPass) {
         place.pendingCharge.Add(found.events[p].size() * kEventRecordBytes);
@@ -181,6 +202,53 @@ struct PassRunner {
       run.OccultedCount += found.occulted[p];
     }
     found.Clear();
+  }
+
+  // The shares' events, share after share, as Merge of each in turn puts
+  // them; the places filled side by side by the threads, the budget then
+  // charged place by place.
+  void MergeShares(int shares, std::vector<Findings>& shareFound) {
+    std::vector<std::uint32_t> touched;
+    std::vector<char> seen(places.size(), 0);
+    for (int k = 0; k < shares; ++k) {
+      for (std::uint32_t p : shareFound[static_cast<std::size_t>(k)].touched) {
+        if (!seen[p]) touched.push_back(p);
+        seen[p] = 1;
+      }
+    }
+    std::sort(touched.begin(), touched.end());
+    std::vector<std::size_t> counts(touched.size(), 0);
+    const auto fill = [&](std::size_t t) {
+      const std::uint32_t p = touched[t];
+      PlaceRun& place = places[p];
+      for (int k = 0; k < shares; ++k) {
+        std::vector<TEventRec>& events = shareFound[static_cast<std::size_t>(k)].events[p];
+        counts[t] += events.size();
+        for (TEventRec& e : events) {
+          if (laterPass) place.pending.push_back(std::move(e));
+          else place.events.InsertUncharged(std::move(e));
+        }
+      }
+    };
+    const auto tasks =
+        static_cast<int>(std::min<std::size_t>(touched.size(), 4 * static_cast<std::size_t>(pool->Threads())));
+    pool->Run(tasks, [&](int task) {
+      for (std::size_t t = static_cast<std::size_t>(task); t < touched.size(); t += static_cast<std::size_t>(tasks))
+        fill(t);
+    });
+    for (std::size_t t = 0; t < touched.size(); ++t) {
+      PlaceRun& place = places[touched[t]];
+      if (laterPass) place.pendingCharge.Add(counts[t] * kEventRecordBytes);
+      else place.events.ChargeEvents(counts[t]);
+    }
+    for (int k = 0; k < shares; ++k) {
+      Findings& found = shareFound[static_cast<std::size_t>(k)];
+      for (std::uint32_t p : found.touched) {
+        places[p].occulted += found.occulted[p];
+        run.OccultedCount += found.occulted[p];
+      }
+      found.Clear();
+    }
   }
 
   bool CheckMemory() {
@@ -271,6 +339,7 @@ struct PassRunner {
     std::int32_t nWanted = nStars;
     if (!wanted.empty()) nWanted = static_cast<std::int32_t>(std::count(wanted.begin(), wanted.end(), 1));
     Findings found(places.size());
+    std::vector<Findings> shareFound;  // kept from chunk to chunk
     // With threads, the chunks' setups (in the first pass) and the stars the
     // skip keeps in each chunk are computed for every chunk at once, the
     // chunks shared out among the threads. The reference method's large
@@ -351,7 +420,8 @@ struct PassRunner {
         // they even out; the shares' events are merged in order.
         const auto nCandidates = static_cast<int>(candidates.size());
         const int shares = std::min(nCandidates, 4 * pool->Threads());
-        std::vector<Findings> shareFound(static_cast<std::size_t>(std::max(shares, 0)), Findings(places.size()));
+        if (shareFound.size() < static_cast<std::size_t>(shares))
+          shareFound.resize(static_cast<std::size_t>(shares), Findings(places.size()));
         pool->Run(shares, [&](int s) {
           TRunState counting;
           counting.CatalogueEpoch = run.CatalogueEpoch;
@@ -362,7 +432,7 @@ struct PassRunner {
                      shareFound[static_cast<std::size_t>(s)]);
           }
         });
-        for (Findings& f : shareFound) Merge(f);
+        MergeShares(shares, shareFound);
         run.StarCounter += nWanted;
         progress.StarCounter = run.StarCounter;
         progress.OccultedCount = run.OccultedCount;
@@ -401,7 +471,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     astro::GeocentricSite(lat, rhoCos, rhoSin);
     const Site site{input.DeltaT, lonWest, rhoCos, rhoSin, lat, input.Filters, input.KeepEvents};
     places.push_back(PlaceRun{TrimPlaceName(name), site, TEventCollection(&budget, !input.KeepEvents), 0,
-                              ReferencePlace(site, lat, heightMetres)});
+                              ReferencePlace(site, lat, heightMetres), ScreenSite(site)});
     places.back().pendingCharge = platform::BudgetCharge(&budget, 0);
   };
   if (input.Places.empty()) {
@@ -502,8 +572,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
         table.OccultedCount = p.occulted;
         table.Lines = TLineCollection(&budget);
         if (input.KeepEvents) table.Events = p.events.Items();
-        for (std::string& line : texts[k]) table.Lines.Append(std::move(line));
-        texts[k] = {};
+        table.Lines.AppendAll(std::exchange(texts[k], {}));
         p.events.Clear();
         outcome.PlaceTables.push_back(std::move(table));
       }
@@ -535,8 +604,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     if (outcome.Mode == OutputMode::Window && input.KeepEvents) outcome.Events = events.Items();
     if (outcome.Mode == OutputMode::Window && pool != nullptr) {
       // The same lines, made by the threads.
-      for (std::string& line : ResultsTableLines(placeName, input.AccuracyIndex, events, pool.get()))
-        lines.Append(std::move(line));
+      lines.AppendAll(ResultsTableLines(placeName, input.AccuracyIndex, events, pool.get()));
       events.Clear();
     } else {
       BuildResultsTable(outcome.Mode, placeName, input.AccuracyIndex, events, lines, fileText);

@@ -63,10 +63,16 @@ void MergeByTime(std::vector<Rec>& items, std::vector<Rec> events) {
 }  // namespace
 
 void TEventCollection::Insert(TEventRec event) {
+  InsertUncharged(std::move(event));
+  ChargeEvents(1);
+}
+
+void TEventCollection::InsertUncharged(TEventRec event) {
   if (tableOnly_) InsertByTime(table_, TTableEvent(event));
   else InsertByTime(items_, std::move(event));
-  charge_.Add(kEventRecordBytes);
 }
+
+void TEventCollection::ChargeEvents(std::size_t count) { charge_.Add(count * kEventRecordBytes); }
 
 void TEventCollection::InsertAll(std::vector<TEventRec> events, platform::BudgetCharge& charged) {
   if (tableOnly_) {
@@ -91,6 +97,17 @@ void TEventCollection::Clear() {
 void TLineCollection::Append(std::string line) {
   charge_.Add(line.size() + 8);
   lines_.push_back(std::move(line));
+}
+
+void TLineCollection::AppendAll(std::vector<std::string> lines) {
+  std::size_t bytes = 0;
+  for (const std::string& line : lines) bytes += line.size() + 8;
+  charge_.Add(bytes);
+  if (lines_.empty()) {
+    lines_ = std::move(lines);
+  } else {
+    lines_.insert(lines_.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+  }
 }
 
 std::vector<std::string> TLineCollection::TakeLines() {

@@ -54,6 +54,11 @@ class TEventCollection {
   explicit TEventCollection(platform::HeapBudget* budget = nullptr, bool tableOnly = false)
       : charge_(budget, 0), tableOnly_(tableOnly) {}
   void Insert(TEventRec event);
+  // Insert in two steps, for threads that fill collections side by side:
+  // the event without the budget's charge, then the charge of `count`
+  // such events.
+  void InsertUncharged(TEventRec event);
+  void ChargeEvents(std::size_t count);
   // The same as inserting each of `events` in its order, in O(n log n); the
   // budget was charged for them already (`charged` bytes move to this
   // collection).
@@ -76,6 +81,8 @@ class TLineCollection {
  public:
   explicit TLineCollection(platform::HeapBudget* budget = nullptr) : charge_(budget, 0) {}
   void Append(std::string line);
+  // Appends every line, charged as Append charges them one by one.
+  void AppendAll(std::vector<std::string> lines);
   const std::vector<std::string>& Lines() const { return lines_; }
   std::vector<std::string> TakeLines();
 
