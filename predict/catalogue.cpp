@@ -23,6 +23,8 @@ TStarRec::TStarRec(Real ra, Real pmRa, Real dec, Real pmDec, Real mag, std::stri
       Mag(RoundReal48(mag)),
       Name(astro::Utf8Prefix(name, 15)) {}
 
+void TStarCollection::Reserve(std::size_t count) { items_.reserve(count); }
+
 void TStarCollection::Add(TStarRec star) {
   items_.push_back(std::move(star));
   charge_.Add(kStarRecordBytes);
@@ -38,6 +40,17 @@ void TStarCollection::Sort(WorkerPool* pool) {
     std::uint32_t index;
   };
   const auto before = [](const Key& a, const Key& b) { return a.ra < b.ra || (a.ra == b.ra && a.index > b.index); };
+  // Read in order already (a catalogue usually is): only the runs of equal
+  // right ascensions turn round.
+  if (std::is_sorted(items_.begin(), items_.end(), [](const TStarRec& a, const TStarRec& b) { return a.RA < b.RA; })) {
+    for (std::size_t i = 0; i < items_.size();) {
+      std::size_t j = i + 1;
+      while (j < items_.size() && items_[j].RA == items_[i].RA) ++j;
+      std::reverse(items_.begin() + static_cast<std::ptrdiff_t>(i), items_.begin() + static_cast<std::ptrdiff_t>(j));
+      i = j;
+    }
+    return;
+  }
   std::vector<Key> keys(items_.size());
   for (std::size_t i = 0; i < items_.size(); ++i) keys[i] = Key{items_[i].RA, static_cast<std::uint32_t>(i)};
   // With threads: consecutive blocks sorted each on its own, then merged
@@ -94,10 +107,14 @@ class LineReader {
     while (ReadRaw(raw)) {
       while (!raw.empty() && (raw.back() == '\r' || raw.back() == '\x1A')) raw.pop_back();
       if (std::all_of(raw.begin(), raw.end(), IsBlank)) continue;
+      if (undecoded_) return raw;
       return platform::DecodeFileText(raw);
     }
     return std::nullopt;
   }
+  // The lines that follow as they are in the file, to be decoded by the
+  // caller (only their ends trimmed).
+  void KeepUndecoded() { undecoded_ = true; }
   // Whether a non-blank line follows, without consuming it.
   bool AtEnd() {
     if (!pending_) {
@@ -145,6 +162,7 @@ class LineReader {
   std::int32_t pending_lines_ = 0;
   std::int64_t offset_ = 0;
   std::int32_t line_number_ = 0;
+  bool undecoded_ = false;
 };
 
 // Reads blank-separated fields of one line.
@@ -288,6 +306,8 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
       for (std::int32_t skipped = 0; skipped < run.LinesConsumed && reader.NextNonBlank(); ++skipped) {}
     }
   }
+  // Room for a pass's stars at once (they are many with tarvin-predict's cap).
+  stars.Reserve(std::min<std::size_t>(limits.StarCap, std::size_t{1} << 17));
   observer.LoadingStarted(run.StarFileName);
   const auto refresh = [&] {
     observer.LoadingProgress(run.LinesConsumed + run.StarCounter, run.MagLimit, stored, budget.FreeBytes());
@@ -331,6 +351,7 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
       std::string reason;
     };
     std::vector<Line> block(kBlock);
+    reader.KeepUndecoded();  // the threads decode the lines they parse
     bool full = false;
     while (!full && room()) {
       std::size_t n = 0;
@@ -348,7 +369,7 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
         const std::size_t to = n * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(tasks);
         for (std::size_t i = from; i < to; ++i) {
           block[i].reason.clear();
-          block[i].star = ParseStarLine(block[i].text, block[i].reason);
+          block[i].star = ParseStarLine(platform::DecodeFileText(block[i].text), block[i].reason);
         }
       });
       for (std::size_t i = 0; i < n; ++i) {
@@ -377,11 +398,15 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
 }
 
 void StarMeanPlace(Real T, const TStarRec& star, TRunState& run, Real& ra, Real& dec, Real& mag, std::string& name) {
+  StarMeanPlace(T, star, run, ra, dec);
+  mag = star.Mag;
+  name = star.Name;
+}
+
+void StarMeanPlace(Real T, const TStarRec& star, TRunState& run, Real& ra, Real& dec) {
   const Real centuries = T - run.CatalogueEpoch;
   ra = (star.RA + centuries * star.PmRA / 3600) * 15;
   dec = star.Dec + centuries * star.PmDec / 3600;
-  mag = star.Mag;
-  name = star.Name;
   ++run.StarCounter;
 }
 

@@ -40,6 +40,7 @@ class TStarCollection {
   // Appends in reading order; Sort() then puts the collection in its order
   // (with the threads of `pool`, when given).
   void Add(TStarRec star);
+  void Reserve(std::size_t count);
   void Sort(WorkerPool* pool = nullptr);
   const std::vector<TStarRec>& Items() const { return items_; }
   std::size_t Count() const { return items_.size(); }
@@ -94,6 +95,8 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
 // Mean place of a star at T with proper motion from the catalogue epoch: RA
 // and Dec in degrees (RA not reduced to [0, 360)). Counts the star.
 void StarMeanPlace(Real T, const TStarRec& star, TRunState& run, Real& ra, Real& dec, Real& mag, std::string& name);
+// The same place without the magnitude and the name (the star's own).
+void StarMeanPlace(Real T, const TStarRec& star, TRunState& run, Real& ra, Real& dec);
 
 }  // namespace predict
 

@@ -134,9 +134,10 @@ struct PassRunner {
   // Tests one star in the chunk at every place. `counting` carries the
   // catalogue's epoch and counts the star.
   void TestStar(const ChunkSetup& c, const TStarRec& star, TRunState& counting, Findings& out) const {
-    Real ra, dec, mag;
-    std::string name;
-    StarMeanPlace(c.middle, star, counting, ra, dec, mag, name);
+    Real ra, dec;
+    StarMeanPlace(c.middle, star, counting, ra, dec);
+    const Real mag = star.Mag;
+    const std::string& name = star.Name;
     if (c.reference) {
       ReferenceStar at;
       if (!c.reference->Conjunction(star, ra, dec, at)) return;

@@ -59,8 +59,11 @@ struct ScreenStar {
   double SunRa = 0;        // hours
   double SunDec = 0;       // degrees
   double SinSunDec = 0, CosSunDec = 0;
-  std::array<double, MoonTrack::kSamples> X{}, Y{};  // the Moon's part of the contact scan's samples
-  std::array<bool, MoonTrack::kSamples> Known{};
+  // The Moon's part of the contact scan's samples, where Known (set by
+  // ScreenConjunction; left unset until then, a star turned away early
+  // costs nothing here).
+  std::array<double, MoonTrack::kSamples> X, Y;
+  std::array<bool, MoonTrack::kSamples> Known;
 };
 
 enum class ScreenVerdict {

@@ -116,8 +116,14 @@ void ChunkCandidates(const PassStarIndex& pass, const ChunkView& chunk, std::vec
     CollectBox(pass, box, out);
   }
   out.insert(out.end(), pass.Everywhere.begin(), pass.Everywhere.end());
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
+  // Ascending and each star once: marked, then read off in order (the
+  // pieces' runs overlap and wrap round 0 h).
+  std::vector<char> marked(pass.Ra.size(), 0);
+  for (std::int32_t i : out) marked[static_cast<std::size_t>(i)] = 1;
+  out.clear();
+  for (std::size_t i = 0; i < marked.size(); ++i) {
+    if (marked[i]) out.push_back(static_cast<std::int32_t>(i));
+  }
 }
 
 }  // namespace predict

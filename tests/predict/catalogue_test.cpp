@@ -86,6 +86,18 @@ TEST(Catalogue, MagnitudeLimitAndEqualRightAscensions) {
   EXPECT_EQ(l.stars[0].Name, " earlier");
   EXPECT_EQ(l.stars[1].Name, " second");  // read last, comes first among equals
   EXPECT_EQ(l.stars[2].Name, " first");
+  // A catalogue read in order keeps it, the runs of equal right ascensions
+  // turned round.
+  const Loaded sorted = Load(
+      "2000 2000\n"
+      " 4 0 0 0 30 0 0 0 6.00 earlier\n"
+      " 5 0 0 0 10 0 0 0 7.00 first\n"
+      " 5 0 0 0 40 0 0 0 6.50 second\n"
+      " 5 0 0 0 40 0 0 0 6.50 third\n"
+      " 6 0 0 0 40 0 0 0 6.50 later\n");
+  std::vector<std::string> names;
+  for (const TStarRec& s : sorted.stars) names.push_back(s.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{" earlier", " third", " second", " first", " later"}));
 }
 
 TEST(Catalogue, HeaderOnlyAndTrailingBlankLines) {
