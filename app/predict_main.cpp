@@ -240,6 +240,14 @@ int main(int argc, char** argv) {
     std::error_code ec;
     if (!fs::is_regular_file(input.CataloguePath, ec)) return cannotOpenCatalogue();
   }
+  // The results never go over what the run reads.
+  if (options->Output) {
+    std::error_code ec;
+    if (fs::equivalent(*options->Output, input.CataloguePath, ec))
+      return UsageError("--output " + *options->Output + " is the star catalogue; give another file");
+    if (options->Sites && fs::equivalent(*options->Output, *options->Sites, ec))
+      return UsageError("--output " + *options->Output + " is the sites file; give another file");
+  }
 
   // The stars asked for by name, each one that the catalogue holds (a
   // catalogue that cannot be read is reported by the run).

@@ -9,6 +9,7 @@
 #include "astro/textformat.h"
 #include "astro/transforms.h"
 #include "platform/textcodec.h"
+#include "predict/worker_pool.h"
 
 namespace predict {
 
@@ -27,12 +28,38 @@ void TStarCollection::Add(TStarRec star) {
   charge_.Add(kStarRecordBytes);
 }
 
-void TStarCollection::Sort() {
+void TStarCollection::Sort(WorkerPool* pool) {
   // Inserting one by one before equal keys puts the star read last first
   // among equal right ascensions: the same as a stable sort of the stars in
   // reverse reading order.
   std::reverse(items_.begin(), items_.end());
-  std::stable_sort(items_.begin(), items_.end(), [](const TStarRec& a, const TStarRec& b) { return a.RA < b.RA; });
+  const auto byRa = [](const TStarRec& a, const TStarRec& b) { return a.RA < b.RA; };
+  // With threads: consecutive blocks sorted each on its own, then merged
+  // pair by pair, the left block first, which keeps the sort stable.
+  const std::size_t blocks =
+      pool == nullptr ? 1 : std::min<std::size_t>(items_.size() / 4096, 2 * static_cast<std::size_t>(pool->Threads()));
+  if (blocks < 2) {
+    std::stable_sort(items_.begin(), items_.end(), byRa);
+    return;
+  }
+  std::vector<std::size_t> edges;
+  for (std::size_t b = 0; b <= blocks; ++b) edges.push_back(items_.size() * b / blocks);
+  const auto at = [&](std::size_t i) { return items_.begin() + static_cast<std::ptrdiff_t>(i); };
+  pool->Run(static_cast<int>(blocks), [&](int b) {
+    const auto k = static_cast<std::size_t>(b);
+    std::stable_sort(at(edges[k]), at(edges[k + 1]), byRa);
+  });
+  while (edges.size() > 2) {
+    const std::size_t pairs = (edges.size() - 1) / 2;
+    pool->Run(static_cast<int>(pairs), [&](int p) {
+      const auto k = 2 * static_cast<std::size_t>(p);
+      std::inplace_merge(at(edges[k]), at(edges[k + 1]), at(edges[k + 2]), byRa);
+    });
+    std::vector<std::size_t> merged;
+    for (std::size_t k = 0; k < edges.size(); k += 2) merged.push_back(edges[k]);
+    if (merged.back() != edges.back()) merged.push_back(edges.back());
+    edges = std::move(merged);
+  }
 }
 
 namespace {
@@ -231,7 +258,7 @@ bool ReadHeader(LineReader& reader, TRunState& run) {
 }  // namespace
 
 LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& stars, platform::HeapBudget& budget,
-                           RunObserver& observer, const LoaderLimits& limits) {
+                           RunObserver& observer, const LoaderLimits& limits, WorkerPool* pool) {
   LoadReport report;
   LineReader reader(file);
   run.StarCounter = 0;
@@ -255,15 +282,15 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
   const auto refresh = [&] {
     observer.LoadingProgress(run.LinesConsumed + run.StarCounter, run.MagLimit, stored, budget.FreeBytes());
   };
-  while (budget.FreeBytes() > budget.ReserveBytes() + limits.MemoryMargin && stars.Count() < limits.StarCap &&
-         !reader.AtEnd()) {
-    const std::string line = *reader.NextNonBlank();
-    std::string reason;
-    std::optional<TStarRec> star = ParseStarLine(line, reason);
+  const auto room = [&] {
+    return budget.FreeBytes() > budget.ReserveBytes() + limits.MemoryMargin && stars.Count() < limits.StarCap;
+  };
+  // One line read: a star within the limit is stored.
+  const auto take = [&](std::optional<TStarRec>& star, const std::string& reason, std::int32_t lineNumber) {
     ++run.StarCounter;
     if (!star) {
       if (report.RefusedCount++ == 0) {
-        report.FirstRefusedLine = reader.LineNumber();
+        report.FirstRefusedLine = lineNumber;
         report.FirstReason = reason;
       }
     } else if (star->Mag <= run.MagLimit) {
@@ -271,9 +298,61 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
       ++stored;
     }
     if (run.StarCounter % 10 == 0) refresh();
+  };
+  if (pool == nullptr || pool->Threads() < 2 || file.tellg() < 0) {
+    while (room() && !reader.AtEnd()) {
+      const std::string line = *reader.NextNonBlank();
+      std::string reason;
+      std::optional<TStarRec> star = ParseStarLine(line, reason);
+      take(star, reason, reader.LineNumber());
+    }
+  } else {
+    // Lines read a block at a time and parsed by the threads, then taken in
+    // their order as above; where the room runs out, the reading goes back
+    // to the first line not taken, as if the lines after it had not been
+    // read.
+    constexpr std::size_t kBlock = 4096;
+    struct Line {
+      std::string text;
+      std::int32_t number = 0;        // in the file
+      std::int64_t offsetBefore = 0;  // where reading it starts, with the physical lines before
+      std::int32_t linesBefore = 0;
+      std::optional<TStarRec> star;
+      std::string reason;
+    };
+    std::vector<Line> block(kBlock);
+    bool full = false;
+    while (!full && room()) {
+      std::size_t n = 0;
+      while (n < kBlock && !reader.AtEnd()) {
+        Line& line = block[n++];
+        line.offsetBefore = reader.Offset();
+        line.linesBefore = reader.LinesBefore();
+        line.text = *reader.NextNonBlank();
+        line.number = reader.LineNumber();
+      }
+      if (n == 0) break;
+      const int tasks = static_cast<int>(std::min<std::size_t>(n, 8 * static_cast<std::size_t>(pool->Threads())));
+      pool->Run(tasks, [&](int t) {
+        const std::size_t from = n * static_cast<std::size_t>(t) / static_cast<std::size_t>(tasks);
+        const std::size_t to = n * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(tasks);
+        for (std::size_t i = from; i < to; ++i) {
+          block[i].reason.clear();
+          block[i].star = ParseStarLine(block[i].text, block[i].reason);
+        }
+      });
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!room()) {
+          reader.SeekTo(block[i].offsetBefore, block[i].linesBefore);
+          full = true;
+          break;
+        }
+        take(block[i].star, block[i].reason, block[i].number);
+      }
+    }
   }
   refresh();
-  stars.Sort();
+  stars.Sort(pool);
   observer.LoadingFinished();
   if (reader.AtEnd()) {
     run.LastPass = true;

@@ -18,6 +18,8 @@
 
 namespace predict {
 
+class WorkerPool;
+
 // One star; the reals hold values rounded to the 6-byte real.
 struct TStarRec {
   TStarRec(Real ra, Real pmRa, Real dec, Real pmDec, Real mag, std::string name);
@@ -35,9 +37,10 @@ inline constexpr std::size_t kStarRecordBytes = 6 * 5 + 16 + 8;  // the record a
 class TStarCollection {
  public:
   explicit TStarCollection(platform::HeapBudget* budget = nullptr) : charge_(budget, 0) {}
-  // Appends in reading order; Sort() then puts the collection in its order.
+  // Appends in reading order; Sort() then puts the collection in its order
+  // (with the threads of `pool`, when given).
   void Add(TStarRec star);
-  void Sort();
+  void Sort(WorkerPool* pool = nullptr);
   const std::vector<TStarRec>& Items() const { return items_; }
   std::size_t Count() const { return items_.size(); }
 
@@ -83,8 +86,10 @@ struct LoadReport {
 // the cap allow. Blank lines hold no star and do not count. A star line
 // whose fields cannot be read is not stored but counts as read. Sets
 // run.LastPass, run.LinesConsumed and run.FilePosition for the next pass.
+// With `pool`, the lines are parsed and the stars sorted by its threads;
+// the stars, the counts and the position are the same.
 LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& stars, platform::HeapBudget& budget,
-                           RunObserver& observer, const LoaderLimits& limits = {});
+                           RunObserver& observer, const LoaderLimits& limits = {}, WorkerPool* pool = nullptr);
 
 // Mean place of a star at T with proper motion from the catalogue epoch: RA
 // and Dec in degrees (RA not reduced to [0, 360)). Counts the star.

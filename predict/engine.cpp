@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "predict/geometry.h"
 #include "predict/reference_method.h"
+#include "predict/star_screen.h"
 #include "predict/star_window.h"
 #include "predict/worker_pool.h"
 
@@ -78,6 +79,7 @@ struct ChunkSetup {
   moon::TChebPoly ra, dec, dist;
   astro::TMatrix33 matrix{};
   Real vx = 0, vy = 0, vz = 0;
+  ScreenChunk screen;  // with the skip, for the methods of the fit
   // The reference method's own Moon, Sun and star frames (the fit above
   // then only picks the stars the skip keeps).
   std::unique_ptr<ReferenceChunk> reference;
@@ -88,6 +90,7 @@ struct Findings {
   explicit Findings(std::size_t places) : events(places), occulted(places, 0) {}
   std::vector<std::vector<TEventRec>> events;
   std::vector<std::int32_t> occulted;
+  std::vector<char> listable;  // of the star in hand, the places the screen keeps
   void Clear() {
     for (auto& e : events) e.clear();
     std::fill(occulted.begin(), occulted.end(), 0);
@@ -122,6 +125,20 @@ struct PassRunner {
       }
       return;
     }
+    // With the skip, the screen turns away first what the exact test
+    // would not list, star by star and place by place.
+    ScreenStar screened;
+    const ScreenVerdict verdict =
+        input.SkipDistantStars ? ScreenConjunction(c.screen, ra, dec, screened) : ScreenVerdict::Unscreened;
+    if (verdict == ScreenVerdict::Rejected) return;
+    if (verdict == ScreenVerdict::Screened) {
+      out.listable.assign(places.size(), 0);
+      bool any = false;
+      for (std::size_t p = 0; p < places.size(); ++p) {
+        if (ScreenPlace(c.screen, screened, places[p].site)) out.listable[p] = 1, any = true;
+      }
+      if (!any) return;
+    }
     astro::ApparentStarPlace(c.matrix, c.vx, c.vy, c.vz, ra, dec);
     const ChunkMoon moonFit{c.ra, c.dec, c.dist};
     bool found;
@@ -129,9 +146,19 @@ struct PassRunner {
     FindConjunction(c.start, c.end, moonFit, ra, dec, found, tc);
     if (!found) return;
     // What does not depend on the place is computed once for all of them
-    // (the plain run, without the skip, computes everything for each).
-    const ConjunctionSky sky = SkyAtConjunction(tc, input.DeltaT);
+    // (the plain run, without the skip, computes everything for each). A
+    // place the screen has kept needs no further filter before its contacts
+    // are searched.
     MoonTrack track;
+    if (verdict == ScreenVerdict::Screened) {
+      for (std::size_t p = 0; p < places.size(); ++p) {
+        if (out.listable[p] &&
+            TestStarAtPlace(moonFit, tc, places[p].site, ra, dec, name, mag, out.events[p], nullptr, &track))
+          ++out.occulted[p];
+      }
+      return;
+    }
+    const ConjunctionSky sky = SkyAtConjunction(tc, input.DeltaT);
     for (std::size_t p = 0; p < places.size(); ++p) {
       if (TestStarAtPlace(moonFit, tc, places[p].site, ra, dec, name, mag, out.events[p],
                           input.SkipDistantStars ? &sky : nullptr, input.SkipDistantStars ? &track : nullptr))
@@ -167,8 +194,46 @@ struct PassRunner {
     return true;
   }
 
+  // The chunks of the period as the chunk loop counts them.
+  std::vector<std::pair<Real, Real>> ChunkBounds() const {
+    std::vector<std::pair<Real, Real>> bounds;
+    Real chunkEnd = input.StartT;
+    do {
+      const Real chunkStart = chunkEnd;
+      chunkEnd = chunkStart + moon::kChunkLength;
+      if (chunkEnd > input.EndT) chunkEnd = input.EndT + kLastChunkExtra;
+      bounds.emplace_back(chunkStart, chunkEnd);
+    } while (chunkEnd < input.EndT);
+    return bounds;
+  }
+
+  // The stars of the pass the skip keeps in the chunk, of those chosen.
+  void CandidatesOf(const PassStarIndex& index, const ChunkSetup& c, const std::vector<char>& wanted,
+                    std::vector<std::int32_t>& candidates) const {
+    const ChunkMoon moonFit{c.ra, c.dec, c.dist};
+    ChunkCandidates(
+        index,
+        ChunkView{c.start, c.end, moonFit, moon::kFitMargin, c.matrix, c.vx, c.vy, c.vz, c.middle - run.CatalogueEpoch},
+        candidates);
+    if (!wanted.empty()) {
+      std::erase_if(candidates, [&](std::int32_t i) { return !wanted[static_cast<std::size_t>(i)]; });
+    }
+  }
+
   const ChunkSetup& Chunk(std::size_t k, Real chunkStart, Real chunkEnd) {
     if (k < chunkCache.size()) return chunkCache[k];
+    ChunkSetup c = MakeChunk(chunkStart, chunkEnd);
+    // Kept only for the passes to come: a run in one pass (the reference
+    // method's chunks are large) holds one chunk at a time.
+    if (run.LastPass && chunkCache.empty()) {
+      scratch = std::move(c);
+      return scratch;
+    }
+    chunkCache.push_back(std::move(c));
+    return chunkCache.back();
+  }
+
+  ChunkSetup MakeChunk(Real chunkStart, Real chunkEnd) {
     ChunkSetup c;
     c.start = chunkStart;
     c.end = chunkEnd;
@@ -178,18 +243,15 @@ struct PassRunner {
     c.middle = (chunkStart + chunkEnd) / 2;
     astro::PrecNutMatrix(run.CatalogueEquinox, c.middle, c.matrix);
     astro::EarthVelocity(c.middle, c.vx, c.vy, c.vz);
+    if (input.SkipDistantStars && input.AccuracyIndex != kReferenceMethod) {
+      PrepareScreen(ChunkMoon{c.ra, c.dec, c.dist}, chunkStart, chunkEnd, c.matrix, c.vx, c.vy, c.vz, input.DeltaT,
+                    c.screen);
+    }
     if (input.AccuracyIndex == kReferenceMethod) {
       c.reference = std::make_unique<ReferenceChunk>(run.CatalogueEpoch, run.CatalogueEquinox);
       if (!c.reference->Prepare(chunkStart, chunkEnd, referenceError)) c.reference.reset();
     }
-    // Kept only for the passes to come: a run in one pass (the reference
-    // method's chunks are large) holds one chunk at a time.
-    if (run.LastPass && chunkCache.empty()) {
-      scratch = std::move(c);
-      return scratch;
-    }
-    chunkCache.push_back(std::move(c));
-    return chunkCache.back();
+    return c;
   }
 
   std::int32_t Run(const TStarCollection& stars) {
@@ -209,6 +271,29 @@ struct PassRunner {
     std::int32_t nWanted = nStars;
     if (!wanted.empty()) nWanted = static_cast<std::int32_t>(std::count(wanted.begin(), wanted.end(), 1));
     Findings found(places.size());
+    // With threads, the chunks' setups (in the first pass) and the stars the
+    // skip keeps in each chunk are computed for every chunk at once, the
+    // chunks shared out among the threads. The reference method's large
+    // chunks are set up one at a time.
+    std::vector<std::vector<std::int32_t>> chunkCandidates;
+    if (pool != nullptr && input.AccuracyIndex != kReferenceMethod) {
+      const std::vector<std::pair<Real, Real>> bounds = ChunkBounds();
+      const auto n = static_cast<int>(bounds.size());
+      if (chunkCache.empty()) {
+        chunkCache.resize(bounds.size());
+        pool->Run(n, [&](int k) {
+          const auto& [from, to] = bounds[static_cast<std::size_t>(k)];
+          chunkCache[static_cast<std::size_t>(k)] = MakeChunk(from, to);
+        });
+      }
+      if (input.SkipDistantStars) {
+        chunkCandidates.resize(bounds.size());
+        pool->Run(n, [&](int k) {
+          CandidatesOf(index, chunkCache[static_cast<std::size_t>(k)], wanted,
+                       chunkCandidates[static_cast<std::size_t>(k)]);
+        });
+      }
+    }
     std::int32_t chunks = 0;
     Real chunkEnd = input.StartT;
     do {
@@ -224,18 +309,16 @@ struct PassRunner {
         run.LastPass = true;
         break;
       }
-      const ChunkMoon moonFit{c.ra, c.dec, c.dist};
-      if (input.SkipDistantStars) {
-        ChunkCandidates(index,
-                        ChunkView{c.start, c.end, moonFit, moon::kFitMargin, c.matrix, c.vx, c.vy, c.vz,
-                                  c.middle - run.CatalogueEpoch},
-                        candidates);
+      if (!chunkCandidates.empty()) {
+        candidates = std::exchange(chunkCandidates[static_cast<std::size_t>(chunks - 1)], {});
+      } else if (input.SkipDistantStars) {
+        CandidatesOf(index, c, wanted, candidates);
       } else {
         candidates.resize(static_cast<std::size_t>(nStars));
         for (std::int32_t i = 0; i < nStars; ++i) candidates[static_cast<std::size_t>(i)] = i;
-      }
-      if (!wanted.empty()) {
-        std::erase_if(candidates, [&](std::int32_t i) { return !wanted[static_cast<std::size_t>(i)]; });
+        if (!wanted.empty()) {
+          std::erase_if(candidates, [&](std::int32_t i) { return !wanted[static_cast<std::size_t>(i)]; });
+        }
       }
       const Real doneBefore = span > 0 ? (chunkStart - input.StartT) / span : 0;
       const Real chunkShare = span > 0 ? (chunkEnd - chunkStart) / span : 0;
@@ -346,7 +429,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     }
     ++outcome.Passes;
     TStarCollection stars(&budget);
-    const LoadReport report = LoadStarPortion(file, run, stars, budget, observer, input.Limits);
+    const LoadReport report = LoadStarPortion(file, run, stars, budget, observer, input.Limits, pool.get());
     file.close();
     if (!report.HeaderOk) {
       outcome.CatalogueHeaderBad = true;
@@ -395,14 +478,29 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
 
   if (!input.Places.empty()) {
     // Many places: every table goes to the lines, one after the other.
-    for (PlaceRun& p : places) {
+    // The tables' lines are made side by side by the threads, then charged
+    // and the events let go place by place, as the table of one place is.
+    std::vector<std::vector<std::string>> texts(places.size());
+    const auto format = [&](int k) {
+      const PlaceRun& p = places[static_cast<std::size_t>(k)];
+      texts[static_cast<std::size_t>(k)] = ResultsTableLines(p.Name, input.AccuracyIndex, p.events);
+    };
+    const auto count = static_cast<int>(places.size());
+    if (pool != nullptr) {
+      pool->Run(count, format);
+    } else {
+      for (int k = 0; k < count; ++k) format(k);
+    }
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      PlaceRun& p = places[k];
       RunOutcome::PlaceTable table;
       table.PlaceName = p.Name;
       table.OccultedCount = p.occulted;
       table.Lines = TLineCollection(&budget);
       if (input.KeepEvents) table.Events = p.events.Items();
-      std::string unused;
-      BuildResultsTable(OutputMode::Window, p.Name, input.AccuracyIndex, p.events, table.Lines, unused);
+      for (std::string& line : texts[k]) table.Lines.Append(std::move(line));
+      texts[k] = {};
+      p.events.Clear();
       outcome.PlaceTables.push_back(std::move(table));
     }
     budget.SetLowMemSize(platform::HeapBudget::kNormalReserve);
@@ -430,7 +528,14 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     std::string fileText;
     TLineCollection lines(&budget);
     if (outcome.Mode == OutputMode::Window && input.KeepEvents) outcome.Events = events.Items();
-    BuildResultsTable(outcome.Mode, placeName, input.AccuracyIndex, events, lines, fileText);
+    if (outcome.Mode == OutputMode::Window && pool != nullptr) {
+      // The same lines, made by the threads.
+      for (std::string& line : ResultsTableLines(placeName, input.AccuracyIndex, events, pool.get()))
+        lines.Append(std::move(line));
+      events.Clear();
+    } else {
+      BuildResultsTable(outcome.Mode, placeName, input.AccuracyIndex, events, lines, fileText);
+    }
     if (outcome.Mode == OutputMode::File) {
       const std::string failure = platform::AppendToFile(outcome.ResultsFile, fileText);
       if (!failure.empty())

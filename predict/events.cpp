@@ -7,6 +7,7 @@
 #include "astro/real48.h"
 #include "astro/textformat.h"
 #include "platform/textcodec.h"
+#include "predict/worker_pool.h"
 
 namespace predict {
 
@@ -186,6 +187,31 @@ std::string EventLine(const TTableEvent& e) {
   static const std::string disappearance = kDisappearance, reappearance = kReappearance;
   return EventLineOf(e.Time, e.Disappearance ? disappearance : reappearance, e.PosAngle, e.Altitude, e.CoeffA, e.CoeffB,
                      e.Mag, e.Star);
+}
+
+std::vector<std::string> ResultsTableLines(const std::string& placeName, int methodIndex,
+                                           const TEventCollection& events, WorkerPool* pool) {
+  TLineCollection lines;
+  AddTableHeader(lines, placeName, methodIndex);
+  std::vector<std::string> out = lines.TakeLines();
+  const std::size_t header = out.size(), items = events.Items().size(), count = items + events.TableItems().size();
+  out.resize(header + count + 1);
+  const auto format = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+      out[header + i] = i < items ? EventLine(events.Items()[i]) : EventLine(events.TableItems()[i - items]);
+  };
+  const std::size_t shares =
+      pool == nullptr ? 1 : std::min<std::size_t>(count / 256 + 1, 4 * static_cast<std::size_t>(pool->Threads()));
+  if (shares < 2) {
+    format(0, count);
+  } else {
+    pool->Run(static_cast<int>(shares), [&](int k) {
+      const auto s = static_cast<std::size_t>(k);
+      format(count * s / shares, count * (s + 1) / shares);
+    });
+  }
+  out.back() = std::string(6, ' ');
+  return out;
 }
 
 void BuildResultsTable(OutputMode mode, const std::string& placeName, int methodIndex, TEventCollection& events,

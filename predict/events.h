@@ -114,4 +114,11 @@ enum class OutputMode : std::uint8_t { Window = 0, File = 1, Nowhere = 2 };
 void BuildResultsTable(OutputMode mode, const std::string& placeName, int methodIndex, TEventCollection& events,
                        TLineCollection& lines, std::string& fileText);
 
+class WorkerPool;
+// The lines BuildResultsTable gives the window, without the budget's
+// charge and leaving the events in place; with `pool`, the event lines are
+// made by its threads.
+std::vector<std::string> ResultsTableLines(const std::string& placeName, int methodIndex,
+                                           const TEventCollection& events, WorkerPool* pool = nullptr);
+
 }  // namespace predict

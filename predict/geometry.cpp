@@ -16,9 +16,6 @@ using moon::T_EVAL;
 
 namespace {
 
-constexpr Real kRaTolerance = 1E-6L;    // degrees, at conjunction
-constexpr Real kClosenessLimit = 1.5L;  // Earth radii
-constexpr Real kSiderealRate = 1.0027379L;
 constexpr Real kMinutesPerDegree = 1.047L;  // hours per radian to minutes per degree
 constexpr Real kRateStep = 0.25L;           // hours, forward step for X' and Y'
 // Regula falsi on a smooth, growing RA converges in a handful of steps; the
@@ -146,15 +143,15 @@ void FindConjunction(Real A, Real B, const ChunkMoon& moon, Real StarRa, Real St
       xLow = x;
       fLow = f;
     }
-  } while (std::fabs(f) >= kRaTolerance && ++steps < kMaxConjunctionSteps);
-  if (std::fabs(f) >= kRaTolerance) {
+  } while (std::fabs(f) >= kConjunctionRaTolerance && ++steps < kMaxConjunctionSteps);
+  if (std::fabs(f) >= kConjunctionRaTolerance) {
     Found = false;
     return;
   }
   Tc = x;
   const Real dm = T_EVAL(moon.Dec, Tc);
   const Real rm = T_EVAL(moon.Dist, Tc);
-  Found = std::fabs(SinDeg(dm - StarDec) * rm) < kClosenessLimit;
+  Found = std::fabs(SinDeg(dm - StarDec) * rm) < kConjunctionCloseness;
 }
 
 void FindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec, bool& Ok,
@@ -282,7 +279,6 @@ void CosineRange(Real from, Real width, Real& lowest, Real& highest) {
   lowest = a <= 180 && b >= 180 ? -1 : (b >= 540 ? -1 : std::min(ca, cb));
 }
 
-constexpr Real kScanHours = 2.5L;  // contacts lie within this of the conjunction
 // Rounding of the altitude's sine between this bound and the contacts' own.
 constexpr Real kSineRounding = 1E-9L;
 // The Sun over the scan: its declination moves less than 0.05 degree in

@@ -14,7 +14,11 @@ namespace predict {
 
 using moon::TChebPoly;
 
-inline constexpr Real kMoonRadiusK2 = 0.07425625L;  // k^2, k = 0.2725 Earth radii
+inline constexpr Real kMoonRadiusK2 = 0.07425625L;      // k^2, k = 0.2725 Earth radii
+inline constexpr Real kConjunctionRaTolerance = 1E-6L;  // degrees: the conjunction's search stops within this
+inline constexpr Real kConjunctionCloseness = 1.5L;     // Earth radii: the geocentric closeness test
+inline constexpr Real kSiderealRate = 1.0027379L;       // the star's hour angle, hours a solar hour
+inline constexpr Real kScanHours = 2.5L;                // contacts lie within this of the conjunction
 
 // The Moon of one chunk and the observing place.
 struct ChunkMoon {

@@ -8,8 +8,11 @@
 namespace predict {
 
 Real DayStartT(int day, int month, int year) {
-  return astro::MjdToT(astro::CalendarToMjd(static_cast<std::int16_t>(day), static_cast<std::int16_t>(month),
-                                            static_cast<std::int16_t>(year), 0));
+  // The day enters the day number as a plain sum, so it is added after: a
+  // day past the 16-bit range (the day after day 32767) counts on instead of
+  // wrapping round to a date in the past.
+  return astro::MjdToT(astro::CalendarToMjd(0, static_cast<std::int16_t>(month), static_cast<std::int16_t>(year), 0) +
+                       day);
 }
 
 Period PeriodFromDates(std::int16_t startYear, std::int16_t startMonth, std::int16_t startDay, std::int16_t endYear,

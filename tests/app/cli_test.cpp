@@ -356,4 +356,29 @@ TEST(TarvinPredict, AnUnusableCatalogueWritesNoTable) {
   EXPECT_EQ(Slurp(result), "earlier\n");
 }
 
+// --output that names the catalogue or the sites file (by another path too)
+// is refused before the run, and the file stays as it was.
+TEST(TarvinPredict, OutputNeverGoesOverWhatTheRunReads) {
+  const std::filesystem::path dir = std::filesystem::path(TARVIN_BINARY_DIR) / "scratch" / "cli-output-over-input";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path catalogue = dir / "cat2.dat", sites = dir / "sites.txt";
+  std::filesystem::copy_file(std::string(TARVIN_SOURCE_DIR) + "/data/tarvin.dat", catalogue);
+  std::ofstream(sites) << "Москва, 37.57, 55.75\n";
+  const std::string stars = Slurp(catalogue), places = Slurp(sites);
+  const std::string period = " --from 2027-01-01 --to 2027-01-05 --method normal --delta-t 69 ";
+  std::string out;
+  for (const char* mode : {"", " --overwrite"}) {
+    EXPECT_EQ(RunPredictWithErrors("--place Москва" + period + "--catalogue " + catalogue.string() + " --output " +
+                                       (dir / "." / "cat2.dat").string() + mode,
+                                   out),
+              2);
+    EXPECT_NE(out.find("is the star catalogue"), std::string::npos) << out;
+    EXPECT_EQ(RunPredictWithErrors("--sites " + sites.string() + period + "--output " + sites.string() + mode, out), 2);
+    EXPECT_NE(out.find("is the sites file"), std::string::npos) << out;
+  }
+  EXPECT_EQ(Slurp(catalogue), stars);
+  EXPECT_EQ(Slurp(sites), places);
+}
+
 }  // namespace

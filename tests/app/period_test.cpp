@@ -23,6 +23,16 @@ TEST(Period, TypedTexts) {
   EXPECT_EQ(predict::CheckPeriodYears(bad.StartYear, bad.EndYear), predict::YearCheck::OutOfRange);
   EXPECT_FALSE(PeriodFromTexts({"2026", "1", "1", "2026", "12", "70000"}).Converted);
   EXPECT_FALSE(PeriodFromTexts({"-2026", "1", "1", "2026", "12", "31"}).Converted);
+
+  // A day past the 16-bit range counts on from its month: day 60000 of
+  // December 2026 is 60000 days on, not a date in the past.
+  const TypedPeriod far = PeriodFromTexts({"2026", "1", "1", "2026", "12", "60000"});
+  ASSERT_TRUE(far.Converted);
+  EXPECT_NEAR(static_cast<double>(TToMjd(far.Range.StartT)), 61040.0, 1e-9);
+  EXPECT_NEAR(static_cast<double>(TToMjd(far.Range.EndT)), 61375.0 + 60000, 1e-9);  // 30 Nov 2026 + 60000 + 1
+  int first, last;
+  predict::PeriodDateYears(far.Range, first, last);
+  EXPECT_EQ(predict::CheckPeriodYears(first, last), predict::YearCheck::NotGuaranteed) << last;
 }
 
 TEST(Period, DeltaTAnswers) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "predict/worker_pool.h"
+
 using namespace predict;
 
 namespace {
@@ -172,6 +174,75 @@ TEST(Catalogue, LoadingStopsAboveTheSafetyReserve) {
   EXPECT_EQ(stars.Count(), 10u);
   EXPECT_FALSE(run.LastPass);
   EXPECT_EQ(run.LinesConsumed, 10);
+}
+
+TEST(Catalogue, ThreadsLoadTheSamePassesAsOne) {
+  // Thirty thousand lines: blank ones, CR LF ends, lines that cannot be read,
+  // faint stars, many equal right ascensions (the order among them is the
+  // reverse of the reading order) and names in Cyrillic letters.
+  std::string text = "2000 2000\r\n";
+  for (int i = 0; i < 30000; ++i) {
+    const int hour = (i * 7919) % 24, minute = (i * 31) % 3;
+    const std::string mag = i % 11 == 0 ? "9.5" : "6.5";
+    const std::string degrees = i % 13 == 0 ? "x5" : (i % 2 ? "-05" : "05");
+    text += " " + std::to_string(hour) + " " + std::to_string(minute) + " 0 0.01 " + degrees + " 30 10 -0.2 " + mag +
+            (i % 3 ? " Звезда " : " s") + std::to_string(i) + (i % 17 == 0 ? "\r\n  \r\n" : "\r\n");
+  }
+  struct Pass {
+    std::vector<std::string> stars;  // every field of each star, in order
+    std::int32_t refused = 0, firstRefused = 0;
+    std::string reason;
+    std::int32_t consumed = 0, linesBefore = 0, counter = 0;
+    std::int64_t position = 0;
+    bool last = false;
+    std::vector<std::int32_t> shown;
+    bool operator==(const Pass&) const = default;
+  };
+  const auto passes = [&](WorkerPool* pool, LoaderLimits limits, std::size_t budgetBytes) {
+    std::vector<Pass> out;
+    TRunState run;
+    do {
+      std::istringstream in(text);
+      platform::HeapBudget budget(budgetBytes);
+      Recorder observer;
+      TStarCollection stars(&budget);
+      run.MagLimit = 8;
+      const LoadReport report = LoadStarPortion(in, run, stars, budget, observer, limits, pool);
+      Pass p;
+      for (const TStarRec& s : stars.Items()) {
+        std::ostringstream fields;
+        fields.precision(21);
+        fields << s.RA << " " << s.Dec << " " << s.PmRA << " " << s.PmDec << " " << s.Mag << " " << s.Name;
+        p.stars.push_back(fields.str());
+      }
+      p.refused = report.RefusedCount;
+      p.firstRefused = report.FirstRefusedLine;
+      p.reason = report.FirstReason;
+      p.consumed = run.LinesConsumed;
+      p.linesBefore = run.FileLinesBefore;
+      p.counter = run.StarCounter;
+      p.position = run.FilePosition;
+      p.last = run.LastPass;
+      p.shown = observer.linesRead;
+      out.push_back(p);
+    } while (!run.LastPass && out.size() < 100);
+    return out;
+  };
+  WorkerPool pool(4);
+  LoaderLimits capped;
+  capped.StarCap = 9000;  // a pass ends within a block of lines
+  const std::size_t roomy = std::size_t{64} << 20;
+  // Room for 12,345 stars above the reserve and the margin.
+  const std::size_t tight = 16384 + 20000 + 12345 * kStarRecordBytes;
+  for (const auto& [limits, bytes] : {std::pair{capped, roomy}, std::pair{LoaderLimits{100000, 20000}, tight}}) {
+    const std::vector<Pass> one = passes(nullptr, limits, bytes);
+    const std::vector<Pass> many = passes(&pool, limits, bytes);
+    ASSERT_GT(one.size(), 1u);
+    EXPECT_GT(one.front().refused, 0);
+    EXPECT_GT(one.front().stars.size(), 8000u);
+    EXPECT_EQ(one.size(), many.size());
+    for (std::size_t k = 0; k < std::min(one.size(), many.size()); ++k) EXPECT_TRUE(one[k] == many[k]) << k;
+  }
 }
 
 TEST(Catalogue, MeanPlaceWithProperMotion) {

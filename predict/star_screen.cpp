@@ -1,0 +1,392 @@
+#include "predict/star_screen.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "astro/constants.h"
+
+namespace predict {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRad = kPi / 180;
+constexpr double kHoursPerCentury = 876600.0;
+// The apparent place in double precision against the exact one: the
+// rounding of a handful of operations on unit vectors, some 1E-14 degree
+// away from the poles; allowed for a million times over. Stars within 10
+// degrees of a pole (the Moon never comes near them) and at 0 h (whose
+// right ascension the two precisions could put on either side of 360) go
+// to the exact test unscreened.
+constexpr double kPlaceSlack = 1E-8;  // degrees
+constexpr double kPolarDec = 80;      // degrees
+// The screen's own search for the conjunction stops within this, far inside
+// the exact search's tolerance.
+constexpr double kScreenRaTolerance = 1E-10;  // degrees
+constexpr int kScreenSteps = 200;
+// The local sidereal time in double against the exact one, the sidereal
+// rate of the exact clock (1.0027379093) against the scan's over 2.5 hours
+// (3E-8 h) and rounding: at most this many hours.
+constexpr double kLstSlackHours = 1E-6;
+// Rounding of the sine of an altitude and of the shadow function in the
+// exact test, far below these.
+constexpr double kSineRounding = 1E-9;
+constexpr double kShadowRounding = 1E-9;
+// The Sun over the scan: its declination moves less than 0.05 degree in
+// 2.5 hours (sine and cosine by less than 0.001 each), its right ascension
+// less than 0.01 hour; the double-precision Sun differs from the exact one
+// by far less than the further 1E-6 in each.
+constexpr double kSunSineSlack = 0.002 + 1E-6;
+constexpr double kSunRaSlackHours = 0.01 + 1E-6;
+
+// Upper bounds of one expansion over its interval, from its coefficients:
+// |T_j| <= 1, |T_j'| <= j^2, |T_j''| <= j^2 (j^2 - 1) / 3 on [-1, 1].
+struct PolyBounds {
+  double Sum = 0;        // of |value|
+  double Rate = 0;       // of |first derivative|, per century
+  double Curvature = 0;  // of |second derivative|, per century squared
+  double EvalError = 0;  // of the double evaluation against the exact one
+};
+
+PolyBounds BoundsOf(const ScreenPoly& p) {
+  PolyBounds b;
+  double slope = 0;  // per unit of x
+  b.Sum = std::fabs(p.C[0]) / 2;
+  for (int j = 1; j <= p.Degree; ++j) {
+    const double c = std::fabs(p.C[static_cast<std::size_t>(j)]);
+    const double jj = static_cast<double>(j) * j;
+    b.Sum += c;
+    slope += jj * c;
+    b.Curvature += jj * (jj - 1) / 3 * c;
+  }
+  const double scale = 2 / (p.TB - p.TA);
+  b.Rate = slope * scale;
+  b.Curvature *= scale * scale;
+  // Clenshaw's recurrence in double: a few units of rounding of the largest
+  // partial sums a step (bounded by the coefficients' sum), and the
+  // argument x = (2T - TA - TB) / (TB - TA) off by the rounding of T, TA
+  // and TB against the width, through the slope. Allowed for 64 times
+  // over; the exact evaluation's own rounding is 2,000 times smaller.
+  const double xError = 8 * DBL_EPSILON * (std::fabs(p.TA) + std::fabs(p.TB) + (p.TB - p.TA)) / (p.TB - p.TA);
+  b.EvalError = 64 * (DBL_EPSILON * (p.Degree + 2) * b.Sum + xError * slope);
+  return b;
+}
+
+ScreenPoly ToDouble(const moon::TChebPoly& p) {
+  ScreenPoly d;
+  d.Degree = p.Degree;
+  d.TA = static_cast<double>(p.TA);
+  d.TB = static_cast<double>(p.TB);
+  for (std::size_t j = 0; j < p.C.size(); ++j) d.C[j] = static_cast<double>(p.C[j]);
+  return d;
+}
+
+// The largest cosine of an angle that runs over [from, from + width]
+// degrees (width below 360), and the smallest.
+void CosineRange(double from, double width, double& lowest, double& highest) {
+  const double a = from - 360 * std::floor(from / 360);
+  const double b = a + width;
+  const double ca = std::cos(a * kRad), cb = std::cos(b * kRad);
+  highest = b >= 360 ? 1 : std::max(ca, cb);
+  lowest = (a <= 180 && b >= 180) || b >= 540 ? -1 : std::min(ca, cb);
+}
+
+// The Sun's place of SunPosition (astro/sun.cpp) in double precision.
+void SunPlace(double t, double& raHours, double& decDeg) {
+  const auto frac = [](double x) {
+    double f = x - std::trunc(x);
+    return f < 0 ? f + 1 : f;
+  };
+  constexpr double kTwoPi = 2 * kPi;
+  const double m = kTwoPi * frac(0.993133 + 99.997361 * t);
+  const double dl = 6893.0 * std::sin(m) + 72.0 * std::sin(2 * m);
+  const double l = kTwoPi * frac(0.7859453 + m / kTwoPi + (6191.2 * t + dl) / 1296000.0);
+  const double sl = std::sin(l);
+  const double x = std::cos(l);
+  const double y = 0.91748 * sl;
+  const double z = 0.39778 * sl;
+  const double rho = std::sqrt(1.0 - z * z);
+  decDeg = std::atan(z / rho) / kRad;
+  const double denominator = x + rho;
+  // The half-angle formula: tan(RA / 2) = y / (x + rho).
+  raHours = denominator == 0 ? 12.0 : std::atan(y / denominator) * (24 / kPi);
+  if (raHours < 0) raHours += 24;
+}
+
+// Greenwich sidereal time at an MJD (UT) by the formula of
+// astro::LocalSiderealTime, in hours not reduced to a day.
+double Gmst(double mjd) {
+  const double mjd0 = std::trunc(mjd);
+  const double ut = (mjd - mjd0) * 24;
+  const double t = (mjd0 - 51544.5) / 36525;
+  return 6.697374558 + 1.0027379093 * ut + (8640184.812866 + (0.093104 - 6.2E-6 * t) * t) * t / 3600.0;
+}
+
+// The uncertainty of the star's hour angle at the place, degrees: the
+// conjunction's moment, the sidereal time, the star's right ascension.
+double HourAngleSlack(const ScreenChunk& chunk) {
+  return (static_cast<double>(kSiderealRate) * chunk.HoursSlack + kLstSlackHours) * 15 + kPlaceSlack;
+}
+
+// What the place sees of the star and the Sun over moments within [from,
+// to] hours of the exact conjunction (as CanListAtPlace bounds them, with
+// the screen's margins).
+struct PlaceSky {
+  const ScreenChunk& chunk;
+  const ScreenStar& star;
+  const Site& site;
+  double lst0;  // hours, the screen's conjunction
+  double rhoCos = static_cast<double>(site.RhoCos), rhoSin = static_cast<double>(site.RhoSin);
+  double angleSlack = HourAngleSlack(chunk);
+
+  // False when the star stays no higher than the place's lowest altitude.
+  bool HighEnough(double from, double to) const {
+    const double minAltitude = static_cast<double>(site.Filters.MinAltitude);
+    if (!(minAltitude >= -90 && minAltitude <= 90)) return true;
+    const double rate = static_cast<double>(kSiderealRate);
+    // The screen's moments against the exact conjunction's.
+    from -= chunk.HoursSlack;
+    to += chunk.HoursSlack;
+    double cosLow, cosHigh;
+    CosineRange((from * rate + lst0) * 15 - star.Ra - angleSlack, (to - from) * rate * 15 + 2 * angleSlack, cosLow,
+                cosHigh);
+    // The sine of the altitude, RhoSin sd + RhoCos cd cos H, with the
+    // declination uncertain by kPlaceSlack.
+    const double rhoSum = std::fabs(rhoCos) + std::fabs(rhoSin);
+    const double highest = rhoSin * star.Sd + rhoCos * star.Cd * cosHigh + rhoSum * kPlaceSlack * kRad;
+    return highest >= std::sin(minAltitude * kRad) - kSineRounding;
+  }
+
+  // False when the Sun stays no lower than the place's darkness limit.
+  bool DarkEnough(double from, double to) const {
+    const double rate = static_cast<double>(kSiderealRate);
+    from -= chunk.HoursSlack;
+    to += chunk.HoursSlack;
+    double cosLow, cosHigh;
+    const double hourAngle = (lst0 + from * rate - kSunRaSlackHours - star.SunRa) * 15 - angleSlack;
+    CosineRange(hourAngle, ((to - from) * rate + 2 * kSunRaSlackHours) * 15 + 2 * angleSlack, cosLow, cosHigh);
+    const double sunDec = star.SunDec * kRad;
+    const double darkest = std::sin(sunDec) * rhoSin + std::cos(sunDec) * rhoCos * cosLow - kSunSineSlack;
+    return darkest < static_cast<double>(site.Filters.SunSineLimit);
+  }
+};
+
+// The least and the largest value on [-1, 1] of the parabola through
+// (-1, yMinus), (0, y0), (1, yPlus).
+void ParabolaRange(double yMinus, double y0, double yPlus, double& least, double& largest) {
+  least = std::min(yMinus, yPlus);
+  largest = std::max(yMinus, yPlus);
+  const double a = (yMinus + yPlus) / 2 - y0, b = (yPlus - yMinus) / 2;
+  if (a != 0 && std::fabs(b) <= 2 * std::fabs(a)) {
+    const double vertex = y0 - b * b / (4 * a);
+    least = std::min(least, vertex);
+    largest = std::max(largest, vertex);
+  }
+}
+
+}  // namespace
+
+double ScreenPoly::Eval(double t) const {
+  const double x = (2 * t - TA - TB) / (TB - TA);
+  double f1 = 0, f2 = 0;
+  for (int i = Degree; i >= 1; --i) {
+    const double next = 2 * x * f1 - f2 + C[static_cast<std::size_t>(i)];
+    f2 = f1;
+    f1 = next;
+  }
+  return x * f1 - f2 + C[0] / 2;
+}
+
+void PrepareScreen(const ChunkMoon& moon, Real A, Real B, const astro::TMatrix33& matrix, Real vx, Real vy, Real vz,
+                   Real deltaT, ScreenChunk& out) {
+  out = ScreenChunk{};
+  out.A = static_cast<double>(A);
+  out.B = static_cast<double>(B);
+  out.RaA = static_cast<double>(moon::T_EVAL(moon.Ra, A));
+  out.RaB = static_cast<double>(moon::T_EVAL(moon.Ra, B));
+  out.Ra = ToDouble(moon.Ra);
+  out.Dec = ToDouble(moon.Dec);
+  out.Dist = ToDouble(moon.Dist);
+  for (std::size_t i = 0; i < 9; ++i) out.Matrix[i] = static_cast<double>(matrix[i]);
+  out.VX = static_cast<double>(vx);
+  out.VY = static_cast<double>(vy);
+  out.VZ = static_cast<double>(vz);
+  out.DeltaTDays = static_cast<double>(deltaT) / 86400;
+  const PolyBounds ra = BoundsOf(out.Ra), dec = BoundsOf(out.Dec), dist = BoundsOf(out.Dist);
+  // The right ascension's least rate over the fit: each chord of an hour
+  // has the slope the curve has somewhere on it, and the curve's slope
+  // departs from that by at most its curvature times the hour.
+  const double ta = out.Ra.TA, tb = out.Ra.TB;
+  const int pieces = std::max(1, static_cast<int>(std::ceil((tb - ta) * kHoursPerCentury)));
+  const double piece = (tb - ta) / pieces;
+  double minRate = 0, maxDist = 0;
+  double prev = out.Ra.Eval(ta);
+  for (int k = 1; k <= pieces; ++k) {
+    const double t = ta + piece * k;
+    const double next = out.Ra.Eval(t);
+    const double rate = (next - prev - 2 * ra.EvalError) / piece - ra.Curvature * piece;
+    if (k == 1 || rate < minRate) minRate = rate;
+    maxDist = std::max(maxDist, out.Dist.Eval(t));
+    prev = next;
+  }
+  maxDist += dist.Rate * piece + dist.EvalError;
+  if (!(minRate > 0) || !std::isfinite(ra.Sum + dec.Sum + dist.Sum)) return;
+  // Both searches end where the fitted right ascension is within their
+  // tolerance of the star's (and the star's within kPlaceSlack of itself):
+  // the right ascension growing at least minRate, the two moments are at
+  // most this far apart; twice that is allowed.
+  out.TcSlack = 2 *
+                (static_cast<double>(kConjunctionRaTolerance) + kScreenRaTolerance + 2 * ra.EvalError + kPlaceSlack) /
+                minRate;
+  out.HoursSlack = out.TcSlack * kHoursPerCentury;
+  out.DecSlack = dec.Rate * out.TcSlack + dec.EvalError;
+  out.DistSlack = dist.Rate * out.TcSlack + dist.EvalError;
+  // The Moon's part of the offsets, r cos(dec) sin(dRa) and r (sin(dec) cd -
+  // cos(dec) sd cos(dRa)): each moves by at most twice the change of r plus
+  // r times the changes of dec (twice), of dRa (the Moon's and the star's)
+  // and of the star's declination (twice), in radians.
+  const double raSlack = ra.Rate * out.TcSlack + ra.EvalError + kPlaceSlack;
+  out.TrackSlack =
+      2 * out.DistSlack + maxDist * (2 * out.DecSlack + raSlack + 2 * kPlaceSlack) * kRad + kShadowRounding;
+  out.Ready = true;
+}
+
+ScreenVerdict ScreenConjunction(const ScreenChunk& chunk, Real meanRa, Real meanDec, ScreenStar& star) {
+  if (!chunk.Ready) return ScreenVerdict::Unscreened;
+  const double ra = static_cast<double>(meanRa) * kRad, dec = static_cast<double>(meanDec) * kRad;
+  if (!std::isfinite(ra) || !std::isfinite(dec)) return ScreenVerdict::Unscreened;
+  // The apparent place as astro::ApparentStarPlace computes it.
+  const double cd = std::cos(dec);
+  double x = cd * std::cos(ra), y = cd * std::sin(ra), z = std::sin(dec);
+  const std::array<double, 9>& m = chunk.Matrix;
+  const double px = m[0] * x + m[1] * y + m[2] * z + chunk.VX;
+  const double py = m[3] * x + m[4] * y + m[5] * z + chunk.VY;
+  const double pz = m[6] * x + m[7] * y + m[8] * z + chunk.VZ;
+  x = px;
+  y = py;
+  z = pz;
+  star.Ra = std::atan2(y, x) / kRad;
+  if (star.Ra < 0) star.Ra += 360;
+  star.Dec = std::atan2(z, std::hypot(x, y)) / kRad;
+  if (std::fabs(star.Dec) > kPolarDec || star.Ra < kPlaceSlack || star.Ra > 360 - kPlaceSlack)
+    return ScreenVerdict::Unscreened;
+  // The exact test takes the star's right ascension, else that less 360,
+  // when it lies within the chunk's range of the Moon's.
+  const auto within = [&](double r, double margin) { return r >= chunk.RaA + margin && r <= chunk.RaB - margin; };
+  const bool maybe = within(star.Ra, -kPlaceSlack), maybeBelow = within(star.Ra - 360, -kPlaceSlack);
+  if (!maybe && !maybeBelow) return ScreenVerdict::Rejected;
+  double r;
+  if (within(star.Ra, kPlaceSlack)) r = star.Ra;
+  else if (!maybe && within(star.Ra - 360, kPlaceSlack)) r = star.Ra - 360;
+  else return ScreenVerdict::Unscreened;
+  // The conjunction by regula falsi (the Illinois variant).
+  double lo = chunk.A, hi = chunk.B;
+  double fLo = chunk.Ra.Eval(lo) - r, fHi = chunk.Ra.Eval(hi) - r;
+  if (!(fLo <= 0 && fHi >= 0)) return ScreenVerdict::Unscreened;
+  double t = lo, f = fLo;
+  int side = 0;
+  int steps = 0;
+  for (; steps < kScreenSteps; ++steps) {
+    t = fHi == fLo ? lo : hi - (hi - lo) * fHi / (fHi - fLo);
+    f = chunk.Ra.Eval(t) - r;
+    if (std::fabs(f) < kScreenRaTolerance) break;
+    if (f > 0) {
+      hi = t;
+      fHi = f;
+      if (side == 1) fLo /= 2;
+      side = 1;
+    } else {
+      lo = t;
+      fLo = f;
+      if (side == -1) fHi /= 2;
+      side = -1;
+    }
+  }
+  if (steps == kScreenSteps) return ScreenVerdict::Unscreened;
+  // The closeness test |sin(dm - dec) rm| < 1.5: the sine moves by at most
+  // the change of its angle, the product by that times rm and the change of
+  // rm.
+  const double dm = chunk.Dec.Eval(t), rm = chunk.Dist.Eval(t);
+  const double closeness = std::fabs(std::sin((dm - star.Dec) * kRad) * rm);
+  const double slack =
+      (chunk.DecSlack + kPlaceSlack) * kRad * (std::fabs(rm) + chunk.DistSlack) + chunk.DistSlack + kSineRounding;
+  if (closeness >= static_cast<double>(kConjunctionCloseness) + slack) return ScreenVerdict::Rejected;
+  star.Tc = t;
+  star.Cd = std::cos(star.Dec * kRad);
+  star.Sd = std::sin(star.Dec * kRad);
+  const double mjd0 = t * 36525 + 51544.5 - chunk.DeltaTDays;
+  star.Gmst = Gmst(mjd0);
+  SunPlace((mjd0 - 51544.5) / 36525, star.SunRa, star.SunDec);
+  star.Known.fill(false);
+  return ScreenVerdict::Screened;
+}
+
+bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const Site& site) {
+  const PlaceSky sky{chunk, star, site, star.Gmst - static_cast<double>(site.LonWest) / 15};
+  const double scan = static_cast<double>(kScanHours);
+  if (!sky.HighEnough(-scan, scan) || !sky.DarkEnough(-scan, scan)) return false;
+  // The contact scan's ten windows of half an hour, each a parabola
+  // through three samples of the shadow function a quarter hour apart:
+  // which of them can hold a crossing. The samples in double are off the
+  // exact ones by at most `slack` in each offset: the observer's by the
+  // uncertainty of the hour angle and of the star's declination, the
+  // Moon's by the chunk's track slack.
+  const double rate = static_cast<double>(kSiderealRate);
+  const double k2 = static_cast<double>(kMoonRadiusK2);
+  const double slack = std::fabs(sky.rhoCos) * sky.angleSlack * kRad +
+                       (std::fabs(sky.rhoCos) + std::fabs(sky.rhoSin)) * kPlaceSlack * kRad + chunk.TrackSlack;
+  std::array<double, MoonTrack::kSamples> f{}, fSlack{};
+  for (std::size_t i = 0; i < MoonTrack::kSamples; ++i) {
+    const double x = 0.25 * (static_cast<int>(i) - MoonTrack::kSamples / 2);
+    if (!star.Known[i]) {
+      const double t = star.Tc + x / kHoursPerCentury;
+      const double dm = chunk.Dec.Eval(t) * kRad, r = chunk.Dist.Eval(t);
+      const double dRa = (chunk.Ra.Eval(t) - star.Ra) * kRad;
+      const double cosDec = std::cos(dm);
+      star.X[i] = r * cosDec * std::sin(dRa);
+      star.Y[i] = r * std::sin(dm) * star.Cd - r * cosDec * star.Sd * std::cos(dRa);
+      star.Known[i] = true;
+    }
+    const double h = ((x * rate + sky.lst0) * 15 - star.Ra) * kRad;
+    const double X = star.X[i] - sky.rhoCos * std::sin(h);
+    const double Y = star.Y[i] - (sky.rhoSin * star.Cd - sky.rhoCos * star.Sd * std::cos(h));
+    f[i] = X * X + Y * Y - k2;
+    // (X + d)^2 - X^2 = 2 X d + d^2 in each offset, and the rounding of both.
+    fSlack[i] = 2 * (std::fabs(X) + std::fabs(Y)) * slack + 2 * slack * slack + kShadowRounding;
+  }
+  std::array<bool, 10> mayCross{};
+  int first = -1, last = -1;
+  for (int j = 0; j < 10; ++j) {
+    const auto i = static_cast<std::size_t>(2 * j);
+    // The exact parabola is off this one by at most 1.25 times the largest
+    // slack of its samples (the Lebesgue constant of three equally spaced
+    // nodes); one positive or negative throughout the window by more has
+    // no root in it.
+    const double margin = 1.25 * std::max({fSlack[i], fSlack[i + 1], fSlack[i + 2]}) + kShadowRounding;
+    double least, largest;
+    ParabolaRange(f[i], f[i + 1], f[i + 2], least, largest);
+    if (least > margin || largest < -margin) continue;
+    mayCross[static_cast<std::size_t>(j)] = true;
+    if (first < 0) first = j;
+    last = j;
+  }
+  if (first < 0) return false;
+  // The contacts lie in the windows that can hold a crossing. A contact
+  // listed on its own needs its altitude and its Sun in one such window; a
+  // pair needs one of its contacts high enough and the Sun at its middle,
+  // which lies between the first and the last of those windows.
+  const auto from = [](int j) { return -2.5 + 0.5 * j; };
+  bool high = false;
+  for (int j = first; j <= last; ++j) {
+    if (!mayCross[static_cast<std::size_t>(j)] || !sky.HighEnough(from(j), from(j) + 0.5)) continue;
+    if (!site.Filters.PerEvent) {
+      high = true;
+      break;
+    }
+    if (sky.DarkEnough(from(j), from(j) + 0.5)) return true;
+  }
+  return high && sky.DarkEnough(from(first), from(last) + 0.5);
+}
+
+}  // namespace predict

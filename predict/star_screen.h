@@ -1,0 +1,77 @@
+// A quick screen, in double precision, of the stars the skip keeps in a
+// chunk, before the exact test in extended precision. Most of those stars
+// pass too far north or south of the Moon for the conjunction's closeness
+// test, or stay below the horizon or in daylight at the place, or pass so
+// that the contact scan cannot find a crossing. The screen repeats these
+// steps of the exact test in double arithmetic and widens every bound by
+// what the lower precision and its own estimate of the conjunction can
+// change (the margins are written at the code), so that a star, or a place
+// of a star, that it turns away is one the exact test would not list. What
+// it keeps goes through the exact test, whose values alone are printed.
+#pragma once
+
+#include <array>
+
+#include "astro/transforms.h"
+#include "moon/lunarfit.h"
+#include "predict/geometry.h"
+
+namespace predict {
+
+// One expansion of the chunk's fit in double precision.
+struct ScreenPoly {
+  int Degree = 0;
+  double TA = 0, TB = 0;
+  std::array<double, moon::kMaxDegree + 1> C{};
+  double Eval(double t) const;
+};
+
+// What the screen computes once a chunk.
+struct ScreenChunk {
+  bool Ready = false;       // false: every star goes to the exact test unscreened
+  double A = 0, B = 0;      // the chunk, Julian centuries
+  double RaA = 0, RaB = 0;  // the fitted right ascension at A and B as the exact test evaluates it
+  ScreenPoly Ra, Dec, Dist;
+  std::array<double, 9> Matrix{};
+  double VX = 0, VY = 0, VZ = 0;
+  double DeltaTDays = 0;
+  double TcSlack = 0;     // centuries between the screen's conjunction and the exact one, at most
+  double HoursSlack = 0;  // the same in hours
+  double DecSlack = 0;    // degrees: the Moon's declination there
+  double DistSlack = 0;   // Earth radii: the Moon's distance there
+  double TrackSlack = 0;  // Earth radii: the Moon's part of each fundamental-plane offset
+};
+
+// Prepares the screen of the chunk [A, B]; leaves it not Ready when the fit
+// is not one it can bound (the right ascension not growing throughout).
+void PrepareScreen(const ChunkMoon& moon, Real A, Real B, const astro::TMatrix33& matrix, Real vx, Real vy, Real vz,
+                   Real deltaT, ScreenChunk& out);
+
+// One star's conjunction in the chunk as the screen estimates it.
+struct ScreenStar {
+  double Ra = 0, Dec = 0;  // apparent place, degrees
+  double Cd = 0, Sd = 0;   // cosine and sine of Dec
+  double Tc = 0;           // Julian centuries, ET
+  double Gmst = 0;         // hours: Greenwich sidereal time at the conjunction, not reduced to a day
+  double SunRa = 0;        // hours
+  double SunDec = 0;       // degrees
+  std::array<double, MoonTrack::kSamples> X{}, Y{};  // the Moon's part of the contact scan's samples
+  std::array<bool, MoonTrack::kSamples> Known{};
+};
+
+enum class ScreenVerdict {
+  Rejected,    // the exact test finds no conjunction, or one that fails its closeness test
+  Unscreened,  // the screen cannot tell: the exact test decides at every place
+  Screened,    // `star` holds the conjunction: ScreenPlace tells which places can list it
+};
+
+// The star's mean place of the chunk's middle, degrees.
+ScreenVerdict ScreenConjunction(const ScreenChunk& chunk, Real meanRa, Real meanDec, ScreenStar& star);
+
+// After Screened: false when the exact test lists no event of the
+// conjunction at the place (no contact above the place's lowest altitude in
+// a dark enough sky, or no contact at all). Fills the star's track as far as
+// it looks.
+bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const Site& site);
+
+}  // namespace predict

@@ -1,0 +1,233 @@
+// The quick screen of the skip turns away only what the exact test would
+// not list: stars set right at each of its bounds (the conjunction's
+// closeness, the edge of the chunk, the lowest altitude of a contact, the
+// darkness of the sky at the contacts or at their middle) in a chunk of the
+// Moon's own fit, seen from places all over the Earth.
+#include "predict/star_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "astro/ephemeris.h"
+#include "astro/transforms.h"
+#include "moon/lunarfit.h"
+
+using namespace predict;
+
+namespace {
+
+constexpr Real kDeltaT = 69;
+
+// A chunk of March 2027 fitted as the normal method fits it, with the
+// precession, nutation and aberration of J2000 positions to its middle.
+struct Chunk {
+  Real A = 0.2716L, B = 0.2716L + moon::kChunkLength;
+  moon::TChebPoly ra, dec, dist;
+  astro::TMatrix33 matrix{};
+  Real vx = 0, vy = 0, vz = 0;
+  ScreenChunk screen;
+  Chunk() {
+    moon::FitMoonPolys(A - moon::kFitMargin, B + moon::kFitMargin, 8, ra, dec, dist);
+    astro::PrecNutMatrix(0, (A + B) / 2, matrix);
+    astro::EarthVelocity((A + B) / 2, vx, vy, vz);
+    PrepareScreen(Moon(), A, B, matrix, vx, vy, vz, kDeltaT, screen);
+  }
+  ChunkMoon Moon() const { return {ra, dec, dist}; }
+
+  // The mean place whose apparent place is (ra, dec), to the last digits.
+  void MeanPlaceOf(Real apparentRa, Real apparentDec, Real& meanRa, Real& meanDec) const {
+    meanRa = apparentRa;
+    meanDec = apparentDec;
+    for (int i = 0; i < 4; ++i) {
+      Real r = meanRa, d = meanDec;
+      astro::ApparentStarPlace(matrix, vx, vy, vz, r, d);
+      meanRa += std::remainder(apparentRa - r, 360.0L);
+      meanDec += apparentDec - d;
+    }
+  }
+};
+
+Site SiteAt(Real lat, Real lonWest, EventFilters filters) {
+  Real rc, rs;
+  astro::GeocentricSite(lat, rc, rs);
+  return Site{kDeltaT, lonWest, rc, rs, lat, filters, false};
+}
+
+// A star of the chunk given by its mean place.
+struct Star {
+  Real meanRa, meanDec;
+  Real ra, dec;  // apparent
+  bool conjunction = false;
+  Real tc = 0;
+};
+
+Star StarAt(const Chunk& c, Real meanRa, Real meanDec) {
+  Star s{meanRa, meanDec, meanRa, meanDec};
+  astro::ApparentStarPlace(c.matrix, c.vx, c.vy, c.vz, s.ra, s.dec);
+  FindConjunction(c.A, c.B, c.Moon(), s.ra, s.dec, s.conjunction, s.tc);
+  return s;
+}
+
+// Whether the exact test lists an event of the star at the place, and
+// whether the screen keeps it there.
+bool ExactLists(const Chunk& c, const Star& s, const Site& site) {
+  if (!s.conjunction) return false;
+  std::vector<TEventRec> found;
+  return TestStarAtPlace(c.Moon(), s.tc, site, s.ra, s.dec, "S", 5, found, nullptr, nullptr);
+}
+
+bool ScreenKeeps(const Chunk& c, const Star& s, const Site& site) {
+  ScreenStar star;
+  const ScreenVerdict v = ScreenConjunction(c.screen, s.meanRa, s.meanDec, star);
+  if (v == ScreenVerdict::Rejected) return false;
+  return v == ScreenVerdict::Unscreened || ScreenPlace(c.screen, star, site);
+}
+
+// The Moon's apparent right ascension at moment t, reduced to [0, 360).
+Real MoonRaAt(const Chunk& c, Real t) {
+  const Real ra = moon::T_EVAL(c.ra, t);
+  return ra - 360 * std::floor(ra / 360);
+}
+
+// The star's declination that puts the conjunction at `closeness` Earth
+// radii from the Moon's centre, north or south.
+Real DecAtCloseness(const Chunk& c, Real tc, Real closeness, int side) {
+  const Real dm = moon::T_EVAL(c.dec, tc), rm = moon::T_EVAL(c.dist, tc);
+  return dm - side * astro::RadToDeg(std::asin(closeness / rm));
+}
+
+TEST(StarScreen, KeepsEveryConjunctionAtTheClosenessLimitAndTheChunksEdges) {
+  const Chunk c;
+  ASSERT_TRUE(c.screen.Ready);
+  const EventFilters lenient{-90, 2, false};
+  const Site anywhere = SiteAt(0, 0, lenient);
+  int closeInside = 0, rejectedOutside = 0, outside = 0;
+  for (int k = 0; k < 60; ++k) {
+    const Real t = c.A + (c.B - c.A) * (k + 0.5L) / 60;
+    const Real raMoon = MoonRaAt(c, t);
+    // The conjunction's moment depends on the right ascension alone.
+    Real meanRa, meanDec;
+    c.MeanPlaceOf(raMoon, moon::T_EVAL(c.dec, t), meanRa, meanDec);
+    const Star probe = StarAt(c, meanRa, meanDec);
+    ASSERT_TRUE(probe.conjunction) << k;
+    for (int side : {-1, 1}) {
+      for (Real offset : {-1E-6L, -1E-9L, 1E-9L, 1E-6L, 0.01L}) {
+        c.MeanPlaceOf(probe.ra, DecAtCloseness(c, probe.tc, kConjunctionCloseness + offset, side), meanRa, meanDec);
+        const Star s = StarAt(c, meanRa, meanDec);
+        ScreenStar star;
+        const ScreenVerdict v = ScreenConjunction(c.screen, s.meanRa, s.meanDec, star);
+        if (s.conjunction) {
+          EXPECT_NE(v, ScreenVerdict::Rejected) << k << " " << side << " " << static_cast<double>(offset);
+          if (offset < 0) ++closeInside;
+        } else if (offset > 0.001L) {
+          ++outside;
+          if (v == ScreenVerdict::Rejected) ++rejectedOutside;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(closeInside, 240);  // the stars just inside the limit pass the exact test
+  EXPECT_EQ(rejectedOutside, outside);
+  EXPECT_EQ(outside, 120);
+
+  // Right ascensions at the chunk's ends, just inside and outside.
+  int atEdges = 0;
+  for (Real t : {c.A, c.B}) {
+    for (Real d : {-1E-7L, -1E-10L, 0.0L, 1E-10L, 1E-7L}) {
+      const Real tt = t + d * (c.B - c.A);
+      Real meanRa, meanDec;
+      c.MeanPlaceOf(MoonRaAt(c, tt), moon::T_EVAL(c.dec, tt), meanRa, meanDec);
+      const Star s = StarAt(c, meanRa, meanDec);
+      if (!s.conjunction) continue;
+      ++atEdges;
+      ScreenStar star;
+      EXPECT_NE(ScreenConjunction(c.screen, s.meanRa, s.meanDec, star), ScreenVerdict::Rejected)
+          << static_cast<double>(t) << " " << static_cast<double>(d);
+      if (ExactLists(c, s, anywhere)) {
+        EXPECT_TRUE(ScreenKeeps(c, s, anywhere));
+      }
+    }
+  }
+  EXPECT_GE(atEdges, 4);
+}
+
+TEST(StarScreen, KeepsEveryPlaceThatListsAContactAtItsAltitudeOrDarknessLimit) {
+  const Chunk c;
+  ASSERT_TRUE(c.screen.Ready);
+  const EventFilters lenient{-90, 2, false};
+  int withContacts = 0, listedAtLimit = 0, noContacts = 0, noContactsTurnedAway = 0, defaultsListed = 0;
+  for (int k = 0; k < 8; ++k) {
+    const Real t = c.A + (c.B - c.A) * (k + 0.3L) / 8;
+    Real meanRa, meanDec;
+    c.MeanPlaceOf(MoonRaAt(c, t), moon::T_EVAL(c.dec, t), meanRa, meanDec);
+    const Star probe = StarAt(c, meanRa, meanDec);
+    ASSERT_TRUE(probe.conjunction);
+    // Central, halfway and grazing tracks, north and south.
+    for (Real closeness : {0.0L, 0.5L, 0.95L, 1.2L}) {
+      for (int side : {-1, 1}) {
+        c.MeanPlaceOf(probe.ra, DecAtCloseness(c, probe.tc, closeness, side), meanRa, meanDec);
+        const Star s = StarAt(c, meanRa, meanDec);
+        ASSERT_TRUE(s.conjunction);
+        for (int lat = -80; lat <= 80; lat += 16) {
+          for (int lon = 0; lon < 360; lon += 20) {
+            Site site = SiteAt(lat, lon, lenient);
+            bool ok;
+            Contacts contacts;
+            FindContacts(c.Moon(), s.tc, site, s.ra, s.dec, ok, contacts);
+            if (!ok) {
+              ++noContacts;
+              if (!ScreenKeeps(c, s, site)) ++noContactsTurnedAway;
+              continue;
+            }
+            ++withContacts;
+            const auto sunSine = [&](Real mjd) { return SunAltitudeSine(mjd, site.LonWest, site.RhoCos, site.RhoSin); };
+            const Real higher = std::max(contacts.Alt1, contacts.Alt2);
+            const Real sunMiddle = sunSine((contacts.T1 + contacts.T2) / 2);
+            const Real sunDarker = std::min(sunSine(contacts.T1), sunSine(contacts.T2));
+            // Each filter just passed by one contact (or the middle).
+            const std::vector<EventFilters> limits = {{higher - 1E-9L, 2, false},
+                                                      {-90, sunMiddle + 1E-12L, false},
+                                                      {higher - 1E-9L, 2, true},
+                                                      {-90, sunDarker + 1E-12L, true},
+                                                      {higher - 1E-9L, sunMiddle + 1E-12L, false},
+                                                      {5, -0.1L, false}};
+            for (std::size_t f = 0; f < limits.size(); ++f) {
+              site.Filters = limits[f];
+              if (!ExactLists(c, s, site)) continue;
+              if (f + 1 < limits.size()) {
+                ++listedAtLimit;
+              } else {
+                ++defaultsListed;
+              }
+              EXPECT_TRUE(ScreenKeeps(c, s, site))
+                  << k << " " << static_cast<double>(closeness) << " " << lat << " " << lon << " filter " << f;
+            }
+          }
+        }
+      }
+    }
+  }
+  // Every case at a limit is listed, the default filters list some, and
+  // the screen turns away most places that see no contact at all.
+  EXPECT_GT(withContacts, 1000);
+  EXPECT_EQ(listedAtLimit, 5 * withContacts);
+  EXPECT_GT(defaultsListed, 100);
+  EXPECT_GT(noContacts, 3000);
+  EXPECT_GT(noContactsTurnedAway, noContacts * 3 / 4);
+}
+
+TEST(StarScreen, AFitWhoseRightAscensionTurnsBackIsNotScreened) {
+  Chunk c;
+  // The fitted right ascension made to fall for a while: the screen cannot
+  // bound its conjunction and leaves every star to the exact test.
+  c.ra.C[2] = c.ra.C[1] * 2;
+  PrepareScreen(c.Moon(), c.A, c.B, c.matrix, c.vx, c.vy, c.vz, kDeltaT, c.screen);
+  EXPECT_FALSE(c.screen.Ready);
+  ScreenStar star;
+  EXPECT_EQ(ScreenConjunction(c.screen, 100, 10, star), ScreenVerdict::Unscreened);
+}
+
+}  // namespace
