@@ -17,6 +17,10 @@ HelpWindow::HelpWindow(const platform::HelpFile& help, HelpCtx ctx)
   // Zoomed (F5), moved and resized (Ctrl-F5, the mouse), as its status
   // line offers.
   dialog_.SetResizeable();
+  // F1 asks for help on the help window itself, its context: the
+  // application opens a second help window over this one, unless this one
+  // was opened by F1 (Contents and Help on Help open theirs directly).
+  dialog_.BindKey(Key::F1, cmHelp);
   dialog_.OnCommand([this](Command c) {
     if (c == cmPrevHelpTopic) {
       view_.Show(history_.Back());

@@ -182,6 +182,9 @@ class Dialog {
   // Commands that reach the dialog while it runs (from its status line):
   // the handler returns true for those it takes.
   void OnCommand(std::function<bool(Command)> handler);
+  // A key of the dialog's own beside those of its status line: while the
+  // dialog runs, the key issues cmd as a status-line key would.
+  void BindKey(Key key, Command cmd);
   // The dialog's test of what it holds, asked with the command that would
   // end it (any but cmCancel): false keeps it open with its controls as
   // they are. The test may show a message box saying why.

@@ -55,6 +55,12 @@ void DialogWindow::onKeyPress(fc::FKeyEvent* ev) {
     ev->accept();
     return;
   }
+  for (const auto& [key, cmd] : OwnKeys)
+    if (ours != Key::None && key == ours) {
+      ev->accept();
+      IssueCommand(cmd);
+      return;
+    }
   fc::FDialog::onKeyPress(ev);
 }
 
@@ -235,6 +241,8 @@ ViewControl Dialog::AddView(Rect r, View& view, HelpCtx help) {
 }
 
 void Dialog::OnCommand(std::function<bool(Command)> handler) { impl_->Window->CommandHandler = std::move(handler); }
+
+void Dialog::BindKey(Key key, Command cmd) { impl_->Window->OwnKeys.push_back({key, cmd}); }
 
 void Dialog::OnValid(std::function<bool(Command)> valid) { impl_->Window->Valid = std::move(valid); }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/fc/controls.h"
@@ -31,6 +32,7 @@ class DialogWindow : public fc::FDialog {
   Command DefaultCommand = 0;
   bool Running = false;
   std::function<bool(Command)> CommandHandler;
+  std::vector<std::pair<Key, Command>> OwnKeys;  // see Dialog::BindKey
   std::function<bool(Command)> Valid;
   bool InValid = false;
   std::function<bool()> Step;

@@ -216,6 +216,32 @@ using namespace toolkit;
 
 // ---------------------------------------------------------------- shell
 
+namespace {
+
+// FINAL CUT chooses the widget that gets the keys once for all the keys it
+// reads in one go, and hands every one of them to it. Keys that come close
+// together (a paste, a fast typist, auto-repeat) are read in one go: after
+// a Tab that moved the focus, what was typed went on into the field it had
+// left, and a further Tab moved from that field to the same next one again,
+// so that the Tab was lost. After each key the keys go on to the widget
+// chosen as the toolkit chooses it before a read: the window being moved or
+// sized, else the one that has the focus now. The key's release still goes
+// where its press went, as the toolkit sends it.
+void HandKeysToTheFocus() {
+  fc::FKeyboard::getInstance().setReleaseCommand(fc::FKeyboardCommand([] {
+    if (fc::FWidget* pressed = fc::FApplication::getKeyboardWidget()) {
+      fc::FKeyEvent up(fc::Event::KeyUp, fc::FKeyboard::getInstance().getKey());
+      fc::FApplication::sendEvent(pressed, &up);
+    }
+    if (fc::FWidget* focus = fc::FWidget::getFocusWidget()) {
+      fc::FWidget* moving = fc::FWidget::getMoveSizeWidget();
+      fc::FApplication::setKeyboardWidget(moving ? moving : focus);
+    }
+  }));
+}
+
+}  // namespace
+
 Shell::Shell(const char* programPath) : state_(std::make_unique<ScreenState>()) {
   ScreenState* s = state_.get();
   s->ProgramName = programPath ? programPath : "tarvin";
@@ -228,6 +254,7 @@ Shell::Shell(const char* programPath) : state_(std::make_unique<ScreenState>()) 
   }
   s->Argv[0] = s->ProgramName.data();
   s->App = std::make_unique<ShellApplication>(s->Argc, s->Argv, *s);
+  HandKeysToTheFocus();
   s->App->BetweenEvents = [s] {
     const auto now = std::chrono::steady_clock::now();
     if (s->RepaintPending) {

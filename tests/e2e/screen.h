@@ -145,6 +145,12 @@ class Screen {
     Tmux("send-keys " + keys);
     std::this_thread::sleep_for(350ms);
   }
+  // Each key a send of its own, one right after the other, then one pause:
+  // keys a few milliseconds apart, as a fast typist or auto-repeat gives them.
+  void Rapid(std::initializer_list<const char*> keys) {
+    for (const char* k : keys) Tmux("send-keys " + std::string(k));
+    std::this_thread::sleep_for(350ms);
+  }
   void Type(const std::string& literal) {
     Tmux("send-keys -l " + Quote(literal));
     std::this_thread::sleep_for(350ms);
