@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -157,9 +158,10 @@ int main(int argc, char** argv) {
     const std::string sites =
         (fs::temp_directory_path() / (std::to_string(::getpid()) + "-tarvin-scale-bench-sites.txt")).string();
     std::ofstream out(sites);
+    // Longitudes spread over [-179.5, 179.5), every line within the range
+    // the sites file takes.
     for (int k = 0; k < 1000; ++k)
-      out << "Place " << k << ", " << -179.5 + 0.359 * k * 7 - 360 * ((k * 7 * 359) / 360000) << ", " << -60 + 0.13 * k
-          << "\n";
+      out << "Place " << k << ", " << -179.5 + std::fmod(2.513 * k, 359.0) << ", " << -60 + 0.13 * k << "\n";
     out.close();
     const Measure one = Predict({"--mag", "8", "--lon", "37.5667", "--lat", "55.75"}, 5);
     const Measure many = Predict({"--mag", "8", "--sites", sites}, quick ? 1 : 2);
