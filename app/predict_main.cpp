@@ -365,7 +365,17 @@ int main(int argc, char** argv) {
                                                    : platform::AppendToFile(*options->Output, content);
     if (!failure.empty()) return Fail("cannot write " + *options->Output + ": " + failure);
   } else {
-    for (const std::string& line : lines) std::cout << line << "\n";
+    // Written a megabyte at a time (many places make a million lines).
+    std::string text;
+    for (const std::string& line : lines) {
+      text += line;
+      text += '\n';
+      if (text.size() >= (std::size_t{1} << 20)) {
+        std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+        text.clear();
+      }
+    }
+    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     std::cout.flush();
     if (!std::cout) return Fail("cannot write the table to standard output");
   }
