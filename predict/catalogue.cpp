@@ -79,9 +79,18 @@ void TStarCollection::Sort(WorkerPool* pool) {
       edges = std::move(merged);
     }
   }
-  std::vector<TStarRec> sorted;
-  sorted.reserve(items_.size());
-  for (const Key& k : keys) sorted.push_back(std::move(items_[k.index]));
+  std::vector<TStarRec> sorted(items_.size(), TStarRec(0, 0, 0, 0, 0, std::string()));
+  const auto move = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) sorted[i] = std::move(items_[keys[i].index]);
+  };
+  if (blocks < 2) {
+    move(0, keys.size());
+  } else {
+    pool->Run(static_cast<int>(blocks), [&](int b) {
+      const auto k = static_cast<std::size_t>(b);
+      move(keys.size() * k / blocks, keys.size() * (k + 1) / blocks);
+    });
+  }
   items_ = std::move(sorted);
 }
 
