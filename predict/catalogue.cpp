@@ -1,6 +1,7 @@
 #include "predict/catalogue.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <algorithm>
 #include <optional>
@@ -150,6 +151,8 @@ class LineReader {
     in_.seekg(static_cast<std::streamoff>(offset));
     offset_ = offset;
     line_number_ = lineNumber;
+    begin_ = end_ = 0;
+    drained_ = false;
   }
   std::int32_t LineNumber() const { return line_number_ - (pending_ ? 1 : 0); }
   // Where the lines not yet handed out begin, and how many physical lines
@@ -158,11 +161,40 @@ class LineReader {
   std::int32_t LinesBefore() const { return pending_ ? pending_lines_ : line_number_; }
 
  private:
+  // The next physical line without its LF, as std::getline reads it (a last
+  // line without one included, nothing after a last LF); the stream is read
+  // a block at a time.
   bool ReadRaw(std::string& raw) {
-    if (!std::getline(in_, raw)) return false;
+    raw.clear();
+    bool any = false;
+    for (;;) {
+      if (begin_ == end_ && !Fill()) break;
+      const char* start = buffer_.data() + begin_;
+      const auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+      if (lf != nullptr) {
+        raw.append(start, static_cast<std::size_t>(lf - start));
+        begin_ += static_cast<std::size_t>(lf - start) + 1;
+        ++line_number_;
+        offset_ += static_cast<std::int64_t>(raw.size()) + 1;
+        return true;
+      }
+      raw.append(start, end_ - begin_);
+      begin_ = end_;
+      any = true;
+    }
+    if (!any) return false;
     ++line_number_;
-    offset_ += static_cast<std::int64_t>(raw.size()) + (in_.eof() ? 0 : 1);
+    offset_ += static_cast<std::int64_t>(raw.size());
     return true;
+  }
+  bool Fill() {
+    if (drained_) return false;
+    if (buffer_.empty()) buffer_.resize(std::size_t{1} << 16);
+    in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    begin_ = 0;
+    end_ = static_cast<std::size_t>(in_.gcount());
+    drained_ = end_ == 0;
+    return !drained_;
   }
 
   std::istream& in_;
@@ -172,6 +204,9 @@ class LineReader {
   std::int64_t offset_ = 0;
   std::int32_t line_number_ = 0;
   bool undecoded_ = false;
+  std::vector<char> buffer_;  // read ahead of the lines handed out
+  std::size_t begin_ = 0, end_ = 0;
+  bool drained_ = false;
 };
 
 // Reads blank-separated fields of one line.
@@ -297,6 +332,8 @@ bool ReadHeader(LineReader& reader, TRunState& run) {
 LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& stars, platform::HeapBudget& budget,
                            RunObserver& observer, const LoaderLimits& limits, WorkerPool* pool) {
   LoadReport report;
+  // Whether the reading can go back to a line (the threads read ahead).
+  const bool seekable = file.tellg() >= 0;
   LineReader reader(file);
   run.StarCounter = 0;
   std::int32_t stored = 0;
@@ -338,7 +375,7 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
     }
     if (run.StarCounter % 10 == 0) refresh();
   };
-  if (pool == nullptr || pool->Threads() < 2 || file.tellg() < 0) {
+  if (pool == nullptr || pool->Threads() < 2 || !seekable) {
     while (room() && !reader.AtEnd()) {
       const std::string line = *reader.NextNonBlank();
       std::string reason;

@@ -88,7 +88,9 @@ struct LoadReport {
 // whose fields cannot be read is not stored but counts as read. Sets
 // run.LastPass, run.LinesConsumed and run.FilePosition for the next pass.
 // With `pool`, the lines are parsed and the stars sorted by its threads;
-// the stars, the counts and the position are the same.
+// the stars, the counts and the position are the same. The stream is read
+// ahead: where the next pass starts is run.FilePosition, not the stream's
+// position.
 LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& stars, platform::HeapBudget& budget,
                            RunObserver& observer, const LoaderLimits& limits = {}, WorkerPool* pool = nullptr);
 

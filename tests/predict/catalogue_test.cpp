@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -255,6 +256,47 @@ TEST(Catalogue, ThreadsLoadTheSamePassesAsOne) {
     EXPECT_EQ(one.size(), many.size());
     for (std::size_t k = 0; k < std::min(one.size(), many.size()); ++k) EXPECT_TRUE(one[k] == many[k]) << k;
   }
+}
+
+TEST(Catalogue, LinesAcrossTheReadersBlocksAndALastLineWithoutItsEnd) {
+  // Lines of every length around the reader's blocks of 64 KB, one line
+  // longer than a block (refused: its name field is fine, its seconds not),
+  // CR LF and LF ends, and a last star line without a line end.
+  std::string text = "2000 2000\n";
+  int expected = 0;
+  for (int i = 0; i < 3000; ++i) {
+    text += " 1 2 3.5 0 10 0 0 0 6.0 s" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), ' ') +
+            (i % 2 ? "\r\n" : "\n");
+    ++expected;
+    if (i == 1500) text += " 1 2 3." + std::string(70000, '5') + "x 0 10 0 0 0 6.0 long\n";
+  }
+  text += " 1 2 3.5 0 10 0 0 0 6.0 last";
+  ++expected;
+  LoaderLimits limits;
+  limits.StarCap = 700;  // passes that end all over the blocks
+  TRunState run;
+  std::vector<std::string> names;
+  std::int32_t refused = 0, refusedLine = 0, passes = 0;
+  do {
+    std::istringstream in(text);
+    platform::HeapBudget budget;
+    RunObserver quiet;
+    TStarCollection stars(&budget);
+    run.MagLimit = 8;
+    const LoadReport report = LoadStarPortion(in, run, stars, budget, quiet, limits);
+    if (report.RefusedCount > 0) refusedLine = report.FirstRefusedLine;
+    refused += report.RefusedCount;
+    for (const TStarRec& s : stars.Items()) names.push_back(s.Name);
+    ++passes;
+  } while (!run.LastPass && passes < 100);
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(refusedLine, 1503);  // the header, 1,501 stars, then the long line
+  EXPECT_EQ(passes, 5);
+  ASSERT_EQ(static_cast<int>(names.size()), expected);
+  EXPECT_NE(std::find_if(names.begin(), names.end(), [](const std::string& n) { return n.substr(0, 5) == " last"; }),
+            names.end());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
 }
 
 TEST(Catalogue, MeanPlaceWithProperMotion) {
