@@ -125,6 +125,21 @@ class LineReader {
   // The lines that follow as they are in the file, to be decoded by the
   // caller (only their ends trimmed).
   void KeepUndecoded() { undecoded_ = true; }
+  // NextNonBlank into `line`, whose room is used again; false at the end.
+  bool NextNonBlankInto(std::string& line) {
+    if (pending_) {
+      line = std::move(*pending_);
+      pending_.reset();
+      return true;
+    }
+    while (ReadRaw(line)) {
+      while (!line.empty() && (line.back() == '\r' || line.back() == '\x1A')) line.pop_back();
+      if (std::all_of(line.begin(), line.end(), IsBlank)) continue;
+      if (!undecoded_) line = platform::DecodeFileText(line);
+      return true;
+    }
+    return false;
+  }
   // Whether a non-blank line follows, without consuming it.
   bool AtEnd() {
     if (!pending_) {
@@ -401,12 +416,13 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
     bool full = false;
     while (!full && room()) {
       std::size_t n = 0;
-      while (n < kBlock && !reader.AtEnd()) {
-        Line& line = block[n++];
+      while (n < kBlock) {
+        Line& line = block[n];
         line.offsetBefore = reader.Offset();
         line.linesBefore = reader.LinesBefore();
-        line.text = *reader.NextNonBlank();
+        if (!reader.NextNonBlankInto(line.text)) break;
         line.number = reader.LineNumber();
+        ++n;
       }
       if (n == 0) break;
       const int tasks = static_cast<int>(std::min<std::size_t>(n, 8 * static_cast<std::size_t>(pool->Threads())));
