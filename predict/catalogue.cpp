@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "astro/real48.h"
@@ -411,10 +412,9 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
       std::optional<TStarRec> star;
       std::string reason;
     };
-    std::vector<Line> block(kBlock);
+    std::vector<Line> blocks[2] = {std::vector<Line>(kBlock), std::vector<Line>(kBlock)};
     reader.KeepUndecoded();  // the threads decode the lines they parse
-    bool full = false;
-    while (!full && room()) {
+    const auto readBlock = [&](std::vector<Line>& block) {
       std::size_t n = 0;
       while (n < kBlock) {
         Line& line = block[n];
@@ -424,24 +424,56 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
         line.number = reader.LineNumber();
         ++n;
       }
-      if (n == 0) break;
-      const int tasks = static_cast<int>(std::min<std::size_t>(n, 8 * static_cast<std::size_t>(pool->Threads())));
-      pool->Run(tasks, [&](int t) {
-        const std::size_t from = n * static_cast<std::size_t>(t) / static_cast<std::size_t>(tasks);
-        const std::size_t to = n * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(tasks);
-        for (std::size_t i = from; i < to; ++i) {
-          block[i].reason.clear();
-          block[i].star = ParseStarLine(platform::DecodeFileText(block[i].text), block[i].reason);
-        }
-      });
-      for (std::size_t i = 0; i < n; ++i) {
-        if (!room()) {
-          reader.SeekTo(block[i].offsetBefore, block[i].linesBefore);
-          full = true;
-          break;
-        }
-        take(block[i].star, block[i].reason, block[i].number);
+      return n;
+    };
+    // One block is parsed by the other threads while this one reads the
+    // next and takes the stars of the one before.
+    std::vector<Line>* parsing = nullptr;
+    std::size_t parsingCount = 0;
+    int tasks = 0;
+    const std::function<void(int)> parse = [&](int t) {
+      const std::size_t from = parsingCount * static_cast<std::size_t>(t) / static_cast<std::size_t>(tasks);
+      const std::size_t to = parsingCount * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(tasks);
+      for (std::size_t i = from; i < to; ++i) {
+        Line& line = (*parsing)[i];
+        line.reason.clear();
+        line.star = ParseStarLine(platform::DecodeFileText(line.text), line.reason);
       }
+    };
+    const auto startParse = [&](std::vector<Line>& block, std::size_t n) {
+      parsing = &block;
+      parsingCount = n;
+      tasks = static_cast<int>(std::min<std::size_t>(n, 8 * static_cast<std::size_t>(pool->Threads())));
+      pool->Start(tasks, parse);
+    };
+    if (room()) {
+      int current = 0;
+      std::size_t n = readBlock(blocks[current]);
+      if (n > 0) startParse(blocks[current], n);
+      while (n > 0) {
+        std::vector<Line>& block = blocks[current];
+        std::vector<Line>& following = blocks[1 - current];
+        const std::size_t next = readBlock(following);
+        pool->Wait();
+        if (next > 0) startParse(following, next);
+        bool full = false;
+        for (std::size_t i = 0; i < n; ++i) {
+          if (!room()) {
+            reader.SeekTo(block[i].offsetBefore, block[i].linesBefore);
+            full = true;
+            break;
+          }
+          take(block[i].star, block[i].reason, block[i].number);
+        }
+        if (!full && next > 0 && !room()) {
+          reader.SeekTo(following[0].offsetBefore, following[0].linesBefore);
+          full = true;
+        }
+        if (full) break;
+        current = 1 - current;
+        n = next;
+      }
+      pool->Wait();
     }
   }
   refresh();

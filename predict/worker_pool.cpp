@@ -56,4 +56,29 @@ void WorkerPool::Run(int count, const std::function<void(int)>& task) {
   task_ = nullptr;
 }
 
+void WorkerPool::Start(int count, const std::function<void(int)>& task) {
+  if (helpers_.empty() || count <= 0) {
+    for (int i = 0; i < count; ++i) task(i);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    task_ = &task;
+    count_ = count;
+    next_.store(0);
+    busy_ = static_cast<int>(helpers_.size());
+    ++generation_;
+    started_ = true;
+  }
+  wake_.notify_all();
+}
+
+void WorkerPool::Wait() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!started_) return;
+  finished_.wait(lock, [&] { return busy_ == 0; });
+  task_ = nullptr;
+  started_ = false;
+}
+
 }  // namespace predict

@@ -23,6 +23,12 @@ class WorkerPool {
   int Threads() const { return static_cast<int>(helpers_.size()) + 1; }
   // Runs task(i) for every i in [0, count), each exactly once.
   void Run(int count, const std::function<void(int)>& task);
+  // The same on the other threads only, while the calling thread goes on
+  // (with one thread, on the calling thread before Start returns); Wait
+  // returns when every task is done. `task` lives until then, and no other
+  // step starts before it.
+  void Start(int count, const std::function<void(int)>& task);
+  void Wait();
 
  private:
   void Work();
@@ -37,6 +43,7 @@ class WorkerPool {
   const std::function<void(int)>* task_ = nullptr;
   int count_ = 0;
   std::atomic<int> next_{0};
+  bool started_ = false;  // a step of Start not yet waited for
 };
 
 }  // namespace predict

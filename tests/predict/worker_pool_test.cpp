@@ -1,0 +1,61 @@
+// The worker pool runs every task of a step exactly once, with the calling
+// thread (Run) or while it goes on with something else (Start, Wait).
+#include "predict/worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+using namespace predict;
+
+namespace {
+
+TEST(WorkerPool, EveryTaskOnceInEachStep) {
+  for (int threads : {1, 2, 5}) {
+    WorkerPool pool(threads);
+    EXPECT_EQ(pool.Threads(), threads);
+    for (int count : {0, 1, 3, 100, 1000}) {
+      std::vector<std::atomic<int>> runs(static_cast<std::size_t>(count));
+      for (int step = 0; step < 3; ++step) {
+        const auto task = [&](int i) { ++runs[static_cast<std::size_t>(i)]; };
+        if (step == 1) {
+          pool.Start(count, task);
+          pool.Wait();
+        } else {
+          pool.Run(count, task);
+        }
+      }
+      for (int i = 0; i < count; ++i) EXPECT_EQ(runs[static_cast<std::size_t>(i)].load(), 3) << threads << " " << i;
+    }
+  }
+}
+
+TEST(WorkerPool, StartLeavesTheCallerFreeUntilWait) {
+  WorkerPool pool(3);
+  std::atomic<bool> callerDone{false};
+  std::atomic<int> sawCallerDone{0}, ran{0};
+  const std::function<void(int)> task = [&](int) {
+    // The tasks wait for the caller: a Start that ran them on the calling
+    // thread would never return.
+    while (!callerDone.load()) std::this_thread::yield();
+    ++sawCallerDone;
+    ++ran;
+  };
+  pool.Start(8, task);
+  callerDone = true;
+  pool.Wait();
+  EXPECT_EQ(ran.load(), 8);
+  EXPECT_EQ(sawCallerDone.load(), 8);
+  pool.Wait();  // nothing started: returns at once
+  // One thread: the tasks run before Start returns.
+  WorkerPool one(1);
+  int inline_runs = 0;
+  one.Start(4, [&](int) { ++inline_runs; });
+  EXPECT_EQ(inline_runs, 4);
+  one.Wait();
+}
+
+}  // namespace
