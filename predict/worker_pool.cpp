@@ -63,7 +63,8 @@ void WorkerPool::Start(int count, const std::function<void(int)>& task) {
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    task_ = &task;
+    startedTask_ = task;  // a copy: the caller's may be a temporary
+    task_ = &startedTask_;
     count_ = count;
     next_.store(0);
     busy_ = static_cast<int>(helpers_.size());

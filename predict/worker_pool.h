@@ -25,8 +25,8 @@ class WorkerPool {
   void Run(int count, const std::function<void(int)>& task);
   // The same on the other threads only, while the calling thread goes on
   // (with one thread, on the calling thread before Start returns); Wait
-  // returns when every task is done. `task` lives until then, and no other
-  // step starts before it.
+  // returns when every task is done. The pool keeps a copy of `task`; no
+  // other step starts before Wait.
   void Start(int count, const std::function<void(int)>& task);
   void Wait();
 
@@ -44,6 +44,7 @@ class WorkerPool {
   int count_ = 0;
   std::atomic<int> next_{0};
   bool started_ = false;  // a step of Start not yet waited for
+  std::function<void(int)> startedTask_;
 };
 
 }  // namespace predict
