@@ -6,6 +6,7 @@
 
 #include "app/cli_options.h"
 #include "fuzz/check.h"
+#include "predict/events.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> args(1);
@@ -21,7 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (options->Help) return 0;
   CHECK(options->MagIndex >= 0 && options->MagIndex <= 3);
-  CHECK(options->AccuracyIndex >= 0 && options->AccuracyIndex <= 2);
-  CHECK(options->Place.has_value() || (options->LonEast.has_value() && options->Lat.has_value()));
+  CHECK(options->MagTenths >= 50 && options->MagTenths <= 160);
+  CHECK(options->AccuracyIndex >= 0 && options->AccuracyIndex <= predict::kReferenceMethod);
+  CHECK(options->Threads >= 0 && options->Threads <= 1024);
+  // One place, or a sites file of places.
+  CHECK(options->Place.has_value() || (options->LonEast.has_value() && options->Lat.has_value()) ||
+        options->Sites.has_value());
   return 0;
 }
