@@ -32,7 +32,10 @@ void DialogWindow::End(Command cmd) {
     if (!ok) return;
   }
   Result = cmd;
-  if (Running) done(cmd == cmCancel ? ResultCode::Reject : ResultCode::Accept);
+  if (Running) {
+    Ending = true;
+    done(cmd == cmCancel ? ResultCode::Reject : ResultCode::Accept);
+  }
 }
 
 void DialogWindow::onKeyPress(fc::FKeyEvent* ev) {
@@ -281,6 +284,7 @@ Command Dialog::Execute() {
   w->exec();
   s.Modal.pop_back();
   w->Running = false;
+  w->Ending = w->HoldsKeys = false;
   // Hiding a modal dialog ends the event loop it runs in: once its own loop
   // is over it stops being modal, so that its disposal leaves the loop of
   // the caller running.

@@ -31,6 +31,12 @@ class DialogWindow : public fc::FDialog {
   Command Result = cmCancel;
   Command DefaultCommand = 0;
   bool Running = false;
+  // Its end is asked for: its event loop ends once the keys of the current
+  // read have been handed out, and the toolkit throws away the events of
+  // the keys after the one that ended it. Those keys are kept in HeldKeys
+  // for what comes up after the dialog.
+  bool Ending = false;
+  bool HoldsKeys = false;  // the key that ended it is over
   std::function<bool(Command)> CommandHandler;
   std::vector<std::pair<Key, Command>> OwnKeys;  // see Dialog::BindKey
   std::function<bool(Command)> Valid;

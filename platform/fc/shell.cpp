@@ -237,7 +237,60 @@ void HandKeysToTheFocus() {
       fc::FWidget* moving = fc::FWidget::getMoveSizeWidget();
       fc::FApplication::setKeyboardWidget(moving ? moving : focus);
     }
+    // The keys after one that ended a dialog come while the dialog's event
+    // loop is ending, which sends no events: each is kept, in its turn, for
+    // what comes up once the dialog has gone.
+    ScreenState* s = Screen();
+    for (DialogWindow* w : s->Modal)
+      if (w->Ending) {
+        if (w->HoldsKeys) s->HeldKeys.push_back(fc::FKeyboard::getInstance().getKey());
+        w->HoldsKeys = true;
+        break;
+      }
   }));
+}
+
+// The first of the accelerators of widget that key is bound to, as the
+// toolkit looks it up for a key nobody took.
+bool SendAccelerator(const fc::FWidget& widget, fc::FKey key) {
+  for (const auto& a : widget.getAcceleratorList())
+    if (a.key == key) {
+      fc::FAccelEvent ev(fc::Event::Accelerator, fc::FWidget::getFocusWidget());
+      fc::FApplication::sendEvent(a.object, &ev);
+      return ev.isAccepted();
+    }
+  return false;
+}
+
+// The keys held at a dialog's end, each in its turn, as the toolkit hands
+// out a key it reads: to the widget being moved or sized, else the one with
+// the focus, and the window's and then the application's accelerators (the
+// menu bar's F10 and Alt-letters) for a key that widget does not take. A
+// key that opens a dialog runs its event loop, which hands the keys after
+// it to that dialog; a key that ends one leaves the rest for what comes up
+// after it.
+void HandOutHeldKeys(ScreenState& s) {
+  auto ending = [&s] {
+    return std::any_of(s.Modal.begin(), s.Modal.end(), [](const DialogWindow* w) { return w->Ending; });
+  };
+  while (!s.HeldKeys.empty() && !ending()) {
+    const fc::FKey key = s.HeldKeys.front();
+    s.HeldKeys.pop_front();
+    fc::FWidget* moving = fc::FWidget::getMoveSizeWidget();
+    fc::FWidget* focus = fc::FWidget::getFocusWidget();
+    fc::FWidget* target = moving ? moving : focus ? focus : s.Desk;
+    fc::FApplication::setKeyboardWidget(target);
+    // Looked up before the key is handed out, which may close its window.
+    const fc::FWidget* window = fc::FWindow::getWindowWidget(target);
+    const fc::FWidget* root = target->getRootWidget();
+    fc::FKeyEvent down(fc::Event::KeyDown, key);
+    fc::FApplication::sendEvent(target, &down);
+    fc::FKeyEvent press(fc::Event::KeyPress, key);
+    fc::FApplication::sendEvent(target, &press);
+    if (down.isAccepted() || press.isAccepted() || fc::FWidget::getOpenMenu()) continue;
+    if (window && SendAccelerator(*window, key)) continue;
+    if (root) SendAccelerator(*root, key);
+  }
 }
 
 }  // namespace
@@ -256,6 +309,7 @@ Shell::Shell(const char* programPath) : state_(std::make_unique<ScreenState>()) 
   s->App = std::make_unique<ShellApplication>(s->Argc, s->Argv, *s);
   HandKeysToTheFocus();
   s->App->BetweenEvents = [s] {
+    HandOutHeldKeys(*s);
     const auto now = std::chrono::steady_clock::now();
     if (s->RepaintPending) {
       s->RepaintPending = false;

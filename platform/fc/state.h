@@ -9,6 +9,7 @@
 #include <final/final.h>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -86,6 +87,9 @@ struct ScreenState {
   std::unordered_map<const fc::FWidget*, HelpCtx> HelpOf;
   // The modal dialogs running, the innermost last.
   std::vector<toolkit::DialogWindow*> Modal;
+  // Keys read together with a key that ended a dialog and coming after it,
+  // in their order: handed out between events once that dialog has gone.
+  std::deque<fc::FKey> HeldKeys;
 
   // The window being moved or resized from the keyboard (Ctrl-F5), and
   // where it was when that began.

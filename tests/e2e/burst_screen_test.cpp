@@ -82,4 +82,28 @@ TEST(BurstScreen, TabsRightAfterEachOther) {
   EXPECT_NE(s.Text().find("Год   2026   Месяц    1     День    1"), std::string::npos) << s.Text();
 }
 
+// Keys sent together with the key that ends a dialog, right after it: each
+// is handled in its turn by what comes up once the dialog has gone, the
+// menu bar's keys as well, and on into a dialog that one of them opens.
+TEST(BurstScreen, KeysAfterTheKeyThatEndsADialog) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {"burst-end-run", "Enter F9", "Укажите интервал расчета"},
+      {"burst-end-menu", "Enter F10", "│  Информация о программе"},
+      {"burst-end-alt", "Enter M-o", "│  Установить место наблюдений"},
+      {"burst-end-typed", "Enter F9 BSpace BSpace BSpace BSpace 2027", "Год   2027   Месяц"},
+  };
+  for (const Case& c : cases) {
+    Screen s(c.name);
+    ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << c.name;
+    s.Burst(c.keys);
+    EXPECT_TRUE(s.WaitFor(c.shows)) << c.name << "\n" << s.Text();
+    EXPECT_EQ(s.Text().find("Звезды для расчета"), std::string::npos) << c.name << "\n" << s.Text();
+  }
+}
+
 }  // namespace
