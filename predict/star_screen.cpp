@@ -11,9 +11,12 @@ namespace predict {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+// The constants of astro/constants.h in double.
+constexpr double kPi = static_cast<double>(astro::kPi);
 constexpr double kRad = kPi / 180;
-constexpr double kHoursPerCentury = 876600.0;
+constexpr double kHoursPerCentury = static_cast<double>(astro::kHoursPerCentury);
+constexpr double kMjdJ2000 = static_cast<double>(astro::kMjdJ2000);
+constexpr double kDaysPerCentury = static_cast<double>(astro::kDaysPerCentury);
 // The apparent place in double precision against the exact one: the
 // rounding of a handful of operations on unit vectors, some 1E-14 degree
 // away from the poles; allowed for a million times over. Stars within 10
@@ -105,7 +108,8 @@ void SunPlace(double t, double& raHours, double& decDeg) {
   constexpr double kTwoPi = 2 * kPi;
   const double m = kTwoPi * frac(0.993133 + 99.997361 * t);
   const double dl = 6893.0 * std::sin(m) + 72.0 * std::sin(2 * m);
-  const double l = kTwoPi * frac(0.7859453 + m / kTwoPi + (6191.2 * t + dl) / 1296000.0);
+  const double l =
+      kTwoPi * frac(0.7859453 + m / kTwoPi + (6191.2 * t + dl) / static_cast<double>(astro::kArcsecPerTurn));
   const double sl = std::sin(l);
   const double x = std::cos(l);
   const double y = 0.91748 * sl;
@@ -123,7 +127,7 @@ void SunPlace(double t, double& raHours, double& decDeg) {
 double Gmst(double mjd) {
   const double mjd0 = std::trunc(mjd);
   const double ut = (mjd - mjd0) * 24;
-  const double t = (mjd0 - 51544.5) / 36525;
+  const double t = (mjd0 - kMjdJ2000) / kDaysPerCentury;
   return 6.697374558 + 1.0027379093 * ut + (8640184.812866 + (0.093104 - 6.2E-6 * t) * t) * t / 3600.0;
 }
 
@@ -222,7 +226,7 @@ void PrepareScreen(const ChunkMoon& moon, Real A, Real B, const astro::TMatrix33
   out.VX = static_cast<double>(vx);
   out.VY = static_cast<double>(vy);
   out.VZ = static_cast<double>(vz);
-  out.DeltaTDays = static_cast<double>(deltaT) / 86400;
+  out.DeltaTDays = static_cast<double>(deltaT) / static_cast<double>(astro::kSecondsPerDay);
   const PolyBounds ra = BoundsOf(out.Ra), dec = BoundsOf(out.Dec), dist = BoundsOf(out.Dist);
   // The right ascension's least rate over the fit: each chord of an hour
   // has the slope the curve has somewhere on it, and the curve's slope
