@@ -109,19 +109,9 @@ class LineReader {
 
   // The next line that is not blank; nothing at the end of the file.
   std::optional<std::string> NextNonBlank() {
-    if (pending_) {
-      std::optional<std::string> line = std::move(pending_);
-      pending_.reset();
-      return line;
-    }
-    std::string raw;
-    while (ReadRaw(raw)) {
-      while (!raw.empty() && (raw.back() == '\r' || raw.back() == '\x1A')) raw.pop_back();
-      if (std::all_of(raw.begin(), raw.end(), IsBlank)) continue;
-      if (undecoded_) return raw;
-      return platform::DecodeFileText(raw);
-    }
-    return std::nullopt;
+    std::string line;
+    if (!NextNonBlankInto(line)) return std::nullopt;
+    return line;
   }
   // The lines that follow as they are in the file, to be decoded by the
   // caller (only their ends trimmed).
