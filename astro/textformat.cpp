@@ -115,6 +115,37 @@ std::string FixedFromDecimalForm(Real magnitude, int decimals) {
   return out;
 }
 
+// The same digits as FixedFromDecimalForm without the decimal form, where
+// that is sure to give them; false where it is not.
+//
+// The decimal form d of the magnitude v lies within half a unit of its 12th
+// digit: |d - v| <= 0.5e-11 v. FixedFromDecimalForm rounds d * 10^decimals
+// to the nearest whole number, a half upward. q = v * 10^decimals, computed
+// with one rounding (10^decimals is exact), lies within 2^-64 q of
+// v * 10^decimals. When q is farther than q * 1e-11 from every half, d *
+// 10^decimals lies on the same side of the same half as q (and is no half
+// itself), so both round to the whole number nearest to q.
+bool FixedFromValue(Real magnitude, int decimals, std::string& out) {
+  static constexpr Real kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  if (decimals < 0 || decimals > 6 || !(magnitude < 1E9L)) return false;
+  const Real q = magnitude * kPowers[decimals];  // below 1e15: its whole part fits 64 bits
+  const Real whole = std::floor(q);
+  const Real fraction = q - whole;          // exact: the bits of q below its units
+  const Real margin = q * 1E-11L + 1E-15L;  // the 1e-15 covers the rounding of the bounds below
+  std::uint64_t units = static_cast<std::uint64_t>(whole);
+  if (fraction > 0.5L + margin) ++units;
+  else if (!(fraction < 0.5L - margin)) return false;
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits, units);
+  const auto count = static_cast<std::size_t>(r.ptr - digits);
+  // Leading zeros so that there is at least one digit before the point.
+  const std::size_t need = static_cast<std::size_t>(decimals) + 1;
+  out.assign(count < need ? need - count : 0, '0');
+  out.append(digits, count);
+  if (decimals > 0) out.insert(out.size() - static_cast<std::size_t>(decimals), ".");
+  return true;
+}
+
 }  // namespace
 
 std::string RealToText(Real Value, int Width, int Decimals) {
@@ -123,8 +154,11 @@ std::string RealToText(Real Value, int Width, int Decimals) {
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, Value);
     return RightAlign(std::string(buffer, result.ptr), Width);
   }
-  const std::string digits = FixedFromDecimalForm(std::fabs(Value), Decimals);
-  return RightAlign((std::signbit(Value) ? "-" : "") + digits, Width);
+  std::string text = std::signbit(Value) ? "-" : "";
+  std::string digits;
+  if (!FixedFromValue(std::fabs(Value), Decimals, digits)) digits = FixedFromDecimalForm(std::fabs(Value), Decimals);
+  text += digits;
+  return RightAlign(std::move(text), Width);
 }
 
 void SplitDms(Real Value, std::int16_t& D, std::int16_t& M, Real& S) {
