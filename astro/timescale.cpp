@@ -61,6 +61,15 @@ void CalendarOfWholeDay(std::int64_t mjd, std::int16_t& Day, std::int16_t& Month
 
 }  // namespace
 
+void WholeDayToCalendar(std::int64_t Mjd, std::int16_t& Day, std::int16_t& Month, std::int16_t& Year) {
+  if (Mjd >= kFirstWholeDayMjd && Mjd <= kLastWholeDayMjd) {
+    CalendarOfWholeDay(Mjd, Day, Month, Year);
+    return;
+  }
+  Real hour;
+  MjdToCalendar(static_cast<Real>(Mjd), Day, Month, Year, hour);
+}
+
 void MjdToCalendar(Real Mjd, std::int16_t& Day, std::int16_t& Month, std::int16_t& Year, Real& Hour) {
   // A whole day number (the table's dates): the same date by integers.
   if (Mjd >= kFirstWholeDayMjd && Mjd <= kLastWholeDayMjd && Mjd == std::floor(Mjd)) {

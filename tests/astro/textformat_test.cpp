@@ -36,9 +36,15 @@ TEST(Format, WholeSecondsCarry) {
     const char* text;
   };
   const Case cases[] = {
-      {5, "   0 00 05"}, {43200, "  12 00 00"}, {43199, "  11 59 59"}, {86399, "  23 59 59"}, {-65, "  -0 01 05"},
+      {5, "   0 00 05"},   {43200, "  12 00 00"},    {43199, "  11 59 59"}, {86399, "  23 59 59"},
+      {-65, "  -0 01 05"}, {36000000, " 10000 00 "},  // longer than the layout: cut to its 10 characters
   };
-  for (const auto& c : cases) EXPECT_EQ(WholeSecondsToText(c.seconds), c.text) << c.seconds;
+  for (const auto& c : cases) {
+    EXPECT_EQ(WholeSecondsToText(c.seconds), c.text) << c.seconds;
+    std::string line = "at";
+    AppendWholeSecondsText(line, c.seconds);
+    EXPECT_EQ(line, std::string("at") + c.text);
+  }
   // The same layout as AngleToText with whole seconds.
   EXPECT_EQ(WholeSecondsToText(5), AngleToText(5.0L / 3600, 0));
 }
@@ -142,6 +148,9 @@ TEST(Format, RealToTextAgreesWithTheDecimalFormEverywhere) {
     for (const auto& [width, decimals] : {std::pair{8, 1}, {6, 1}, {5, 1}, {1, 0}, {8, 2}, {10, 3}, {12, 4}}) {
       const std::string expected = ByDecimalForm(v, width, decimals);
       const std::string got = RealToText(v, width, decimals);
+      std::string appended = "x";
+      AppendRealText(appended, v, width, decimals);
+      if (appended != "x" + got && ++differing <= 10) ADD_FAILURE() << "appended: " << appended << " against " << got;
       if (got != expected && ++differing <= 10)
         ADD_FAILURE() << std::setprecision(21) << static_cast<long double>(v) << " with " << decimals << ": " << got
                       << " against " << expected;
@@ -169,6 +178,11 @@ TEST(Format, SplitDmsSign) {
 
 TEST(Format, NumbersAndPadding) {
   EXPECT_EQ(IntToText(42, 5), "   42");
+  for (const auto& [value, width] : {std::pair{42, 5}, {-123456, 3}, {0, 1}, {-7, 0}, {2147483647, 12}}) {
+    std::string line = "=";
+    AppendIntText(line, value, width);
+    EXPECT_EQ(line, "=" + IntToText(value, width));
+  }
   EXPECT_EQ(IntToText(-123456, 3), "-123456");
   EXPECT_EQ(RealToText(3.14159L, 8, 2), "    3.14");
   EXPECT_EQ(RealToText(-2.5L, 1, 0), "-3");  // an exact half away from zero
