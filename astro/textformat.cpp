@@ -203,11 +203,66 @@ Scanned<std::int32_t> ScanInt(std::string_view Text) {
   return {static_cast<std::int32_t>(negative ? -value : value), 0};
 }
 
+namespace {
+
+// Powers of ten that long double holds exactly: 10^k = 2^k * 5^k, and 5^27
+// still fits in its 64-bit significand.
+constexpr int kExactPowersOfTen = 27;
+constexpr long double kPowersOfTen[kExactPowersOfTen + 1] = {
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+    1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+// The value of a number of ScanNumber's grammar (no blanks, no sign) when it
+// has at most 19 significant digits and its power of ten is within 10^27:
+// the digits m are an exact integer (below 10^19 < 2^64) and 10^k is exact,
+// so m * 10^k or m / 10^k is one correctly rounded operation, which is the
+// correctly rounded value of the decimal number: the value the library's
+// conversion gives, both in round-to-nearest (the program's only mode).
+// False for any other number, which the library converts.
+bool ExactShortDecimal(std::string_view t, long double& value) {
+  std::uint64_t digits = 0;
+  int significant = 0;
+  int power = 0;  // of ten, of the last digit read
+  std::size_t i = 0;
+  bool fraction = false;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c == '.') {
+      fraction = true;
+      continue;
+    }
+    if (!IsDigit(c)) break;
+    if (fraction) --power;
+    if (significant == 0 && c == '0') continue;  // a leading zero
+    if (++significant > 19) return false;
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (i < t.size()) {  // 'e' or 'E', an optional sign and at least one digit
+    ++i;
+    const bool negativeExponent = t[i] == '-';
+    if (t[i] == '+' || t[i] == '-') ++i;
+    int exponent = 0;
+    for (; i < t.size(); ++i) {
+      exponent = exponent * 10 + (t[i] - '0');
+      if (exponent > 1000) return false;
+    }
+    power += negativeExponent ? -exponent : exponent;
+  }
+  if (power < -kExactPowersOfTen || power > kExactPowersOfTen) return false;
+  const auto m = static_cast<long double>(digits);
+  value = power >= 0 ? m * kPowersOfTen[power] : m / kPowersOfTen[-power];
+  return true;
+}
+
+}  // namespace
+
 Scanned<Real> ScanReal(std::string_view Text) {
   std::size_t start = 0;
   bool negative = false;
   const std::size_t bad = ScanNumber(Text, true, start, negative);
   if (bad != std::string_view::npos) return {0, CharPosition(Text, bad)};
+  long double exact = 0;
+  if (ExactShortDecimal(Text.substr(start), exact)) return {negative ? -exact : exact, 0};
   // from_chars reads neither a leading "+" nor a leading ".": give it "0."
   std::string digits(Text.substr(start));
   if (!digits.empty() && digits[0] == '.') digits = "0" + digits;

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
 
 using namespace astro;
 
@@ -193,6 +198,87 @@ TEST(Conversion, ScannersShareNoState) {
   }
   EXPECT_EQ(ConvError, 7);
   ClearConvError();
+}
+
+// ScanReal's value is the library's conversion of the text (strtold in the
+// C locale), bit for bit, whatever the number of digits, where the point
+// stands and what power of ten the exponent gives: numbers of up to 19
+// significant digits within 10^27 either way are converted by one exact
+// operation, the others by the library, and both must agree.
+TEST(Conversion, ScanRealGivesTheLibrarysValue) {
+  const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+  ASSERT_NE(c, nullptr);
+  const auto bits = [](long double x) {
+    unsigned char b[10];
+    std::memcpy(b, &x, 10);
+    return std::string(reinterpret_cast<const char*>(b), 10);
+  };
+  std::mt19937 random(4242);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  int checked = 0;
+  for (int i = 0; i < 300000; ++i) {
+    std::string text(static_cast<std::size_t>(pick(3)), ' ');
+    const int sign = pick(4);
+    if (sign == 1) text += '-';
+    if (sign == 2) text += '+';
+    // Leading zeros, then 1 to 23 digits (most around 19 and 20).
+    text += std::string(static_cast<std::size_t>(pick(4) == 0 ? pick(5) : 0), '0');
+    const int count = pick(3) == 0 ? 1 + pick(23) : 17 + pick(5);
+    std::string digits;
+    for (int k = 0; k < count; ++k) digits += static_cast<char>('0' + (k == 0 ? 1 + pick(9) : pick(10)));
+    if (pick(4) == 0)
+      digits.replace(digits.size() - static_cast<std::size_t>(pick(static_cast<int>(digits.size()))), std::string::npos,
+                     std::string(static_cast<std::size_t>(pick(static_cast<int>(digits.size()))), '0'));
+    if (digits.empty()) digits = "0";
+    // The point anywhere (or none), with zeros after it.
+    const int point = pick(static_cast<int>(digits.size()) + 3) - 1;
+    if (point >= 0 && point <= static_cast<int>(digits.size())) {
+      std::string zeros(static_cast<std::size_t>(pick(3) == 0 ? pick(8) : 0), '0');
+      digits.insert(static_cast<std::size_t>(point), "." + zeros);
+    }
+    text += digits;
+    // An exponent, often near where the exact powers of ten end.
+    if (pick(2) == 0) {
+      text += pick(2) == 0 ? 'e' : 'E';
+      const int e = pick(3) == 0 ? pick(81) - 40 : pick(17) - 8 + (pick(2) == 0 ? 27 : -27) - count / 2;
+      if (e < 0) text += '-';
+      else if (pick(3) == 0) text += '+';
+      if (pick(5) == 0) text += '0';
+      text += std::to_string(std::abs(e));
+    }
+    const Scanned<Real> s = ScanReal(text);
+    ASSERT_TRUE(s.Ok()) << text;
+    const long double expected = strtold_l(text.c_str(), nullptr, c);
+    ASSERT_EQ(bits(s.Value), bits(expected)) << text;
+    ++checked;
+  }
+  // Edges by hand: 19 and 20 digits, 10^27 and 10^28 either way, zeros.
+  for (const char* text : {"9999999999999999999",
+                           "99999999999999999999",
+                           "1234567890123456789e27",
+                           "1234567890123456789e28",
+                           "1234567890123456789e-27",
+                           "1234567890123456789e-28",
+                           "0.1234567890123456789e-8",
+                           "7e-27",
+                           "7e-28",
+                           "3e27",
+                           "3e28",
+                           "0",
+                           "-0",
+                           "0e99999",
+                           "-0.0e-99999",
+                           "00000000000000000000000001.5",
+                           "0.00000000000000000000000000000001",
+                           "18446744073709551615",
+                           "18446744073709551616",
+                           "9223372036854775807.5"}) {
+    const Scanned<Real> s = ScanReal(text);
+    ASSERT_TRUE(s.Ok()) << text;
+    EXPECT_EQ(bits(s.Value), bits(strtold_l(text, nullptr, c))) << text;
+  }
+  freelocale(c);
+  EXPECT_EQ(checked, 300000);
 }
 
 }  // namespace
