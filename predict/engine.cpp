@@ -280,10 +280,12 @@ struct PassRunner {
   void CandidatesOf(const PassStarIndex& index, const ChunkSetup& c, const std::vector<char>& wanted,
                     std::vector<std::int32_t>& candidates) const {
     const ChunkMoon moonFit{c.ra, c.dec, c.dist};
-    ChunkCandidates(
-        index,
-        ChunkView{c.start, c.end, moonFit, moon::kFitMargin, c.matrix, c.vx, c.vy, c.vz, c.middle - run.CatalogueEpoch},
-        candidates);
+    // The methods of the fit test the stars by its conjunction over the
+    // chunk; the reference method by its own Moon.
+    ChunkCandidates(index,
+                    ChunkView{c.start, c.end, moonFit, moon::kFitMargin, c.matrix, c.vx, c.vy, c.vz,
+                              c.middle - run.CatalogueEpoch, input.AccuracyIndex != kReferenceMethod},
+                    candidates);
     if (!wanted.empty()) {
       std::erase_if(candidates, [&](std::int32_t i) { return !wanted[static_cast<std::size_t>(i)]; });
     }

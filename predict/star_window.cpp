@@ -2,51 +2,141 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace predict {
 
 namespace {
 
-constexpr Real kReachEarthRadii = 1.5L;  // the closeness limit of the conjunction
-constexpr Real kPieceDays = 0.25L;       // the Moon's path is bounded a quarter day at a time
+constexpr Real kReachEarthRadii = kConjunctionCloseness;
+constexpr Real kReachRounding = 1E-9L;  // degrees
+constexpr Real kDistanceSlack = 0.1L;   // Earth radii
+constexpr Real kDegrees = 180 / astro::kPi;
+// The fit's own conjunction: pieces of an hour, sampled every 30 minutes.
+constexpr Real kPieceHours = 1;
+constexpr Real kBetweenNearSamples = 0.005L;  // degrees
+// The chunk's ends as the conjunction's search may round them: far more
+// than the rounding of one step, far less than a second.
+constexpr Real kEndRounding = 1E-12L;  // Julian centuries
+// A Moon of the method's own: quarter days over the chunk's fit, sampled
+// every 3 hours.
+constexpr Real kWidePieceHours = 6;
 constexpr Real kBetweenSamples = 0.05L;  // degrees
 constexpr Real kOtherMoon = 0.05L;       // degrees
-constexpr Real kDistanceSlack = 0.1L;    // Earth radii
-constexpr Real kDegrees = 180 / astro::kPi;
 
 Real AsinDeg(Real x) { return x >= 1 ? 90 : std::asin(x) * kDegrees; }
 
-// A range of catalogue right ascension in degrees and of declination.
+// The margin in right ascension of an angular margin r about places no
+// farther than d from the equator, degrees.
+Real RaMargin(Real r, Real d) {
+  return d >= 90 ? 180 : 2 * AsinDeg(std::sin(r / 2 / kDegrees) / std::cos(d / kDegrees));
+}
+
+// A range of catalogue right ascension, in hours within 0 to 24, and of
+// declination.
 struct Box {
-  Real RaLo, RaHi;  // RaHi - RaLo >= 360: every right ascension
+  Real RaLo, RaHi;
   Real DecLo, DecHi;
 };
 
-// Appends the stars of [pass.First, pass.Last) with right ascension in
-// [loDeg, hiDeg] (within 0 to 360) and declination in the box's band.
-void CollectRun(const PassStarIndex& pass, Real loDeg, Real hiDeg, const Box& box, std::vector<std::int32_t>& out) {
-  const Real loHours = loDeg / 15, hiHours = hiDeg / 15;
-  const auto begin = pass.Ra.begin() + static_cast<std::ptrdiff_t>(pass.First);
-  const auto end = pass.Ra.begin() + static_cast<std::ptrdiff_t>(pass.Last);
-  auto i = static_cast<std::size_t>(std::lower_bound(begin, end, loHours) - pass.Ra.begin());
-  for (; i < pass.Last && pass.Ra[i] <= hiHours; ++i) {
-    if (pass.Dec[i] >= box.DecLo && pass.Dec[i] <= box.DecHi) out.push_back(static_cast<std::int32_t>(i));
+// Adds the box of right ascension [raLo, raHi] degrees (any turn; every
+// right ascension when 360 or more wide), split in two across 0 h.
+void AddBox(Real raLo, Real raHi, Real decLo, Real decHi, std::vector<Box>& boxes) {
+  if (raHi - raLo >= 360) {
+    boxes.push_back({0, 24, decLo, decHi});
+    return;
+  }
+  const Real turns = std::floor(raLo / 360);
+  const Real lo = raLo - 360 * turns, hi = raHi - 360 * turns;
+  if (hi < 360) {
+    boxes.push_back({lo / 15, hi / 15, decLo, decHi});
+  } else {
+    boxes.push_back({lo / 15, 24, decLo, decHi});
+    boxes.push_back({0, (hi - 360) / 15, decLo, decHi});
   }
 }
 
-void CollectBox(const PassStarIndex& pass, const Box& box, std::vector<std::int32_t>& out) {
-  if (box.RaHi - box.RaLo >= 360) {
-    CollectRun(pass, 0, 360, box, out);
-    return;
+// The bands of declination of the boxes that cover [lo, hi] in right
+// ascension, joined where they overlap, ascending.
+void BandsOver(const std::vector<Box>& boxes, Real lo, Real hi, std::vector<std::pair<Real, Real>>& bands) {
+  bands.clear();
+  for (const Box& b : boxes) {
+    if (b.RaLo <= lo && b.RaHi >= hi) bands.emplace_back(b.DecLo, b.DecHi);
   }
-  const Real turns = std::floor(box.RaLo / 360);
-  const Real lo = box.RaLo - 360 * turns, hi = box.RaHi - 360 * turns;
-  if (hi < 360) {
-    CollectRun(pass, lo, hi, box, out);
-  } else {
-    CollectRun(pass, lo, 360, box, out);
-    CollectRun(pass, 0, hi - 360, box, out);
+  if (bands.empty()) return;
+  std::sort(bands.begin(), bands.end());
+  std::size_t n = 0;
+  for (std::size_t k = 1; k < bands.size(); ++k) {
+    if (bands[k].first <= bands[n].second) bands[n].second = std::max(bands[n].second, bands[k].second);
+    else bands[++n] = bands[k];
   }
+  bands.resize(n + 1);
+}
+
+bool InBands(const std::vector<std::pair<Real, Real>>& bands, Real dec) {
+  return std::any_of(bands.begin(), bands.end(), [dec](const auto& b) { return dec >= b.first && dec <= b.second; });
+}
+
+// Appends, ascending and each once, the stars of [pass.First, pass.Last)
+// that lie in one of the boxes. The same boxes cover each right ascension
+// at an edge of a box, and every one between two consecutive edges: one
+// sweep takes the stars of each edge and each stretch by the bands of
+// those boxes.
+void CollectBoxes(const PassStarIndex& pass, const std::vector<Box>& boxes, std::vector<std::int32_t>& out) {
+  std::vector<Real> edges;
+  edges.reserve(2 * boxes.size());
+  for (const Box& b : boxes) {
+    edges.push_back(b.RaLo);
+    edges.push_back(b.RaHi);
+  }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  std::vector<std::pair<Real, Real>> bands;
+  const auto ra = pass.Ra.begin();
+  const auto end = ra + static_cast<std::ptrdiff_t>(pass.Last);
+  std::size_t i = pass.First;
+  for (std::size_t e = 0; e < edges.size() && i < pass.Last; ++e) {
+    const Real lo = edges[e];
+    i = std::max(i, static_cast<std::size_t>(std::lower_bound(ra + static_cast<std::ptrdiff_t>(i), end, lo) - ra));
+    if (i < pass.Last && pass.Ra[i] == lo) {
+      BandsOver(boxes, lo, lo, bands);
+      for (; i < pass.Last && pass.Ra[i] == lo; ++i) {
+        if (InBands(bands, pass.Dec[i])) out.push_back(static_cast<std::int32_t>(i));
+      }
+    }
+    if (e + 1 == edges.size()) break;
+    const Real hi = edges[e + 1];
+    BandsOver(boxes, lo, hi, bands);
+    if (bands.empty()) continue;
+    for (; i < pass.Last && pass.Ra[i] < hi; ++i) {
+      if (InBands(bands, pass.Dec[i])) out.push_back(static_cast<std::int32_t>(i));
+    }
+  }
+}
+
+// The Moon's least and largest right ascension and declination and its
+// least distance at the samples of one piece.
+struct PieceRange {
+  Real RaLo = 0, RaHi = 0, DecLo = 0, DecHi = 0, Dist = 0;
+};
+
+PieceRange RangeOf(const ChunkMoon& moon, const Real* times, int count) {
+  PieceRange p;
+  for (int k = 0; k < count; ++k) {
+    const Real ra = moon::T_EVAL(moon.Ra, times[k]), dec = moon::T_EVAL(moon.Dec, times[k]);
+    const Real r = moon::T_EVAL(moon.Dist, times[k]);
+    if (k == 0 || ra < p.RaLo) p.RaLo = ra;
+    if (k == 0 || ra > p.RaHi) p.RaHi = ra;
+    if (k == 0 || dec < p.DecLo) p.DecLo = dec;
+    if (k == 0 || dec > p.DecHi) p.DecHi = dec;
+    if (k == 0 || r < p.Dist) p.Dist = r;
+  }
+  return p;
+}
+
+Real ReachOf(Real dist) {
+  const Real nearest = dist - kDistanceSlack;
+  return nearest > kReachEarthRadii ? AsinDeg(kReachEarthRadii / nearest) + kReachRounding : 90;
 }
 
 }  // namespace
@@ -87,42 +177,43 @@ void ChunkCandidates(const PassStarIndex& pass, const ChunkView& chunk, std::vec
   const Real pmRa = pass.MaxPmRa * years / 240;     // seconds of time to degrees
   const Real pmDec = pass.MaxPmDec * years / 3600;  // arcseconds to degrees
 
-  const Real from = chunk.A - chunk.FitMargin, to = chunk.B + chunk.FitMargin;
-  const Real pieceLength = kPieceDays / astro::kDaysPerCentury;
+  const bool own = chunk.FitConjunction;
+  const Real from = own ? chunk.A - kEndRounding : chunk.A - chunk.FitMargin;
+  const Real to = own ? chunk.B + kEndRounding : chunk.B + chunk.FitMargin;
+  const Real pieceLength = (own ? kPieceHours : kWidePieceHours) / astro::kHoursPerCentury;
+  const Real between = own ? kBetweenNearSamples : kBetweenSamples + kOtherMoon;
   const int pieces = std::max(1, static_cast<int>(std::ceil((to - from) / pieceLength)));
   const auto sampleAt = [&](int k) { return k == 2 * pieces ? to : from + (to - from) * k / (2 * pieces); };
+  std::vector<Box> boxes;
+  boxes.reserve(2 * static_cast<std::size_t>(pieces) + 2);
   for (int j = 0; j < pieces; ++j) {
-    Real raLo = 0, raHi = 0, decLo = 0, decHi = 0, dist = 0;
-    for (int k = 0; k < 3; ++k) {
-      const Real t = sampleAt(2 * j + k);
-      const Real ra = moon::T_EVAL(chunk.Moon.Ra, t), dec = moon::T_EVAL(chunk.Moon.Dec, t);
-      const Real r = moon::T_EVAL(chunk.Moon.Dist, t);
-      if (k == 0 || ra < raLo) raLo = ra;
-      if (k == 0 || ra > raHi) raHi = ra;
-      if (k == 0 || dec < decLo) decLo = dec;
-      if (k == 0 || dec > decHi) decHi = dec;
-      if (k == 0 || r < dist) dist = r;
+    const Real times[3] = {sampleAt(2 * j), sampleAt(2 * j + 1), sampleAt(2 * j + 2)};
+    const PieceRange p = RangeOf(chunk.Moon, times, 3);
+    const Real reach = ReachOf(p.Dist);
+    if (own) {
+      // In the frame of date: the Moon's right ascension, its declination
+      // widened by the reach; then the mean places about them.
+      Real decLo = p.DecLo - between - reach, decHi = p.DecHi + between + reach;
+      if (std::max(std::fabs(p.DecLo), std::fabs(p.DecHi)) + between + reach >= 90) decLo = -90, decHi = 90;
+      const Real D = std::max(std::fabs(decLo), std::fabs(decHi)) + theta;
+      const Real raHalf = RaMargin(theta, D);
+      const Real raTolerance = kConjunctionRaTolerance + between;
+      AddBox(p.RaLo - raTolerance - raHalf - pmRa, p.RaHi + raTolerance + raHalf + pmRa, decLo - theta - pmDec,
+             decHi + theta + pmDec, boxes);
+    } else {
+      const Real R = reach + theta + between;
+      const Real D = std::max(std::fabs(p.DecLo), std::fabs(p.DecHi)) + kBetweenSamples + R;
+      const Real raHalf = RaMargin(R, D);
+      AddBox(p.RaLo - kBetweenSamples - raHalf - pmRa, p.RaHi + kBetweenSamples + raHalf + pmRa,
+             p.DecLo - kBetweenSamples - R - pmDec, p.DecHi + kBetweenSamples + R + pmDec, boxes);
     }
-    const Real nearest = dist - kDistanceSlack;
-    const Real reach = nearest > kReachEarthRadii ? AsinDeg(kReachEarthRadii / nearest) : 90;
-    const Real R = reach + theta + kBetweenSamples + kOtherMoon;
-    const Real D = std::max(std::fabs(decLo), std::fabs(decHi)) + kBetweenSamples + R;
-    Box box;
-    box.DecLo = decLo - kBetweenSamples - R - pmDec;
-    box.DecHi = decHi + kBetweenSamples + R + pmDec;
-    const Real raHalf = D >= 90 ? 180 : 2 * AsinDeg(std::sin(R / 2 / kDegrees) / std::cos(D / kDegrees));
-    box.RaLo = raLo - kBetweenSamples - raHalf - pmRa;
-    box.RaHi = raHi + kBetweenSamples + raHalf + pmRa;
-    CollectBox(pass, box, out);
   }
-  out.insert(out.end(), pass.Everywhere.begin(), pass.Everywhere.end());
-  // Ascending and each star once: marked, then read off in order (the
-  // pieces' runs overlap and wrap round 0 h).
-  std::vector<char> marked(pass.Ra.size(), 0);
-  for (std::int32_t i : out) marked[static_cast<std::size_t>(i)] = 1;
-  out.clear();
-  for (std::size_t i = 0; i < marked.size(); ++i) {
-    if (marked[i]) out.push_back(static_cast<std::int32_t>(i));
+  CollectBoxes(pass, boxes, out);
+  if (!pass.Everywhere.empty()) {
+    std::vector<std::int32_t> both;
+    both.reserve(out.size() + pass.Everywhere.size());
+    std::set_union(out.begin(), out.end(), pass.Everywhere.begin(), pass.Everywhere.end(), std::back_inserter(both));
+    out = std::move(both);
   }
 }
 

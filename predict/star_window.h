@@ -1,29 +1,51 @@
 // Which stars of a pass the Moon can come near during one chunk, so that
 // only those are reduced to their apparent places and tested. The stars are
 // sorted by right ascension: the Moon's range of right ascension over a
-// quarter of a day, widened by the margins below, bounds a contiguous run
-// of them (two across 0 h), and the Moon's range of declination over the
-// same quarter day, widened alike, bounds them further.
+// short piece of the chunk, widened by the margins below, bounds a
+// contiguous run of them (two across 0 h), and the Moon's range of
+// declination over the same piece, widened alike, bounds them further.
+//
+// Two rules, after the conjunction the stars are tested by:
+//
+// The fit's own conjunction (the fast, normal and precise methods): a star
+// is listed only when its apparent right ascension r (or r - 360) equals the
+// fit's within the conjunction's tolerance at a moment t of [A, B], and
+// there |sin(dm - d) rm| < 1.5 (dm, rm the Moon's declination and distance
+// at t, d the star's apparent declination). With the Moon's declination
+// within 90 - asin(1.5 / rm) of the equator (checked; else every
+// declination is taken), that is |dm - d| < asin(1.5 / rm): in the frame of
+// date the star lies in the Moon's range of right ascension over the piece
+// that holds t, and within that reach of its range of declination. The
+// pieces last an hour and cover [A, B]; the reach needs no room in right
+// ascension.
+//
+// A Moon of the method's own (the reference method): the star may be taken
+// wherever it comes within the reach of the Moon's centre during the
+// chunk's fit, quarter days of it at a time; the reach then widens the right
+// ascension too.
 //
 // The margins, each an upper bound:
 // - reach: a star farther than asin(1.5 / r) from the Moon's centre (r its
 //   distance in Earth radii) fails the geocentric closeness test of the
 //   conjunction, and no observer on the Earth (radius 1) or up to 0.2 Earth
 //   radii above it can see it behind the limb (Moon's radius 0.2725): the
-//   reach covers the Moon's radius and its parallax together;
+//   reach covers the Moon's radius and its parallax together; 1E-9 degree
+//   more covers the rounding of the closeness test;
 // - the apparent place: the precession-nutation matrix moves a direction by
 //   at most its distance from the unit matrix (Frobenius norm), aberration
 //   by at most the Earth's velocity in units of c; together theta =
-//   asin(|M - 1| + |v|);
+//   asin(|M - 1| + |v|), in declination and (below) in right ascension;
 // - proper motion: the largest of the pass over the centuries between the
 //   catalogue's epoch and the chunk's middle, in right ascension and in
 //   declination as the mean place adds it;
-// - the fit: the Moon is sampled every 3 hours; between samples it departs
-//   from them by less than f'' h^2 / 8 < 0.01 degree (|f''| < 4 degrees per
-//   day squared for the Moon's right ascension and declination), taken as
-//   0.05 degree; a further 0.05 degree covers a method whose Moon is not
-//   this fit (the lunar theories differ by far less), and 0.1 Earth radius
-//   the distance between samples;
+// - the fit between its samples: departs from them by less than f'' h^2 / 8
+//   (|f''| < 4 degrees per day squared for the Moon's right ascension and
+//   declination): with samples 30 minutes apart less than 0.0003 degree,
+//   taken as 0.005 degree; with samples 3 hours apart less than 0.01
+//   degree, taken as 0.05 degree, and a further 0.05 degree covers a Moon
+//   that is not this fit (the lunar theories differ by far less); 0.1 Earth
+//   radius the distance between samples;
+// - the conjunction's tolerance in right ascension (1E-6 degree);
 // - an angular margin R becomes a margin in right ascension of
 //   2 asin(sin(R / 2) / cos D), D the largest declination the Moon's and the
 //   star's places can have (from the haversine of the distance).
@@ -59,6 +81,9 @@ struct ChunkView {
   const astro::TMatrix33& Matrix;  // catalogue equinox to date
   Real VX, VY, VZ;                 // the Earth's velocity, units of c
   Real CenturiesFromEpoch;         // the chunk's middle less the catalogue's epoch
+  // True when the stars are tested by FindConjunction over [A, B] on this
+  // very fit; false for a method with a Moon of its own.
+  bool FitConjunction = false;
 };
 
 // Replaces `out` with the indices, ascending, of the stars that can come
