@@ -229,6 +229,7 @@ struct PassRunner {
           if (laterPass) place.pending.push_back(std::move(e));
           else place.events.InsertUncharged(std::move(e));
         }
+        events = {};  // let go here, by the threads: Clear below would free them one by one
       }
     };
     const auto tasks =
