@@ -131,35 +131,51 @@ struct PassRunner {
   bool laterPass = false;                        // a pass after the first
   ChunkSetup scratch = {};                       // the chunk of a run in one pass
 
-  // Tests one star in the chunk at every place. `counting` carries the
-  // catalogue's epoch and counts the star.
-  void TestStar(const ChunkSetup& c, const TStarRec& star, TRunState& counting, Findings& out) const {
+  // Tests star i of the pass in the chunk at every place. `counting`
+  // carries the catalogue's epoch and counts the star.
+  void TestStar(const ChunkSetup& c, const PassStarIndex& index, std::int32_t i, TRunState& counting,
+                Findings& out) const {
+    const TStarRec& star = index.Stars.Items()[static_cast<std::size_t>(i)];
     Real ra, dec;
-    StarMeanPlace(c.middle, star, counting, ra, dec);
-    const Real mag = star.Mag;
-    const std::string& name = star.Name;
     if (c.reference) {
+      StarMeanPlace(c.middle, star, counting, ra, dec);
       ReferenceStar at;
       if (!c.reference->Conjunction(star, ra, dec, at)) return;
       for (std::size_t p = 0; p < places.size(); ++p) {
-        if (places[p].reference.Test(*c.reference, at, name, mag, out.EventsOf(p))) out.Occulted(p);
+        if (places[p].reference.Test(*c.reference, at, star.Name, star.Mag, out.EventsOf(p))) out.Occulted(p);
       }
       return;
     }
     // With the skip, the screen turns away first what the exact test
-    // would not list, star by star and place by place.
+    // would not list, star by star and place by place, from the star's
+    // place in double precision (the star counted all the same); the exact
+    // mean place is made only for what it keeps.
     ScreenStar screened;
-    const ScreenVerdict verdict =
-        input.SkipDistantStars ? ScreenConjunction(c.screen, ra, dec, screened) : ScreenVerdict::Unscreened;
-    if (verdict == ScreenVerdict::Rejected) return;
+    ScreenVerdict verdict = ScreenVerdict::Unscreened;
+    if (input.SkipDistantStars) {
+      double meanRa, meanDec;
+      index.MeanPlace(static_cast<std::size_t>(i), static_cast<double>(c.middle - counting.CatalogueEpoch), meanRa,
+                      meanDec);
+      verdict = ScreenConjunction(c.screen, meanRa, meanDec, screened);
+    }
+    if (verdict == ScreenVerdict::Rejected) {
+      ++counting.StarCounter;
+      return;
+    }
     if (verdict == ScreenVerdict::Screened) {
       out.listable.assign(places.size(), 0);
       bool any = false;
       for (std::size_t p = 0; p < places.size(); ++p) {
         if (ScreenPlace(c.screen, screened, places[p].screen)) out.listable[p] = 1, any = true;
       }
-      if (!any) return;
+      if (!any) {
+        ++counting.StarCounter;
+        return;
+      }
     }
+    StarMeanPlace(c.middle, star, counting, ra, dec);
+    const Real mag = star.Mag;
+    const std::string& name = star.Name;
     astro::ApparentStarPlace(c.matrix, c.vx, c.vy, c.vz, ra, dec);
     const ChunkMoon moonFit{c.ra, c.dec, c.dist};
     bool found;
@@ -400,7 +416,7 @@ struct PassRunner {
         for (std::int32_t i : candidates) tested[static_cast<std::size_t>(i)] = 1;
         for (std::int32_t i = 0; !abort && i < nStars; ++i) {
           if (tested[static_cast<std::size_t>(i)]) {
-            TestStar(c, stars.Items()[static_cast<std::size_t>(i)], run, found);
+            TestStar(c, index, i, run, found);
             Merge(found);
           } else if (wanted.empty() || wanted[static_cast<std::size_t>(i)]) {
             ++run.StarCounter;
@@ -431,7 +447,7 @@ struct PassRunner {
           const int from = static_cast<int>(static_cast<long long>(nCandidates) * s / shares);
           const int to = static_cast<int>(static_cast<long long>(nCandidates) * (s + 1) / shares);
           for (int k = from; k < to; ++k) {
-            TestStar(c, stars.Items()[static_cast<std::size_t>(candidates[static_cast<std::size_t>(k)])], counting,
+            TestStar(c, index, candidates[static_cast<std::size_t>(k)], counting,
                      shareFound[static_cast<std::size_t>(s)]);
           }
         });
