@@ -314,18 +314,18 @@ int main(int argc, char** argv) {
   // Every place with its events; one place when no sites file was given.
   std::vector<predict::RowContext> contexts;
   std::vector<std::vector<predict::TEventRec>> placeEvents;
-  std::vector<std::string> lines;
+  // The tables' lines, place by place (each place's taken whole, not line
+  // by line: many places make a million lines).
+  std::vector<std::vector<std::string>> tables;
   const auto addLines = [&](predict::TLineCollection& table, const std::string& name, std::int32_t occulted) {
-    std::vector<std::string> taken;
     if (occulted > 0) {
-      taken = table.TakeLines();
+      tables.push_back(table.TakeLines());
     } else {
       predict::TLineCollection empty;
       predict::AddTableHeader(empty, name, input.AccuracyIndex);
       empty.Append(std::string(6, ' '));
-      taken = empty.TakeLines();
+      tables.push_back(empty.TakeLines());
     }
-    lines.insert(lines.end(), std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
   };
   if (input.Places.empty()) {
     const std::string name = predict::TrimPlaceName(input.PlaceName);
@@ -360,20 +360,24 @@ int main(int argc, char** argv) {
   }
 
   if (options->Output) {
-    const std::string content = platform::EncodeCp866Lines(lines);
+    std::string content;
+    for (const std::vector<std::string>& lines : tables) content += platform::EncodeCp866Lines(lines);
     const std::string failure = options->Overwrite ? platform::WriteFileReplacing(*options->Output, content)
                                                    : platform::AppendToFile(*options->Output, content);
     if (!failure.empty()) return Fail("cannot write " + *options->Output + ": " + failure);
   } else {
     // Written a megabyte at a time (many places make a million lines).
     std::string text;
-    for (const std::string& line : lines) {
-      text += line;
-      text += '\n';
-      if (text.size() >= (std::size_t{1} << 20)) {
-        std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-        text.clear();
+    for (std::vector<std::string>& lines : tables) {
+      for (const std::string& line : lines) {
+        text += line;
+        text += '\n';
+        if (text.size() >= (std::size_t{1} << 20)) {
+          std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+          text.clear();
+        }
       }
+      lines = {};  // let go as written
     }
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     std::cout.flush();

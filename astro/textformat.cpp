@@ -1,5 +1,6 @@
 #include "astro/textformat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -115,7 +116,62 @@ std::string FixedFromDecimalForm(Real magnitude, int decimals) {
   return out;
 }
 
+// The same digits as FixedFromDecimalForm without the decimal form, where
+// that is sure to give them, written at `out`; their count, or 0 where it is
+// not sure.
+//
+// The decimal form d of the magnitude v lies within half a unit of its 12th
+// digit: |d - v| <= 0.5e-11 v. FixedFromDecimalForm rounds d * 10^decimals
+// to the nearest whole number, a half upward. q = v * 10^decimals, computed
+// with one rounding (10^decimals is exact), lies within 2^-64 q of
+// v * 10^decimals. When q is farther than q * 1e-11 from every half, d *
+// 10^decimals lies on the same side of the same half as q (and is no half
+// itself), so both round to the whole number nearest to q.
+std::size_t FixedFromValue(Real magnitude, int decimals, char* out) {
+  static constexpr Real kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  if (decimals < 0 || decimals > 6 || !(magnitude < 1E9L)) return 0;
+  const Real q = magnitude * kPowers[decimals];        // below 1e15: its whole part fits 64 bits
+  auto units = static_cast<std::int64_t>(q);           // q >= 0: truncated is rounded down
+  const Real fraction = q - static_cast<Real>(units);  // exact: the bits of q below its units
+  const Real margin = q * 1E-11L + 1E-15L;             // the 1e-15 covers the rounding of the bounds below
+  if (fraction > 0.5L + margin) ++units;
+  else if (!(fraction < 0.5L - margin)) return 0;
+  // The digits, with leading zeros so that there is at least one before
+  // the point.
+  char digits[32];
+  const std::size_t need = static_cast<std::size_t>(decimals) + 1;
+  std::fill(digits, digits + need, '0');
+  char buffer[24];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, units);
+  const auto count = static_cast<std::size_t>(r.ptr - buffer);
+  const std::size_t total = std::max(count, need);
+  std::copy(buffer, r.ptr, digits + (total - count));
+  const std::size_t whole = total - static_cast<std::size_t>(decimals);
+  std::copy(digits, digits + whole, out);
+  if (decimals == 0) return whole;
+  out[whole] = '.';
+  std::copy(digits + whole, digits + total, out + whole + 1);
+  return total + 1;
+}
+
+// `text` right-aligned in `width` characters, appended to `out`.
+void AppendRightAligned(std::string& out, const char* text, std::size_t size, int width) {
+  if (width > 0 && size < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - size, ' ');
+  out.append(text, size);
+}
+
 }  // namespace
+
+void AppendRealText(std::string& Out, Real Value, int Width, int Decimals) {
+  if (std::isfinite(Value)) {
+    char text[40];
+    text[0] = '-';
+    const std::size_t sign = std::signbit(Value) ? 1 : 0;
+    const std::size_t n = FixedFromValue(std::fabs(Value), Decimals, text + sign);
+    if (n > 0) return AppendRightAligned(Out, text, sign + n, Width);
+  }
+  Out += RealToText(Value, Width, Decimals);
+}
 
 std::string RealToText(Real Value, int Width, int Decimals) {
   if (!std::isfinite(Value)) {
@@ -123,8 +179,22 @@ std::string RealToText(Real Value, int Width, int Decimals) {
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, Value);
     return RightAlign(std::string(buffer, result.ptr), Width);
   }
-  const std::string digits = FixedFromDecimalForm(std::fabs(Value), Decimals);
-  return RightAlign((std::signbit(Value) ? "-" : "") + digits, Width);
+  char text[40];
+  text[0] = '-';
+  const std::size_t sign = std::signbit(Value) ? 1 : 0;
+  const std::size_t n = FixedFromValue(std::fabs(Value), Decimals, text + sign);
+  if (n > 0) {
+    std::string out;
+    AppendRightAligned(out, text, sign + n, Width);
+    return out;
+  }
+  return RightAlign((sign ? "-" : "") + FixedFromDecimalForm(std::fabs(Value), Decimals), Width);
+}
+
+void AppendIntText(std::string& Out, std::int32_t Value, int Width) {
+  char text[16];
+  const auto r = std::to_chars(text, text + sizeof text, Value);
+  AppendRightAligned(Out, text, static_cast<std::size_t>(r.ptr - text), Width);
 }
 
 void SplitDms(Real Value, std::int16_t& D, std::int16_t& M, Real& S) {
@@ -162,11 +232,32 @@ std::string AngleToText(Real Value, int Decimals) {
 }
 
 std::string WholeSecondsToText(std::int64_t Seconds) {
-  const std::string sign = Seconds >= 0 ? " " : "-";
+  std::string out;
+  AppendWholeSecondsText(out, Seconds);
+  return out;
+}
+
+void AppendWholeSecondsText(std::string& Out, std::int64_t Seconds) {
+  // AngleToText's layout: sign, degrees, two-digit minutes and seconds,
+  // padded on the left (or cut) to 10 characters.
+  constexpr std::size_t kWidth = 10;
   const std::int64_t a = Seconds < 0 ? -Seconds : Seconds;
   const auto d = static_cast<std::int32_t>(a / 3600);
   const auto m = static_cast<std::int32_t>(a / 60 % 60);
-  return DmsLayout(sign, d, m, IntToText(static_cast<std::int32_t>(a % 60), 2), 0);
+  const auto s = static_cast<std::int32_t>(a % 60);
+  char text[32];
+  text[0] = Seconds >= 0 ? ' ' : '-';
+  const auto r = std::to_chars(text + 1, text + 20, d);
+  char* p = r.ptr;
+  *p++ = ' ';
+  *p++ = static_cast<char>('0' + m / 10);
+  *p++ = static_cast<char>('0' + m % 10);
+  *p++ = ' ';
+  *p++ = static_cast<char>('0' + s / 10);
+  *p++ = static_cast<char>('0' + s % 10);
+  const auto size = static_cast<std::size_t>(p - text);
+  if (size < kWidth) Out.append(kWidth - size, ' ');
+  Out.append(text, std::min(size, kWidth));
 }
 
 std::string SpacesToZeros(std::string_view Text) {

@@ -26,6 +26,10 @@ std::string IntToText(std::int32_t Value, int Width);
 // form to the 12 significant digits of the 6-byte real, an exact half away
 // from zero (7.25 gives 7.3, -2.5 gives -3). The decimal point is always ".".
 std::string RealToText(Real Value, int Width, int Decimals);
+// IntToText, RealToText and WholeSecondsToText appended to Out.
+void AppendIntText(std::string& Out, std::int32_t Value, int Width);
+void AppendRealText(std::string& Out, Real Value, int Width, int Decimals);
+void AppendWholeSecondsText(std::string& Out, std::int64_t Seconds);
 // |x| split into degrees, minutes, seconds; for x < 0 the sign goes to the
 // first non-zero part.
 void SplitDms(Real Value, std::int16_t& D, std::int16_t& M, Real& S);

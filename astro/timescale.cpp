@@ -35,7 +35,48 @@ Real CalendarToMjd(std::int16_t Day, std::int16_t Month, std::int16_t Year, Real
   return 365.0L * year - 679004.0L + b + Trunc(30.6001L * (month + 1)) + Day + Hour / 24.0L;
 }
 
+namespace {
+
+// The day numbers that CalendarOfWholeDay takes: the Gregorian calendar's
+// first day to the year 4596.
+constexpr std::int64_t kFirstWholeDayMjd = -100840;  // JD 2299160.5, 15 October 1582
+constexpr std::int64_t kLastWholeDayMjd = 1000000;
+
+// MjdToCalendar's steps for a whole day number of the Gregorian calendar,
+// in integers: each quotient that it truncates is a positive rational whose
+// distance to the next whole number (at least 1/146097 of a unit) is far
+// above the rounding of the extended reals, so that the truncation of the
+// rounded quotient is the integer quotient taken here.
+void CalendarOfWholeDay(std::int64_t mjd, std::int16_t& Day, std::int16_t& Month, std::int16_t& Year) {
+  const std::int64_t jd0 = mjd + 2400001;
+  const std::int64_t b = (4 * jd0 - 7468865) / 146097;  // (jd0 - 1867216.25) / 36524.25
+  const std::int64_t c = jd0 + (b - b / 4) + 1525;
+  const std::int64_t d = (100 * c - 12210) / 36525;  // (c - 122.1) / 365.25
+  const std::int64_t e = 365 * d + d / 4;
+  const std::int64_t f = 10000 * (c - e) / 306001;  // (c - e) / 30.6001
+  Day = static_cast<std::int16_t>(c - e - 306001 * f / 10000);
+  Month = static_cast<std::int16_t>(f - 1 - 12 * (f / 14));
+  Year = static_cast<std::int16_t>(d - 4715 - (7 + Month) / 10);
+}
+
+}  // namespace
+
+void WholeDayToCalendar(std::int64_t Mjd, std::int16_t& Day, std::int16_t& Month, std::int16_t& Year) {
+  if (Mjd >= kFirstWholeDayMjd && Mjd <= kLastWholeDayMjd) {
+    CalendarOfWholeDay(Mjd, Day, Month, Year);
+    return;
+  }
+  Real hour;
+  MjdToCalendar(static_cast<Real>(Mjd), Day, Month, Year, hour);
+}
+
 void MjdToCalendar(Real Mjd, std::int16_t& Day, std::int16_t& Month, std::int16_t& Year, Real& Hour) {
+  // A whole day number (the table's dates): the same date by integers.
+  if (Mjd >= kFirstWholeDayMjd && Mjd <= kLastWholeDayMjd && Mjd == std::floor(Mjd)) {
+    CalendarOfWholeDay(static_cast<std::int64_t>(Mjd), Day, Month, Year);
+    Hour = 0;
+    return;
+  }
   const Real jd = Mjd + kJdMinusMjd;
   const Real jd0 = Int(jd + 0.5L);
   Real c;

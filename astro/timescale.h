@@ -46,6 +46,9 @@ Real CalendarToMjd(std::int16_t Day, std::int16_t Month, std::int16_t Year, Real
 // Calendar date and hour of day (0 <= Hour < 24) of an MJD; the Julian
 // calendar before JD 2299161 (15 October 1582).
 void MjdToCalendar(Real Mjd, std::int16_t& Day, std::int16_t& Month, std::int16_t& Year, Real& Hour);
+// The date of a whole day number: MjdToCalendar's date of that MJD (its
+// hour is 0).
+void WholeDayToCalendar(std::int64_t Mjd, std::int16_t& Day, std::int16_t& Month, std::int16_t& Year);
 
 // Local mean sidereal time in hours [0, 24) for a Universal Time MJD and a
 // longitude in degrees, positive WEST. IAU 1982 expression of GMST, no

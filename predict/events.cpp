@@ -146,6 +146,18 @@ std::int32_t RoundHalfUp(Real x) {
 void TableMoment(Real mjd, std::int16_t& day, std::int16_t& month, std::int16_t& year, std::int32_t& secondOfDay) {
   using astro::kSecondsPerDay;
   const Real seconds = std::floor(mjd * kSecondsPerDay + 0.5L);
+  // A whole number of seconds below 2^40 (some 35,000 years): split in
+  // integers. Its quotient by 86400, when not whole, lies at least 1/86400
+  // from a whole number, far beyond the rounding of the extended division,
+  // so the day is the one the reals give.
+  if (std::fabs(seconds) < 1099511627776.0L) {
+    const auto s = static_cast<std::int64_t>(seconds);
+    constexpr std::int64_t kDay = 86400;
+    const std::int64_t dayStart = s >= 0 ? s / kDay : -((-s + kDay - 1) / kDay);
+    secondOfDay = static_cast<std::int32_t>(s - dayStart * kDay);
+    astro::WholeDayToCalendar(dayStart, day, month, year);
+    return;
+  }
   const Real dayStart = std::floor(seconds / kSecondsPerDay);
   secondOfDay = static_cast<std::int32_t>(seconds - dayStart * kSecondsPerDay);
   Real hour;
@@ -160,22 +172,23 @@ std::string EventLineOf(Real time, const std::string& phenomenon, Real posAngle,
   std::int32_t secondOfDay;
   TableMoment(time, day, month, year, secondOfDay);
   std::string line;
-  line += astro::IntToText(day, 4);
-  line += ".";
-  line += astro::IntToText(month, 2);
-  line += ".";
-  line += astro::IntToText(year, 4);
+  line.reserve(64 + phenomenon.size() + star.size());
+  astro::AppendIntText(line, day, 4);
+  line += '.';
+  astro::AppendIntText(line, month, 2);
+  line += '.';
+  astro::AppendIntText(line, year, 4);
   line += "  ";
-  line += astro::WholeSecondsToText(secondOfDay);
+  astro::AppendWholeSecondsText(line, secondOfDay);
   line += "    ";
   line += phenomenon;
   line += "  ";
-  line += astro::IntToText(RoundHalfUp(posAngle), 5);
-  line += astro::IntToText(RoundHalfUp(altitude), 6);
-  line += astro::RealToText(coeffA, 8, 1);
-  line += astro::RealToText(coeffB, 6, 1);
-  line += " ";
-  line += astro::RealToText(mag, 5, 1);
+  astro::AppendIntText(line, RoundHalfUp(posAngle), 5);
+  astro::AppendIntText(line, RoundHalfUp(altitude), 6);
+  astro::AppendRealText(line, coeffA, 8, 1);
+  astro::AppendRealText(line, coeffB, 6, 1);
+  line += ' ';
+  astro::AppendRealText(line, mag, 5, 1);
   line += "  ";
   line += star;
   return line;

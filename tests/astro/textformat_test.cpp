@@ -4,10 +4,17 @@
 
 #include <locale.h>
 #include <clocale>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iomanip>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "astro/real48.h"
 
 using namespace astro;
 
@@ -32,9 +39,15 @@ TEST(Format, WholeSecondsCarry) {
     const char* text;
   };
   const Case cases[] = {
-      {5, "   0 00 05"}, {43200, "  12 00 00"}, {43199, "  11 59 59"}, {86399, "  23 59 59"}, {-65, "  -0 01 05"},
+      {5, "   0 00 05"},   {43200, "  12 00 00"},    {43199, "  11 59 59"}, {86399, "  23 59 59"},
+      {-65, "  -0 01 05"}, {36000000, " 10000 00 "},  // longer than the layout: cut to its 10 characters
   };
-  for (const auto& c : cases) EXPECT_EQ(WholeSecondsToText(c.seconds), c.text) << c.seconds;
+  for (const auto& c : cases) {
+    EXPECT_EQ(WholeSecondsToText(c.seconds), c.text) << c.seconds;
+    std::string line = "at";
+    AppendWholeSecondsText(line, c.seconds);
+    EXPECT_EQ(line, std::string("at") + c.text);
+  }
   // The same layout as AngleToText with whole seconds.
   EXPECT_EQ(WholeSecondsToText(5), AngleToText(5.0L / 3600, 0));
 }
@@ -71,6 +84,84 @@ TEST(Format, RealToTextRoundsTheDecimalForm) {
     EXPECT_EQ(RealToText(c.value, c.width, c.decimals), c.text) << static_cast<double>(c.value);
 }
 
+// RealToText as its contract spells it, by another way: the decimal form
+// to 12 significant digits from printf, then rounded at `decimals` on its
+// digits, an exact half away from zero.
+std::string ByDecimalForm(Real value, int width, int decimals) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.11Le", std::fabs(value));
+  std::string digits;
+  const char* p = buffer;
+  for (; *p != 'e'; ++p)
+    if (*p != '.') digits += *p;
+  const int exponent = std::atoi(p + 1);
+  const int kept = exponent + 1 + decimals;  // digits kept
+  std::string units;
+  if (kept >= static_cast<int>(digits.size())) {
+    units = digits + std::string(static_cast<std::size_t>(kept) - digits.size(), '0');
+  } else if (kept >= 0) {
+    units = digits.substr(0, static_cast<std::size_t>(kept));
+    if (digits[static_cast<std::size_t>(kept)] >= '5') {
+      int i = static_cast<int>(units.size()) - 1;
+      while (i >= 0 && units[static_cast<std::size_t>(i)] == '9') units[static_cast<std::size_t>(i--)] = '0';
+      if (i < 0) units.insert(units.begin(), '1');
+      else ++units[static_cast<std::size_t>(i)];
+    }
+  }
+  if (value == 0) units.clear();
+  if (units.size() < static_cast<std::size_t>(decimals) + 1)
+    units.insert(0, static_cast<std::size_t>(decimals) + 1 - units.size(), '0');
+  if (decimals > 0) units.insert(units.size() - static_cast<std::size_t>(decimals), ".");
+  std::string text = (std::signbit(value) ? "-" : "") + units;
+  if (text.size() < static_cast<std::size_t>(width)) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  return text;
+}
+
+// The values of the tables (6-byte reals, 40-bit mantissas) and of the
+// circumstances (full extended reals), spread over many sizes, and those
+// next to a half of the last decimal kept, where the decimal form decides.
+TEST(Format, RealToTextAgreesWithTheDecimalFormEverywhere) {
+  std::mt19937_64 random(20270101);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<Real> values = {0.0L, -0.0L, 0.05L, 0.15L, 0.25L, 0.35L, 7.25L, -2.5L, 999999.95L, 0.045L};
+  for (int k = 0; k < 60000; ++k) {
+    const Real size = std::pow(10.0L, static_cast<Real>(unit(random) * 14 - 6));  // 1e-6 .. 1e8
+    Real v = size * static_cast<Real>(unit(random));
+    if (k % 2 == 0) v = astro::RoundReal48(v);
+    if (k % 3 == 0) v = -v;
+    values.push_back(v);
+  }
+  for (int decimals = 0; decimals <= 3; ++decimals) {
+    const Real scale = std::pow(10.0L, static_cast<Real>(decimals));
+    for (int k = 0; k < 10000; ++k) {
+      // A half of the last place kept, moved by a few units of the 12th
+      // significant digit or a few bits, or not at all.
+      const Real half = (std::floor(static_cast<Real>(unit(random)) * 100000) + 0.5L) / scale;
+      const Real nudge = std::ldexp(half, -40) * std::floor(static_cast<Real>(unit(random)) * 9 - 4);
+      const Real step = half * 1E-12L * std::floor(static_cast<Real>(unit(random)) * 21 - 10);
+      values.push_back(half);
+      values.push_back(half + nudge);
+      values.push_back(astro::RoundReal48(half + nudge));
+      values.push_back(half + step);
+      values.push_back(astro::RoundReal48(half + step));
+    }
+  }
+  int differing = 0;
+  for (const Real v : values) {
+    for (const auto& [width, decimals] : {std::pair{8, 1}, {6, 1}, {5, 1}, {1, 0}, {8, 2}, {10, 3}, {12, 4}}) {
+      const std::string expected = ByDecimalForm(v, width, decimals);
+      const std::string got = RealToText(v, width, decimals);
+      std::string appended = "x";
+      AppendRealText(appended, v, width, decimals);
+      if (appended != "x" + got && ++differing <= 10) ADD_FAILURE() << "appended: " << appended << " against " << got;
+      if (got != expected && ++differing <= 10)
+        ADD_FAILURE() << std::setprecision(21) << static_cast<long double>(v) << " with " << decimals << ": " << got
+                      << " against " << expected;
+    }
+  }
+  EXPECT_EQ(differing, 0) << "of " << values.size() << " values";
+}
+
 TEST(Format, SplitDmsSign) {
   struct Case {
     Real value;
@@ -90,6 +181,11 @@ TEST(Format, SplitDmsSign) {
 
 TEST(Format, NumbersAndPadding) {
   EXPECT_EQ(IntToText(42, 5), "   42");
+  for (const auto& [value, width] : {std::pair{42, 5}, {-123456, 3}, {0, 1}, {-7, 0}, {2147483647, 12}}) {
+    std::string line = "=";
+    AppendIntText(line, value, width);
+    EXPECT_EQ(line, "=" + IntToText(value, width));
+  }
   EXPECT_EQ(IntToText(-123456, 3), "-123456");
   EXPECT_EQ(RealToText(3.14159L, 8, 2), "    3.14");
   EXPECT_EQ(RealToText(-2.5L, 1, 0), "-3");  // an exact half away from zero

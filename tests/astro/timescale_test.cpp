@@ -46,6 +46,41 @@ TEST(Calendar, HourOfDayComesBack) {
   EXPECT_NEAR(static_cast<double>(h), 17.25, 1e-8);
 }
 
+// A whole day number takes a shorter way to its date than a moment within
+// the day; a moment a quarter of a day later has the same date by the
+// general way. Every day of the Gregorian calendar up to the year 4596 (and
+// a few beyond the ends) is compared.
+TEST(Calendar, WholeDaysAsTheMomentsOfTheirDay) {
+  int compared = 0, differing = 0;
+  for (std::int32_t mjd = -100850; mjd <= 1000010; ++mjd) {
+    std::int16_t d, m, y, dq, mq, yq;
+    Real h, hq;
+    MjdToCalendar(mjd, d, m, y, h);
+    MjdToCalendar(mjd + 0.25L, dq, mq, yq, hq);
+    ++compared;
+    if (d != dq || m != mq || y != yq || h != 0 || hq != 6) {
+      if (++differing <= 5)
+        ADD_FAILURE() << "MJD " << mjd << ": " << d << "." << m << "." << y << " " << static_cast<double>(h)
+                      << " against " << dq << "." << mq << "." << yq << " " << static_cast<double>(hq);
+    }
+  }
+  EXPECT_EQ(differing, 0) << "of " << compared;
+  // The ends of the months and years, and the century rule, by their dates.
+  const struct {
+    std::int32_t mjd;
+    std::int16_t day, month, year;
+  } cases[] = {{61405, 31, 12, 2026}, {61406, 1, 1, 2027}, {51603, 29, 2, 2000},
+               {15078, 28, 2, 1900},  {15079, 1, 3, 1900}, {-100840, 15, 10, 1582}};
+  for (const auto& c : cases) {
+    std::int16_t d, m, y;
+    Real h;
+    MjdToCalendar(c.mjd, d, m, y, h);
+    EXPECT_EQ(d, c.day) << c.mjd;
+    EXPECT_EQ(m, c.month) << c.mjd;
+    EXPECT_EQ(y, c.year) << c.mjd;
+  }
+}
+
 TEST(SiderealTime, GreenwichAndEast) {
   EXPECT_NEAR(static_cast<double>(LocalSiderealTime(51544.5L, 0)), 18.6973745574, 1e-9);
   const Real east = LocalSiderealTime(51544.5L, -37.6L);

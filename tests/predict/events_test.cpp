@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 #include <sstream>
 
 #include "astro/textformat.h"
@@ -66,6 +68,33 @@ TEST(EventLine, SecondsCarry) {
   for (const std::size_t i : {4u, 5u}) EXPECT_EQ(lines.Lines()[i].substr(0, 24), "  15. 6.2017    12 00 00");
   EXPECT_TRUE(lines.Lines()[4].ends_with(" earlier"));
   EXPECT_TRUE(lines.Lines()[5].ends_with(" later"));
+}
+
+// The table's moment splits the rounded seconds in integers; the same split
+// in extended reals, with the date by MjdToCalendar of a moment within the
+// day, is the reference. Moments from 1750 to 2250, many of them within a
+// second of midnight.
+TEST(EventLine, TableMomentAsTheRealsSplitIt) {
+  std::mt19937_64 random(2027);
+  std::uniform_real_distribution<double> days(-39000, 143000), nearMidnight(-1.5, 1.5);
+  int differing = 0;
+  for (int k = 0; k < 200000; ++k) {
+    Real mjd = static_cast<Real>(days(random));
+    if (k % 2 == 0) mjd = std::floor(mjd) + static_cast<Real>(nearMidnight(random)) / astro::kSecondsPerDay;
+    std::int16_t d, m, y;
+    std::int32_t second;
+    TableMoment(mjd, d, m, y, second);
+    const Real seconds = std::floor(mjd * astro::kSecondsPerDay + 0.5L);
+    const Real dayStart = std::floor(seconds / astro::kSecondsPerDay);
+    std::int16_t dr, mr, yr;
+    Real hour;
+    astro::MjdToCalendar(dayStart + 0.25L, dr, mr, yr, hour);
+    const auto secondR = static_cast<std::int32_t>(seconds - dayStart * astro::kSecondsPerDay);
+    if ((d != dr || m != mr || y != yr || second != secondR) && ++differing <= 5)
+      ADD_FAILURE() << static_cast<double>(mjd) << ": " << d << "." << m << "." << y << " " << second << " against "
+                    << dr << "." << mr << "." << yr << " " << secondR;
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(EventLine, WideNumbersPushTheLineRight) {
