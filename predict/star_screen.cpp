@@ -328,6 +328,22 @@ void PrepareScreen(const ChunkMoon& moon, Real A, Real B, const astro::TMatrix33
                 (static_cast<double>(kConjunctionRaTolerance) + kScreenRaTolerance + 2 * ra.EvalError + kPlaceSlack) /
                 minRate;
   out.HoursSlack = out.TcSlack * kHoursPerCentury;
+  // The straight line through two samples (each within the evaluation's
+  // error of the fit) departs from the fit by at most its curvature times
+  // the step squared over 8: where it meets the star's right ascension the
+  // fit is that far from it, and the exact conjunction's right ascension
+  // within its tolerance and kPlaceSlack of it. The rounding of the samples'
+  // differences and of the moment (1E-12 degree, 1E-15 century) is far
+  // above that of values below 1,000 and 1.
+  const double bracket = (out.B - out.A) / hours * 1.001;
+  out.BracketSlack = (ra.Curvature * bracket * bracket / 8 + ra.EvalError +
+                      static_cast<double>(kConjunctionRaTolerance) + kPlaceSlack + 1E-12) /
+                         minRate +
+                     1E-15;
+  out.DecRate = dec.Rate;
+  out.DistRate = dist.Rate;
+  out.DecEvalError = dec.EvalError;
+  out.DistEvalError = dist.EvalError;
   out.DecSlack = dec.Rate * out.TcSlack + dec.EvalError;
   out.DistSlack = dist.Rate * out.TcSlack + dist.EvalError;
   // The Moon's part of the offsets, r cos(dec) sin(dRa) and r (sin(dec) cd -
@@ -394,6 +410,22 @@ ScreenVerdict ScreenConjunction(const ScreenChunk& chunk, double meanRa, double 
   double lo = times[k - 1], hi = times[k];
   double fLo = ras[k - 1] - r, fHi = ras[k] - r;
   if (!(fLo <= 0 && fHi >= 0)) return ScreenVerdict::Unscreened;
+  {
+    // A star that passes far enough north or south of the Moon is turned
+    // away before the search: the conjunction lies within BracketSlack of
+    // t0, where the Moon's declination and distance are known to within
+    // their rates times that; the sine grows on [0, 90] degrees and stays
+    // above sin(g) up to 180 - g.
+    const double t0 = fHi == fLo ? lo : lo - (hi - lo) * fLo / (fHi - fLo);
+    const double wDec = chunk.DecRate * chunk.BracketSlack + chunk.DecEvalError + kPlaceSlack;
+    const double wDist = chunk.DistRate * chunk.BracketSlack + chunk.DistEvalError;
+    const double apart = std::fabs(chunk.Dec.Eval(t0) - star.Dec);
+    const double g = apart - wDec;
+    if (g > 0 && apart + wDec < 180 - g &&
+        std::sin(g * kRad) * (chunk.Dist.Eval(t0) - wDist) >=
+            static_cast<double>(kConjunctionCloseness) + kSineRounding)
+      return ScreenVerdict::Rejected;
+  }
   double t = lo, f = fLo;
   int side = 0;
   int steps = 0;

@@ -43,6 +43,12 @@ struct ScreenChunk {
   double DecSlack = 0;    // degrees: the Moon's declination there
   double DistSlack = 0;   // Earth radii: the Moon's distance there
   double TrackSlack = 0;  // Earth radii: the Moon's part of each fundamental-plane offset
+  // Centuries between the exact conjunction and the moment at which the
+  // straight line through the two samples of SampleRas about it meets the
+  // star's right ascension, at most; the largest rates of the fitted
+  // declination and distance (per century) and their evaluations' errors.
+  double BracketSlack = 0;
+  double DecRate = 0, DistRate = 0, DecEvalError = 0, DistEvalError = 0;
   // The fit's right ascension (in double) every hour or less from A to B.
   std::vector<double> SampleTimes, SampleRas;
   // The fit every 5 minutes or less over its whole interval, for the

@@ -193,6 +193,31 @@ void ChunkCandidates(const PassStarIndex& pass, const ChunkView& chunk, std::vec
   }
   const Real shift = std::sqrt(offUnit) + std::sqrt(chunk.VX * chunk.VX + chunk.VY * chunk.VY + chunk.VZ * chunk.VZ);
   const Real theta = AsinDeg(shift);
+  // In declination alone the apparent place moves less: sin(dec) is the
+  // third coordinate, w_z / |w| for w = M s + v, s the mean direction. With
+  // m3 the matrix's third row and e the distance of M^T M from the unit
+  // matrix (Frobenius norms), |w_z - s_z| <= |m3 - (0, 0, 1)| + |v_z| and
+  // ||w| - 1| <= e + |v|, so sin(dec) moves by at most
+  //   sigma = (|m3 - (0, 0, 1)| + |v_z| + e + |v|) / (1 - e - |v|),
+  // and the declination by at most sigma / cos D radians (the slope of the
+  // arcsine), D the largest declination of the two places.
+  Real offPole = 0, offOrthogonal = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const Real d = chunk.Matrix[6 + i] - (i == 2 ? 1 : 0);
+    offPole += d * d;
+    for (std::size_t j = 0; j < 3; ++j) {
+      Real dot = 0;
+      for (std::size_t k = 0; k < 3; ++k) dot += chunk.Matrix[3 * k + i] * chunk.Matrix[3 * k + j];
+      const Real o = dot - (i == j ? 1 : 0);
+      offOrthogonal += o * o;
+    }
+  }
+  const Real speed = std::sqrt(chunk.VX * chunk.VX + chunk.VY * chunk.VY + chunk.VZ * chunk.VZ);
+  const Real stretch = std::sqrt(offOrthogonal) + speed;
+  const Real sigma = stretch < 0.5L ? (std::sqrt(offPole) + std::fabs(chunk.VZ) + stretch) / (1 - stretch) : 2;
+  const auto thetaDecAbout = [&](Real D) {
+    return D < 90 ? std::min(theta, sigma / std::cos(D / kDegrees) * kDegrees) : theta;
+  };
   const Real years = std::fabs(chunk.CenturiesFromEpoch);
   const Real pmRa = pass.MaxPmRa * years / 240;     // seconds of time to degrees
   const Real pmDec = pass.MaxPmDec * years / 3600;  // arcseconds to degrees
@@ -217,9 +242,10 @@ void ChunkCandidates(const PassStarIndex& pass, const ChunkView& chunk, std::vec
       if (std::max(std::fabs(p.DecLo), std::fabs(p.DecHi)) + between + reach >= 90) decLo = -90, decHi = 90;
       const Real D = std::max(std::fabs(decLo), std::fabs(decHi)) + theta;
       const Real raHalf = RaMargin(theta, D);
+      const Real decHalf = thetaDecAbout(D);
       const Real raTolerance = kConjunctionRaTolerance + between;
-      AddBox(p.RaLo - raTolerance - raHalf - pmRa, p.RaHi + raTolerance + raHalf + pmRa, decLo - theta - pmDec,
-             decHi + theta + pmDec, boxes);
+      AddBox(p.RaLo - raTolerance - raHalf - pmRa, p.RaHi + raTolerance + raHalf + pmRa, decLo - decHalf - pmDec,
+             decHi + decHalf + pmDec, boxes);
     } else {
       const Real R = reach + theta + between;
       const Real D = std::max(std::fabs(p.DecLo), std::fabs(p.DecHi)) + kBetweenSamples + R;

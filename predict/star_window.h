@@ -34,7 +34,9 @@
 // - the apparent place: the precession-nutation matrix moves a direction by
 //   at most its distance from the unit matrix (Frobenius norm), aberration
 //   by at most the Earth's velocity in units of c; together theta =
-//   asin(|M - 1| + |v|), in declination and (below) in right ascension;
+//   asin(|M - 1| + |v|), in right ascension (below) and in declination;
+//   in declination alone, for the fit's own conjunction, the smaller bound
+//   from the matrix's third row that star_window.cpp derives;
 // - proper motion: the largest of the pass over the centuries between the
 //   catalogue's epoch and the chunk's middle, in right ascension and in
 //   declination as the mean place adds it;
