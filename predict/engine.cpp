@@ -245,6 +245,7 @@ struct PassRunner {
           if (laterPass) place.pending.push_back(std::move(e));
           else place.events.InsertUncharged(std::move(e));
         }
+        events = {};  // let go here, by the threads: Clear below would free them one by one
       }
     };
     const auto tasks =
@@ -341,6 +342,61 @@ struct PassRunner {
     return c;
   }
 
+  // A chunk of a group: its setup, its candidates, its share of the period.
+  struct GroupChunk {
+    const ChunkSetup* setup;
+    std::vector<std::int32_t> candidates;
+    Real doneBefore, share;
+  };
+  // Tests of a star at a place that fill a group of chunks: the events of
+  // a group wait in the shares until it is merged (a chunk of a default
+  // catalogue at 1,000 places alone makes 480,000 tests and some 10 MB of
+  // events; at one place a pass of 100,000 faint stars goes in two groups).
+  static constexpr std::size_t kGroupTests = 250000;
+
+  // The candidates of each chunk in consecutive shares, a few per thread so
+  // that they even out, the shares of all the group's chunks given to the
+  // threads at once; their events are merged chunk after chunk, share after
+  // share, as a chunk at a time would merge them. Progress, the abort
+  // question and the memory are seen to once a group.
+  void RunGroup(std::vector<GroupChunk>& group, const PassStarIndex& index, std::vector<Findings>& shareFound,
+                std::int32_t nWanted, std::int32_t nStars, StarProgress& progress) {
+    std::vector<int> firstShare = {0};  // of each chunk, and the end of the last
+    for (const GroupChunk& g : group) {
+      const auto nCandidates = static_cast<int>(g.candidates.size());
+      firstShare.push_back(firstShare.back() + std::min(nCandidates, 4 * pool->Threads()));
+    }
+    const int shares = firstShare.back();
+    if (shareFound.size() < static_cast<std::size_t>(shares))
+      shareFound.resize(static_cast<std::size_t>(shares), Findings(places.size()));
+    pool->Run(shares, [&](int t) {
+      const auto k =
+          static_cast<std::size_t>(std::upper_bound(firstShare.begin(), firstShare.end(), t) - firstShare.begin() - 1);
+      const GroupChunk& g = group[k];
+      const int s = t - firstShare[k], chunkShares = firstShare[k + 1] - firstShare[k];
+      const auto nCandidates = static_cast<long long>(g.candidates.size());
+      TRunState counting;
+      counting.CatalogueEpoch = run.CatalogueEpoch;
+      const auto from = static_cast<std::size_t>(nCandidates * s / chunkShares);
+      const auto to = static_cast<std::size_t>(nCandidates * (s + 1) / chunkShares);
+      for (std::size_t i = from; i < to; ++i) {
+        TestStar(*g.setup, index, g.candidates[i], counting, shareFound[static_cast<std::size_t>(t)]);
+      }
+    });
+    MergeShares(shares, shareFound);
+    run.StarCounter += nWanted * static_cast<std::int32_t>(group.size());
+    progress.StarCounter = run.StarCounter;
+    progress.OccultedCount = run.OccultedCount;
+    progress.StarIndex = nStars > 0 ? nStars - 1 : 0;
+    progress.DoneFraction = std::min<Real>(1, group.back().doneBefore + group.back().share);
+    progress.FreeBytes = budget.FreeBytes();
+    if (observer.StarDone(progress)) {
+      abort = true;
+      run.LastPass = true;
+    }
+    CheckMemory();
+  }
+
   std::int32_t Run(const TStarCollection& stars) {
     const Real span = input.EndT - input.StartT;
     const auto nStars = static_cast<std::int32_t>(stars.Count());
@@ -382,6 +438,10 @@ struct PassRunner {
         });
       }
     }
+    // The chunks gathered for the threads.
+    const bool chunksSetUp = pool != nullptr && input.AccuracyIndex != kReferenceMethod;
+    std::vector<GroupChunk> group;
+    std::size_t groupTests = 0;
     std::int32_t chunks = 0;
     Real chunkEnd = input.StartT;
     do {
@@ -435,34 +495,16 @@ struct PassRunner {
         }
         for (std::int32_t i : candidates) tested[static_cast<std::size_t>(i)] = 0;
       } else if (!abort) {
-        // The candidates in consecutive shares, a few per thread so that
-        // they even out; the shares' events are merged in order.
-        const auto nCandidates = static_cast<int>(candidates.size());
-        const int shares = std::min(nCandidates, 4 * pool->Threads());
-        if (shareFound.size() < static_cast<std::size_t>(shares))
-          shareFound.resize(static_cast<std::size_t>(shares), Findings(places.size()));
-        pool->Run(shares, [&](int s) {
-          TRunState counting;
-          counting.CatalogueEpoch = run.CatalogueEpoch;
-          const int from = static_cast<int>(static_cast<long long>(nCandidates) * s / shares);
-          const int to = static_cast<int>(static_cast<long long>(nCandidates) * (s + 1) / shares);
-          for (int k = from; k < to; ++k) {
-            TestStar(c, index, candidates[static_cast<std::size_t>(k)], counting,
-                     shareFound[static_cast<std::size_t>(s)]);
-          }
-        });
-        MergeShares(shares, shareFound);
-        run.StarCounter += nWanted;
-        progress.StarCounter = run.StarCounter;
-        progress.OccultedCount = run.OccultedCount;
-        progress.StarIndex = nStars > 0 ? nStars - 1 : 0;
-        progress.DoneFraction = std::min<Real>(1, doneBefore + chunkShare);
-        progress.FreeBytes = budget.FreeBytes();
-        if (observer.StarDone(progress)) {
-          abort = true;
-          run.LastPass = true;
+        // With every chunk set up beforehand, a few chunks go to the
+        // threads at once (fewer waits for the slowest share), as many as
+        // make about kGroupTests tests of a star at a place, or all.
+        groupTests += candidates.size() * places.size();
+        group.push_back(GroupChunk{&c, std::exchange(candidates, {}), doneBefore, chunkShare});
+        if (!chunksSetUp || !(chunkEnd < input.EndT) || groupTests >= kGroupTests) {
+          RunGroup(group, index, shareFound, nWanted, nStars, progress);
+          group.clear();
+          groupTests = 0;
         }
-        CheckMemory();
       }
     } while (chunkEnd < input.EndT && !abort);
     return chunks;

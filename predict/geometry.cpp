@@ -56,7 +56,9 @@ struct ShadowContext {
   // The Moon's centre relative to the observer on the fundamental plane, x
   // hours from the conjunction: X east, Y north, Earth radii. The sums run
   // in the same order with the Moon's part taken from the track or not.
-  void ShadowOffset(Real x, Real& X, Real& Y) const {
+  // The sine and cosine of the hour angle at x go to *sinHour and *cosHour
+  // when asked for.
+  void ShadowOffset(Real x, Real& X, Real& Y, Real* sinHour = nullptr, Real* cosHour = nullptr) const {
     Real mx, my;
     const Real k = x * 4 + MoonTrack::kSamples / 2;
     if (track != nullptr && k >= 0 && k < MoonTrack::kSamples && k == std::floor(k)) {
@@ -74,6 +76,8 @@ struct ShadowContext {
     SinCosDeg(HourAngle(x), sinH, cosH);
     X = mx - RhoCos * sinH;
     Y = my - RhoSin * cd + RhoCos * sd * cosH;
+    if (sinHour != nullptr) *sinHour = sinH;
+    if (cosHour != nullptr) *cosHour = cosH;
   }
 
   Real Shadow(Real x) const {
@@ -86,17 +90,16 @@ struct ShadowContext {
   Real HourAngle(Real x) const { return (x * kSiderealRate + Lst0) * 15 - StarRa; }
 
   void EventCircumstances(Real x, Real& Pos, Real& Alt, Real& A, Real& B) const {
-    Real X, Y, X1, Y1;
-    ShadowOffset(x, X, Y);
+    // The hour angle's sine and cosine as ShadowOffset takes them at x:
+    // sincosl gives what sinl and cosl give (the same reduction and kernels).
+    Real X, Y, X1, Y1, sh, ch;
+    ShadowOffset(x, X, Y, &sh, &ch);
     ShadowOffset(x + kRateStep, X1, Y1);
     const Real dX = (X1 - X) / kRateStep;
     const Real dY = (Y1 - Y) / kRateStep;
     Pos = astro::ArcTan2Deg(-X, -Y);
     if (Pos < 0) Pos += 360;
     const Real k = kMinutesPerDegree / (X * dX + Y * dY);
-    const Real h = HourAngle(x);
-    const Real ch = CosDeg(h);
-    const Real sh = SinDeg(h);
     A = k * RhoCos * (X * ch + Y * sh * sd);
     B = k * (RhoCos * Y * cd - RhoSin * (X * sh - Y * ch * sd));
     Alt = astro::ArcSinDeg(RhoSin * sd + RhoCos * cd * ch);

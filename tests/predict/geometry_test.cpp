@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "astro/transforms.h"
 
@@ -93,6 +94,23 @@ Real Crossing(const MoonLines& m, Real tc, Real star, Real starDec, Real lo, Rea
 }
 
 const Site kGeocentre{0, 0, 0, 0};
+
+// The contact search takes the sine and cosine of an angle from one sincosl
+// where the circumstances once took sinl and cosl: the library must give
+// the same bits both ways, over the hour angles and declinations it sees.
+TEST(Contacts, SinCosGivesTheValuesOfSinAndCos) {
+  std::mt19937_64 random(16);
+  std::uniform_real_distribution<double> degrees(-450, 900);
+  int differing = 0;
+  for (int k = 0; k < 100000; ++k) {
+    const Real x = static_cast<Real>(degrees(random)) * astro::kDegree;
+    Real s, c;
+    ::sincosl(x, &s, &c);
+    if ((s != std::sin(x) || c != std::cos(x)) && ++differing <= 5)
+      ADD_FAILURE() << std::hexfloat << static_cast<long double>(x);
+  }
+  EXPECT_EQ(differing, 0);
+}
 
 TEST(Contacts, CentralPassFromTheGeocentre) {
   const MoonLines m = Moon(100, 230);  // 0.55 degrees an hour
