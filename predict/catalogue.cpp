@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "astro/real48.h"
@@ -32,16 +33,98 @@ void TStarCollection::Add(TStarRec star) {
   charge_.Add(kStarRecordBytes);
 }
 
-void TStarCollection::Sort(WorkerPool* pool) {
-  // Inserting one by one before equal keys puts the star read last first
-  // among equal right ascensions: ascending right ascension, and among equal
-  // ones descending reading order. The keys are sorted (a total order), then
-  // the stars moved once into their places.
-  struct Key {
-    Real ra;
-    std::uint32_t index;
+void TStarCollection::AddHeld(TStarRec& star) {
+  held_.push_back(&star);
+  charge_.Add(kStarRecordBytes);
+}
+
+namespace {
+
+// Inserting one by one before equal keys puts the star read last first
+// among equal right ascensions: ascending right ascension, and among equal
+// ones descending reading order. The keys are sorted (a total order while
+// no right ascension is NaN), then the stars moved once into their places.
+struct SortKey {
+  Real ra;
+  std::uint32_t index;
+};
+
+constexpr auto KeyBefore = [](const SortKey& a, const SortKey& b) {
+  return a.ra < b.ra || (a.ra == b.ra && a.index > b.index);
+};
+
+}  // namespace
+
+// The stars held elsewhere go into their places directly, in two steps for
+// the threads (sorting by regular sampling): the keys of each block taken
+// and sorted; then, with the blocks cut at the same splitting keys (picked
+// from regular samples of every block), each range of keys between two
+// splitters gathered from all blocks, sorted, and its records moved into
+// their places. False, with nothing moved, when a right ascension is NaN.
+bool TStarCollection::SortWithHeld(WorkerPool* pool) {
+  const std::size_t added = items_.size(), n = added + held_.size();
+  const auto star = [&](std::size_t i) -> TStarRec& { return i < added ? items_[i] : *held_[i - added]; };
+  const std::size_t threads = pool == nullptr ? 1 : static_cast<std::size_t>(pool->Threads());
+  const auto run = [&](std::size_t count, const std::function<void(int)>& task) {
+    if (pool != nullptr) pool->Run(static_cast<int>(count), task);
+    else
+      for (std::size_t i = 0; i < count; ++i) task(static_cast<int>(i));
   };
-  const auto before = [](const Key& a, const Key& b) { return a.ra < b.ra || (a.ra == b.ra && a.index > b.index); };
+  const std::size_t blocks = std::max<std::size_t>(1, std::min(n / 4096, threads));
+  std::vector<std::size_t> edges;
+  for (std::size_t b = 0; b <= blocks; ++b) edges.push_back(n * b / blocks);
+  std::unique_ptr<SortKey[]> keys(new SortKey[n]), gathered(new SortKey[n]);
+  std::vector<char> nan(blocks, 0);
+  run(blocks, [&](int b) {
+    const auto k = static_cast<std::size_t>(b);
+    for (std::size_t i = edges[k]; i < edges[k + 1]; ++i) {
+      keys[i] = SortKey{star(i).RA, static_cast<std::uint32_t>(i)};
+      if (std::isnan(keys[i].ra)) nan[k] = 1;
+    }
+    if (nan[k] == 0) std::sort(keys.get() + edges[k], keys.get() + edges[k + 1], KeyBefore);
+  });
+  if (std::find(nan.begin(), nan.end(), 1) != nan.end()) return false;
+  // blocks - 1 splitters from blocks samples of every block; cut[b][r] is
+  // where range r begins in block b.
+  std::vector<SortKey> samples;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    for (std::size_t k = 0; k < blocks; ++k) samples.push_back(keys[edges[b] + (edges[b + 1] - edges[b]) * k / blocks]);
+  }
+  std::sort(samples.begin(), samples.end(), KeyBefore);
+  std::vector<std::vector<std::size_t>> cut(blocks, std::vector<std::size_t>(blocks + 1));
+  std::vector<std::size_t> rangeStart(blocks + 1, 0);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    cut[b][0] = edges[b];
+    cut[b][blocks] = edges[b + 1];
+    for (std::size_t r = 1; r < blocks; ++r) {
+      const SortKey& splitter = samples[r * blocks + blocks / 2 - 1];
+      cut[b][r] = static_cast<std::size_t>(
+          std::lower_bound(keys.get() + cut[b][r - 1], keys.get() + edges[b + 1], splitter, KeyBefore) - keys.get());
+    }
+    for (std::size_t r = 0; r < blocks; ++r) rangeStart[r + 1] += cut[b][r + 1] - cut[b][r];
+  }
+  for (std::size_t r = 0; r < blocks; ++r) rangeStart[r + 1] += rangeStart[r];
+  std::vector<TStarRec> sorted(n);
+  run(blocks, [&](int t) {
+    const auto r = static_cast<std::size_t>(t);
+    SortKey* out = gathered.get() + rangeStart[r];
+    for (std::size_t b = 0; b < blocks; ++b) out = std::copy(keys.get() + cut[b][r], keys.get() + cut[b][r + 1], out);
+    std::sort(gathered.get() + rangeStart[r], gathered.get() + rangeStart[r + 1], KeyBefore);
+    for (std::size_t i = rangeStart[r]; i < rangeStart[r + 1]; ++i) sorted[i] = std::move(star(gathered[i].index));
+  });
+  items_ = std::move(sorted);
+  held_.clear();
+  return true;
+}
+
+void TStarCollection::Sort(WorkerPool* pool) {
+  if (!held_.empty()) {
+    if (SortWithHeld(pool)) return;
+    for (TStarRec* held : held_) items_.push_back(std::move(*held));
+    held_.clear();
+  }
+  using Key = SortKey;
+  const auto before = KeyBefore;
   // Read in order already (a catalogue usually is): only the runs of equal
   // right ascensions turn round.
   if (std::is_sorted(items_.begin(), items_.end(), [](const TStarRec& a, const TStarRec& b) { return a.RA < b.RA; })) {
@@ -113,9 +196,6 @@ class LineReader {
     if (!NextNonBlankInto(line)) return std::nullopt;
     return line;
   }
-  // The lines that follow as they are in the file, to be decoded by the
-  // caller (only their ends trimmed).
-  void KeepUndecoded() { undecoded_ = true; }
   // NextNonBlank into `line`, whose room is used again; false at the end.
   bool NextNonBlankInto(std::string& line) {
     if (pending_) {
@@ -126,7 +206,7 @@ class LineReader {
     while (ReadRaw(line)) {
       while (!line.empty() && (line.back() == '\r' || line.back() == '\x1A')) line.pop_back();
       if (std::all_of(line.begin(), line.end(), IsBlank)) continue;
-      if (!undecoded_) line = platform::DecodeFileText(line);
+      line = platform::DecodeFileText(line);
       return true;
     }
     return false;
@@ -160,6 +240,47 @@ class LineReader {
     begin_ = end_ = 0;
     drained_ = false;
   }
+  // The bytes of the whole lines that follow, at least `size` of them unless
+  // the file ends first: they end with an LF, or at the end of the file.
+  // Empty at the end of the file. The lines are counted by the caller, who
+  // tells how many there were with CountLines. A line looked at by AtEnd is
+  // read again (the stream must be able to seek).
+  void NextLines(std::vector<char>& bytes, std::size_t size) {
+    if (pending_) SeekTo(pending_offset_, pending_lines_);
+    bytes.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(begin_),
+                 buffer_.begin() + static_cast<std::ptrdiff_t>(end_));
+    begin_ = end_ = 0;
+    std::size_t searched = 0;  // the bytes before hold no LF
+    std::size_t cut = 0;       // just after the last LF
+    for (;;) {
+      if (bytes.size() >= size || drained_) {
+        for (std::size_t i = bytes.size(); i > searched; --i) {
+          if (bytes[i - 1] == '\n') {
+            cut = i;
+            break;
+          }
+        }
+        if (cut > 0 || drained_) break;
+        searched = bytes.size();
+      }
+      const std::size_t old = bytes.size();
+      const std::size_t more = old < size ? size - old : std::size_t{1} << 16;
+      bytes.resize(old + more);
+      in_.read(bytes.data() + old, static_cast<std::streamsize>(more));
+      const auto got = static_cast<std::size_t>(in_.gcount());
+      bytes.resize(old + got);
+      drained_ = got == 0;
+    }
+    if (drained_) cut = bytes.size();  // the last line may lack its LF
+    // What follows the cut is read ahead of the next lines.
+    if (buffer_.size() < std::max(bytes.size() - cut, std::size_t{1} << 16))
+      buffer_.resize(std::max(bytes.size() - cut, std::size_t{1} << 16));
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(cut), bytes.end(), buffer_.begin());
+    end_ = bytes.size() - cut;
+    bytes.resize(cut);
+    offset_ += static_cast<std::int64_t>(cut);
+  }
+  void CountLines(std::int32_t lines) { line_number_ += lines; }
   std::int32_t LineNumber() const { return line_number_ - (pending_ ? 1 : 0); }
   // Where the lines not yet handed out begin, and how many physical lines
   // lie before that point.
@@ -209,7 +330,6 @@ class LineReader {
   std::int32_t pending_lines_ = 0;
   std::int64_t offset_ = 0;
   std::int32_t line_number_ = 0;
-  bool undecoded_ = false;
   std::vector<char> buffer_;  // read ahead of the lines handed out
   std::size_t begin_ = 0, end_ = 0;
   bool drained_ = false;
@@ -319,6 +439,72 @@ std::optional<TStarRec> ParseStarLine(std::string_view line, std::string& reason
 
 namespace {
 
+// What became of one star line of a share: refused, fainter than the
+// limit, or a star kept (the share's next star); the physical lines of the
+// share up to it (itself included), and where the next line begins (from
+// the start of the bytes).
+struct LineMark {
+  enum Kind : std::uint8_t { kRefused, kFaint, kStar };
+  std::size_t end = 0;
+  std::int32_t lines = 0;
+  Kind kind = kRefused;
+};
+
+// The star lines of one share of a run of lines: the marks of all in order,
+// the stars within the limit, the reason of the first one refused.
+struct ParsedShare {
+  std::vector<LineMark> marks;
+  std::vector<TStarRec> stars;
+  bool refused = false;
+  std::string firstReason;
+  std::int32_t physical = 0;  // lines, blank ones included
+};
+
+// The first line start at `at` or after it among bytes[0, n): 0, or just
+// after an LF; n when no line starts there.
+std::size_t LineStartFrom(const char* bytes, std::size_t n, std::size_t at) {
+  if (at == 0 || at >= n) return std::min(at, n);
+  const auto* lf = static_cast<const char*>(std::memchr(bytes + at - 1, '\n', n - (at - 1)));
+  return lf == nullptr ? n : static_cast<std::size_t>(lf - bytes) + 1;
+}
+
+// Parses the lines in bytes[from, to) (from and to are line starts) as the
+// line reader hands them out: the line end and a CR or end-of-file mark
+// before it removed, blank lines passed over, the text decoded to UTF-8.
+void ParseShare(const char* bytes, std::size_t from, std::size_t to, Real magLimit, ParsedShare& share) {
+  std::string decoded, reason;
+  share.stars.reserve((to - from) / 64 + 1);
+  for (std::size_t start = from; start < to;) {
+    const auto* lf = static_cast<const char*>(std::memchr(bytes + start, '\n', to - start));
+    const std::size_t stop = lf == nullptr ? to : static_cast<std::size_t>(lf - bytes);
+    const std::size_t next = lf == nullptr ? to : stop + 1;
+    ++share.physical;
+    std::string_view text(bytes + start, stop - start);
+    start = next;
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\x1A')) text.remove_suffix(1);
+    if (std::all_of(text.begin(), text.end(), IsBlank)) continue;
+    if (!platform::IsValidUtf8(text)) {
+      decoded = platform::Cp866ToUtf8(text);
+      text = decoded;
+    }
+    LineMark mark;
+    mark.end = next;
+    mark.lines = share.physical;
+    std::optional<TStarRec> star = ParseStarLine(text, reason);
+    if (!star) {
+      if (!share.refused) share.firstReason = reason;
+      share.refused = true;
+      mark.kind = LineMark::kRefused;
+    } else if (star->Mag <= magLimit) {
+      share.stars.push_back(std::move(*star));
+      mark.kind = LineMark::kStar;
+    } else {
+      mark.kind = LineMark::kFaint;
+    }
+    share.marks.push_back(mark);
+  }
+}
+
 bool ReadHeader(LineReader& reader, TRunState& run) {
   const std::optional<std::string> header = reader.NextRaw();
   if (!header) return false;
@@ -358,8 +544,6 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
       for (std::int32_t skipped = 0; skipped < run.LinesConsumed && reader.NextNonBlank(); ++skipped) {}
     }
   }
-  // Room for a pass's stars at once (they are many with tarvin-predict's cap).
-  stars.Reserve(std::min<std::size_t>(limits.StarCap, std::size_t{1} << 17));
   observer.LoadingStarted(run.StarFileName);
   const auto refresh = [&] {
     observer.LoadingProgress(run.LinesConsumed + run.StarCounter, run.MagLimit, stored, budget.FreeBytes());
@@ -381,93 +565,105 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
     }
     if (run.StarCounter % 10 == 0) refresh();
   };
+  // The shares of the runs of lines the threads parse (below), which hold
+  // their stars until the collection is sorted.
+  const std::size_t shareCount = pool == nullptr ? 0 : 4 * static_cast<std::size_t>(pool->Threads());
+  std::vector<std::unique_ptr<ParsedShare[]>> parsed;
   if (pool == nullptr || pool->Threads() < 2 || !seekable) {
+    // Room for a pass's stars at once (they are many with tarvin-predict's cap).
+    stars.Reserve(std::min<std::size_t>(limits.StarCap, std::size_t{1} << 17));
     while (room() && !reader.AtEnd()) {
       const std::string line = *reader.NextNonBlank();
       std::string reason;
       std::optional<TStarRec> star = ParseStarLine(line, reason);
       take(star, reason, reader.LineNumber());
     }
-  } else {
-    // Lines read a block at a time and parsed by the threads, then taken in
-    // their order as above; where the room runs out, the reading goes back
-    // to the first line not taken, as if the lines after it had not been
-    // read.
-    constexpr std::size_t kBlock = 4096;
-    struct Line {
-      std::string text;
-      std::int32_t number = 0;        // in the file
-      std::int64_t offsetBefore = 0;  // where reading it starts, with the physical lines before
-      std::int32_t linesBefore = 0;
-      std::optional<TStarRec> star;
-      std::string reason;
+  } else if (room()) {
+    // The file is read in large runs of whole lines. The other threads find
+    // the lines in shares of a run and parse them, while this thread reads
+    // the next run and takes the lines of the one before in their order, as
+    // above; the stars stay in the shares until the collection is sorted.
+    // Where the room runs out, the reading goes back to just after the last
+    // line taken, as if nothing after it had been read.
+    std::vector<char> bytes[2];
+    const Real magLimit = run.MagLimit;
+    const auto startParse = [&](const std::vector<char>& r) {
+      parsed.push_back(std::make_unique<ParsedShare[]>(shareCount));
+      ParsedShare* shares = parsed.back().get();
+      pool->Start(static_cast<int>(shareCount), [&r, shares, shareCount, magLimit](int k) {
+        const std::size_t n = r.size(), t = static_cast<std::size_t>(k);
+        ParseShare(r.data(), LineStartFrom(r.data(), n, n * t / shareCount),
+                   LineStartFrom(r.data(), n, n * (t + 1) / shareCount), magLimit, shares[t]);
+      });
     };
-    std::vector<Line> blocks[2] = {std::vector<Line>(kBlock), std::vector<Line>(kBlock)};
-    reader.KeepUndecoded();  // the threads decode the lines they parse
-    const auto readBlock = [&](std::vector<Line>& block) {
-      std::size_t n = 0;
-      while (n < kBlock) {
-        Line& line = block[n];
-        line.offsetBefore = reader.Offset();
-        line.linesBefore = reader.LinesBefore();
-        if (!reader.NextNonBlankInto(line.text)) break;
-        line.number = reader.LineNumber();
-        ++n;
-      }
-      return n;
-    };
-    // One block is parsed by the other threads while this one reads the
-    // next and takes the stars of the one before.
-    std::vector<Line>* parsing = nullptr;
-    std::size_t parsingCount = 0;
-    int tasks = 0;
-    const std::function<void(int)> parse = [&](int t) {
-      const std::size_t from = parsingCount * static_cast<std::size_t>(t) / static_cast<std::size_t>(tasks);
-      const std::size_t to = parsingCount * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(tasks);
-      for (std::size_t i = from; i < to; ++i) {
-        Line& line = (*parsing)[i];
-        line.reason.clear();
-        line.star = ParseStarLine(platform::DecodeFileText(line.text), line.reason);
-      }
-    };
-    const auto startParse = [&](std::vector<Line>& block, std::size_t n) {
-      parsing = &block;
-      parsingCount = n;
-      tasks = static_cast<int>(std::min<std::size_t>(n, 8 * static_cast<std::size_t>(pool->Threads())));
-      pool->Start(tasks, parse);
-    };
-    if (room()) {
-      int current = 0;
-      std::size_t n = readBlock(blocks[current]);
-      if (n > 0) startParse(blocks[current], n);
-      while (n > 0) {
-        std::vector<Line>& block = blocks[current];
-        std::vector<Line>& following = blocks[1 - current];
-        const std::size_t next = readBlock(following);
-        pool->Wait();
-        if (next > 0) startParse(following, next);
-        bool full = false;
-        for (std::size_t i = 0; i < n; ++i) {
+    // Where the run being taken begins, and just after the last line taken.
+    std::int64_t runOffset = reader.Offset();
+    std::int32_t runLines = reader.LinesBefore();
+    std::int64_t takenOffset = runOffset;
+    std::int32_t takenLines = runLines;
+    const std::size_t runBytes = std::max<std::size_t>(limits.ParseRunBytes, 1);
+    bool full = false;
+    int current = 0;
+    bool started = false;  // whether the threads parse the current run already
+    reader.NextLines(bytes[current], runBytes);
+    while (!bytes[current].empty()) {
+      if (!started) startParse(bytes[current]);
+      std::vector<char>& following = bytes[1 - current];
+      reader.NextLines(following, runBytes);
+      pool->Wait();
+      ParsedShare* shares = parsed.back().get();
+      // The next run is parsed meanwhile, unless the stars of this one reach
+      // the cap of the pass: then the pass ends within it.
+      std::size_t starsInRun = 0;
+      for (std::size_t k = 0; k < shareCount; ++k) starsInRun += shares[k].stars.size();
+      started = !following.empty() && stars.Count() + starsInRun < limits.StarCap;
+      if (started) startParse(following);
+      std::int32_t lines = runLines;  // before the share
+      for (std::size_t k = 0; k < shareCount && !full; ++k) {
+        ParsedShare& share = shares[k];
+        std::size_t nextStar = 0;
+        for (const LineMark& mark : share.marks) {
           if (!room()) {
-            reader.SeekTo(block[i].offsetBefore, block[i].linesBefore);
             full = true;
             break;
           }
-          take(block[i].star, block[i].reason, block[i].number);
+          ++run.StarCounter;
+          if (mark.kind == LineMark::kRefused) {
+            if (report.RefusedCount++ == 0) {
+              report.FirstRefusedLine = lines + mark.lines;
+              report.FirstReason = share.firstReason;
+            }
+          } else if (mark.kind == LineMark::kStar) {
+            stars.AddHeld(share.stars[nextStar++]);
+            ++stored;
+          }
+          if (run.StarCounter % 10 == 0) refresh();
+          takenOffset = runOffset + static_cast<std::int64_t>(mark.end);
+          takenLines = lines + mark.lines;
         }
-        if (!full && next > 0 && !room()) {
-          reader.SeekTo(following[0].offsetBefore, following[0].linesBefore);
-          full = true;
-        }
-        if (full) break;
-        current = 1 - current;
-        n = next;
+        lines += share.physical;
       }
-      pool->Wait();
+      if (full || !room()) {
+        full = true;
+        break;
+      }
+      reader.CountLines(lines - runLines);
+      runOffset += static_cast<std::int64_t>(bytes[current].size());
+      runLines = lines;
+      current = 1 - current;
     }
+    pool->Wait();
+    if (full) reader.SeekTo(takenOffset, takenLines);
   }
   refresh();
   stars.Sort(pool);
+  if (!parsed.empty()) {
+    // What is left of the shares let go side by side.
+    pool->Run(static_cast<int>(parsed.size() * shareCount), [&](int t) {
+      const std::size_t k = static_cast<std::size_t>(t);
+      parsed[k / shareCount][k % shareCount] = ParsedShare();
+    });
+  }
   observer.LoadingFinished();
   if (reader.AtEnd()) {
     run.LastPass = true;

@@ -22,12 +22,13 @@ class WorkerPool;
 
 // One star; the reals hold values rounded to the 6-byte real.
 struct TStarRec {
+  TStarRec() = default;  // zeros and no name
   TStarRec(Real ra, Real pmRa, Real dec, Real pmDec, Real mag, std::string name);
-  Real RA;     // hours
-  Real PmRA;   // seconds of time per Julian century
-  Real Dec;    // degrees
-  Real PmDec;  // arcseconds per Julian century
-  Real Mag;
+  Real RA = 0;     // hours
+  Real PmRA = 0;   // seconds of time per Julian century
+  Real Dec = 0;    // degrees
+  Real PmDec = 0;  // arcseconds per Julian century
+  Real Mag = 0;
   std::string Name;  // at most 15 characters
 };
 
@@ -40,13 +41,21 @@ class TStarCollection {
   // Appends in reading order; Sort() then puts the collection in its order
   // (with the threads of `pool`, when given).
   void Add(TStarRec star);
+  // Appends a star whose record stays where it is until Sort() moves it in
+  // (the loader's threads read the stars into records of their own): it is
+  // counted and charged as an added star, but not among Items() before
+  // Sort(). The record must live until then.
+  void AddHeld(TStarRec& star);
   void Reserve(std::size_t count);
   void Sort(WorkerPool* pool = nullptr);
   const std::vector<TStarRec>& Items() const { return items_; }
-  std::size_t Count() const { return items_.size(); }
+  std::size_t Count() const { return items_.size() + held_.size(); }
 
  private:
+  bool SortWithHeld(WorkerPool* pool);
+
   std::vector<TStarRec> items_;
+  std::vector<TStarRec*> held_;  // after items_ in reading order
   platform::BudgetCharge charge_;
 };
 
@@ -70,6 +79,9 @@ struct TRunState {
 struct LoaderLimits {
   std::size_t StarCap = 16370;       // stars per pass
   std::size_t MemoryMargin = 20000;  // bytes kept free above the safety reserve
+  // With threads, the file is read and parsed in runs of whole lines of
+  // about this many bytes (a run is read while the one before is parsed).
+  std::size_t ParseRunBytes = std::size_t{1} << 21;
 };
 
 // What was wrong with the catalogue in one pass.

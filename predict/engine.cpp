@@ -132,35 +132,51 @@ struct PassRunner {
   bool laterPass = false;                        // a pass after the first
   ChunkSetup scratch = {};                       // the chunk of a run in one pass
 
-  // Tests one star in the chunk at every place. `counting` carries the
-  // catalogue's epoch and counts the star.
-  void TestStar(const ChunkSetup& c, const TStarRec& star, TRunState& counting, Findings& out) const {
+  // Tests star i of the pass in the chunk at every place. `counting`
+  // carries the catalogue's epoch and counts the star.
+  void TestStar(const ChunkSetup& c, const PassStarIndex& index, std::int32_t i, TRunState& counting,
+                Findings& out) const {
+    const TStarRec& star = index.Stars.Items()[static_cast<std::size_t>(i)];
     Real ra, dec;
-    StarMeanPlace(c.middle, star, counting, ra, dec);
-    const Real mag = star.Mag;
-    const std::string& name = star.Name;
     if (c.reference) {
+      StarMeanPlace(c.middle, star, counting, ra, dec);
       ReferenceStar at;
       if (!c.reference->Conjunction(star, ra, dec, at)) return;
       for (std::size_t p = 0; p < places.size(); ++p) {
-        if (places[p].reference.Test(*c.reference, at, name, mag, out.EventsOf(p))) out.Occulted(p);
+        if (places[p].reference.Test(*c.reference, at, star.Name, star.Mag, out.EventsOf(p))) out.Occulted(p);
       }
       return;
     }
     // With the skip, the screen turns away first what the exact test
-    // would not list, star by star and place by place.
+    // would not list, star by star and place by place, from the star's
+    // place in double precision (the star counted all the same); the exact
+    // mean place is made only for what it keeps.
     ScreenStar screened;
-    const ScreenVerdict verdict =
-        input.SkipDistantStars ? ScreenConjunction(c.screen, ra, dec, screened) : ScreenVerdict::Unscreened;
-    if (verdict == ScreenVerdict::Rejected) return;
+    ScreenVerdict verdict = ScreenVerdict::Unscreened;
+    if (input.SkipDistantStars) {
+      double meanRa, meanDec;
+      index.MeanPlace(static_cast<std::size_t>(i), static_cast<double>(c.middle - counting.CatalogueEpoch), meanRa,
+                      meanDec);
+      verdict = ScreenConjunction(c.screen, meanRa, meanDec, screened);
+    }
+    if (verdict == ScreenVerdict::Rejected) {
+      ++counting.StarCounter;
+      return;
+    }
     if (verdict == ScreenVerdict::Screened) {
       out.listable.assign(places.size(), 0);
       bool any = false;
       for (std::size_t p = 0; p < places.size(); ++p) {
         if (ScreenPlace(c.screen, screened, places[p].screen)) out.listable[p] = 1, any = true;
       }
-      if (!any) return;
+      if (!any) {
+        ++counting.StarCounter;
+        return;
+      }
     }
+    StarMeanPlace(c.middle, star, counting, ra, dec);
+    const Real mag = star.Mag;
+    const std::string& name = star.Name;
     astro::ApparentStarPlace(c.matrix, c.vx, c.vy, c.vz, ra, dec);
     const ChunkMoon moonFit{c.ra, c.dec, c.dist};
     bool found;
@@ -346,7 +362,7 @@ struct PassRunner {
   // threads at once; their events are merged chunk after chunk, share after
   // share, as a chunk at a time would merge them. Progress, the abort
   // question and the memory are seen to once a group.
-  void RunGroup(std::vector<GroupChunk>& group, const TStarCollection& stars, std::vector<Findings>& shareFound,
+  void RunGroup(std::vector<GroupChunk>& group, const PassStarIndex& index, std::vector<Findings>& shareFound,
                 std::int32_t nWanted, std::int32_t nStars, StarProgress& progress) {
     std::vector<int> firstShare = {0};  // of each chunk, and the end of the last
     for (const GroupChunk& g : group) {
@@ -367,8 +383,7 @@ struct PassRunner {
       const auto from = static_cast<std::size_t>(nCandidates * s / chunkShares);
       const auto to = static_cast<std::size_t>(nCandidates * (s + 1) / chunkShares);
       for (std::size_t i = from; i < to; ++i) {
-        TestStar(*g.setup, stars.Items()[static_cast<std::size_t>(g.candidates[i])], counting,
-                 shareFound[static_cast<std::size_t>(t)]);
+        TestStar(*g.setup, index, g.candidates[i], counting, shareFound[static_cast<std::size_t>(t)]);
       }
     });
     MergeShares(shares, shareFound);
@@ -464,7 +479,7 @@ struct PassRunner {
         for (std::int32_t i : candidates) tested[static_cast<std::size_t>(i)] = 1;
         for (std::int32_t i = 0; !abort && i < nStars; ++i) {
           if (tested[static_cast<std::size_t>(i)]) {
-            TestStar(c, stars.Items()[static_cast<std::size_t>(i)], run, found);
+            TestStar(c, index, i, run, found);
             Merge(found);
           } else if (wanted.empty() || wanted[static_cast<std::size_t>(i)]) {
             ++run.StarCounter;
@@ -489,7 +504,7 @@ struct PassRunner {
         groupTests += candidates.size() * places.size();
         group.push_back(GroupChunk{&c, std::exchange(candidates, {}), doneBefore, chunkShare});
         if (!chunksSetUp || !(chunkEnd < input.EndT) || groupTests >= kGroupTests) {
-          RunGroup(group, stars, shareFound, nWanted, nStars, progress);
+          RunGroup(group, index, shareFound, nWanted, nStars, progress);
           group.clear();
           groupTests = 0;
         }

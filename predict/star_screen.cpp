@@ -18,8 +18,9 @@ constexpr double kHoursPerCentury = static_cast<double>(astro::kHoursPerCentury)
 constexpr double kMjdJ2000 = static_cast<double>(astro::kMjdJ2000);
 constexpr double kDaysPerCentury = static_cast<double>(astro::kDaysPerCentury);
 // The apparent place in double precision against the exact one: the
-// rounding of a handful of operations on unit vectors, some 1E-14 degree
-// away from the poles; allowed for a million times over. Stars within 10
+// rounding of the mean place in double (below 1E-13 degree) and of a
+// handful of operations on unit vectors, some 1E-14 degree away from the
+// poles; allowed for 10,000 times over. Stars within 10
 // degrees of a pole (the Moon never comes near them) and at 0 h (whose
 // right ascension the two precisions could put on either side of 360) go
 // to the exact test unscreened.
@@ -43,9 +44,34 @@ constexpr double kShadowRounding = 1E-9;
 // by far less than the further 1E-6 in each.
 constexpr double kSunSineSlack = 0.002 + 1E-6;
 constexpr double kSunRaSlackHours = 0.01 + 1E-6;
+// The track's grid of the fit: its points a step apart, and what the
+// rounding of a straight line between two of them (values below 400, a few
+// units of 1E-16 each) and of its moment (below 1E-16 century, the fit
+// moving less than 1E6 degrees a century) can add, far above both.
+constexpr double kGridPerHour = 12;
+constexpr double kGridRounding = 1E-9;  // degrees, Earth radii
 // The star's hour angle turns by this in a quarter hour.
 const double kQuarterSin = std::sin(0.25 * static_cast<double>(kSiderealRate) * 15 * kRad);
 const double kQuarterCos = std::cos(0.25 * static_cast<double>(kSiderealRate) * 15 * kRad);
+
+// The sine and cosine of an angle of at most kSmallAngle radians by their
+// series to the terms in x^7 and x^8: alternating, with terms that shrink,
+// they are off by less than the first term left out, x^9 / 9! < 3E-15 and
+// x^10 / 10! < 3E-17, and the rounding of a few operations on values below
+// 1. Times the Moon's distance (below 70 Earth radii) that stays under
+// 1E-12 Earth radius in each offset of the track, far inside the
+// kShadowRounding of the track's slack. Larger angles go to the library.
+constexpr double kSmallAngle = 0.1;
+void SinCosSmall(double x, double& sine, double& cosine) {
+  if (!(std::fabs(x) <= kSmallAngle)) {
+    sine = std::sin(x);
+    cosine = std::cos(x);
+    return;
+  }
+  const double x2 = x * x;
+  sine = x * (1 - x2 / 6 * (1 - x2 / 20 * (1 - x2 / 42)));
+  cosine = 1 - x2 / 2 * (1 - x2 / 12 * (1 - x2 / 30 * (1 - x2 / 56)));
+}
 
 // Upper bounds of one expansion over its interval, from its coefficients:
 // |T_j| <= 1, |T_j'| <= j^2, |T_j''| <= j^2 (j^2 - 1) / 3 on [-1, 1].
@@ -212,6 +238,46 @@ double ScreenPoly::Eval(double t) const {
   return x * f1 - f2 + C[0] / 2;
 }
 
+void ScreenChunk::MoonAt(double t, double& ra, double& dec, double& dist) const {
+  if (Ra.Degree != Dec.Degree || Ra.Degree != Dist.Degree || Ra.TA != Dec.TA || Ra.TA != Dist.TA || Ra.TB != Dec.TB ||
+      Ra.TB != Dist.TB) {
+    ra = Ra.Eval(t);
+    dec = Dec.Eval(t);
+    dist = Dist.Eval(t);
+    return;
+  }
+  const double x = (2 * t - Ra.TA - Ra.TB) / (Ra.TB - Ra.TA);
+  double a1 = 0, a2 = 0, d1 = 0, d2 = 0, r1 = 0, r2 = 0;
+  for (int i = Ra.Degree; i >= 1; --i) {
+    const auto k = static_cast<std::size_t>(i);
+    const double a = 2 * x * a1 - a2 + Ra.C[k], d = 2 * x * d1 - d2 + Dec.C[k], r = 2 * x * r1 - r2 + Dist.C[k];
+    a2 = a1;
+    a1 = a;
+    d2 = d1;
+    d1 = d;
+    r2 = r1;
+    r1 = r;
+  }
+  ra = x * a1 - a2 + Ra.C[0] / 2;
+  dec = x * d1 - d2 + Dec.C[0] / 2;
+  dist = x * r1 - r2 + Dist.C[0] / 2;
+}
+
+void ScreenChunk::TrackMoonAt(double t, double& ra, double& dec, double& dist) const {
+  const double u = (t - GridStart) / GridStep;
+  if (!(u >= 0 && u < static_cast<double>(Grid.size() - 1))) {
+    MoonAt(t, ra, dec, dist);
+    return;
+  }
+  const auto k = static_cast<std::size_t>(u);
+  const double w = u - static_cast<double>(k);
+  const std::array<double, 3>& p = Grid[k];
+  const std::array<double, 3>& q = Grid[k + 1];
+  ra = p[0] + (q[0] - p[0]) * w;
+  dec = p[1] + (q[1] - p[1]) * w;
+  dist = p[2] + (q[2] - p[2]) * w;
+}
+
 void PrepareScreen(const ChunkMoon& moon, Real A, Real B, const astro::TMatrix33& matrix, Real vx, Real vy, Real vz,
                    Real deltaT, ScreenChunk& out) {
   out = ScreenChunk{};
@@ -262,21 +328,53 @@ void PrepareScreen(const ChunkMoon& moon, Real A, Real B, const astro::TMatrix33
                 (static_cast<double>(kConjunctionRaTolerance) + kScreenRaTolerance + 2 * ra.EvalError + kPlaceSlack) /
                 minRate;
   out.HoursSlack = out.TcSlack * kHoursPerCentury;
+  // The straight line through two samples (each within the evaluation's
+  // error of the fit) departs from the fit by at most its curvature times
+  // the step squared over 8: where it meets the star's right ascension the
+  // fit is that far from it, and the exact conjunction's right ascension
+  // within its tolerance and kPlaceSlack of it. The rounding of the samples'
+  // differences and of the moment (1E-12 degree, 1E-15 century) is far
+  // above that of values below 1,000 and 1.
+  const double bracket = (out.B - out.A) / hours * 1.001;
+  out.BracketSlack = (ra.Curvature * bracket * bracket / 8 + ra.EvalError +
+                      static_cast<double>(kConjunctionRaTolerance) + kPlaceSlack + 1E-12) /
+                         minRate +
+                     1E-15;
+  out.DecRate = dec.Rate;
+  out.DistRate = dist.Rate;
+  out.DecEvalError = dec.EvalError;
+  out.DistEvalError = dist.EvalError;
   out.DecSlack = dec.Rate * out.TcSlack + dec.EvalError;
   out.DistSlack = dist.Rate * out.TcSlack + dist.EvalError;
   // The Moon's part of the offsets, r cos(dec) sin(dRa) and r (sin(dec) cd -
   // cos(dec) sd cos(dRa)): each moves by at most twice the change of r plus
   // r times the changes of dec (twice), of dRa (the Moon's and the star's)
   // and of the star's declination (twice), in radians.
-  const double raSlack = ra.Rate * out.TcSlack + ra.EvalError + kPlaceSlack;
-  out.TrackSlack =
-      2 * out.DistSlack + maxDist * (2 * out.DecSlack + raSlack + 2 * kPlaceSlack) * kRad + kShadowRounding;
+  // The track's Moon comes from the grid: a straight line between two
+  // values of the fit departs from the fit by at most its curvature times
+  // step^2 / 8, the rounding of the interpolation and of the moment adds
+  // less than kGridRounding.
+  const int steps = std::max(1, static_cast<int>(std::ceil((tb - ta) * kHoursPerCentury * kGridPerHour)));
+  out.GridStart = ta;
+  out.GridStep = (tb - ta) / steps;
+  out.Grid.resize(static_cast<std::size_t>(steps) + 1);
+  for (int k = 0; k <= steps; ++k) {
+    std::array<double, 3>& g = out.Grid[static_cast<std::size_t>(k)];
+    out.MoonAt(k == steps ? tb : ta + out.GridStep * k, g[0], g[1], g[2]);
+  }
+  const double straight = out.GridStep * out.GridStep / 8;
+  const double raGrid = ra.Curvature * straight + kGridRounding;
+  const double decGrid = dec.Curvature * straight + kGridRounding;
+  const double distGrid = dist.Curvature * straight + kGridRounding;
+  const double raSlack = ra.Rate * out.TcSlack + ra.EvalError + kPlaceSlack + raGrid;
+  out.TrackSlack = 2 * (out.DistSlack + distGrid) +
+                   maxDist * (2 * (out.DecSlack + decGrid) + raSlack + 2 * kPlaceSlack) * kRad + kShadowRounding;
   out.Ready = true;
 }
 
-ScreenVerdict ScreenConjunction(const ScreenChunk& chunk, Real meanRa, Real meanDec, ScreenStar& star) {
+ScreenVerdict ScreenConjunction(const ScreenChunk& chunk, double meanRa, double meanDec, ScreenStar& star) {
   if (!chunk.Ready) return ScreenVerdict::Unscreened;
-  const double ra = static_cast<double>(meanRa) * kRad, dec = static_cast<double>(meanDec) * kRad;
+  const double ra = meanRa * kRad, dec = meanDec * kRad;
   if (!std::isfinite(ra) || !std::isfinite(dec)) return ScreenVerdict::Unscreened;
   // The apparent place as astro::ApparentStarPlace computes it.
   const double cd = std::cos(dec);
@@ -312,6 +410,22 @@ ScreenVerdict ScreenConjunction(const ScreenChunk& chunk, Real meanRa, Real mean
   double lo = times[k - 1], hi = times[k];
   double fLo = ras[k - 1] - r, fHi = ras[k] - r;
   if (!(fLo <= 0 && fHi >= 0)) return ScreenVerdict::Unscreened;
+  {
+    // A star that passes far enough north or south of the Moon is turned
+    // away before the search: the conjunction lies within BracketSlack of
+    // t0, where the Moon's declination and distance are known to within
+    // their rates times that; the sine grows on [0, 90] degrees and stays
+    // above sin(g) up to 180 - g.
+    const double t0 = fHi == fLo ? lo : lo - (hi - lo) * fLo / (fHi - fLo);
+    const double wDec = chunk.DecRate * chunk.BracketSlack + chunk.DecEvalError + kPlaceSlack;
+    const double wDist = chunk.DistRate * chunk.BracketSlack + chunk.DistEvalError;
+    const double apart = std::fabs(chunk.Dec.Eval(t0) - star.Dec);
+    const double g = apart - wDec;
+    if (g > 0 && apart + wDec < 180 - g &&
+        std::sin(g * kRad) * (chunk.Dist.Eval(t0) - wDist) >=
+            static_cast<double>(kConjunctionCloseness) + kSineRounding)
+      return ScreenVerdict::Rejected;
+  }
   double t = lo, f = fLo;
   int side = 0;
   int steps = 0;
@@ -341,6 +455,9 @@ ScreenVerdict ScreenConjunction(const ScreenChunk& chunk, Real meanRa, Real mean
       (chunk.DecSlack + kPlaceSlack) * kRad * (std::fabs(rm) + chunk.DistSlack) + chunk.DistSlack + kSineRounding;
   if (closeness >= static_cast<double>(kConjunctionCloseness) + slack) return ScreenVerdict::Rejected;
   star.Tc = t;
+  star.MoonDec = dm * kRad;
+  star.SinMoonDec = std::sin(star.MoonDec);
+  star.CosMoonDec = std::cos(star.MoonDec);
   star.Cd = std::cos(star.Dec * kRad);
   star.Sd = std::sin(star.Dec * kRad);
   const double mjd0 = t * 36525 + 51544.5 - chunk.DeltaTDays;
@@ -376,11 +493,20 @@ bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& s
     const double x = 0.25 * (static_cast<int>(i) - MoonTrack::kSamples / 2);
     if (!star.Known[i]) {
       const double t = star.Tc + x / kHoursPerCentury;
-      const double dm = chunk.Dec.Eval(t) * kRad, r = chunk.Dist.Eval(t);
-      const double dRa = (chunk.Ra.Eval(t) - star.Ra) * kRad;
-      const double cosDec = std::cos(dm);
-      star.X[i] = r * cosDec * std::sin(dRa);
-      star.Y[i] = r * std::sin(dm) * star.Cd - r * cosDec * star.Sd * std::cos(dRa);
+      // The Moon's declination within 2.5 hours of Tc, and its right
+      // ascension less the star's, stay small angles (about 0.01 and
+      // 0.03 radian): their sines and cosines by the series, the
+      // declination's by the angle sum from Tc's.
+      double moonRa, moonDec, r;
+      chunk.TrackMoonAt(t, moonRa, moonDec, r);
+      const double dm = moonDec * kRad, dRa = (moonRa - star.Ra) * kRad;
+      double sinStep, cosStep, sinDRa, cosDRa;
+      SinCosSmall(dm - star.MoonDec, sinStep, cosStep);
+      SinCosSmall(dRa, sinDRa, cosDRa);
+      const double sinDec = star.SinMoonDec * cosStep + star.CosMoonDec * sinStep;
+      const double cosDec = star.CosMoonDec * cosStep - star.SinMoonDec * sinStep;
+      star.X[i] = r * cosDec * sinDRa;
+      star.Y[i] = r * sinDec * star.Cd - r * cosDec * star.Sd * cosDRa;
       star.Known[i] = true;
     }
     const double X = star.X[i] - site.RhoCos * sinH;

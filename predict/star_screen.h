@@ -33,6 +33,8 @@ struct ScreenChunk {
   double A = 0, B = 0;      // the chunk, Julian centuries
   double RaA = 0, RaB = 0;  // the fitted right ascension at A and B as the exact test evaluates it
   ScreenPoly Ra, Dec, Dist;
+  // The three at once (the same operations as each Eval, side by side).
+  void MoonAt(double t, double& ra, double& dec, double& dist) const;
   std::array<double, 9> Matrix{};
   double VX = 0, VY = 0, VZ = 0;
   double DeltaTDays = 0;
@@ -41,8 +43,22 @@ struct ScreenChunk {
   double DecSlack = 0;    // degrees: the Moon's declination there
   double DistSlack = 0;   // Earth radii: the Moon's distance there
   double TrackSlack = 0;  // Earth radii: the Moon's part of each fundamental-plane offset
+  // Centuries between the exact conjunction and the moment at which the
+  // straight line through the two samples of SampleRas about it meets the
+  // star's right ascension, at most; the largest rates of the fitted
+  // declination and distance (per century) and their evaluations' errors.
+  double BracketSlack = 0;
+  double DecRate = 0, DistRate = 0, DecEvalError = 0, DistEvalError = 0;
   // The fit's right ascension (in double) every hour or less from A to B.
   std::vector<double> SampleTimes, SampleRas;
+  // The fit every 5 minutes or less over its whole interval, for the
+  // contact scan's track: right ascension, declination, distance.
+  double GridStart = 0, GridStep = 0;
+  std::vector<std::array<double, 3>> Grid;
+  // The Moon of the track at t: the grid's values interpolated on a
+  // straight line (the fit's own outside the grid); within TrackSlack's
+  // allowance of the fit.
+  void TrackMoonAt(double t, double& ra, double& dec, double& dist) const;
 };
 
 // Prepares the screen of the chunk [A, B]; leaves it not Ready when the fit
@@ -64,6 +80,9 @@ struct ScreenStar {
   // costs nothing here).
   std::array<double, MoonTrack::kSamples> X, Y;
   std::array<bool, MoonTrack::kSamples> Known;
+  // The Moon's declination at Tc (radians), its sine and cosine: each
+  // sample's declination is taken from them by the angle sum.
+  double MoonDec = 0, SinMoonDec = 0, CosMoonDec = 0;
 };
 
 enum class ScreenVerdict {
@@ -72,8 +91,9 @@ enum class ScreenVerdict {
   Screened,    // `star` holds the conjunction: ScreenPlace tells which places can list it
 };
 
-// The star's mean place of the chunk's middle, degrees.
-ScreenVerdict ScreenConjunction(const ScreenChunk& chunk, Real meanRa, Real meanDec, ScreenStar& star);
+// The star's mean place of the chunk's middle, degrees (in double: within
+// 1E-13 degree of the exact one).
+ScreenVerdict ScreenConjunction(const ScreenChunk& chunk, double meanRa, double meanDec, ScreenStar& star);
 
 // A place as the screen takes it, computed once for every star.
 struct ScreenSite {

@@ -33,35 +33,46 @@ Real RaMargin(Real r, Real d) {
 }
 
 // A range of catalogue right ascension, in hours within 0 to 24, and of
-// declination.
+// declination, widened by the rounding of the stars' places in double.
 struct Box {
-  Real RaLo, RaHi;
-  Real DecLo, DecHi;
+  double RaLo, RaHi;
+  double DecLo, DecHi;
 };
+constexpr Real kIndexRounding = 1E-9L;  // degrees
 
 // Adds the box of right ascension [raLo, raHi] degrees (any turn; every
 // right ascension when 360 or more wide), split in two across 0 h.
 void AddBox(Real raLo, Real raHi, Real decLo, Real decHi, std::vector<Box>& boxes) {
+  raLo -= kIndexRounding;
+  raHi += kIndexRounding;
+  decLo -= kIndexRounding;
+  decHi += kIndexRounding;
   if (raHi - raLo >= 360) {
-    boxes.push_back({0, 24, decLo, decHi});
+    boxes.push_back({0, 24, static_cast<double>(decLo), static_cast<double>(decHi)});
     return;
   }
   const Real turns = std::floor(raLo / 360);
   const Real lo = raLo - 360 * turns, hi = raHi - 360 * turns;
+  const auto box = [&](Real from, Real to) {
+    boxes.push_back({static_cast<double>(from / 15), static_cast<double>(to / 15), static_cast<double>(decLo),
+                     static_cast<double>(decHi)});
+  };
   if (hi < 360) {
-    boxes.push_back({lo / 15, hi / 15, decLo, decHi});
+    box(lo, hi);
   } else {
-    boxes.push_back({lo / 15, 24, decLo, decHi});
-    boxes.push_back({0, (hi - 360) / 15, decLo, decHi});
+    box(lo, 360);
+    box(0, hi - 360);
   }
 }
 
 // The bands of declination of the boxes that cover [lo, hi] in right
-// ascension, joined where they overlap, ascending.
-void BandsOver(const std::vector<Box>& boxes, Real lo, Real hi, std::vector<std::pair<Real, Real>>& bands) {
+// ascension (of `open`, those that begin at lo or before), joined where
+// they overlap, ascending.
+void BandsOver(const std::vector<const Box*>& open, double lo, double hi,
+               std::vector<std::pair<double, double>>& bands) {
   bands.clear();
-  for (const Box& b : boxes) {
-    if (b.RaLo <= lo && b.RaHi >= hi) bands.emplace_back(b.DecLo, b.DecHi);
+  for (const Box* b : open) {
+    if (b->RaLo <= lo && b->RaHi >= hi) bands.emplace_back(b->DecLo, b->DecHi);
   }
   if (bands.empty()) return;
   std::sort(bands.begin(), bands.end());
@@ -73,7 +84,7 @@ void BandsOver(const std::vector<Box>& boxes, Real lo, Real hi, std::vector<std:
   bands.resize(n + 1);
 }
 
-bool InBands(const std::vector<std::pair<Real, Real>>& bands, Real dec) {
+bool InBands(const std::vector<std::pair<double, double>>& bands, double dec) {
   return std::any_of(bands.begin(), bands.end(), [dec](const auto& b) { return dec >= b.first && dec <= b.second; });
 }
 
@@ -82,8 +93,9 @@ bool InBands(const std::vector<std::pair<Real, Real>>& bands, Real dec) {
 // at an edge of a box, and every one between two consecutive edges: one
 // sweep takes the stars of each edge and each stretch by the bands of
 // those boxes.
-void CollectBoxes(const PassStarIndex& pass, const std::vector<Box>& boxes, std::vector<std::int32_t>& out) {
-  std::vector<Real> edges;
+void CollectBoxes(const PassStarIndex& pass, std::vector<Box>& boxes, std::vector<std::int32_t>& out) {
+  std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.RaLo < b.RaLo; });
+  std::vector<double> edges;
   edges.reserve(2 * boxes.size());
   for (const Box& b : boxes) {
     edges.push_back(b.RaLo);
@@ -91,22 +103,26 @@ void CollectBoxes(const PassStarIndex& pass, const std::vector<Box>& boxes, std:
   }
   std::sort(edges.begin(), edges.end());
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  std::vector<std::pair<Real, Real>> bands;
+  std::vector<std::pair<double, double>> bands;
+  std::vector<const Box*> open;  // the boxes begun at the edge in hand or before, not yet ended
+  std::size_t next = 0;
   const auto ra = pass.Ra.begin();
   const auto end = ra + static_cast<std::ptrdiff_t>(pass.Last);
   std::size_t i = pass.First;
   for (std::size_t e = 0; e < edges.size() && i < pass.Last; ++e) {
-    const Real lo = edges[e];
+    const double lo = edges[e];
+    std::erase_if(open, [lo](const Box* b) { return b->RaHi < lo; });
+    for (; next < boxes.size() && boxes[next].RaLo <= lo; ++next) open.push_back(&boxes[next]);
     i = std::max(i, static_cast<std::size_t>(std::lower_bound(ra + static_cast<std::ptrdiff_t>(i), end, lo) - ra));
     if (i < pass.Last && pass.Ra[i] == lo) {
-      BandsOver(boxes, lo, lo, bands);
+      BandsOver(open, lo, lo, bands);
       for (; i < pass.Last && pass.Ra[i] == lo; ++i) {
         if (InBands(bands, pass.Dec[i])) out.push_back(static_cast<std::int32_t>(i));
       }
     }
     if (e + 1 == edges.size()) break;
-    const Real hi = edges[e + 1];
-    BandsOver(boxes, lo, hi, bands);
+    const double hi = edges[e + 1];
+    BandsOver(open, lo, hi, bands);
     if (bands.empty()) continue;
     for (; i < pass.Last && pass.Ra[i] < hi; ++i) {
       if (InBands(bands, pass.Dec[i])) out.push_back(static_cast<std::int32_t>(i));
@@ -153,10 +169,14 @@ PassStarIndex::PassStarIndex(const TStarCollection& stars) : Stars(stars) {
       items.begin());
   Ra.reserve(items.size());
   Dec.reserve(items.size());
+  PmRa.reserve(items.size());
+  PmDec.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     const TStarRec& s = items[i];
-    Ra.push_back(s.RA);
-    Dec.push_back(s.Dec);
+    Ra.push_back(static_cast<double>(s.RA));
+    Dec.push_back(static_cast<double>(s.Dec));
+    PmRa.push_back(static_cast<double>(s.PmRA));
+    PmDec.push_back(static_cast<double>(s.PmDec));
     MaxPmRa = std::max(MaxPmRa, std::fabs(s.PmRA));
     MaxPmDec = std::max(MaxPmDec, std::fabs(s.PmDec));
     if (i < First || i >= Last || !(std::fabs(s.Dec) <= 90)) Everywhere.push_back(static_cast<std::int32_t>(i));
@@ -173,6 +193,31 @@ void ChunkCandidates(const PassStarIndex& pass, const ChunkView& chunk, std::vec
   }
   const Real shift = std::sqrt(offUnit) + std::sqrt(chunk.VX * chunk.VX + chunk.VY * chunk.VY + chunk.VZ * chunk.VZ);
   const Real theta = AsinDeg(shift);
+  // In declination alone the apparent place moves less: sin(dec) is the
+  // third coordinate, w_z / |w| for w = M s + v, s the mean direction. With
+  // m3 the matrix's third row and e the distance of M^T M from the unit
+  // matrix (Frobenius norms), |w_z - s_z| <= |m3 - (0, 0, 1)| + |v_z| and
+  // ||w| - 1| <= e + |v|, so sin(dec) moves by at most
+  //   sigma = (|m3 - (0, 0, 1)| + |v_z| + e + |v|) / (1 - e - |v|),
+  // and the declination by at most sigma / cos D radians (the slope of the
+  // arcsine), D the largest declination of the two places.
+  Real offPole = 0, offOrthogonal = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const Real d = chunk.Matrix[6 + i] - (i == 2 ? 1 : 0);
+    offPole += d * d;
+    for (std::size_t j = 0; j < 3; ++j) {
+      Real dot = 0;
+      for (std::size_t k = 0; k < 3; ++k) dot += chunk.Matrix[3 * k + i] * chunk.Matrix[3 * k + j];
+      const Real o = dot - (i == j ? 1 : 0);
+      offOrthogonal += o * o;
+    }
+  }
+  const Real speed = std::sqrt(chunk.VX * chunk.VX + chunk.VY * chunk.VY + chunk.VZ * chunk.VZ);
+  const Real stretch = std::sqrt(offOrthogonal) + speed;
+  const Real sigma = stretch < 0.5L ? (std::sqrt(offPole) + std::fabs(chunk.VZ) + stretch) / (1 - stretch) : 2;
+  const auto thetaDecAbout = [&](Real D) {
+    return D < 90 ? std::min(theta, sigma / std::cos(D / kDegrees) * kDegrees) : theta;
+  };
   const Real years = std::fabs(chunk.CenturiesFromEpoch);
   const Real pmRa = pass.MaxPmRa * years / 240;     // seconds of time to degrees
   const Real pmDec = pass.MaxPmDec * years / 3600;  // arcseconds to degrees
@@ -197,9 +242,10 @@ void ChunkCandidates(const PassStarIndex& pass, const ChunkView& chunk, std::vec
       if (std::max(std::fabs(p.DecLo), std::fabs(p.DecHi)) + between + reach >= 90) decLo = -90, decHi = 90;
       const Real D = std::max(std::fabs(decLo), std::fabs(decHi)) + theta;
       const Real raHalf = RaMargin(theta, D);
+      const Real decHalf = thetaDecAbout(D);
       const Real raTolerance = kConjunctionRaTolerance + between;
-      AddBox(p.RaLo - raTolerance - raHalf - pmRa, p.RaHi + raTolerance + raHalf + pmRa, decLo - theta - pmDec,
-             decHi + theta + pmDec, boxes);
+      AddBox(p.RaLo - raTolerance - raHalf - pmRa, p.RaHi + raTolerance + raHalf + pmRa, decLo - decHalf - pmDec,
+             decHi + decHalf + pmDec, boxes);
     } else {
       const Real R = reach + theta + between;
       const Real D = std::max(std::fabs(p.DecLo), std::fabs(p.DecHi)) + kBetweenSamples + R;

@@ -34,7 +34,9 @@
 // - the apparent place: the precession-nutation matrix moves a direction by
 //   at most its distance from the unit matrix (Frobenius norm), aberration
 //   by at most the Earth's velocity in units of c; together theta =
-//   asin(|M - 1| + |v|), in declination and (below) in right ascension;
+//   asin(|M - 1| + |v|), in right ascension (below) and in declination;
+//   in declination alone, for the fit's own conjunction, the smaller bound
+//   from the matrix's third row that star_window.cpp derives;
 // - proper motion: the largest of the pass over the centuries between the
 //   catalogue's epoch and the chunk's middle, in right ascension and in
 //   declination as the mean place adds it;
@@ -49,6 +51,8 @@
 // - an angular margin R becomes a margin in right ascension of
 //   2 asin(sin(R / 2) / cos D), D the largest declination the Moon's and the
 //   star's places can have (from the haversine of the distance).
+// - the stars' places in double precision for the search (off the
+//   catalogue's by less than 1E-13 degree): 1E-9 degree about each box.
 // Stars with a right ascension outside 0 h to 24 h or a declination beyond
 // the poles (a catalogue may hold them) are tested in every chunk.
 #pragma once
@@ -70,7 +74,15 @@ struct PassStarIndex {
   Real MaxPmDec = 0;                     // arcseconds per century, largest magnitude
   std::size_t First = 0, Last = 0;       // the stars [First, Last) lie in 0 h to 24 h, |Dec| <= 90
   std::vector<std::int32_t> Everywhere;  // the others, tested in every chunk
-  std::vector<Real> Ra, Dec;             // of every star, side by side for the search
+  // Of every star in double precision, side by side for the search and
+  // the quick screen: hours, degrees, and their proper motions.
+  std::vector<double> Ra, Dec, PmRa, PmDec;
+  // The mean place of star i at `centuries` from the catalogue's epoch, in
+  // degrees, as StarMeanPlace computes it but in double precision.
+  void MeanPlace(std::size_t i, double centuries, double& ra, double& dec) const {
+    ra = (Ra[i] + centuries * PmRa[i] / 3600) * 15;
+    dec = Dec[i] + centuries * PmDec[i] / 3600;
+  }
 };
 
 // One chunk as the skip sees it.

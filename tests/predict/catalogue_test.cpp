@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 #include "predict/worker_pool.h"
@@ -190,17 +191,23 @@ TEST(Catalogue, LoadingStopsAboveTheSafetyReserve) {
 }
 
 TEST(Catalogue, ThreadsLoadTheSamePassesAsOne) {
-  // Thirty thousand lines: blank ones, CR LF ends, lines that cannot be read,
-  // faint stars, many equal right ascensions (the order among them is the
-  // reverse of the reading order) and names in Cyrillic letters.
+  // Thirty thousand lines: blank ones, CR LF ends, end-of-file marks, lines
+  // that cannot be read, faint stars, many equal right ascensions (the order
+  // among them is the reverse of the reading order) and names in Cyrillic
+  // letters, in UTF-8 and in code page 866.
   std::string text = "2000 2000\r\n";
   for (int i = 0; i < 30000; ++i) {
     const int hour = (i * 7919) % 24, minute = (i * 31) % 3;
     const std::string mag = i % 11 == 0 ? "9.5" : "6.5";
     const std::string degrees = i % 13 == 0 ? "x5" : (i % 2 ? "-05" : "05");
     text += " " + std::to_string(hour) + " " + std::to_string(minute) + " 0 0.01 " + degrees + " 30 10 -0.2 " + mag +
-            (i % 3 ? " Звезда " : " s") + std::to_string(i) + (i % 17 == 0 ? "\r\n  \r\n" : "\r\n");
+            (i % 5 == 0 ? " \x8C\xAE\xE1\xAA\xA2\xA0 "
+             : i % 3    ? " Звезда "
+                        : " s") +
+            std::to_string(i) + (i % 17 == 0 ? "\r\n  \r\n" : "\r\n");
+    if (i % 1000 == 999) text += " \t\x1A\r\n";  // blank but for an end-of-file mark
   }
+  text += "\x1A";  // and one that ends the file
   struct Pass {
     std::vector<std::string> stars;  // every field of each star, in order
     std::int32_t refused = 0, firstRefused = 0;
@@ -249,12 +256,19 @@ TEST(Catalogue, ThreadsLoadTheSamePassesAsOne) {
   const std::size_t tight = 16384 + 20000 + 12345 * kStarRecordBytes;
   for (const auto& [limits, bytes] : {std::pair{capped, roomy}, std::pair{LoaderLimits{100000, 20000}, tight}}) {
     const std::vector<Pass> one = passes(nullptr, limits, bytes);
-    const std::vector<Pass> many = passes(&pool, limits, bytes);
     ASSERT_GT(one.size(), 1u);
     EXPECT_GT(one.front().refused, 0);
     EXPECT_GT(one.front().stars.size(), 8000u);
-    EXPECT_EQ(one.size(), many.size());
-    for (std::size_t k = 0; k < std::min(one.size(), many.size()); ++k) EXPECT_TRUE(one[k] == many[k]) << k;
+    // The threads parse the file in runs of lines: the whole of it at once,
+    // runs that a pass ends within, and a line or a few at a time.
+    for (const std::size_t run : {std::size_t{1} << 21, std::size_t{200000}, std::size_t{4000}, std::size_t{1}}) {
+      LoaderLimits inRuns = limits;
+      inRuns.ParseRunBytes = run;
+      const std::vector<Pass> many = passes(&pool, inRuns, bytes);
+      EXPECT_EQ(one.size(), many.size()) << run;
+      for (std::size_t k = 0; k < std::min(one.size(), many.size()); ++k)
+        EXPECT_TRUE(one[k] == many[k]) << run << " " << k;
+    }
   }
 }
 
@@ -272,31 +286,95 @@ TEST(Catalogue, LinesAcrossTheReadersBlocksAndALastLineWithoutItsEnd) {
   }
   text += " 1 2 3.5 0 10 0 0 0 6.0 last";
   ++expected;
-  LoaderLimits limits;
-  limits.StarCap = 700;  // passes that end all over the blocks
-  TRunState run;
-  std::vector<std::string> names;
-  std::int32_t refused = 0, refusedLine = 0, passes = 0;
-  do {
-    std::istringstream in(text);
-    platform::HeapBudget budget;
-    RunObserver quiet;
-    TStarCollection stars(&budget);
-    run.MagLimit = 8;
-    const LoadReport report = LoadStarPortion(in, run, stars, budget, quiet, limits);
-    if (report.RefusedCount > 0) refusedLine = report.FirstRefusedLine;
-    refused += report.RefusedCount;
-    for (const TStarRec& s : stars.Items()) names.push_back(s.Name);
-    ++passes;
-  } while (!run.LastPass && passes < 100);
-  EXPECT_EQ(refused, 1);
-  EXPECT_EQ(refusedLine, 1503);  // the header, 1,501 stars, then the long line
-  EXPECT_EQ(passes, 5);
-  ASSERT_EQ(static_cast<int>(names.size()), expected);
-  EXPECT_NE(std::find_if(names.begin(), names.end(), [](const std::string& n) { return n.substr(0, 5) == " last"; }),
-            names.end());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+  // Without threads, and with threads that parse runs of lines shorter and
+  // longer than the long line, all across the reader's blocks.
+  WorkerPool pool(3);
+  for (const std::size_t runBytes : {std::size_t{0}, std::size_t{1}, std::size_t{5000}, std::size_t{100000}}) {
+    LoaderLimits limits;
+    limits.StarCap = 700;  // passes that end all over the blocks
+    limits.ParseRunBytes = runBytes;
+    TRunState run;
+    std::vector<std::string> names;
+    std::int32_t refused = 0, refusedLine = 0, passes = 0;
+    do {
+      std::istringstream in(text);
+      platform::HeapBudget budget;
+      RunObserver quiet;
+      TStarCollection stars(&budget);
+      run.MagLimit = 8;
+      const LoadReport report = LoadStarPortion(in, run, stars, budget, quiet, limits, runBytes > 0 ? &pool : nullptr);
+      if (report.RefusedCount > 0) refusedLine = report.FirstRefusedLine;
+      refused += report.RefusedCount;
+      for (const TStarRec& s : stars.Items()) names.push_back(s.Name);
+      ++passes;
+    } while (!run.LastPass && passes < 100);
+    EXPECT_EQ(refused, 1) << runBytes;
+    EXPECT_EQ(refusedLine, 1503) << runBytes;  // the header, 1,501 stars, then the long line
+    EXPECT_EQ(passes, 5) << runBytes;
+    ASSERT_EQ(static_cast<int>(names.size()), expected) << runBytes;
+    EXPECT_NE(std::find_if(names.begin(), names.end(), [](const std::string& n) { return n.substr(0, 5) == " last"; }),
+              names.end())
+        << runBytes;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << runBytes;
+  }
+}
+
+// Stars held elsewhere until Sort (the loader's threads keep them in their
+// own records) end in the order and with the values that adding them gives,
+// after stars added before them, with and without threads: many equal right
+// ascensions, a catalogue read in order, a pass too small to share out, and
+// a right ascension that is NaN (no total order: the stars go the general
+// way).
+TEST(Catalogue, HeldStarsSortAsAddedOnes) {
+  struct Case {
+    const char* what;
+    int count;
+    int added;  // of them added, the rest held
+    bool inOrder;
+    bool withNan;
+  };
+  const Case cases[] = {
+      {"random, many equal", 60000, 0, false, false},
+      {"some added first", 30000, 1234, false, false},
+      {"read in order", 40000, 0, true, false},
+      {"too few to share", 300, 0, false, false},
+      {"a NaN", 20000, 10, false, true},
+  };
+  // Every field, the reals by their bits (a NaN is equal to itself here).
+  const auto same = [](const TStarRec& a, const TStarRec& b) {
+    for (const auto field : {&TStarRec::RA, &TStarRec::PmRA, &TStarRec::Dec, &TStarRec::PmDec, &TStarRec::Mag}) {
+      if (std::memcmp(&(a.*field), &(b.*field), 10) != 0) return false;
+    }
+    return a.Name == b.Name;
+  };
+  WorkerPool pool(5);
+  for (const Case& c : cases) {
+    std::vector<TStarRec> records;
+    for (int i = 0; i < c.count; ++i) {
+      const Real ra = c.inOrder ? Real(i / 3) / 2000 : Real((i * 7919) % 5000) / 211 - 1;
+      records.emplace_back(c.withNan && i == c.count / 2 ? std::nanl("") : ra, i % 7, -(i % 89), i % 5, 6.5,
+                           "s" + std::to_string(i));
+    }
+    const std::vector<TStarRec> copy = records;
+    for (WorkerPool* threads : {static_cast<WorkerPool*>(nullptr), &pool}) {
+      platform::HeapBudget addedBudget, heldBudget;
+      TStarCollection added(&addedBudget), held(&heldBudget);
+      for (const TStarRec& s : copy) added.Add(s);
+      std::vector<TStarRec> kept = records;  // the held records live here until Sort
+      for (int i = 0; i < c.count; ++i) {
+        if (i < c.added) held.Add(kept[static_cast<std::size_t>(i)]);
+        else held.AddHeld(kept[static_cast<std::size_t>(i)]);
+      }
+      EXPECT_EQ(held.Count(), static_cast<std::size_t>(c.count));
+      EXPECT_EQ(heldBudget.Used(), addedBudget.Used()) << c.what;
+      added.Sort(threads);
+      held.Sort(threads);
+      ASSERT_EQ(held.Items().size(), added.Items().size()) << c.what;
+      for (std::size_t i = 0; i < added.Items().size(); ++i)
+        ASSERT_TRUE(same(held.Items()[i], added.Items()[i])) << c.what << " at " << i;
+    }
+  }
 }
 
 TEST(Catalogue, MeanPlaceWithProperMotion) {

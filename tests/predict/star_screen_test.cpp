@@ -81,7 +81,8 @@ bool ExactLists(const Chunk& c, const Star& s, const Site& site) {
 
 bool ScreenKeeps(const Chunk& c, const Star& s, const Site& site) {
   ScreenStar star;
-  const ScreenVerdict v = ScreenConjunction(c.screen, s.meanRa, s.meanDec, star);
+  const ScreenVerdict v =
+      ScreenConjunction(c.screen, static_cast<double>(s.meanRa), static_cast<double>(s.meanDec), star);
   if (v == ScreenVerdict::Rejected) return false;
   return v == ScreenVerdict::Unscreened || ScreenPlace(c.screen, star, site);
 }
@@ -118,7 +119,8 @@ TEST(StarScreen, KeepsEveryConjunctionAtTheClosenessLimitAndTheChunksEdges) {
         c.MeanPlaceOf(probe.ra, DecAtCloseness(c, probe.tc, kConjunctionCloseness + offset, side), meanRa, meanDec);
         const Star s = StarAt(c, meanRa, meanDec);
         ScreenStar star;
-        const ScreenVerdict v = ScreenConjunction(c.screen, s.meanRa, s.meanDec, star);
+        const ScreenVerdict v =
+            ScreenConjunction(c.screen, static_cast<double>(s.meanRa), static_cast<double>(s.meanDec), star);
         if (s.conjunction) {
           EXPECT_NE(v, ScreenVerdict::Rejected) << k << " " << side << " " << static_cast<double>(offset);
           if (offset < 0) ++closeInside;
@@ -144,7 +146,8 @@ TEST(StarScreen, KeepsEveryConjunctionAtTheClosenessLimitAndTheChunksEdges) {
       if (!s.conjunction) continue;
       ++atEdges;
       ScreenStar star;
-      EXPECT_NE(ScreenConjunction(c.screen, s.meanRa, s.meanDec, star), ScreenVerdict::Rejected)
+      EXPECT_NE(ScreenConjunction(c.screen, static_cast<double>(s.meanRa), static_cast<double>(s.meanDec), star),
+                ScreenVerdict::Rejected)
           << static_cast<double>(t) << " " << static_cast<double>(d);
       if (ExactLists(c, s, anywhere)) {
         EXPECT_TRUE(ScreenKeeps(c, s, anywhere));
@@ -217,6 +220,56 @@ TEST(StarScreen, KeepsEveryPlaceThatListsAContactAtItsAltitudeOrDarknessLimit) {
   EXPECT_GT(defaultsListed, 100);
   EXPECT_GT(noContacts, 3000);
   EXPECT_GT(noContactsTurnedAway, noContacts * 3 / 4);
+}
+
+TEST(StarScreen, KeepsThePlacesRightAtTheEdgeOfTheTrack) {
+  // Along each meridian the places where the contact scan starts or stops
+  // finding a crossing (the edges of the track, grazes among them, and of
+  // the scan's hours), found to 1E-10 degree of latitude: the place just
+  // inside is kept; the screen's margins of the Moon's track decide it.
+  const Chunk c;
+  ASSERT_TRUE(c.screen.Ready);
+  const EventFilters lenient{-90, 2, false};
+  const auto crossing = [&](const Star& s, Real lat, Real lon) {
+    bool ok;
+    Contacts contacts;
+    FindContacts(c.Moon(), s.tc, SiteAt(lat, lon, lenient), s.ra, s.dec, ok, contacts);
+    return ok;
+  };
+  int edges = 0;
+  for (int k = 0; k < 6; ++k) {
+    const Real t = c.A + (c.B - c.A) * (k + 0.4L) / 6;
+    Real meanRa, meanDec;
+    c.MeanPlaceOf(MoonRaAt(c, t), moon::T_EVAL(c.dec, t), meanRa, meanDec);
+    const Star probe = StarAt(c, meanRa, meanDec);
+    ASSERT_TRUE(probe.conjunction);
+    for (Real closeness : {0.3L, 0.8L}) {
+      for (int side : {-1, 1}) {
+        c.MeanPlaceOf(probe.ra, DecAtCloseness(c, probe.tc, closeness, side), meanRa, meanDec);
+        const Star s = StarAt(c, meanRa, meanDec);
+        ASSERT_TRUE(s.conjunction);
+        for (int lon = 0; lon < 360; lon += 30) {
+          bool before = crossing(s, -80, lon);
+          for (int lat = -78; lat <= 80; lat += 2) {
+            const bool now = crossing(s, lat, lon);
+            if (now == before) continue;
+            Real in = now ? lat : lat - 2, out = now ? lat - 2 : lat;
+            while (std::fabs(in - out) > 1E-10L) {
+              const Real middle = (in + out) / 2;
+              (crossing(s, middle, lon) ? in : out) = middle;
+            }
+            before = now;
+            const Site site = SiteAt(in, lon, lenient);
+            if (!ExactLists(c, s, site)) continue;
+            ++edges;
+            EXPECT_TRUE(ScreenKeeps(c, s, site)) << k << " " << static_cast<double>(closeness) << " " << side << " "
+                                                 << static_cast<double>(in) << " " << lon;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(edges, 100);
 }
 
 TEST(StarScreen, AFitWhoseRightAscensionTurnsBackIsNotScreened) {
