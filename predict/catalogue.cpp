@@ -183,6 +183,30 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Bytes read from a file into room that is not cleared first.
+class ByteRun {
+ public:
+  char* data() { return data_.get(); }
+  const char* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // The first min(n, size()) bytes kept; those after them undefined.
+  void Resize(std::size_t n) {
+    if (n > capacity_) {
+      const std::size_t capacity = std::max(n, 2 * capacity_);
+      std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(capacity);
+      if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+      data_ = std::move(grown);
+      capacity_ = capacity;
+    }
+    size_ = n;
+  }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
 // Text lines of the file with line ends, a CR before them and an end-of-file
 // mark removed, decoded to UTF-8; counts physical lines and the bytes taken
 // from the stream, so that a later pass can start where this one stopped.
@@ -206,7 +230,7 @@ class LineReader {
     while (ReadRaw(line)) {
       while (!line.empty() && (line.back() == '\r' || line.back() == '\x1A')) line.pop_back();
       if (std::all_of(line.begin(), line.end(), IsBlank)) continue;
-      line = platform::DecodeFileText(line);
+      if (!platform::IsValidUtf8(line)) line = platform::Cp866ToUtf8(line);  // else kept as it is
       return true;
     }
     return false;
@@ -245,17 +269,17 @@ class LineReader {
   // Empty at the end of the file. The lines are counted by the caller, who
   // tells how many there were with CountLines. A line looked at by AtEnd is
   // read again (the stream must be able to seek).
-  void NextLines(std::vector<char>& bytes, std::size_t size) {
+  void NextLines(ByteRun& bytes, std::size_t size) {
     if (pending_) SeekTo(pending_offset_, pending_lines_);
-    bytes.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(begin_),
-                 buffer_.begin() + static_cast<std::ptrdiff_t>(end_));
+    bytes.Resize(end_ - begin_);
+    if (end_ > begin_) std::memcpy(bytes.data(), buffer_.data() + begin_, end_ - begin_);
     begin_ = end_ = 0;
     std::size_t searched = 0;  // the bytes before hold no LF
     std::size_t cut = 0;       // just after the last LF
     for (;;) {
       if (bytes.size() >= size || drained_) {
         for (std::size_t i = bytes.size(); i > searched; --i) {
-          if (bytes[i - 1] == '\n') {
+          if (bytes.data()[i - 1] == '\n') {
             cut = i;
             break;
           }
@@ -265,19 +289,19 @@ class LineReader {
       }
       const std::size_t old = bytes.size();
       const std::size_t more = old < size ? size - old : std::size_t{1} << 16;
-      bytes.resize(old + more);
+      bytes.Resize(old + more);
       in_.read(bytes.data() + old, static_cast<std::streamsize>(more));
       const auto got = static_cast<std::size_t>(in_.gcount());
-      bytes.resize(old + got);
+      bytes.Resize(old + got);
       drained_ = got == 0;
     }
     if (drained_) cut = bytes.size();  // the last line may lack its LF
     // What follows the cut is read ahead of the next lines.
     if (buffer_.size() < std::max(bytes.size() - cut, std::size_t{1} << 16))
       buffer_.resize(std::max(bytes.size() - cut, std::size_t{1} << 16));
-    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(cut), bytes.end(), buffer_.begin());
+    std::copy(bytes.data() + cut, bytes.data() + bytes.size(), buffer_.begin());
     end_ = bytes.size() - cut;
-    bytes.resize(cut);
+    bytes.Resize(cut);
     offset_ += static_cast<std::int64_t>(cut);
   }
   void CountLines(std::int32_t lines) { line_number_ += lines; }
@@ -439,21 +463,18 @@ std::optional<TStarRec> ParseStarLine(std::string_view line, std::string& reason
 
 namespace {
 
-// What became of one star line of a share: refused, fainter than the
-// limit, or a star kept (the share's next star); the physical lines of the
-// share up to it (itself included), and where the next line begins (from
-// the start of the bytes).
-struct LineMark {
-  enum Kind : std::uint8_t { kRefused, kFaint, kStar };
-  std::size_t end = 0;
-  std::int32_t lines = 0;
-  Kind kind = kRefused;
-};
+// What became of a star line: refused, fainter than the limit, or a star kept.
+enum class LineKind : std::uint8_t { kRefused, kFaint, kStar };
 
-// The star lines of one share of a run of lines: the marks of all in order,
-// the stars within the limit, the reason of the first one refused.
+// The star lines of one share of a run of lines, in order: what became of
+// each (all that the taking thread looks at for most lines), where the line
+// after each begins (from the start of the bytes) and the physical lines of
+// the share up to each (itself included); the stars within the limit, and
+// the reason of the first line refused.
 struct ParsedShare {
-  std::vector<LineMark> marks;
+  std::vector<LineKind> kinds;
+  std::vector<std::size_t> ends;
+  std::vector<std::int32_t> lines;
   std::vector<TStarRec> stars;
   bool refused = false;
   std::string firstReason;
@@ -487,21 +508,19 @@ void ParseShare(const char* bytes, std::size_t from, std::size_t to, Real magLim
       decoded = platform::Cp866ToUtf8(text);
       text = decoded;
     }
-    LineMark mark;
-    mark.end = next;
-    mark.lines = share.physical;
+    share.ends.push_back(next);
+    share.lines.push_back(share.physical);
     std::optional<TStarRec> star = ParseStarLine(text, reason);
     if (!star) {
       if (!share.refused) share.firstReason = reason;
       share.refused = true;
-      mark.kind = LineMark::kRefused;
+      share.kinds.push_back(LineKind::kRefused);
     } else if (star->Mag <= magLimit) {
       share.stars.push_back(std::move(*star));
-      mark.kind = LineMark::kStar;
+      share.kinds.push_back(LineKind::kStar);
     } else {
-      mark.kind = LineMark::kFaint;
+      share.kinds.push_back(LineKind::kFaint);
     }
-    share.marks.push_back(mark);
   }
 }
 
@@ -572,9 +591,8 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
   if (pool == nullptr || pool->Threads() < 2 || !seekable) {
     // Room for a pass's stars at once (they are many with tarvin-predict's cap).
     stars.Reserve(std::min<std::size_t>(limits.StarCap, std::size_t{1} << 17));
-    while (room() && !reader.AtEnd()) {
-      const std::string line = *reader.NextNonBlank();
-      std::string reason;
+    std::string line, reason;
+    while (room() && reader.NextNonBlankInto(line)) {
       std::optional<TStarRec> star = ParseStarLine(line, reason);
       take(star, reason, reader.LineNumber());
     }
@@ -585,9 +603,9 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
     // above; the stars stay in the shares until the collection is sorted.
     // Where the room runs out, the reading goes back to just after the last
     // line taken, as if nothing after it had been read.
-    std::vector<char> bytes[2];
+    ByteRun bytes[2];
     const Real magLimit = run.MagLimit;
-    const auto startParse = [&](const std::vector<char>& r) {
+    const auto startParse = [&](const ByteRun& r) {
       parsed.push_back(std::make_unique<ParsedShare[]>(shareCount));
       ParsedShare* shares = parsed.back().get();
       pool->Start(static_cast<int>(shareCount), [&r, shares, shareCount, magLimit](int k) {
@@ -608,7 +626,7 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
     reader.NextLines(bytes[current], runBytes);
     while (!bytes[current].empty()) {
       if (!started) startParse(bytes[current]);
-      std::vector<char>& following = bytes[1 - current];
+      ByteRun& following = bytes[1 - current];
       reader.NextLines(following, runBytes);
       pool->Wait();
       ParsedShare* shares = parsed.back().get();
@@ -621,25 +639,27 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
       std::int32_t lines = runLines;  // before the share
       for (std::size_t k = 0; k < shareCount && !full; ++k) {
         ParsedShare& share = shares[k];
-        std::size_t nextStar = 0;
-        for (const LineMark& mark : share.marks) {
+        std::size_t nextStar = 0, i = 0;
+        for (; i < share.kinds.size(); ++i) {
           if (!room()) {
             full = true;
             break;
           }
           ++run.StarCounter;
-          if (mark.kind == LineMark::kRefused) {
+          if (share.kinds[i] == LineKind::kRefused) {
             if (report.RefusedCount++ == 0) {
-              report.FirstRefusedLine = lines + mark.lines;
+              report.FirstRefusedLine = lines + share.lines[i];
               report.FirstReason = share.firstReason;
             }
-          } else if (mark.kind == LineMark::kStar) {
+          } else if (share.kinds[i] == LineKind::kStar) {
             stars.AddHeld(share.stars[nextStar++]);
             ++stored;
           }
           if (run.StarCounter % 10 == 0) refresh();
-          takenOffset = runOffset + static_cast<std::int64_t>(mark.end);
-          takenLines = lines + mark.lines;
+        }
+        if (i > 0) {
+          takenOffset = runOffset + static_cast<std::int64_t>(share.ends[i - 1]);
+          takenLines = lines + share.lines[i - 1];
         }
         lines += share.physical;
       }
