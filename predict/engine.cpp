@@ -71,6 +71,7 @@ struct PlaceRun {
   // insertion each would cost a move of the rest of the table, as a later
   // pass fills in the earlier months again).
   std::vector<TEventRec> pending = {};
+  std::vector<TTableEvent> pendingTable = {};  // the same for a collection of the table only
   platform::BudgetCharge pendingCharge = {};
 };
 
@@ -242,8 +243,10 @@ struct PassRunner {
         std::vector<TEventRec>& events = shareFound[static_cast<std::size_t>(k)].events[p];
         counts[t] += events.size();
         for (TEventRec& e : events) {
-          if (laterPass) place.pending.push_back(std::move(e));
-          else place.events.InsertUncharged(std::move(e));
+          // A later pass's events wait as the collection will keep them.
+          if (!laterPass) place.events.InsertUncharged(std::move(e));
+          else if (place.events.TableOnly()) place.pendingTable.emplace_back(e);
+          else place.pending.push_back(std::move(e));
         }
         events = {};  // let go here, by the threads: Clear below would free them one by one
       }
@@ -595,7 +598,9 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
       runner.laterPass = outcome.Passes > 1;
       outcome.Chunks = runner.Run(stars);
       for (PlaceRun& p : places) {
+        // One of the two holds the pass's events, as the collection keeps them.
         if (!p.pending.empty()) p.events.InsertAll(std::exchange(p.pending, {}), p.pendingCharge);
+        if (!p.pendingTable.empty()) p.events.InsertAll(std::exchange(p.pendingTable, {}), p.pendingCharge);
       }
       observer.ProgressFinished();
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <stdexcept>
 
 #include "astro/real48.h"
 #include "astro/textformat.h"
@@ -82,6 +83,13 @@ void TEventCollection::InsertAll(std::vector<TEventRec> events, platform::Budget
   } else {
     MergeByTime(items_, std::move(events));
   }
+  charge_.Add(charged.Bytes());
+  charged.Reset();
+}
+
+void TEventCollection::InsertAll(std::vector<TTableEvent> events, platform::BudgetCharge& charged) {
+  if (!tableOnly_) throw std::logic_error("table events for a collection of full records");
+  MergeByTime(table_, std::move(events));
   charge_.Add(charged.Bytes());
   charged.Reset();
 }

@@ -63,6 +63,8 @@ class TEventCollection {
   // budget was charged for them already (`charged` bytes move to this
   // collection).
   void InsertAll(std::vector<TEventRec> events, platform::BudgetCharge& charged);
+  // The same for a collection of the table only, from what it keeps.
+  void InsertAll(std::vector<TTableEvent> events, platform::BudgetCharge& charged);
   const std::vector<TEventRec>& Items() const { return items_; }
   const std::vector<TTableEvent>& TableItems() const { return table_; }
   bool TableOnly() const { return tableOnly_; }
