@@ -410,26 +410,36 @@ ScreenVerdict ScreenConjunction(const ScreenChunk& chunk, double meanRa, double 
   double lo = times[k - 1], hi = times[k];
   double fLo = ras[k - 1] - r, fHi = ras[k] - r;
   if (!(fLo <= 0 && fHi >= 0)) return ScreenVerdict::Unscreened;
-  {
-    // A star that passes far enough north or south of the Moon is turned
-    // away before the search: the conjunction lies within BracketSlack of
-    // t0, where the Moon's declination and distance are known to within
-    // their rates times that; the sine grows on [0, 90] degrees and stays
-    // above sin(g) up to 180 - g.
-    const double t0 = fHi == fLo ? lo : lo - (hi - lo) * fLo / (fHi - fLo);
-    const double wDec = chunk.DecRate * chunk.BracketSlack + chunk.DecEvalError + kPlaceSlack;
-    const double wDist = chunk.DistRate * chunk.BracketSlack + chunk.DistEvalError;
-    const double apart = std::fabs(chunk.Dec.Eval(t0) - star.Dec);
-    const double g = apart - wDec;
-    if (g > 0 && apart + wDec < 180 - g &&
-        std::sin(g * kRad) * (chunk.Dist.Eval(t0) - wDist) >=
-            static_cast<double>(kConjunctionCloseness) + kSineRounding)
-      return ScreenVerdict::Rejected;
+  // A star that passes far enough north or south of the Moon is turned
+  // away before the search: the conjunction lies within BracketSlack of
+  // t0, where the Moon's declination and distance are known to within
+  // their rates times that; the sine grows on [0, 90] degrees and stays
+  // above sin(g) up to 180 - g.
+  const double t0 = fHi == fLo ? lo : lo - (hi - lo) * fLo / (fHi - fLo);
+  double ra0, dec0, dist0;
+  chunk.MoonAt(t0, ra0, dec0, dist0);
+  const double wDec = chunk.DecRate * chunk.BracketSlack + chunk.DecEvalError + kPlaceSlack;
+  const double wDist = chunk.DistRate * chunk.BracketSlack + chunk.DistEvalError;
+  const double apart = std::fabs(dec0 - star.Dec);
+  const double g = apart - wDec;
+  if (g > 0 && apart + wDec < 180 - g &&
+      std::sin(g * kRad) * (dist0 - wDist) >= static_cast<double>(kConjunctionCloseness) + kSineRounding)
+    return ScreenVerdict::Rejected;
+  // The search then starts from t0 and a moment BracketSlack away on the
+  // other side of the star's right ascension when the two bracket it
+  // within the hour (they do, but for a fit the bound does not hold),
+  // else from the hour.
+  const double f0 = ra0 - r;
+  const double t1 = f0 <= 0 ? t0 + chunk.BracketSlack : t0 - chunk.BracketSlack;
+  if (t1 >= lo && t1 <= hi) {
+    const double f1 = chunk.Ra.Eval(t1) - r;
+    if (f0 <= 0 && f1 >= 0) lo = t0, fLo = f0, hi = t1, fHi = f1;
+    else if (f0 >= 0 && f1 <= 0) lo = t1, fLo = f1, hi = t0, fHi = f0;
   }
-  double t = lo, f = fLo;
+  double t = t0, f = f0;
   int side = 0;
   int steps = 0;
-  for (; steps < kScreenSteps; ++steps) {
+  for (; std::fabs(f) >= kScreenRaTolerance && steps < kScreenSteps; ++steps) {
     t = fHi == fLo ? lo : hi - (hi - lo) * fHi / (fHi - fLo);
     f = chunk.Ra.Eval(t) - r;
     if (std::fabs(f) < kScreenRaTolerance) break;
@@ -456,23 +466,40 @@ ScreenVerdict ScreenConjunction(const ScreenChunk& chunk, double meanRa, double 
   if (closeness >= static_cast<double>(kConjunctionCloseness) + slack) return ScreenVerdict::Rejected;
   star.Tc = t;
   star.MoonDec = dm * kRad;
-  star.SinMoonDec = std::sin(star.MoonDec);
-  star.CosMoonDec = std::cos(star.MoonDec);
   star.Cd = std::cos(star.Dec * kRad);
   star.Sd = std::sin(star.Dec * kRad);
-  const double mjd0 = t * 36525 + 51544.5 - chunk.DeltaTDays;
-  star.Gmst = Gmst(mjd0);
-  SunPlace((mjd0 - 51544.5) / 36525, star.SunRa, star.SunDec);
-  star.SinSunDec = std::sin(star.SunDec * kRad);
-  star.CosSunDec = std::cos(star.SunDec * kRad);
+  star.Mjd0 = t * 36525 + 51544.5 - chunk.DeltaTDays;
+  star.Gmst = Gmst(star.Mjd0);
+  star.SunKnown = false;
+  star.TrackStarted = false;
   star.Known.fill(false);
   return ScreenVerdict::Screened;
 }
 
+namespace {
+
+// The Sun at the conjunction, made when a place first asks for it.
+void KnowSun(ScreenStar& star) {
+  if (star.SunKnown) return;
+  SunPlace((star.Mjd0 - 51544.5) / 36525, star.SunRa, star.SunDec);
+  star.SinSunDec = std::sin(star.SunDec * kRad);
+  star.CosSunDec = std::cos(star.SunDec * kRad);
+  star.SunKnown = true;
+}
+
+}  // namespace
+
 bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& site) {
   const PlaceSky sky{chunk, star, site, star.Gmst - site.LonHours};
   const double scan = static_cast<double>(kScanHours);
-  if (!sky.HighEnough(-scan, scan) || !sky.DarkEnough(-scan, scan)) return false;
+  if (!sky.HighEnough(-scan, scan)) return false;
+  KnowSun(star);
+  if (!sky.DarkEnough(-scan, scan)) return false;
+  if (!star.TrackStarted) {
+    star.SinMoonDec = std::sin(star.MoonDec);
+    star.CosMoonDec = std::cos(star.MoonDec);
+    star.TrackStarted = true;
+  }
   // The contact scan's ten windows of half an hour, each a parabola
   // through three samples of the shadow function a quarter hour apart:
   // which of them can hold a crossing. The samples in double are off the

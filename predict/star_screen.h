@@ -72,17 +72,23 @@ struct ScreenStar {
   double Cd = 0, Sd = 0;   // cosine and sine of Dec
   double Tc = 0;           // Julian centuries, ET
   double Gmst = 0;         // hours: Greenwich sidereal time at the conjunction, not reduced to a day
-  double SunRa = 0;        // hours
-  double SunDec = 0;       // degrees
+  double Mjd0 = 0;         // the conjunction, MJD UT
+  // The Sun there, once SunKnown (made by the first place that needs it).
+  bool SunKnown = false;
+  double SunRa = 0;   // hours
+  double SunDec = 0;  // degrees
   double SinSunDec = 0, CosSunDec = 0;
   // The Moon's part of the contact scan's samples, where Known (set by
   // ScreenConjunction; left unset until then, a star turned away early
   // costs nothing here).
   std::array<double, MoonTrack::kSamples> X, Y;
   std::array<bool, MoonTrack::kSamples> Known;
-  // The Moon's declination at Tc (radians), its sine and cosine: each
-  // sample's declination is taken from them by the angle sum.
-  double MoonDec = 0, SinMoonDec = 0, CosMoonDec = 0;
+  // The Moon's declination at Tc (radians), and once TrackStarted its sine
+  // and cosine: each sample's declination is taken from them by the angle
+  // sum.
+  double MoonDec = 0;
+  bool TrackStarted = false;
+  double SinMoonDec = 0, CosMoonDec = 0;
 };
 
 enum class ScreenVerdict {
