@@ -494,7 +494,6 @@ std::size_t LineStartFrom(const char* bytes, std::size_t n, std::size_t at) {
 // before it removed, blank lines passed over, the text decoded to UTF-8.
 void ParseShare(const char* bytes, std::size_t from, std::size_t to, Real magLimit, ParsedShare& share) {
   std::string decoded, reason;
-  share.stars.reserve((to - from) / 64 + 1);
   for (std::size_t start = from; start < to;) {
     const auto* lf = static_cast<const char*>(std::memchr(bytes + start, '\n', to - start));
     const std::size_t stop = lf == nullptr ? to : static_cast<std::size_t>(lf - bytes);
@@ -608,6 +607,16 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
     const auto startParse = [&](const ByteRun& r) {
       parsed.push_back(std::make_unique<ParsedShare[]>(shareCount));
       ParsedShare* shares = parsed.back().get();
+      // Room for a share's lines taken here, so that the records come from
+      // this thread's heap, which the next pass uses again (a catalogue
+      // line holds some 60 bytes).
+      const std::size_t lines = r.size() / shareCount / 48 + 1;
+      for (std::size_t k = 0; k < shareCount; ++k) {
+        shares[k].kinds.reserve(lines);
+        shares[k].ends.reserve(lines);
+        shares[k].lines.reserve(lines);
+        shares[k].stars.reserve(lines);
+      }
       pool->Start(static_cast<int>(shareCount), [&r, shares, shareCount, magLimit](int k) {
         const std::size_t n = r.size(), t = static_cast<std::size_t>(k);
         ParseShare(r.data(), LineStartFrom(r.data(), n, n * t / shareCount),
