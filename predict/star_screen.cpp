@@ -44,6 +44,11 @@ constexpr double kShadowRounding = 1E-9;
 // by far less than the further 1E-6 in each.
 constexpr double kSunSineSlack = 0.002 + 1E-6;
 constexpr double kSunRaSlackHours = 0.01 + 1E-6;
+// The hour angle's turn in an hour, for the first look at the scan, and
+// the rounding there (of values below 100 and their squares) allowed for.
+const double kHourSin = std::sin(static_cast<double>(kSiderealRate) * 15 * kRad);
+const double kHourCos = std::cos(static_cast<double>(kSiderealRate) * 15 * kRad);
+constexpr double kCoarseRounding = 1E-10;
 // The track's grid of the fit: its points a step apart, and what the
 // rounding of a straight line between two of them (values below 400, a few
 // units of 1E-16 each) and of its moment (below 1E-16 century, the fit
@@ -366,6 +371,16 @@ void PrepareScreen(const ChunkMoon& moon, Real A, Real B, const astro::TMatrix33
   const double raGrid = ra.Curvature * straight + kGridRounding;
   const double decGrid = dec.Curvature * straight + kGridRounding;
   const double distGrid = dist.Curvature * straight + kGridRounding;
+  // The Moon's place R = r u(ra, dec): |R''| <= |r''| + 2 |r'| |u'| +
+  // r |u''|, with |u'| <= |ra'| + |dec'| and |u''| <= |ra''| + |dec''| +
+  // (|ra'| + |dec'|)^2 (radians; every partial derivative of u is at most
+  // 1 long). A change of r, dec and ra moves each offset by at most the
+  // change of r plus r times those of the angles.
+  const double perHour = 1 / kHoursPerCentury;
+  const double turning = (ra.Rate + dec.Rate) * perHour * kRad;
+  out.TrackCurvature = dist.Curvature * perHour * perHour + 2 * dist.Rate * perHour * turning +
+                       maxDist * ((ra.Curvature + dec.Curvature) * perHour * perHour * kRad + turning * turning);
+  out.GridTrackError = 2 * (distGrid + maxDist * (raGrid + decGrid) * kRad) + 1E-11;
   const double raSlack = ra.Rate * out.TcSlack + ra.EvalError + kPlaceSlack + raGrid;
   out.TrackSlack = 2 * (out.DistSlack + distGrid) +
                    maxDist * (2 * (out.DecSlack + decGrid) + raSlack + 2 * kPlaceSlack) * kRad + kShadowRounding;
@@ -489,6 +504,61 @@ void KnowSun(ScreenStar& star) {
 
 }  // namespace
 
+namespace {
+
+// A first look at the contact scan from every fourth of its samples, an
+// hour apart, that can tell without the others that none of the ten
+// windows can hold a crossing. Between two of them the samples the scan
+// takes (the offsets X, Y of the Moon from the observer) lie within E of
+// the straight line through them: the line departs from the offsets by at
+// most their largest second derivative times an hour squared over 8 (the
+// kernel of linear interpolation is positive), plus twice GridTrackError
+// between the samples and the fit, and rounding. The observer's part has
+// second derivative RhoCos omega^2 at most. With those samples' shadow
+// function within delta of the line's, the window's parabola is off the
+// line's by at most 1.25 delta (the Lebesgue constant), and the window is
+// left out by the scan's own test when the line's parabola stays above
+// the scan's margin by that much more: the scan would turn the place away.
+template <typename MoonPart>
+bool CoarseLookMisses(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& site, double slack, double h0,
+                      const MoonPart& moonPart) {
+  const double omega = static_cast<double>(kSiderealRate) * 15 * kRad;  // radians an hour
+  const double E =
+      (chunk.TrackCurvature + std::fabs(site.RhoCos) * omega * omega) / 8 + 2 * chunk.GridTrackError + kCoarseRounding;
+  const double k2 = static_cast<double>(kMoonRadiusK2);
+  std::array<double, 6> cx{}, cy{};
+  double sinH = std::sin(h0), cosH = std::cos(h0);
+  for (std::size_t m = 0; m < 6; ++m) {
+    const std::size_t i = 4 * m;
+    moonPart(i);
+    cx[m] = star.X[i] - site.RhoCos * sinH;
+    cy[m] = star.Y[i] - (site.RhoSin * star.Cd - site.RhoCos * star.Sd * cosH);
+    const double turned = sinH * kHourCos + cosH * kHourSin;
+    cosH = cosH * kHourCos - sinH * kHourSin;
+    sinH = turned;
+  }
+  for (int j = 0; j < 10; ++j) {
+    const auto m = static_cast<std::size_t>(j / 2);
+    const double w0 = j % 2 == 0 ? 0 : 0.5;
+    double fLine[3], delta = 0, slackMost = 0;
+    for (int q = 0; q < 3; ++q) {
+      const double w = w0 + 0.25 * q;
+      const double lx = cx[m] + (cx[m + 1] - cx[m]) * w, ly = cy[m] + (cy[m + 1] - cy[m]) * w;
+      const double off = std::fabs(lx) + std::fabs(ly);
+      fLine[q] = lx * lx + ly * ly - k2;
+      delta = std::max(delta, 2 * off * E + 2 * E * E);
+      slackMost = std::max(slackMost, 2 * (off + 2 * E) * slack + 2 * slack * slack + kShadowRounding);
+    }
+    const double margin = 1.25 * slackMost + kShadowRounding;
+    double least, largest;
+    ParabolaRange(fLine[0], fLine[1], fLine[2], least, largest);
+    if (!(least - 1.25 * delta > margin + kCoarseRounding)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& site) {
   const PlaceSky sky{chunk, star, site, star.Gmst - site.LonHours};
   const double scan = static_cast<double>(kScanHours);
@@ -515,10 +585,9 @@ bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& s
                        (std::fabs(site.RhoCos) + std::fabs(site.RhoSin)) * kPlaceSlack * kRad + chunk.TrackSlack;
   const double h0 = ((-2.5 * rate + sky.lst0) * 15 - star.Ra) * kRad;
   double sinH = std::sin(h0), cosH = std::cos(h0);
-  std::array<double, MoonTrack::kSamples> f{}, fSlack{};
-  for (std::size_t i = 0; i < MoonTrack::kSamples; ++i) {
-    const double x = 0.25 * (static_cast<int>(i) - MoonTrack::kSamples / 2);
+  const auto moonPart = [&](std::size_t i) {
     if (!star.Known[i]) {
+      const double x = 0.25 * (static_cast<int>(i) - MoonTrack::kSamples / 2);
       const double t = star.Tc + x / kHoursPerCentury;
       // The Moon's declination within 2.5 hours of Tc, and its right
       // ascension less the star's, stay small angles (about 0.01 and
@@ -536,6 +605,11 @@ bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& s
       star.Y[i] = r * sinDec * star.Cd - r * cosDec * star.Sd * cosDRa;
       star.Known[i] = true;
     }
+  };
+  if (CoarseLookMisses(chunk, star, site, slack, h0, moonPart)) return false;
+  std::array<double, MoonTrack::kSamples> f{}, fSlack{};
+  for (std::size_t i = 0; i < MoonTrack::kSamples; ++i) {
+    moonPart(i);
     const double X = star.X[i] - site.RhoCos * sinH;
     const double Y = star.Y[i] - (site.RhoSin * star.Cd - site.RhoCos * star.Sd * cosH);
     const double turned = sinH * kQuarterCos + cosH * kQuarterSin;

@@ -49,6 +49,11 @@ struct ScreenChunk {
   // declination and distance (per century) and their evaluations' errors.
   double BracketSlack = 0;
   double DecRate = 0, DistRate = 0, DecEvalError = 0, DistEvalError = 0;
+  // Earth radii an hour squared: the largest second derivative of the
+  // fitted Moon's geocentric place (and so of its part of the
+  // fundamental-plane offsets); Earth radii: how far the track's samples
+  // can lie from the fit's (the grid, the series, rounding).
+  double TrackCurvature = 0, GridTrackError = 0;
   // The fit's right ascension (in double) every hour or less from A to B.
   std::vector<double> SampleTimes, SampleRas;
   // The fit every 5 minutes or less over its whole interval, for the
