@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -603,8 +604,25 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
     // Where the room runs out, the reading goes back to just after the last
     // line taken, as if nothing after it had been read.
     ByteRun bytes[2];
+    // The shares of a run are handed out one at a time to whichever thread
+    // asks next: the other threads, and this one once it has read ahead.
+    struct ParseJob {
+      const ByteRun* bytes = nullptr;
+      ParsedShare* shares = nullptr;
+      std::atomic<std::size_t> next{0};
+    };
+    ParseJob jobs[2];
     const Real magLimit = run.MagLimit;
-    const auto startParse = [&](const ByteRun& r) {
+    const auto parseShares = [shareCount, magLimit](ParseJob& job) {
+      const std::size_t n = job.bytes->size();
+      const char* data = job.bytes->data();
+      for (std::size_t t = job.next.fetch_add(1); t < shareCount; t = job.next.fetch_add(1)) {
+        ParseShare(data, LineStartFrom(data, n, n * t / shareCount), LineStartFrom(data, n, n * (t + 1) / shareCount),
+                   magLimit, job.shares[t]);
+      }
+    };
+    const auto startParse = [&](int which) {
+      const ByteRun& r = bytes[which];
       parsed.push_back(std::make_unique<ParsedShare[]>(shareCount));
       ParsedShare* shares = parsed.back().get();
       // Room for a share's lines taken here, so that the records come from
@@ -617,11 +635,11 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
         shares[k].lines.reserve(lines);
         shares[k].stars.reserve(lines);
       }
-      pool->Start(static_cast<int>(shareCount), [&r, shares, shareCount, magLimit](int k) {
-        const std::size_t n = r.size(), t = static_cast<std::size_t>(k);
-        ParseShare(r.data(), LineStartFrom(r.data(), n, n * t / shareCount),
-                   LineStartFrom(r.data(), n, n * (t + 1) / shareCount), magLimit, shares[t]);
-      });
+      ParseJob& job = jobs[which];
+      job.bytes = &r;
+      job.shares = shares;
+      job.next = 0;
+      pool->Start(pool->Threads() - 1, [&job, &parseShares](int) { parseShares(job); });
     };
     // Where the run being taken begins, and just after the last line taken.
     std::int64_t runOffset = reader.Offset();
@@ -634,9 +652,10 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
     bool started = false;  // whether the threads parse the current run already
     reader.NextLines(bytes[current], runBytes);
     while (!bytes[current].empty()) {
-      if (!started) startParse(bytes[current]);
+      if (!started) startParse(current);
       ByteRun& following = bytes[1 - current];
       reader.NextLines(following, runBytes);
+      parseShares(jobs[current]);
       pool->Wait();
       ParsedShare* shares = parsed.back().get();
       // The next run is parsed meanwhile, unless the stars of this one reach
@@ -644,7 +663,7 @@ LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& 
       std::size_t starsInRun = 0;
       for (std::size_t k = 0; k < shareCount; ++k) starsInRun += shares[k].stars.size();
       started = !following.empty() && stars.Count() + starsInRun < limits.StarCap;
-      if (started) startParse(following);
+      if (started) startParse(1 - current);
       std::int32_t lines = runLines;  // before the share
       for (std::size_t k = 0; k < shareCount && !full; ++k) {
         ParsedShare& share = shares[k];
