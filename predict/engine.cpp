@@ -94,7 +94,9 @@ struct Findings {
   explicit Findings(std::size_t places) : events(places), occulted(places, 0), isTouched(places, 0) {}
   std::vector<std::vector<TEventRec>> events;
   std::vector<std::int32_t> occulted;
-  std::vector<char> listable;  // of the star in hand, the places the screen keeps
+  // Of the star in hand, at each place: the contact scan's windows that can
+  // hold a crossing; none where the screen turns the place away.
+  std::vector<std::uint16_t> listable;
   std::vector<std::uint32_t> touched;
   std::vector<char> isTouched;
   std::vector<TEventRec>& EventsOf(std::size_t p) {
@@ -167,7 +169,11 @@ struct PassRunner {
       out.listable.assign(places.size(), 0);
       bool any = false;
       for (std::size_t p = 0; p < places.size(); ++p) {
-        if (ScreenPlace(c.screen, screened, places[p].screen)) out.listable[p] = 1, any = true;
+        if (ScreenPlace(c.screen, screened, places[p].screen, &out.listable[p])) {
+          any = true;
+        } else {
+          out.listable[p] = 0;
+        }
       }
       if (!any) {
         ++counting.StarCounter;
@@ -186,12 +192,13 @@ struct PassRunner {
     // What does not depend on the place is computed once for all of them
     // (the plain run, without the skip, computes everything for each). A
     // place the screen has kept needs no further filter before its contacts
-    // are searched.
+    // are searched, and its contact scan looks only in the windows the
+    // screen found a crossing can be in.
     MoonTrack track;
     if (verdict == ScreenVerdict::Screened) {
       for (std::size_t p = 0; p < places.size(); ++p) {
-        if (out.listable[p] &&
-            TestStarAtPlace(moonFit, tc, places[p].site, ra, dec, name, mag, out.EventsOf(p), nullptr, &track))
+        if (out.listable[p] != 0 && TestStarAtPlace(moonFit, tc, places[p].site, ra, dec, name, mag, out.EventsOf(p),
+                                                    nullptr, &track, out.listable[p]))
           out.Occulted(p);
       }
       return;

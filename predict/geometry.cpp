@@ -158,23 +158,34 @@ void FindConjunction(Real A, Real B, const ChunkMoon& moon, Real StarRa, Real St
 }
 
 void FindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec, bool& Ok,
-                  Contacts& contacts, MoonTrack* track) {
+                  Contacts& contacts, MoonTrack* track, std::uint16_t windows) {
   const Real mjd0 = ConjunctionUt(Tc, site);
   ShadowContext ctx = ContextOf(moon, Tc, site, StarRa, StarDec);
   ctx.track = track;
   // Ten windows of half an hour from -2.5 to +2.5 hours, each a parabola
   // through three samples a quarter hour apart; crossings in time order.
+  // The shadow function depends on x alone (the track holds the values
+  // MoonOffset gives at the same x), so a window passed over changes
+  // neither the samples of the others nor the crossing before the next.
   Real slot[2] = {0, 0};
   int count = 0;
   Real c = -2.75L;
-  Real fPrev = ctx.Shadow(-2.5L);
+  Real fPrev = 0;
+  bool prevKnown = false;  // fPrev is the shadow at c + 0.25
+  int window = -1;
   Ok = false;
   do {
     c += 0.5L;
-    const Real yMinus = fPrev;
+    ++window;
+    if ((windows & (1U << window)) == 0) {
+      prevKnown = false;
+      continue;
+    }
+    const Real yMinus = prevKnown ? fPrev : ctx.Shadow(c - 0.25L);
     const Real y0 = ctx.Shadow(c);
     const Real yPlus = ctx.Shadow(c + 0.25L);
     fPrev = yPlus;
+    prevKnown = true;
     Real xe, ye, root1 = 0, root2 = 0;
     std::int16_t nRoots;
     astro::QuadInterpolate(yMinus, y0, yPlus, xe, ye, root1, root2, nRoots);
@@ -373,12 +384,12 @@ bool ScanCanFindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real 
 
 bool TestStarAtPlace(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec,
                      const std::string& StarName, Real StarMag, std::vector<TEventRec>& found,
-                     const ConjunctionSky* sky, MoonTrack* track) {
+                     const ConjunctionSky* sky, MoonTrack* track, std::uint16_t windows) {
   if (sky != nullptr && !CanListAtPlace(*sky, site, StarRa, StarDec)) return false;
   if (sky != nullptr && track != nullptr && !ScanCanFindContacts(moon, Tc, site, StarRa, StarDec, *track)) return false;
   bool ok;
   Contacts c;
-  FindContacts(moon, Tc, site, StarRa, StarDec, ok, c, track);
+  FindContacts(moon, Tc, site, StarRa, StarDec, ok, c, track, windows);
   if (!ok) return false;
   const EventFilters& filter = site.Filters;
   const auto sunDown = [&](Real mjd) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,13 @@ struct MoonTrack {
   std::array<bool, kSamples> Known{};
 };
 
+// The scan's ten windows of half an hour as bits, the earliest lowest: a
+// window whose bit is clear is known to hold no crossing (its parabola has
+// no root) and is passed over; it would add nothing but its samples.
+constexpr std::uint16_t kEveryWindow = 0x3FF;
+
 void FindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec, bool& Ok,
-                  Contacts& contacts, MoonTrack* track = nullptr);
+                  Contacts& contacts, MoonTrack* track = nullptr, std::uint16_t windows = kEveryWindow);
 
 // The circumstances of the two contacts that FindContacts found (Ok), from
 // the same fitted Moon: the sky, the phase, the limb, and the depth of the
@@ -110,11 +116,12 @@ bool ScanCanFindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real 
 
 // With `sky`, a place that cannot list an event (CanListAtPlace) is left
 // before its contacts are searched; with `track`, the Moon's part of the
-// scan's samples is shared with the other places of the same conjunction.
-// The result is the same either way.
+// scan's samples is shared with the other places of the same conjunction;
+// `windows` are those of the scan that can hold a crossing. The result is
+// the same either way.
 bool TestStarAtPlace(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec,
                      const std::string& StarName, Real StarMag, std::vector<TEventRec>& found,
-                     const ConjunctionSky* sky, MoonTrack* track);
+                     const ConjunctionSky* sky, MoonTrack* track, std::uint16_t windows = kEveryWindow);
 
 // Tests one star (apparent place of date, degrees) in the chunk [A, B]; an
 // occultation that is high enough and in a dark sky adds its two events to

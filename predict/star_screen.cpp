@@ -559,7 +559,7 @@ bool CoarseLookMisses(const ScreenChunk& chunk, ScreenStar& star, const ScreenSi
 
 }  // namespace
 
-bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& site) {
+bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& site, std::uint16_t* windows) {
   const PlaceSky sky{chunk, star, site, star.Gmst - site.LonHours};
   const double scan = static_cast<double>(kScanHours);
   if (!sky.HighEnough(-scan, scan)) return false;
@@ -636,6 +636,12 @@ bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& s
     last = j;
   }
   if (first < 0) return false;
+  if (windows != nullptr) {
+    *windows = 0;
+    for (int j = first; j <= last; ++j) {
+      if (mayCross[static_cast<std::size_t>(j)]) *windows = static_cast<std::uint16_t>(*windows | (1U << j));
+    }
+  }
   // The contacts lie in the windows that can hold a crossing. A contact
   // listed on its own needs its altitude and its Sun in one such window; a
   // pair needs one of its contacts high enough and the Sun at its middle,

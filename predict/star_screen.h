@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "astro/transforms.h"
@@ -119,10 +120,13 @@ struct ScreenSite {
 
 // After Screened: false when the exact test lists no event of the
 // conjunction at the place (no contact above the place's lowest altitude in
-// a dark enough sky, or no contact at all). Fills the star's track.
-bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& site);
-inline bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const Site& site) {
-  return ScreenPlace(chunk, star, ScreenSite(site));
+// a dark enough sky, or no contact at all). Fills the star's track. When
+// true, `windows` (if given) gets the contact scan's windows that can hold
+// a crossing, as FindContacts takes them; the others hold none.
+bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& site, std::uint16_t* windows = nullptr);
+inline bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const Site& site,
+                        std::uint16_t* windows = nullptr) {
+  return ScreenPlace(chunk, star, ScreenSite(site), windows);
 }
 
 }  // namespace predict

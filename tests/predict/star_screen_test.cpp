@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,72 @@ TEST(StarScreen, KeepsThePlacesRightAtTheEdgeOfTheTrack) {
     }
   }
   EXPECT_GT(edges, 100);
+}
+
+bool SameContacts(const Contacts& a, const Contacts& b) {
+  return a.T1 == b.T1 && a.T2 == b.T2 && a.X1 == b.X1 && a.X2 == b.X2 && a.Pos1 == b.Pos1 && a.Pos2 == b.Pos2 &&
+         a.Alt1 == b.Alt1 && a.Alt2 == b.Alt2 && a.A1 == b.A1 && a.A2 == b.A2 && a.B1 == b.B1 && a.B2 == b.B2;
+}
+
+TEST(StarScreen, TheContactScanInTheScreensWindowsFindsTheSameContacts) {
+  // Places all over the Earth for central, halfway and grazing tracks: the
+  // scan over the windows the screen leaves (with the Moon's samples shared
+  // between the places, as a run shares them) finds the contacts of the full
+  // scan to the last bit, and one that also leaves out the window of a
+  // contact does not.
+  const Chunk c;
+  ASSERT_TRUE(c.screen.Ready);
+  const EventFilters lenient{-90, 2, false};
+  int kept = 0, withContacts = 0, narrowed = 0, wrongMaskSeen = 0;
+  for (int k = 0; k < 6; ++k) {
+    const Real t = c.A + (c.B - c.A) * (k + 0.45L) / 6;
+    Real meanRa, meanDec;
+    c.MeanPlaceOf(MoonRaAt(c, t), moon::T_EVAL(c.dec, t), meanRa, meanDec);
+    const Star probe = StarAt(c, meanRa, meanDec);
+    ASSERT_TRUE(probe.conjunction);
+    for (Real closeness : {0.0L, 0.6L, 0.97L}) {
+      for (int side : {-1, 1}) {
+        c.MeanPlaceOf(probe.ra, DecAtCloseness(c, probe.tc, closeness, side), meanRa, meanDec);
+        const Star s = StarAt(c, meanRa, meanDec);
+        ASSERT_TRUE(s.conjunction);
+        ScreenStar star;
+        ASSERT_EQ(ScreenConjunction(c.screen, static_cast<double>(s.meanRa), static_cast<double>(s.meanDec), star),
+                  ScreenVerdict::Screened);
+        MoonTrack track;
+        for (int lat = -80; lat <= 80; lat += 8) {
+          for (int lon = 0; lon < 360; lon += 15) {
+            const Site site = SiteAt(lat, lon, lenient);
+            std::uint16_t windows = 0;
+            if (!ScreenPlace(c.screen, star, site, &windows)) continue;
+            ++kept;
+            ASSERT_NE(windows, 0) << lat << " " << lon;
+            ASSERT_EQ(windows & ~kEveryWindow, 0);
+            bool okAll, okMask;
+            Contacts all, masked;
+            FindContacts(c.Moon(), s.tc, site, s.ra, s.dec, okAll, all);
+            FindContacts(c.Moon(), s.tc, site, s.ra, s.dec, okMask, masked, &track, windows);
+            ASSERT_EQ(okAll, okMask) << lat << " " << lon << " " << windows;
+            if (!okAll) continue;
+            ++withContacts;
+            if (windows != kEveryWindow) ++narrowed;
+            EXPECT_TRUE(SameContacts(all, masked)) << lat << " " << lon << " " << windows;
+            // Leaving out the window of the first contact loses it.
+            const int first = static_cast<int>(std::floor((all.X1 + 2.5L) / 0.5L));
+            ASSERT_TRUE(first >= 0 && first < 10);
+            const auto wrong = static_cast<std::uint16_t>(windows & ~(1U << first));
+            bool okWrong;
+            Contacts wrongly;
+            FindContacts(c.Moon(), s.tc, site, s.ra, s.dec, okWrong, wrongly, &track, wrong);
+            if (!okWrong || !SameContacts(all, wrongly)) ++wrongMaskSeen;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(kept, 3000);
+  EXPECT_GT(narrowed, 3000);
+  // A first contact right on an edge is found by the window after it too.
+  EXPECT_GT(wrongMaskSeen, withContacts * 99 / 100);
 }
 
 TEST(StarScreen, AFitWhoseRightAscensionTurnsBackIsNotScreened) {
