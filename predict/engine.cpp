@@ -244,9 +244,16 @@ struct PassRunner {
         counts[t] += events.size();
         for (TEventRec& e : events) {
           // A later pass's events wait as the collection will keep them.
-          if (!laterPass) place.events.InsertUncharged(std::move(e));
-          else if (place.events.TableOnly()) place.pendingTable.emplace_back(e);
-          else place.pending.push_back(std::move(e));
+          // A collection of the table only takes what it keeps straight from
+          // the record (not the whole record moved first).
+          if (place.events.TableOnly()) {
+            if (laterPass) place.pendingTable.emplace_back(e);
+            else place.events.InsertUncharged(TTableEvent(e));
+          } else if (laterPass) {
+            place.pending.push_back(std::move(e));
+          } else {
+            place.events.InsertUncharged(std::move(e));
+          }
         }
         events = {};  // let go here, by the threads: Clear below would free them one by one
       }

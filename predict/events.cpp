@@ -73,6 +73,11 @@ void TEventCollection::InsertUncharged(TEventRec event) {
   else InsertByTime(items_, std::move(event));
 }
 
+void TEventCollection::InsertUncharged(TTableEvent event) {
+  if (!tableOnly_) throw std::logic_error("a table event for a collection of full records");
+  InsertByTime(table_, std::move(event));
+}
+
 void TEventCollection::ChargeEvents(std::size_t count) { charge_.Add(count * kEventRecordBytes); }
 
 void TEventCollection::InsertAll(std::vector<TEventRec> events, platform::BudgetCharge& charged) {

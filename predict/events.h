@@ -58,6 +58,8 @@ class TEventCollection {
   // the event without the budget's charge, then the charge of `count`
   // such events.
   void InsertUncharged(TEventRec event);
+  // The same for a collection of the table only, from what it keeps.
+  void InsertUncharged(TTableEvent event);
   void ChargeEvents(std::size_t count);
   // The same as inserting each of `events` in its order, in O(n log n); the
   // budget was charged for them already (`charged` bytes move to this
