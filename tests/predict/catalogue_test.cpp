@@ -323,23 +323,28 @@ TEST(Catalogue, LinesAcrossTheReadersBlocksAndALastLineWithoutItsEnd) {
 // Stars held elsewhere until Sort (the loader's threads keep them in their
 // own records) end in the order and with the values that adding them gives,
 // after stars added before them, with and without threads: many equal right
-// ascensions, a catalogue read in order, a pass too small to share out, and
-// a right ascension that is NaN (no total order: the stars go the general
+// ascensions, negative ones and zeros of both signs (equal), a catalogue
+// read in order, a pass too small to share out, a right ascension that is
+// not a 6-byte real (set after the record was made: the keys are reals
+// then), and one that is NaN (no total order: the stars go the general
 // way).
 TEST(Catalogue, HeldStarsSortAsAddedOnes) {
+  enum Odd { kNone, kZeros, kUnrounded, kNan };
   struct Case {
     const char* what;
     int count;
     int added;  // of them added, the rest held
     bool inOrder;
-    bool withNan;
+    Odd odd;
   };
   const Case cases[] = {
-      {"random, many equal", 60000, 0, false, false},
-      {"some added first", 30000, 1234, false, false},
-      {"read in order", 40000, 0, true, false},
-      {"too few to share", 300, 0, false, false},
-      {"a NaN", 20000, 10, false, true},
+      {"random, many equal", 60000, 0, false, kNone},
+      {"some added first", 30000, 1234, false, kNone},
+      {"zeros of both signs", 30000, 0, false, kZeros},
+      {"read in order", 40000, 0, true, kNone},
+      {"too few to share", 300, 0, false, kNone},
+      {"not a 6-byte real", 20000, 0, false, kUnrounded},
+      {"a NaN", 20000, 10, false, kNan},
   };
   // Every field, the reals by their bits (a NaN is equal to itself here).
   const auto same = [](const TStarRec& a, const TStarRec& b) {
@@ -352,9 +357,14 @@ TEST(Catalogue, HeldStarsSortAsAddedOnes) {
   for (const Case& c : cases) {
     std::vector<TStarRec> records;
     for (int i = 0; i < c.count; ++i) {
-      const Real ra = c.inOrder ? Real(i / 3) / 2000 : Real((i * 7919) % 5000) / 211 - 1;
-      records.emplace_back(c.withNan && i == c.count / 2 ? std::nanl("") : ra, i % 7, -(i % 89), i % 5, 6.5,
-                           "s" + std::to_string(i));
+      Real ra = c.inOrder ? Real(i / 3) / 2000 : Real((i * 7919) % 5000) / 211 - 1;
+      if (c.odd == kZeros && i % 5 == 0) ra = i % 2 ? -0.0L : 0.0L;
+      if (c.odd == kNan && i == c.count / 2) ra = std::nanl("");
+      records.emplace_back(ra, i % 7, -(i % 89), i % 5, 6.5, "s" + std::to_string(i));
+    }
+    if (c.odd == kUnrounded) {  // apart only in bits that a 6-byte real does not hold
+      records[7].RA = 1 + std::ldexp(1.0L, -51);
+      records[9].RA = 1 + std::ldexp(1.0L, -50);
     }
     const std::vector<TStarRec> copy = records;
     for (WorkerPool* threads : {static_cast<WorkerPool*>(nullptr), &pool}) {
