@@ -1,6 +1,39 @@
 #include "predict/worker_pool.h"
 
+#include <chrono>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace predict {
+
+namespace {
+
+// How long a thread watches before it sleeps: far longer than the gap
+// between the steps of one run, far shorter than anything a person notices.
+constexpr std::chrono::microseconds kWatch{200};
+
+void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+// True when `done` holds within kWatch.
+template <typename Done>
+bool WatchFor(const Done& done) {
+  const auto until = std::chrono::steady_clock::now() + kWatch;
+  for (int k = 0;; ++k) {
+    if (done()) return true;
+    Relax();
+    if (k % 64 == 63 && std::chrono::steady_clock::now() > until) return done();
+  }
+}
+
+}  // namespace
 
 WorkerPool::WorkerPool(int threads) {
   for (int i = 1; i < threads; ++i) helpers_.emplace_back([this] { Work(); });
@@ -9,7 +42,7 @@ WorkerPool::WorkerPool(int threads) {
 WorkerPool::~WorkerPool() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
+    stopping_.store(true);
   }
   wake_.notify_all();
   for (std::thread& t : helpers_) t.join();
@@ -21,17 +54,20 @@ void WorkerPool::TakeTasks() {
 
 void WorkerPool::Work() {
   std::uint64_t seen = 0;
+  const auto news = [&] { return stopping_.load() || generation_.load() != seen; };
   for (;;) {
-    {
+    if (!WatchFor(news)) {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-      if (stopping_) return;
-      seen = generation_;
+      wake_.wait(lock, news);
     }
+    if (stopping_.load()) return;
+    seen = generation_.load();
     TakeTasks();
-    {
+    if (busy_.fetch_sub(1) == 1) {
+      // The caller may be asleep: the mutex orders this notice after its
+      // look at busy_.
       std::lock_guard<std::mutex> lock(mutex_);
-      if (--busy_ == 0) finished_.notify_one();
+      finished_.notify_one();
     }
   }
 }
@@ -46,14 +82,20 @@ void WorkerPool::Run(int count, const std::function<void(int)>& task) {
     task_ = &task;
     count_ = count;
     next_.store(0);
-    busy_ = static_cast<int>(helpers_.size());
+    busy_.store(static_cast<int>(helpers_.size()));
     ++generation_;
   }
   wake_.notify_all();
   TakeTasks();
-  std::unique_lock<std::mutex> lock(mutex_);
-  finished_.wait(lock, [&] { return busy_ == 0; });
+  WaitForHelpers();
   task_ = nullptr;
+}
+
+void WorkerPool::WaitForHelpers() {
+  const auto done = [&] { return busy_.load() == 0; };
+  if (WatchFor(done)) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  finished_.wait(lock, done);
 }
 
 void WorkerPool::Start(int count, const std::function<void(int)>& task) {
@@ -67,7 +109,7 @@ void WorkerPool::Start(int count, const std::function<void(int)>& task) {
     task_ = &startedTask_;
     count_ = count;
     next_.store(0);
-    busy_ = static_cast<int>(helpers_.size());
+    busy_.store(static_cast<int>(helpers_.size()));
     ++generation_;
     started_ = true;
   }
@@ -75,9 +117,8 @@ void WorkerPool::Start(int count, const std::function<void(int)>& task) {
 }
 
 void WorkerPool::Wait() {
-  std::unique_lock<std::mutex> lock(mutex_);
   if (!started_) return;
-  finished_.wait(lock, [&] { return busy_ == 0; });
+  WaitForHelpers();
   task_ = nullptr;
   started_ = false;
 }

@@ -1,5 +1,9 @@
 // A fixed set of threads that share out the numbered tasks of one step; the
 // calling thread works too and the step returns when every task is done.
+// The engine runs hundreds of short steps in a large run: between steps the
+// threads watch for the next one for a short while before they sleep, and
+// the calling thread watches for the end of a step before it sleeps, so
+// that a step costs no sleep and wake-up of every thread.
 #pragma once
 
 #include <atomic>
@@ -33,13 +37,15 @@ class WorkerPool {
  private:
   void Work();
   void TakeTasks();
+  void WaitForHelpers();  // until every helper is done with the step
 
   std::vector<std::thread> helpers_;
   std::mutex mutex_;
   std::condition_variable wake_, finished_;
-  std::uint64_t generation_ = 0;
-  bool stopping_ = false;
-  int busy_ = 0;  // helpers still in the current step
+  // Written under the mutex, read by the watching threads without it.
+  std::atomic<std::uint64_t> generation_{0};
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> busy_{0};  // helpers still in the current step
   const std::function<void(int)>* task_ = nullptr;
   int count_ = 0;
   std::atomic<int> next_{0};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -56,6 +57,25 @@ TEST(WorkerPool, StartLeavesTheCallerFreeUntilWait) {
   one.Start(4, [&](int) { ++inline_runs; });
   EXPECT_EQ(inline_runs, 4);
   one.Wait();
+}
+
+// Steps in quick succession (the threads still watching) and after pauses
+// longer than the watch (the threads asleep): every task runs once, and no
+// step waits for ever.
+TEST(WorkerPool, StepsInQuickSuccessionAndAfterPauses) {
+  WorkerPool pool(4);
+  std::vector<std::atomic<int>> runs(7);
+  for (int step = 0; step < 3000; ++step) {
+    if (step % 500 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto task = [&](int i) { ++runs[static_cast<std::size_t>(i)]; };
+    if (step % 3 == 0) {
+      pool.Start(7, task);
+      pool.Wait();
+    } else {
+      pool.Run(7, task);
+    }
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i].load(), 3000) << i;
 }
 
 }  // namespace
