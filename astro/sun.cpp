@@ -10,8 +10,11 @@ void SunPosition(Real T, Real& RA, Real& Dec) {
   const Real m = kTwoPi * FracPositive(0.993133L + 99.997361L * T);  // mean anomaly
   const Real dl = 6893.0L * std::sin(m) + 72.0L * std::sin(2 * m);   // equation of centre, arcsec
   const Real l = kTwoPi * FracPositive(0.7859453L + m / kTwoPi + (6191.2L * T + dl) / kArcsecPerTurn);
-  const Real sl = std::sin(l);
-  const Real x = std::cos(l);
+  // The sine and cosine of the longitude from one sincosl: the C library
+  // reduces the argument once and runs the same kernels as its sinl and
+  // cosl, so the values are theirs.
+  Real sl, x;
+  ::sincosl(l, &sl, &x);
   const Real y = 0.91748L * sl;
   const Real z = 0.39778L * sl;
   const Real rho = std::sqrt(1.0L - z * z);
