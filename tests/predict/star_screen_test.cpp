@@ -15,6 +15,7 @@
 #include "astro/ephemeris.h"
 #include "astro/transforms.h"
 #include "moon/lunarfit.h"
+#include "support/mean_place.h"
 
 using namespace predict;
 
@@ -40,14 +41,7 @@ struct Chunk {
 
   // The mean place whose apparent place is (ra, dec), to the last digits.
   void MeanPlaceOf(Real apparentRa, Real apparentDec, Real& meanRa, Real& meanDec) const {
-    meanRa = apparentRa;
-    meanDec = apparentDec;
-    for (int i = 0; i < 4; ++i) {
-      Real r = meanRa, d = meanDec;
-      astro::ApparentStarPlace(matrix, vx, vy, vz, r, d);
-      meanRa += std::remainder(apparentRa - r, 360.0L);
-      meanDec += apparentDec - d;
-    }
+    ::MeanPlaceOf(matrix, vx, vy, vz, apparentRa, apparentDec, meanRa, meanDec);
   }
 };
 
