@@ -149,10 +149,10 @@ bool SortInTwoSteps(std::size_t n, WorkerPool* pool, Before before, Make make, P
 
 }  // namespace
 
-// The stars held elsewhere go into their places directly: their keys sorted
-// (as integers when every right ascension is a 6-byte real, else as reals)
-// and each record moved once into a new collection. False, with nothing
-// moved, when a right ascension is NaN.
+// The stars added and those held elsewhere go into their places directly:
+// their keys sorted on the threads (as integers when every right ascension
+// is a 6-byte real, else as reals) and each record moved once into a new
+// collection. False, with nothing moved, when a right ascension is NaN.
 bool TStarCollection::SortWithHeld(WorkerPool* pool) {
   const std::size_t added = items_.size(), n = added + held_.size();
   const auto star = [&](std::size_t i) -> TStarRec& { return i < added ? items_[i] : *held_[i - added]; };
@@ -180,8 +180,6 @@ void TStarCollection::Sort(WorkerPool* pool) {
     for (TStarRec* held : held_) items_.push_back(std::move(*held));
     held_.clear();
   }
-  using Key = SortKey;
-  const auto before = KeyBefore;
   // Read in order already (a catalogue usually is): only the runs of equal
   // right ascensions turn round.
   if (std::is_sorted(items_.begin(), items_.end(), [](const TStarRec& a, const TStarRec& b) { return a.RA < b.RA; })) {
@@ -193,46 +191,14 @@ void TStarCollection::Sort(WorkerPool* pool) {
     }
     return;
   }
-  std::vector<Key> keys(items_.size());
-  for (std::size_t i = 0; i < items_.size(); ++i) keys[i] = Key{items_[i].RA, static_cast<std::uint32_t>(i)};
-  // With threads: consecutive blocks sorted each on its own, then merged
-  // pair by pair.
-  const std::size_t blocks =
-      pool == nullptr ? 1 : std::min<std::size_t>(keys.size() / 4096, 2 * static_cast<std::size_t>(pool->Threads()));
-  const auto at = [&](std::size_t i) { return keys.begin() + static_cast<std::ptrdiff_t>(i); };
-  if (blocks < 2) {
-    std::sort(keys.begin(), keys.end(), before);
-  } else {
-    std::vector<std::size_t> edges;
-    for (std::size_t b = 0; b <= blocks; ++b) edges.push_back(keys.size() * b / blocks);
-    pool->Run(static_cast<int>(blocks), [&](int b) {
-      const auto k = static_cast<std::size_t>(b);
-      std::sort(at(edges[k]), at(edges[k + 1]), before);
-    });
-    while (edges.size() > 2) {
-      const std::size_t pairs = (edges.size() - 1) / 2;
-      pool->Run(static_cast<int>(pairs), [&](int p) {
-        const auto k = 2 * static_cast<std::size_t>(p);
-        std::inplace_merge(at(edges[k]), at(edges[k + 1]), at(edges[k + 2]), before);
-      });
-      std::vector<std::size_t> merged;
-      for (std::size_t k = 0; k < edges.size(); k += 2) merged.push_back(edges[k]);
-      if (merged.back() != edges.back()) merged.push_back(edges.back());
-      edges = std::move(merged);
-    }
-  }
-  std::vector<TStarRec> sorted(items_.size(), TStarRec(0, 0, 0, 0, 0, std::string()));
-  const auto move = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) sorted[i] = std::move(items_[keys[i].index]);
-  };
-  if (blocks < 2) {
-    move(0, keys.size());
-  } else {
-    pool->Run(static_cast<int>(blocks), [&](int b) {
-      const auto k = static_cast<std::size_t>(b);
-      move(keys.size() * k / blocks, keys.size() * (k + 1) / blocks);
-    });
-  }
+  if (SortWithHeld(pool)) return;
+  // A right ascension that is NaN (the reader refuses such lines): the keys
+  // sorted as they compare, on this thread.
+  std::vector<SortKey> keys(items_.size());
+  for (std::size_t i = 0; i < items_.size(); ++i) keys[i] = SortKey{items_[i].RA, static_cast<std::uint32_t>(i)};
+  std::sort(keys.begin(), keys.end(), KeyBefore);
+  std::vector<TStarRec> sorted(items_.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) sorted[i] = std::move(items_[keys[i].index]);
   items_ = std::move(sorted);
 }
 

@@ -169,11 +169,7 @@ struct PassRunner {
       out.listable.assign(places.size(), 0);
       bool any = false;
       for (std::size_t p = 0; p < places.size(); ++p) {
-        if (ScreenPlace(c.screen, screened, places[p].screen, &out.listable[p])) {
-          any = true;
-        } else {
-          out.listable[p] = 0;
-        }
+        if (ScreenPlace(c.screen, screened, places[p].screen, &out.listable[p])) any = true;
       }
       if (!any) {
         ++counting.StarCounter;

@@ -619,7 +619,7 @@ bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& s
     // (X + d)^2 - X^2 = 2 X d + d^2 in each offset, and the rounding of both.
     fSlack[i] = 2 * (std::fabs(X) + std::fabs(Y)) * slack + 2 * slack * slack + kShadowRounding;
   }
-  std::array<bool, 10> mayCross{};
+  std::uint16_t mayCross = 0;  // bit j: window j can hold a crossing
   int first = -1, last = -1;
   for (int j = 0; j < 10; ++j) {
     const auto i = static_cast<std::size_t>(2 * j);
@@ -631,17 +631,15 @@ bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& s
     double least, largest;
     ParabolaRange(f[i], f[i + 1], f[i + 2], least, largest);
     if (least > margin || largest < -margin) continue;
-    mayCross[static_cast<std::size_t>(j)] = true;
+    mayCross = static_cast<std::uint16_t>(mayCross | (1U << j));
     if (first < 0) first = j;
     last = j;
   }
   if (first < 0) return false;
-  if (windows != nullptr) {
-    *windows = 0;
-    for (int j = first; j <= last; ++j) {
-      if (mayCross[static_cast<std::size_t>(j)]) *windows = static_cast<std::uint16_t>(*windows | (1U << j));
-    }
-  }
+  const auto kept = [&] {
+    if (windows != nullptr) *windows = mayCross;
+    return true;
+  };
   // The contacts lie in the windows that can hold a crossing. A contact
   // listed on its own needs its altitude and its Sun in one such window; a
   // pair needs one of its contacts high enough and the Sun at its middle,
@@ -649,14 +647,14 @@ bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& s
   const auto from = [](int j) { return -2.5 + 0.5 * j; };
   bool high = false;
   for (int j = first; j <= last; ++j) {
-    if (!mayCross[static_cast<std::size_t>(j)] || !sky.HighEnough(from(j), from(j) + 0.5)) continue;
+    if ((mayCross >> j & 1U) == 0 || !sky.HighEnough(from(j), from(j) + 0.5)) continue;
     if (!site.PerEvent) {
       high = true;
       break;
     }
-    if (sky.DarkEnough(from(j), from(j) + 0.5)) return true;
+    if (sky.DarkEnough(from(j), from(j) + 0.5)) return kept();
   }
-  return high && sky.DarkEnough(from(first), from(last) + 0.5);
+  return high && sky.DarkEnough(from(first), from(last) + 0.5) && kept();
 }
 
 }  // namespace predict

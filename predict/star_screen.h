@@ -122,7 +122,8 @@ struct ScreenSite {
 // conjunction at the place (no contact above the place's lowest altitude in
 // a dark enough sky, or no contact at all). Fills the star's track. When
 // true, `windows` (if given) gets the contact scan's windows that can hold
-// a crossing, as FindContacts takes them; the others hold none.
+// a crossing, as FindContacts takes them (the others hold none); when
+// false it is left as it was.
 bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& site, std::uint16_t* windows = nullptr);
 inline bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const Site& site,
                         std::uint16_t* windows = nullptr) {

@@ -191,8 +191,8 @@ void ChunkCandidates(const PassStarIndex& pass, const ChunkView& chunk, std::vec
     const Real d = chunk.Matrix[static_cast<std::size_t>(i)] - (i % 4 == 0 ? 1 : 0);
     offUnit += d * d;
   }
-  const Real shift = std::sqrt(offUnit) + std::sqrt(chunk.VX * chunk.VX + chunk.VY * chunk.VY + chunk.VZ * chunk.VZ);
-  const Real theta = AsinDeg(shift);
+  const Real speed = std::sqrt(chunk.VX * chunk.VX + chunk.VY * chunk.VY + chunk.VZ * chunk.VZ);
+  const Real theta = AsinDeg(std::sqrt(offUnit) + speed);
   // In declination alone the apparent place moves less: sin(dec) is the
   // third coordinate, w_z / |w| for w = M s + v, s the mean direction. With
   // m3 the matrix's third row and e the distance of M^T M from the unit
@@ -212,7 +212,6 @@ void ChunkCandidates(const PassStarIndex& pass, const ChunkView& chunk, std::vec
       offOrthogonal += o * o;
     }
   }
-  const Real speed = std::sqrt(chunk.VX * chunk.VX + chunk.VY * chunk.VY + chunk.VZ * chunk.VZ);
   const Real stretch = std::sqrt(offOrthogonal) + speed;
   const Real sigma = stretch < 0.5L ? (std::sqrt(offPole) + std::fabs(chunk.VZ) + stretch) / (1 - stretch) : 2;
   const auto thetaDecAbout = [&](Real D) {
