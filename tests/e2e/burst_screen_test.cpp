@@ -10,13 +10,6 @@ namespace {
 
 using namespace e2e;
 
-// The row of the screen that holds text, or "" when none does.
-std::string RowWith(Screen& s, const std::string& text) {
-  for (const std::string& row : s.Rows())
-    if (row.find(text) != std::string::npos) return row;
-  return "";
-}
-
 // Name, longitude and latitude typed with the Tabs between them and Enter,
 // all in one send: the place is added with its own coordinates.
 TEST(BurstScreen, NewPlaceTypedInOneGo) {
@@ -32,7 +25,7 @@ TEST(BurstScreen, NewPlaceTypedInOneGo) {
   ASSERT_TRUE(s.WaitFor("Выберите место наблюдений")) << s.Text();
   // Sorted before the names in Cyrillic, it stands on the list's second line.
   ASSERT_TRUE(s.WaitFor("Kazan2")) << s.Text();
-  EXPECT_NE(RowWith(s, "Kazan2").find("Kazan2                 49 08    55 47"), std::string::npos) << s.Text();
+  EXPECT_NE(s.RowWith("Kazan2").find("Kazan2                 49 08    55 47"), std::string::npos) << s.Text();
   s.Keys({"Escape", "M-x"});
   ASSERT_TRUE(s.Ended()) << s.Text();
   const std::vector<std::string> places = FileLines(s.Folder() / "tarvin.plc");

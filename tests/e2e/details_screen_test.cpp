@@ -49,13 +49,6 @@ enum Column {
   kDepth = 23
 };
 
-// The screen row that holds `label`, or an empty text.
-std::string RowWith(Screen& s, const std::string& label) {
-  for (const std::string& row : s.Rows())
-    if (row.find(label) != std::string::npos) return row;
-  return {};
-}
-
 void ExpectCircumstances(Screen& s, const std::vector<std::string>& row) {
   std::string time = row[kTime];  // 2027-01-02T02:17:24.2Z
   time[10] = ' ';
@@ -76,7 +69,7 @@ void ExpectCircumstances(Screen& s, const std::vector<std::string>& row) {
       {"Глубина", row[kDepth] + " % радиуса"},
   };
   for (const auto& [label, value] : shown)
-    EXPECT_NE(RowWith(s, label).find(value), std::string::npos) << label << " " << value << "\n" << s.Text();
+    EXPECT_NE(s.RowWith(label).find(value), std::string::npos) << label << " " << value << "\n" << s.Text();
 }
 
 // The picture's D and R stand on the side of the disc their position

@@ -123,6 +123,12 @@ class Screen {
     return rows;
   }
   std::string Row(int i) { return Rows()[static_cast<std::size_t>(i)]; }
+  // The first row that holds `text`, or "" when none does.
+  std::string RowWith(const std::string& text) {
+    for (const std::string& row : Rows())
+      if (row.find(text) != std::string::npos) return row;
+    return "";
+  }
 
   // Waits until the screen shows text; false after ten seconds.
   bool WaitFor(const std::string& text) {
