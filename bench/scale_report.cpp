@@ -6,7 +6,10 @@
 // speed-up of --threads; the default year against the Swiss Ephemeris' own
 // search; and the peak resident memory of a run over two million stars.
 // Moscow, 2027, normal method. Runs tarvin-predict beside it for the
-// command-line figures; `scale_report --quick` leaves out the longest runs.
+// command-line figures, each the best of a few runs (five for the base of
+// the ratios, three for the large runs), as a single run on a shared machine
+// can be slowed by its neighbours; `scale_report --quick` leaves out the
+// longest runs and makes the thousand places once.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -147,7 +150,7 @@ int main(int argc, char** argv) {
               z105.maxRssKb, z105.seconds / base.seconds);
   if (!quick) {
     const std::string million = Generated(1000000, "tarvin-scale-bench-1m.dat");
-    const Measure m = Predict({"--mag", "12", "--catalogue", million});
+    const Measure m = Predict({"--mag", "12", "--catalogue", million}, 3);
     std::printf("1,000,000 generated stars at --mag 12: %.3f s (%ld KB): %.1f times the default (goal: at most 40)\n",
                 m.seconds, m.maxRssKb, m.seconds / base.seconds);
     fs::remove(million);
@@ -164,7 +167,7 @@ int main(int argc, char** argv) {
       out << "Place " << k << ", " << -179.5 + std::fmod(2.513 * k, 359.0) << ", " << -60 + 0.13 * k << "\n";
     out.close();
     const Measure one = Predict({"--mag", "8", "--lon", "37.5667", "--lat", "55.75"}, 5);
-    const Measure many = Predict({"--mag", "8", "--sites", sites}, quick ? 1 : 2);
+    const Measure many = Predict({"--mag", "8", "--sites", sites}, quick ? 1 : 3);
     std::printf(
         "\n1,000 places in one run: %.3f s (%ld KB), one place %.3f s: %.1f times one place (goal: at most 50)\n",
         many.seconds, many.maxRssKb, one.seconds, many.seconds / one.seconds);

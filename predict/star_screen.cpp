@@ -32,7 +32,9 @@ constexpr double kScreenRaTolerance = 1E-10;  // degrees
 constexpr int kScreenSteps = 200;
 // The local sidereal time in double against the exact one, the sidereal
 // rate of the exact clock (1.0027379093) against the scan's over 2.5 hours
-// (3E-8 h) and rounding: at most this many hours.
+// (3E-8 h) and rounding (the hour angle, some 1E4 degrees before it is
+// reduced, is off by a few units of 1E-12 degree when its parts are summed
+// in double or turned by angle sums): at most this many hours.
 constexpr double kLstSlackHours = 1E-6;
 // Rounding of the sine of an altitude and of the shadow function in the
 // exact test, far below these.
@@ -120,15 +122,45 @@ ScreenPoly ToDouble(const moon::TChebPoly& p) {
   return d;
 }
 
-// The largest cosine of an angle that runs over [from, from + width]
-// degrees (width below 360), and the smallest.
-void CosineRange(double from, double width, double& lowest, double& highest) {
-  const double a = from - 360 * std::floor(from / 360);
-  const double b = a + width;
-  const double ca = std::cos(a * kRad), cb = std::cos(b * kRad);
-  highest = b >= 360 ? 1 : std::max(ca, cb);
-  lowest = (a <= 180 && b >= 180) || b >= 540 ? -1 : std::min(ca, cb);
+ScreenTurn TurnOf(double degrees) { return {std::sin(degrees * kRad), std::cos(degrees * kRad)}; }
+
+// The angle a + b and a - b from the sines and cosines of a and b. Each
+// sum of two products of values at most 1 (each within a unit of rounding
+// of its angle's) is off the sine or cosine of the angle by less than
+// 1E-15: angle sums in a row add that much each.
+ScreenTurn Sum(ScreenTurn a, ScreenTurn b) { return {a.Sin * b.Cos + a.Cos * b.Sin, a.Cos * b.Cos - a.Sin * b.Sin}; }
+ScreenTurn Difference(ScreenTurn a, ScreenTurn b) {
+  return {a.Sin * b.Cos - a.Cos * b.Sin, a.Cos * b.Cos + a.Sin * b.Sin};
 }
+
+// The largest and the smallest cosine of an angle within w of h, from the
+// sines and cosines of h and of w (w in [0, 180] degrees). With h reduced
+// to [-180, 180], the largest is 1 where |h| <= w (cos h >= cos w), else
+// cos(|h| - w); the smallest is -1 where |h| >= 180 - w (cos h <= -cos w),
+// else cos(|h| + w). Both are continuous where they change form, so
+// rounding that puts h on the wrong side moves them by no more than it
+// moves cos h.
+double HighestCosine(ScreenTurn h, ScreenTurn w) {
+  return h.Cos >= w.Cos ? 1 : h.Cos * w.Cos + std::fabs(h.Sin) * w.Sin;
+}
+double LowestCosine(ScreenTurn h, ScreenTurn w) {
+  return h.Cos <= -w.Cos ? -1 : h.Cos * w.Cos - std::fabs(h.Sin) * w.Sin;
+}
+
+// The half-width w of a range of hour angles, degrees, as a turn: beyond
+// 180 degrees the range holds every angle, as it does at 180.
+ScreenTurn HalfWidth(double degrees) { return TurnOf(std::min(degrees, 180.0)); }
+
+// The star's hour angle moves by these from the conjunction at the
+// quarter hours of the scan, -2.5 h + q / 4 h for q = 0 to 20: the start
+// of the scan (q = 0), the middles of its windows (q = 2 j + 1) and of
+// runs of windows.
+const std::array<ScreenTurn, 21> kQuarterTurns = [] {
+  std::array<ScreenTurn, 21> turns{};
+  for (std::size_t q = 0; q < turns.size(); ++q)
+    turns[q] = TurnOf((-2.5 + 0.25 * static_cast<double>(q)) * static_cast<double>(kSiderealRate) * 15);
+  return turns;
+}();
 
 // The Sun's place of SunPosition (astro/sun.cpp) in double precision.
 void SunPlace(double t, double& raHours, double& decDeg) {
@@ -162,48 +194,31 @@ double Gmst(double mjd) {
   return 6.697374558 + 1.0027379093 * ut + (8640184.812866 + (0.093104 - 6.2E-6 * t) * t) * t / 3600.0;
 }
 
-// The uncertainty of the star's hour angle at the place, degrees: the
-// conjunction's moment, the sidereal time, the star's right ascension.
-double HourAngleSlack(const ScreenChunk& chunk) {
-  return (static_cast<double>(kSiderealRate) * chunk.HoursSlack + kLstSlackHours) * 15 + kPlaceSlack;
-}
-
-// What the place sees of the star and the Sun over moments within [from,
-// to] hours of the exact conjunction (as CanListAtPlace bounds them, with
-// the screen's margins).
+// What the place sees of the star and the Sun over a range of moments
+// about the exact conjunction (as CanListAtPlace bounds them, with the
+// screen's margins): from the hour angles at the range's middle, turned
+// from the screen's conjunction by angle sums, and half the range's width
+// (ScreenChunk), which covers the screen's moment and hour angle against
+// the exact ones.
 struct PlaceSky {
-  const ScreenChunk& chunk;
   const ScreenStar& star;
   const ScreenSite& site;
-  double lst0;  // hours, the screen's conjunction
-  double angleSlack = HourAngleSlack(chunk);
 
   // False when the star stays no higher than the place's lowest altitude.
-  bool HighEnough(double from, double to) const {
+  bool HighEnough(ScreenTurn hour, ScreenTurn half) const {
     if (!site.AltitudeLimited) return true;
-    const double rate = static_cast<double>(kSiderealRate);
-    // The screen's moments against the exact conjunction's.
-    from -= chunk.HoursSlack;
-    to += chunk.HoursSlack;
-    double cosLow, cosHigh;
-    CosineRange((from * rate + lst0) * 15 - star.Ra - angleSlack, (to - from) * rate * 15 + 2 * angleSlack, cosLow,
-                cosHigh);
     // The sine of the altitude, RhoSin sd + RhoCos cd cos H, with the
     // declination uncertain by kPlaceSlack.
     const double rhoSum = std::fabs(site.RhoCos) + std::fabs(site.RhoSin);
-    const double highest = site.RhoSin * star.Sd + site.RhoCos * star.Cd * cosHigh + rhoSum * kPlaceSlack * kRad;
+    const double highest =
+        site.RhoSin * star.Sd + site.RhoCos * star.Cd * HighestCosine(hour, half) + rhoSum * kPlaceSlack * kRad;
     return highest >= site.SinMinAltitude - kSineRounding;
   }
 
   // False when the Sun stays no lower than the place's darkness limit.
-  bool DarkEnough(double from, double to) const {
-    const double rate = static_cast<double>(kSiderealRate);
-    from -= chunk.HoursSlack;
-    to += chunk.HoursSlack;
-    double cosLow, cosHigh;
-    const double hourAngle = (lst0 + from * rate - kSunRaSlackHours - star.SunRa) * 15 - angleSlack;
-    CosineRange(hourAngle, ((to - from) * rate + 2 * kSunRaSlackHours) * 15 + 2 * angleSlack, cosLow, cosHigh);
-    const double darkest = star.SinSunDec * site.RhoSin + star.CosSunDec * site.RhoCos * cosLow - kSunSineSlack;
+  bool DarkEnough(ScreenTurn sunHour, ScreenTurn half) const {
+    const double darkest =
+        star.SinSunDec * site.RhoSin + star.CosSunDec * site.RhoCos * LowestCosine(sunHour, half) - kSunSineSlack;
     return darkest < site.SunSineLimit;
   }
 };
@@ -226,7 +241,7 @@ void ParabolaRange(double yMinus, double y0, double yPlus, double& least, double
 ScreenSite::ScreenSite(const Site& site)
     : RhoCos(static_cast<double>(site.RhoCos)),
       RhoSin(static_cast<double>(site.RhoSin)),
-      LonHours(static_cast<double>(site.LonWest) / 15),
+      Lon(TurnOf(static_cast<double>(site.LonWest))),
       AltitudeLimited(site.Filters.MinAltitude >= -90 && site.Filters.MinAltitude <= 90),
       SinMinAltitude(std::sin(static_cast<double>(site.Filters.MinAltitude) * kRad)),
       SunSineLimit(static_cast<double>(site.Filters.SunSineLimit)),
@@ -333,6 +348,22 @@ void PrepareScreen(const ChunkMoon& moon, Real A, Real B, const astro::TMatrix33
                 (static_cast<double>(kConjunctionRaTolerance) + kScreenRaTolerance + 2 * ra.EvalError + kPlaceSlack) /
                 minRate;
   out.HoursSlack = out.TcSlack * kHoursPerCentury;
+  // The star's hour angle over [from, to] hours of the conjunction: the
+  // range's half-width of sidereal hours, the screen's moments against the
+  // exact conjunction's, the hour angle's own uncertainty; the Sun's moves
+  // by its right ascension's change over the scan more.
+  const double rate = static_cast<double>(kSiderealRate);
+  out.AngleSlack = (rate * out.HoursSlack + kLstSlackHours) * 15 + kPlaceSlack;
+  const auto starHalf = [&](double span) { return HalfWidth((span + out.HoursSlack) * rate * 15 + out.AngleSlack); };
+  const auto sunHalf = [&](double span) {
+    return HalfWidth(((span + out.HoursSlack) * rate + kSunRaSlackHours) * 15 + out.AngleSlack);
+  };
+  const double scan = static_cast<double>(kScanHours);
+  out.StarScanHalf = starHalf(scan);
+  out.StarWindowHalf = starHalf(0.25);
+  out.SunScanHalf = sunHalf(scan);
+  for (std::size_t n = 0; n < out.SunSpanHalf.size(); ++n)
+    out.SunSpanHalf[n] = sunHalf(0.25 * static_cast<double>(n + 1));
   // The straight line through two samples (each within the evaluation's
   // error of the fit) departs from the fit by at most its curvature times
   // the step squared over 8: where it meets the star's right ascension the
@@ -485,6 +516,7 @@ ScreenVerdict ScreenConjunction(const ScreenChunk& chunk, double meanRa, double 
   star.Sd = std::sin(star.Dec * kRad);
   star.Mjd0 = t * 36525 + 51544.5 - chunk.DeltaTDays;
   star.Gmst = Gmst(star.Mjd0);
+  star.Hour = TurnOf(star.Gmst * 15 - star.Ra);
   star.SunKnown = false;
   star.TrackStarted = false;
   star.Known.fill(false);
@@ -499,6 +531,7 @@ void KnowSun(ScreenStar& star) {
   SunPlace((star.Mjd0 - 51544.5) / 36525, star.SunRa, star.SunDec);
   star.SinSunDec = std::sin(star.SunDec * kRad);
   star.CosSunDec = std::cos(star.SunDec * kRad);
+  star.SunHour = TurnOf((star.Gmst - star.SunRa) * 15);
   star.SunKnown = true;
 }
 
@@ -520,14 +553,14 @@ namespace {
 // left out by the scan's own test when the line's parabola stays above
 // the scan's margin by that much more: the scan would turn the place away.
 template <typename MoonPart>
-bool CoarseLookMisses(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& site, double slack, double h0,
-                      const MoonPart& moonPart) {
+bool CoarseLookMisses(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& site, double slack,
+                      ScreenTurn start, const MoonPart& moonPart) {
   const double omega = static_cast<double>(kSiderealRate) * 15 * kRad;  // radians an hour
   const double E =
       (chunk.TrackCurvature + std::fabs(site.RhoCos) * omega * omega) / 8 + 2 * chunk.GridTrackError + kCoarseRounding;
   const double k2 = static_cast<double>(kMoonRadiusK2);
   std::array<double, 6> cx{}, cy{};
-  double sinH = std::sin(h0), cosH = std::cos(h0);
+  double sinH = start.Sin, cosH = start.Cos;
   for (std::size_t m = 0; m < 6; ++m) {
     const std::size_t i = 4 * m;
     moonPart(i);
@@ -560,11 +593,14 @@ bool CoarseLookMisses(const ScreenChunk& chunk, ScreenStar& star, const ScreenSi
 }  // namespace
 
 bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& site, std::uint16_t* windows) {
-  const PlaceSky sky{chunk, star, site, star.Gmst - site.LonHours};
-  const double scan = static_cast<double>(kScanHours);
-  if (!sky.HighEnough(-scan, scan)) return false;
+  const PlaceSky sky{star, site};
+  // The hour angles at the place at the screen's conjunction: the
+  // Greenwich ones less the longitude.
+  const ScreenTurn hour = Difference(star.Hour, site.Lon);
+  if (!sky.HighEnough(hour, chunk.StarScanHalf)) return false;
   KnowSun(star);
-  if (!sky.DarkEnough(-scan, scan)) return false;
+  const ScreenTurn sunHour = Difference(star.SunHour, site.Lon);
+  if (!sky.DarkEnough(sunHour, chunk.SunScanHalf)) return false;
   if (!star.TrackStarted) {
     star.SinMoonDec = std::sin(star.MoonDec);
     star.CosMoonDec = std::cos(star.MoonDec);
@@ -576,15 +612,14 @@ bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& s
   // exact ones by at most `slack` in each offset: the observer's by the
   // uncertainty of the hour angle and of the star's declination, the
   // Moon's by the chunk's track slack.
-  const double rate = static_cast<double>(kSiderealRate);
   const double k2 = static_cast<double>(kMoonRadiusK2);
-  // The observer's sine and cosine of the hour angle go from sample to
-  // sample by turning a quarter hour at a time: their rounding stays below
-  // 1E-13.
-  const double slack = std::fabs(site.RhoCos) * (sky.angleSlack * kRad + 1E-13) +
+  // The observer's sine and cosine of the hour angle at the scan's start
+  // come from two angle sums, and go from sample to sample by turning a
+  // quarter hour at a time: their rounding stays below 1E-13.
+  const double slack = std::fabs(site.RhoCos) * (chunk.AngleSlack * kRad + 1E-13) +
                        (std::fabs(site.RhoCos) + std::fabs(site.RhoSin)) * kPlaceSlack * kRad + chunk.TrackSlack;
-  const double h0 = ((-2.5 * rate + sky.lst0) * 15 - star.Ra) * kRad;
-  double sinH = std::sin(h0), cosH = std::cos(h0);
+  const ScreenTurn start = Sum(hour, kQuarterTurns[0]);
+  double sinH = start.Sin, cosH = start.Cos;
   const auto moonPart = [&](std::size_t i) {
     if (!star.Known[i]) {
       const double x = 0.25 * (static_cast<int>(i) - MoonTrack::kSamples / 2);
@@ -606,7 +641,7 @@ bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& s
       star.Known[i] = true;
     }
   };
-  if (CoarseLookMisses(chunk, star, site, slack, h0, moonPart)) return false;
+  if (CoarseLookMisses(chunk, star, site, slack, start, moonPart)) return false;
   std::array<double, MoonTrack::kSamples> f{}, fSlack{};
   for (std::size_t i = 0; i < MoonTrack::kSamples; ++i) {
     moonPart(i);
@@ -644,17 +679,22 @@ bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& s
   // listed on its own needs its altitude and its Sun in one such window; a
   // pair needs one of its contacts high enough and the Sun at its middle,
   // which lies between the first and the last of those windows.
-  const auto from = [](int j) { return -2.5 + 0.5 * j; };
+  // The middle of window j lies 2 j + 1 quarter hours after the scan's
+  // start, that of windows first to last first + last + 1.
+  const auto middle = [](int quarters) { return kQuarterTurns[static_cast<std::size_t>(quarters)]; };
   bool high = false;
   for (int j = first; j <= last; ++j) {
-    if ((mayCross >> j & 1U) == 0 || !sky.HighEnough(from(j), from(j) + 0.5)) continue;
+    if ((mayCross >> j & 1U) == 0 || !sky.HighEnough(Sum(hour, middle(2 * j + 1)), chunk.StarWindowHalf)) continue;
     if (!site.PerEvent) {
       high = true;
       break;
     }
-    if (sky.DarkEnough(from(j), from(j) + 0.5)) return kept();
+    if (sky.DarkEnough(Sum(sunHour, middle(2 * j + 1)), chunk.SunSpanHalf[0])) return kept();
   }
-  return high && sky.DarkEnough(from(first), from(last) + 0.5) && kept();
+  return high &&
+         sky.DarkEnough(Sum(sunHour, middle(first + last + 1)),
+                        chunk.SunSpanHalf[static_cast<std::size_t>(last - first)]) &&
+         kept();
 }
 
 }  // namespace predict

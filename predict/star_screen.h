@@ -20,6 +20,11 @@
 
 namespace predict {
 
+// The sine and cosine of one angle.
+struct ScreenTurn {
+  double Sin = 0, Cos = 1;
+};
+
 // One expansion of the chunk's fit in double precision.
 struct ScreenPoly {
   int Degree = 0;
@@ -49,6 +54,14 @@ struct ScreenChunk {
   // star's right ascension, at most; the largest rates of the fitted
   // declination and distance (per century) and their evaluations' errors.
   double BracketSlack = 0;
+  // Degrees: the uncertainty of the star's hour angle at a place (the
+  // conjunction's moment, the sidereal time, the star's right ascension).
+  double AngleSlack = 0;
+  // Half the widths of the ranges of hour angles the place's tests take,
+  // margins included: the star's over the whole scan and over one window,
+  // the Sun's over the whole scan and over 1 to 10 windows in a row.
+  ScreenTurn StarScanHalf, StarWindowHalf, SunScanHalf;
+  std::array<ScreenTurn, 10> SunSpanHalf{};
   double DecRate = 0, DistRate = 0, DecEvalError = 0, DistEvalError = 0;
   // Earth radii an hour squared: the largest second derivative of the
   // fitted Moon's geocentric place (and so of its part of the
@@ -79,11 +92,13 @@ struct ScreenStar {
   double Tc = 0;           // Julian centuries, ET
   double Gmst = 0;         // hours: Greenwich sidereal time at the conjunction, not reduced to a day
   double Mjd0 = 0;         // the conjunction, MJD UT
+  ScreenTurn Hour;         // the star's Greenwich hour angle there, Gmst * 15 - Ra
   // The Sun there, once SunKnown (made by the first place that needs it).
   bool SunKnown = false;
   double SunRa = 0;   // hours
   double SunDec = 0;  // degrees
   double SinSunDec = 0, CosSunDec = 0;
+  ScreenTurn SunHour;  // the Sun's Greenwich hour angle there
   // The Moon's part of the contact scan's samples, where Known (set by
   // ScreenConjunction; left unset until then, a star turned away early
   // costs nothing here).
@@ -111,7 +126,7 @@ ScreenVerdict ScreenConjunction(const ScreenChunk& chunk, double meanRa, double 
 struct ScreenSite {
   explicit ScreenSite(const Site& site);
   double RhoCos, RhoSin;
-  double LonHours;        // west, hours
+  ScreenTurn Lon;         // of the longitude west
   bool AltitudeLimited;   // the lowest altitude lies within -90 to 90 degrees
   double SinMinAltitude;  // its sine
   double SunSineLimit;
