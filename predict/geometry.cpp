@@ -53,48 +53,92 @@ struct ShadowContext {
     my = r * sinDec * cd - r * cosDec * sd * cosDRa;
   }
 
-  // The Moon's centre relative to the observer on the fundamental plane, x
-  // hours from the conjunction: X east, Y north, Earth radii. The sums run
-  // in the same order with the Moon's part taken from the track or not.
-  // The sine and cosine of the hour angle at x go to *sinHour and *cosHour
-  // when asked for.
-  void ShadowOffset(Real x, Real& X, Real& Y, Real* sinHour = nullptr, Real* cosHour = nullptr) const {
-    Real mx, my;
-    const Real k = x * 4 + MoonTrack::kSamples / 2;
-    if (track != nullptr && k >= 0 && k < MoonTrack::kSamples && k == std::floor(k)) {
-      const auto i = static_cast<std::size_t>(k);
-      if (!track->Known[i]) {
-        MoonOffset(x, track->X[i], track->Y[i]);
-        track->Known[i] = true;
-      }
-      mx = track->X[i];
-      my = track->Y[i];
-    } else {
+  // The Moon's part at sample i of the scan, x = 0.25 (i - 10) hours: the
+  // track's, made by the first place that needs it, with a track.
+  void SampleMoonOffset(std::size_t i, Real x, Real& mx, Real& my) const {
+    if (track == nullptr) {
       MoonOffset(x, mx, my);
+      return;
     }
-    Real sinH, cosH;
-    SinCosDeg(HourAngle(x), sinH, cosH);
+    if (!track->Known[i]) {
+      MoonOffset(x, track->X[i], track->Y[i]);
+      track->Known[i] = true;
+    }
+    mx = track->X[i];
+    my = track->Y[i];
+  }
+
+  // The Moon's part at any x, from the track where x is one of its samples
+  // (x * 4 + 10 an integer from 0 to 20: rounding it to an integer leaves
+  // it as it is; the conversions need no change of the rounding mode).
+  void AnyMoonOffset(Real x, Real& mx, Real& my) const {
+    const Real k = x * 4 + MoonTrack::kSamples / 2;
+    if (track != nullptr && k >= 0 && k < MoonTrack::kSamples) {
+      const long long n = std::llrint(k);
+      if (static_cast<Real>(n) == k) {
+        SampleMoonOffset(static_cast<std::size_t>(n), x, mx, my);
+        return;
+      }
+    }
+    MoonOffset(x, mx, my);
+  }
+
+  // The Moon's centre relative to the observer on the fundamental plane, x
+  // hours from the conjunction: X east, Y north, Earth radii, from the
+  // Moon's part and the sine and cosine of the hour angle at x. The sums
+  // run in the same order with the Moon's part taken from the track or not.
+  void ShadowOffset(Real mx, Real my, Real sinH, Real cosH, Real& X, Real& Y) const {
     X = mx - RhoCos * sinH;
     Y = my - RhoSin * cd + RhoCos * sd * cosH;
-    if (sinHour != nullptr) *sinHour = sinH;
-    if (cosHour != nullptr) *cosHour = cosH;
+  }
+
+  Real ShadowOf(Real mx, Real my, Real x) const {
+    Real sinH, cosH, X, Y;
+    SinCosDeg(HourAngle(x), sinH, cosH);
+    ShadowOffset(mx, my, sinH, cosH, X, Y);
+    return X * X + Y * Y - kMoonRadiusK2;
   }
 
   Real Shadow(Real x) const {
-    Real X, Y;
-    ShadowOffset(x, X, Y);
-    return X * X + Y * Y - kMoonRadiusK2;
+    Real mx, my;
+    AnyMoonOffset(x, mx, my);
+    return ShadowOf(mx, my, x);
+  }
+
+  // The same at sample i of the scan, x = 0.25 (i - 10) hours.
+  Real SampleShadow(std::size_t i, Real x) const {
+    Real mx, my;
+    SampleMoonOffset(i, x, mx, my);
+    return ShadowOf(mx, my, x);
   }
 
   // The star's local hour angle, degrees.
   Real HourAngle(Real x) const { return (x * kSiderealRate + Lst0) * 15 - StarRa; }
 
-  void EventCircumstances(Real x, Real& Pos, Real& Alt, Real& A, Real& B) const {
-    // The hour angle's sine and cosine as ShadowOffset takes them at x:
-    // sincosl gives what sinl and cosl give (the same reduction and kernels).
-    Real X, Y, X1, Y1, sh, ch;
-    ShadowOffset(x, X, Y, &sh, &ch);
-    ShadowOffset(x + kRateStep, X1, Y1);
+  // A contact at x hours from the conjunction: the sine and cosine of the
+  // hour angle there (sincosl gives what sinl and cosl give, the same
+  // reduction and kernels) and the star's altitude, degrees.
+  struct Contact {
+    Real x, sh, ch, Alt;
+  };
+  Contact ContactAt(Real x) const {
+    Contact c{x, 0, 0, 0};
+    SinCosDeg(HourAngle(x), c.sh, c.ch);
+    c.Alt = astro::ArcSinDeg(RhoSin * sd + RhoCos * cd * c.ch);
+    return c;
+  }
+
+  // The rest of the circumstances of the contact.
+  void EventCircumstances(const Contact& contact, Real& Pos, Real& A, Real& B) const {
+    const Real x = contact.x, sh = contact.sh, ch = contact.ch;
+    Real mx, my, X, Y, X1, Y1;
+    AnyMoonOffset(x, mx, my);
+    ShadowOffset(mx, my, sh, ch, X, Y);
+    const Real x1 = x + kRateStep;
+    Real sh1, ch1;
+    AnyMoonOffset(x1, mx, my);
+    SinCosDeg(HourAngle(x1), sh1, ch1);
+    ShadowOffset(mx, my, sh1, ch1, X1, Y1);
     const Real dX = (X1 - X) / kRateStep;
     const Real dY = (Y1 - Y) / kRateStep;
     Pos = astro::ArcTan2Deg(-X, -Y);
@@ -102,22 +146,76 @@ struct ShadowContext {
     const Real k = kMinutesPerDegree / (X * dX + Y * dY);
     A = k * RhoCos * (X * ch + Y * sh * sd);
     B = k * (RhoCos * Y * cd - RhoSin * (X * sh - Y * ch * sd));
-    Alt = astro::ArcSinDeg(RhoSin * sd + RhoCos * cd * ch);
   }
 };
 
 // The conjunction as a Universal Time MJD.
 Real ConjunctionUt(Real Tc, const Site& site) { return astro::TToMjd(Tc) - site.DeltaT / astro::kSecondsPerDay; }
 
-ShadowContext ContextOf(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec) {
-  return ShadowContext{moon,
-                       Tc,
-                       StarRa,
-                       CosDeg(StarDec),
-                       SinDeg(StarDec),
-                       site.RhoCos,
-                       site.RhoSin,
-                       astro::LocalSiderealTime(ConjunctionUt(Tc, site), site.LonWest)};
+// With a track, the star's cosine and sine of declination are the track's,
+// made by its first place (the same functions of the same declination).
+ShadowContext ContextOf(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec,
+                        MoonTrack* track = nullptr) {
+  Real cd, sd;
+  if (track != nullptr) {
+    if (!track->StarKnown) {
+      track->CosDec = CosDeg(StarDec);
+      track->SinDec = SinDeg(StarDec);
+      track->StarKnown = true;
+    }
+    cd = track->CosDec;
+    sd = track->SinDec;
+  } else {
+    cd = CosDeg(StarDec);
+    sd = SinDeg(StarDec);
+  }
+  return ShadowContext{moon, Tc,          StarRa,      cd,
+                       sd,   site.RhoCos, site.RhoSin, astro::LocalSiderealTime(ConjunctionUt(Tc, site), site.LonWest),
+                       track};
+}
+
+// The contact scan: ten windows of half an hour from -2.5 to +2.5 hours,
+// each a parabola through three samples a quarter hour apart, of which
+// those in `windows` are looked at; the first two crossings, in time
+// order, hours from the conjunction. The shadow function depends on x
+// alone (the track holds the values MoonOffset gives at the same x), so a
+// window passed over changes neither the samples of the others nor the
+// crossing before the next.
+bool ScanCrossings(const ShadowContext& ctx, std::uint16_t windows, Real (&slot)[2]) {
+  slot[0] = slot[1] = 0;
+  int count = 0;
+  Real c = -2.75L;
+  Real fPrev = 0;
+  bool prevKnown = false;  // fPrev is the shadow at c + 0.25
+  int window = -1;
+  bool ok = false;
+  do {
+    c += 0.5L;
+    ++window;
+    if ((windows & (1U << window)) == 0) {
+      prevKnown = false;
+      continue;
+    }
+    // The window's samples 2 w, 2 w + 1 and 2 w + 2, at c - 0.25, c and
+    // c + 0.25 hours (sums of quarters, exact).
+    const auto sample = static_cast<std::size_t>(2 * window);
+    const Real yMinus = prevKnown ? fPrev : ctx.SampleShadow(sample, c - 0.25L);
+    const Real y0 = ctx.SampleShadow(sample + 1, c);
+    const Real yPlus = ctx.SampleShadow(sample + 2, c + 0.25L);
+    fPrev = yPlus;
+    prevKnown = true;
+    Real xe, ye, root1 = 0, root2 = 0;
+    std::int16_t nRoots;
+    astro::QuadInterpolate(yMinus, y0, yPlus, xe, ye, root1, root2, nRoots);
+    const Real roots[2] = {root1, root2};
+    for (int i = 0; i < nRoots && count < 2; ++i) {
+      const Real crossing = c + 0.25L * roots[i];
+      if (count > 0 && std::fabs(crossing - slot[count - 1]) < kSameCrossing) continue;  // shared edge
+      slot[count++] = crossing;
+    }
+    ok = count == 2;
+  } while (!ok && c < 2.25L);
+  return ok;
 }
 
 }  // namespace
@@ -160,50 +258,19 @@ void FindConjunction(Real A, Real B, const ChunkMoon& moon, Real StarRa, Real St
 void FindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec, bool& Ok,
                   Contacts& contacts, MoonTrack* track, std::uint16_t windows) {
   const Real mjd0 = ConjunctionUt(Tc, site);
-  ShadowContext ctx = ContextOf(moon, Tc, site, StarRa, StarDec);
-  ctx.track = track;
-  // Ten windows of half an hour from -2.5 to +2.5 hours, each a parabola
-  // through three samples a quarter hour apart; crossings in time order.
-  // The shadow function depends on x alone (the track holds the values
-  // MoonOffset gives at the same x), so a window passed over changes
-  // neither the samples of the others nor the crossing before the next.
-  Real slot[2] = {0, 0};
-  int count = 0;
-  Real c = -2.75L;
-  Real fPrev = 0;
-  bool prevKnown = false;  // fPrev is the shadow at c + 0.25
-  int window = -1;
-  Ok = false;
-  do {
-    c += 0.5L;
-    ++window;
-    if ((windows & (1U << window)) == 0) {
-      prevKnown = false;
-      continue;
-    }
-    const Real yMinus = prevKnown ? fPrev : ctx.Shadow(c - 0.25L);
-    const Real y0 = ctx.Shadow(c);
-    const Real yPlus = ctx.Shadow(c + 0.25L);
-    fPrev = yPlus;
-    prevKnown = true;
-    Real xe, ye, root1 = 0, root2 = 0;
-    std::int16_t nRoots;
-    astro::QuadInterpolate(yMinus, y0, yPlus, xe, ye, root1, root2, nRoots);
-    const Real roots[2] = {root1, root2};
-    for (int i = 0; i < nRoots && count < 2; ++i) {
-      const Real crossing = c + 0.25L * roots[i];
-      if (count > 0 && std::fabs(crossing - slot[count - 1]) < kSameCrossing) continue;  // shared edge
-      slot[count++] = crossing;
-    }
-    Ok = count == 2;
-  } while (!Ok && c < 2.25L);
+  const ShadowContext ctx = ContextOf(moon, Tc, site, StarRa, StarDec, track);
+  Real slot[2];
+  Ok = ScanCrossings(ctx, windows, slot);
   if (!Ok) return;
   contacts.X1 = slot[0];
   contacts.X2 = slot[1];
   contacts.T1 = mjd0 + slot[0] / 24;
   contacts.T2 = mjd0 + slot[1] / 24;
-  ctx.EventCircumstances(slot[0], contacts.Pos1, contacts.Alt1, contacts.A1, contacts.B1);
-  ctx.EventCircumstances(slot[1], contacts.Pos2, contacts.Alt2, contacts.A2, contacts.B2);
+  const ShadowContext::Contact first = ctx.ContactAt(slot[0]), second = ctx.ContactAt(slot[1]);
+  contacts.Alt1 = first.Alt;
+  contacts.Alt2 = second.Alt;
+  ctx.EventCircumstances(first, contacts.Pos1, contacts.A1, contacts.B1);
+  ctx.EventCircumstances(second, contacts.Pos2, contacts.A2, contacts.B2);
 }
 
 Real SunAltitudeSine(Real Mjd, Real LonWest, Real RhoCos, Real RhoSin) {
@@ -387,10 +454,21 @@ bool TestStarAtPlace(const ChunkMoon& moon, Real Tc, const Site& site, Real Star
                      const ConjunctionSky* sky, MoonTrack* track, std::uint16_t windows) {
   if (sky != nullptr && !CanListAtPlace(*sky, site, StarRa, StarDec)) return false;
   if (sky != nullptr && track != nullptr && !ScanCanFindContacts(moon, Tc, site, StarRa, StarDec, *track)) return false;
-  bool ok;
+  // The crossings and their moments and altitudes first: the rest of the
+  // contacts' circumstances only for an occultation the filters list (the
+  // same values FindContacts gives).
+  const Real mjd0 = ConjunctionUt(Tc, site);
+  const ShadowContext ctx = ContextOf(moon, Tc, site, StarRa, StarDec, track);
+  Real slot[2];
+  if (!ScanCrossings(ctx, windows, slot)) return false;
   Contacts c;
-  FindContacts(moon, Tc, site, StarRa, StarDec, ok, c, track, windows);
-  if (!ok) return false;
+  c.X1 = slot[0];
+  c.X2 = slot[1];
+  c.T1 = mjd0 + slot[0] / 24;
+  c.T2 = mjd0 + slot[1] / 24;
+  const ShadowContext::Contact contact1 = ctx.ContactAt(slot[0]), contact2 = ctx.ContactAt(slot[1]);
+  c.Alt1 = contact1.Alt;
+  c.Alt2 = contact2.Alt;
   const EventFilters& filter = site.Filters;
   const auto sunDown = [&](Real mjd) {
     return SunAltitudeSine(mjd, site.LonWest, site.RhoCos, site.RhoSin) < filter.SunSineLimit;
@@ -404,6 +482,8 @@ bool TestStarAtPlace(const ChunkMoon& moon, Real Tc, const Site& site, Real Star
     if (!(c.Alt1 > filter.MinAltitude) && !(c.Alt2 > filter.MinAltitude)) return false;
     if (!sunDown((c.T1 + c.T2) / 2)) return false;
   }
+  ctx.EventCircumstances(contact1, c.Pos1, c.A1, c.B1);
+  ctx.EventCircumstances(contact2, c.Pos2, c.A2, c.B2);
   TEventRec first(c.T1, c.Pos1, c.Alt1, c.A1, c.B1, StarMag, kDisappearance, StarName);
   TEventRec second(c.T2, c.Pos2, c.Alt2, c.A2, c.B2, StarMag, kReappearance, StarName);
   if (site.Circumstances) ContactDetails(moon, Tc, site, StarRa, StarDec, c, first.Circ, second.Circ);

@@ -63,11 +63,14 @@ struct Contacts {
 // enters and leaves the Moon's shadow cylinder, with their circumstances.
 // The Moon's part of the fundamental-plane offsets of one conjunction at
 // the contact scan's 21 sample times (every quarter hour from -2.5 to +2.5
-// hours), filled as they are first needed.
+// hours), filled as they are first needed; and the cosine and sine of the
+// star's declination, once StarKnown.
 struct MoonTrack {
   static constexpr int kSamples = 21;
   std::array<Real, kSamples> X{}, Y{};
   std::array<bool, kSamples> Known{};
+  bool StarKnown = false;
+  Real CosDec = 0, SinDec = 0;
 };
 
 // The scan's ten windows of half an hour as bits, the earliest lowest: a

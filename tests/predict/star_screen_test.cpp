@@ -333,6 +333,82 @@ TEST(StarScreen, TheContactScanInTheScreensWindowsFindsTheSameContacts) {
   EXPECT_GT(wrongMaskSeen, withContacts * 99 / 100);
 }
 
+TEST(StarScreen, TheEventsOfAPlaceAreThoseOfItsContacts) {
+  // The test at a place, with the Moon's samples shared between places and
+  // the screen's windows, as a run takes it: every place with contacts
+  // lists the events its contacts make, to the last bit, under filters
+  // that list every occultation and under the defaults (which list some
+  // and turn away others).
+  const Chunk c;
+  ASSERT_TRUE(c.screen.Ready);
+  int listed = 0, turnedAway = 0;
+  for (int k = 0; k < 4; ++k) {
+    const Real t = c.A + (c.B - c.A) * (k + 0.35L) / 4;
+    Real meanRa, meanDec;
+    c.MeanPlaceOf(MoonRaAt(c, t), moon::T_EVAL(c.dec, t), meanRa, meanDec);
+    const Star probe = StarAt(c, meanRa, meanDec);
+    ASSERT_TRUE(probe.conjunction);
+    for (Real closeness : {0.1L, 0.7L}) {
+      c.MeanPlaceOf(probe.ra, DecAtCloseness(c, probe.tc, closeness, 1), meanRa, meanDec);
+      const Star s = StarAt(c, meanRa, meanDec);
+      ASSERT_TRUE(s.conjunction);
+      for (const EventFilters& filters : {EventFilters{-90, 2, false}, EventFilters{}}) {
+        ScreenStar star;
+        ASSERT_EQ(ScreenConjunction(c.screen, static_cast<double>(s.meanRa), static_cast<double>(s.meanDec), star),
+                  ScreenVerdict::Screened);
+        MoonTrack track;
+        for (int lat = -80; lat <= 80; lat += 10) {
+          for (int lon = 0; lon < 360; lon += 20) {
+            Site site = SiteAt(lat, lon, filters);
+            site.Circumstances = true;
+            std::uint16_t windows = 0;
+            if (!ScreenPlace(c.screen, star, site, &windows)) continue;
+            bool ok;
+            Contacts contacts;
+            FindContacts(c.Moon(), s.tc, site, s.ra, s.dec, ok, contacts);
+            std::vector<TEventRec> found;
+            const bool any =
+                TestStarAtPlace(c.Moon(), s.tc, site, s.ra, s.dec, "S", 5, found, nullptr, &track, windows);
+            if (!ok) {
+              EXPECT_FALSE(any);
+              continue;
+            }
+            const bool high = contacts.Alt1 > filters.MinAltitude || contacts.Alt2 > filters.MinAltitude;
+            const bool dark = SunAltitudeSine((contacts.T1 + contacts.T2) / 2, site.LonWest, site.RhoCos, site.RhoSin) <
+                              filters.SunSineLimit;
+            ASSERT_EQ(any, high && dark) << lat << " " << lon;
+            if (!any) {
+              ++turnedAway;
+              continue;
+            }
+            ++listed;
+            ASSERT_EQ(found.size(), 2u);
+            TEventCircumstances first, second;
+            ContactDetails(c.Moon(), s.tc, site, s.ra, s.dec, contacts, first, second);
+            const TEventRec expected[2] = {
+                TEventRec(contacts.T1, contacts.Pos1, contacts.Alt1, contacts.A1, contacts.B1, 5, kDisappearance, "S"),
+                TEventRec(contacts.T2, contacts.Pos2, contacts.Alt2, contacts.A2, contacts.B2, 5, kReappearance, "S")};
+            const TEventCircumstances* circumstances[2] = {&first, &second};
+            for (std::size_t e = 0; e < 2; ++e) {
+              const TEventRec& a = found[e];
+              const TEventRec& b = expected[e];
+              EXPECT_TRUE(a.Time == b.Time && a.PosAngle == b.PosAngle && a.Altitude == b.Altitude &&
+                          a.CoeffA == b.CoeffA && a.CoeffB == b.CoeffB && a.Phenomenon == b.Phenomenon)
+                  << lat << " " << lon << " " << e;
+              EXPECT_TRUE(a.Circ.Depth == circumstances[e]->Depth &&
+                          a.Circ.MoonAltitude == circumstances[e]->MoonAltitude &&
+                          a.Circ.PairTime == circumstances[e]->PairTime)
+                  << lat << " " << lon << " " << e;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(listed, 500);
+  EXPECT_GT(turnedAway, 10);
+}
+
 TEST(StarScreen, AFitWhoseRightAscensionTurnsBackIsNotScreened) {
   Chunk c;
   // The fitted right ascension made to fall for a while: the screen cannot
