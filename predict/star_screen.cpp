@@ -552,6 +552,30 @@ namespace {
 // line's by at most 1.25 delta (the Lebesgue constant), and the window is
 // left out by the scan's own test when the line's parabola stays above
 // the scan's margin by that much more: the scan would turn the place away.
+// The two windows of the hour from (x0, y0) to (x1, y1) at once, with the
+// same margins, by bounds that hold over the whole line between them. The
+// line's shadow function is a quadratic along it, so the parabola through
+// three of its values is the function itself, no lower than at the line's
+// point nearest the origin: lo = dMin^2 - k^2; |X| + |Y| on the line is at
+// most offMax, the largest |x| of the ends plus the largest |y|. The
+// rounding of these (values below 100 and their squares) is inside
+// kCoarseRounding; larger values go to the windows one by one.
+bool SegmentMisses(double x0, double y0, double x1, double y1, double E, double slack) {
+  const double offMax = std::max(std::fabs(x0), std::fabs(x1)) + std::max(std::fabs(y0), std::fabs(y1));
+  if (!(offMax < 100)) return false;
+  const double dx = x1 - x0, dy = y1 - y0;
+  const double length2 = dx * dx + dy * dy;
+  double u = length2 > 0 ? -(x0 * dx + y0 * dy) / length2 : 0;
+  u = std::clamp(u, 0.0, 1.0);
+  const double nx = x0 + dx * u, ny = y0 + dy * u;
+  const double k2 = static_cast<double>(kMoonRadiusK2);
+  const double lo = nx * nx + ny * ny - k2;
+  const double delta = 2 * offMax * E + 2 * E * E;
+  const double slackMost = 2 * (offMax + 2 * E) * slack + 2 * slack * slack + kShadowRounding;
+  const double margin = 1.25 * slackMost + kShadowRounding;
+  return lo - 1.25 * delta > margin + kCoarseRounding;
+}
+
 template <typename MoonPart>
 bool CoarseLookMisses(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& site, double slack,
                       ScreenTurn start, const MoonPart& moonPart) {
@@ -572,6 +596,10 @@ bool CoarseLookMisses(const ScreenChunk& chunk, ScreenStar& star, const ScreenSi
   }
   for (int j = 0; j < 10; ++j) {
     const auto m = static_cast<std::size_t>(j / 2);
+    if (j % 2 == 0 && SegmentMisses(cx[m], cy[m], cx[m + 1], cy[m + 1], E, slack)) {
+      ++j;  // both windows of the hour
+      continue;
+    }
     const double w0 = j % 2 == 0 ? 0 : 0.5;
     double fLine[3], delta = 0, slackMost = 0;
     for (int q = 0; q < 3; ++q) {

@@ -238,7 +238,7 @@ TEST(StarScreen, KeepsThePlacesRightAtTheEdgeOfTheTrack) {
     c.MeanPlaceOf(MoonRaAt(c, t), moon::T_EVAL(c.dec, t), meanRa, meanDec);
     const Star probe = StarAt(c, meanRa, meanDec);
     ASSERT_TRUE(probe.conjunction);
-    for (Real closeness : {0.3L, 0.8L}) {
+    for (Real closeness : {0.3L, 0.8L, 0.95L, 1.1L}) {
       for (int side : {-1, 1}) {
         c.MeanPlaceOf(probe.ra, DecAtCloseness(c, probe.tc, closeness, side), meanRa, meanDec);
         const Star s = StarAt(c, meanRa, meanDec);
