@@ -280,6 +280,11 @@ int main(int argc, char** argv) {
   // and room for the events of many places.
   input.Limits.StarCap = 100000;
   input.KeepEvents = options->Format != app::OutputFormat::Table;
+  // The tables of many places come back as the texts to write (none when
+  // the events go out in another format).
+  input.TableForm = options->Format != app::OutputFormat::Table ? predict::PlaceTableForm::None
+                    : options->Output                           ? predict::PlaceTableForm::Cp866Text
+                                                                : predict::PlaceTableForm::Utf8Text;
   input.AccuracyIndex = options->AccuracyIndex;
   input.HeightMetres = options->HeightMetres.value_or(0);
   input.SoundOn = false;
@@ -314,31 +319,35 @@ int main(int argc, char** argv) {
   // Every place with its events; one place when no sites file was given.
   std::vector<predict::RowContext> contexts;
   std::vector<std::vector<predict::TEventRec>> placeEvents;
-  // The tables' lines, place by place (each place's taken whole, not line
-  // by line: many places make a million lines).
-  std::vector<std::vector<std::string>> tables;
-  const auto addLines = [&](predict::TLineCollection& table, const std::string& name, std::int32_t occulted) {
-    if (occulted > 0) {
-      tables.push_back(table.TakeLines());
-    } else {
-      predict::TLineCollection empty;
-      predict::AddTableHeader(empty, name, input.AccuracyIndex);
-      empty.Append(std::string(6, ' '));
-      tables.push_back(empty.TakeLines());
-    }
-  };
+  // The tables as the texts written, place by place: made by the run's
+  // threads for many places, joined here from the lines of the one table.
+  std::vector<std::string> tables;
   if (input.Places.empty()) {
     const std::string name = predict::TrimPlaceName(input.PlaceName);
     contexts.push_back({name, -input.Longitude, input.Latitude, app::MethodKey(input.AccuracyIndex), input.DeltaT});
     placeEvents.push_back(std::move(outcome.Events));
-    addLines(outcome.Lines, name, outcome.OccultedCount);
+    std::vector<std::string> lines;
+    if (outcome.OccultedCount > 0) {
+      lines = outcome.Lines.TakeLines();
+    } else {
+      lines = predict::TableHeaderLines(name, input.AccuracyIndex);
+      lines.push_back(std::string(6, ' '));
+    }
+    if (options->Output) {
+      tables.push_back(platform::EncodeCp866Lines(lines));
+    } else {
+      std::string text;
+      for (const std::string& line : lines) (text += line) += '\n';
+      tables.push_back(std::move(text));
+    }
   } else {
     for (std::size_t p = 0; p < input.Places.size(); ++p) {
       predict::RunOutcome::PlaceTable& table = outcome.PlaceTables[p];
       contexts.push_back({table.PlaceName, -input.Places[p].Longitude, input.Places[p].Latitude,
                           app::MethodKey(input.AccuracyIndex), input.DeltaT});
       placeEvents.push_back(std::move(table.Events));
-      addLines(table.Lines, table.PlaceName, table.OccultedCount);
+      tables.push_back(std::move(table.Text));
+      table.TextCharge.Reset();
     }
   }
 
@@ -360,26 +369,14 @@ int main(int argc, char** argv) {
   }
 
   if (options->Output) {
-    std::string content;
-    for (const std::vector<std::string>& lines : tables) content += platform::EncodeCp866Lines(lines);
-    const std::string failure = options->Overwrite ? platform::WriteFileReplacing(*options->Output, content)
-                                                   : platform::AppendToFile(*options->Output, content);
+    const std::string failure = options->Overwrite ? platform::WriteFileReplacing(*options->Output, tables)
+                                                   : platform::AppendToFile(*options->Output, tables);
     if (!failure.empty()) return Fail("cannot write " + *options->Output + ": " + failure);
   } else {
-    // Written a megabyte at a time (many places make a million lines).
-    std::string text;
-    for (std::vector<std::string>& lines : tables) {
-      for (const std::string& line : lines) {
-        text += line;
-        text += '\n';
-        if (text.size() >= (std::size_t{1} << 20)) {
-          std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-          text.clear();
-        }
-      }
-      lines = {};  // let go as written
+    for (std::string& text : tables) {
+      std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+      std::string().swap(text);  // let go as written
     }
-    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     std::cout.flush();
     if (!std::cout) return Fail("cannot write the table to standard output");
   }

@@ -87,16 +87,18 @@ namespace {
 
 std::string Reason(int error) { return std::strerror(error); }
 
-// Writes all of `content` to `fd`; 0 or errno.
-int WriteAll(int fd, const std::string& content) {
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
+// Writes all of every part to `fd`, in order; 0 or errno.
+int WriteAll(int fd, std::span<const std::string> parts) {
+  for (const std::string& content : parts) {
+    std::size_t done = 0;
+    while (done < content.size()) {
+      const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      done += static_cast<std::size_t>(n);
     }
-    done += static_cast<std::size_t>(n);
   }
   return 0;
 }
@@ -104,12 +106,20 @@ int WriteAll(int fd, const std::string& content) {
 }  // namespace
 
 std::string WriteFileReplacing(const fs::path& path, const std::string& content) {
+  return WriteFileReplacing(path, std::span<const std::string>(&content, 1));
+}
+
+std::string AppendToFile(const fs::path& path, const std::string& content) {
+  return AppendToFile(path, std::span<const std::string>(&content, 1));
+}
+
+std::string WriteFileReplacing(const fs::path& path, std::span<const std::string> parts) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   std::random_device random;
   const fs::path temp = folder / ("." + path.filename().string() + ".tmp" + std::to_string(random() % 1000000));
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return Reason(errno);
-  int error = WriteAll(fd, content);
+  int error = WriteAll(fd, parts);
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0) {
@@ -125,11 +135,11 @@ std::string WriteFileReplacing(const fs::path& path, const std::string& content)
   return {};
 }
 
-std::string AppendToFile(const fs::path& path, const std::string& content) {
+std::string AppendToFile(const fs::path& path, std::span<const std::string> parts) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return Reason(errno);
   const off_t oldSize = ::lseek(fd, 0, SEEK_END);
-  int error = WriteAll(fd, content);
+  int error = WriteAll(fd, parts);
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (error != 0 && oldSize >= 0) {
     if (::ftruncate(fd, oldSize) != 0) { /* the reason reported is the write's */

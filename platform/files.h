@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -34,5 +36,9 @@ std::string WriteFileReplacing(const std::filesystem::path& path, const std::str
 // Appends `content` to `path` (created when missing). On a failure the file
 // is cut back to its old length. Returns an empty text or the reason.
 std::string AppendToFile(const std::filesystem::path& path, const std::string& content);
+// The same for a content given in parts, written one after the other
+// without being joined first.
+std::string WriteFileReplacing(const std::filesystem::path& path, std::span<const std::string> parts);
+std::string AppendToFile(const std::filesystem::path& path, std::span<const std::string> parts);
 
 }  // namespace platform

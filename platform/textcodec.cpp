@@ -41,6 +41,11 @@ std::string DecodeFileText(std::string_view bytes) {
 std::string Utf8ToCp866(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  AppendCp866(out, text);
+  return out;
+}
+
+void AppendCp866(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const base::Utf8Sequence s = base::DecodeUtf8(text, i);
     i += s.Length;
@@ -57,7 +62,6 @@ std::string Utf8ToCp866(std::string_view text) {
     }
     out += byte;
   }
-  return out;
 }
 
 }  // namespace platform

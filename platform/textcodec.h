@@ -16,5 +16,7 @@ std::string DecodeFileText(std::string_view bytes);
 std::string Cp866ToUtf8(std::string_view bytes);
 // UTF-8 to code page 866; a character the code page lacks becomes "?".
 std::string Utf8ToCp866(std::string_view text);
+// The same put at the end of `out`.
+void AppendCp866(std::string& out, std::string_view text);
 
 }  // namespace platform

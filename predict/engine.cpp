@@ -622,6 +622,39 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
   observer.Tone(0, 0);
   observer.EventsFound(events.Items());
 
+  if (!input.Places.empty() && input.TableForm != PlaceTableForm::Lines) {
+    // Many places, each table as one text (or none): the threads take the
+    // places one by one, each making its text without a string a line and
+    // letting go of its events (those kept move to the table), so that the
+    // events of a place give way to its text as it is made and nothing of
+    // the kind is left to free on this thread. The budget is charged here.
+    outcome.PlaceTables.resize(places.size());
+    const auto make = [&](int k) {
+      PlaceRun& p = places[static_cast<std::size_t>(k)];
+      RunOutcome::PlaceTable& table = outcome.PlaceTables[static_cast<std::size_t>(k)];
+      table.PlaceName = p.Name;
+      table.OccultedCount = p.occulted;
+      if (input.TableForm != PlaceTableForm::None)
+        table.Text =
+            ResultsTableText(p.Name, input.AccuracyIndex, p.events,
+                             input.TableForm == PlaceTableForm::Utf8Text ? TableText::Utf8Lf : TableText::Cp866CrLf);
+      std::vector<TEventRec> items = p.events.ReleaseEvents();
+      if (input.KeepEvents) table.Events = std::move(items);
+    };
+    if (pool != nullptr) {
+      pool->Run(static_cast<int>(places.size()), make);
+    } else {
+      for (std::size_t k = 0; k < places.size(); ++k) make(static_cast<int>(k));
+    }
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      RunOutcome::PlaceTable& table = outcome.PlaceTables[k];
+      table.TextCharge = platform::BudgetCharge(&budget, table.Text.size());
+      places[k].events.Clear();
+    }
+    budget.SetLowMemSize(platform::HeapBudget::kNormalReserve);
+    return outcome;
+  }
+
   if (!input.Places.empty()) {
     // Many places: every table goes to the lines, one after the other.
     // The tables' lines are made side by side by the threads, a group of
@@ -647,7 +680,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
         table.PlaceName = p.Name;
         table.OccultedCount = p.occulted;
         table.Lines = TLineCollection(&budget);
-        if (input.KeepEvents) table.Events = p.events.Items();
+        if (input.KeepEvents) table.Events = p.events.ReleaseEvents();
         table.Lines.AppendAll(std::exchange(texts[k], {}));
         p.events.Clear();
         outcome.PlaceTables.push_back(std::move(table));

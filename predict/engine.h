@@ -28,6 +28,12 @@ struct RunPlace {
   Real Height = 0;     // metres above sea level
 };
 
+// How the table of each place of a run of many comes back in
+// RunOutcome::PlaceTable: as its lines, as one text (UTF-8 with LF, or code
+// page 866 with CR LF, as TableText says), or not at all when only the
+// events are wanted.
+enum class PlaceTableForm : std::uint8_t { Lines, Utf8Text, Cp866Text, None };
+
 struct RunInput {
   std::string CataloguePath;  // the file to open
   std::string StarFileName;   // as shown to the user
@@ -48,6 +54,7 @@ struct RunInput {
   // --sites); the table of each goes to RunOutcome::PlaceTables. Empty: the
   // one place of PlaceName, Longitude and Latitude.
   std::vector<RunPlace> Places;
+  PlaceTableForm TableForm = PlaceTableForm::Lines;
   // 0: the stars tested and reported one by one on the calling thread (the
   // interactive program). N >= 1: the stars of each chunk shared out among N
   // threads, progress reported once a chunk. The table is the same.
@@ -98,7 +105,11 @@ struct RunOutcome {
   struct PlaceTable {
     std::string PlaceName;
     std::int32_t OccultedCount = 0;
-    TLineCollection Lines;
+    TLineCollection Lines;  // PlaceTableForm::Lines
+    // The text forms: every line with its line end; the bytes it holds are
+    // charged to the budget.
+    std::string Text;
+    platform::BudgetCharge TextCharge;
     std::vector<TEventRec> Events;  // as RunOutcome::Events
   };
   std::vector<PlaceTable> PlaceTables;

@@ -107,6 +107,13 @@ void TEventCollection::Clear() {
   charge_.Reset();
 }
 
+std::vector<TEventRec> TEventCollection::ReleaseEvents() {
+  std::vector<TEventRec> items = std::move(items_);
+  items_ = {};
+  table_ = {};
+  return items;
+}
+
 void TLineCollection::Append(std::string line) {
   charge_.Add(line.size() + 8);
   lines_.push_back(std::move(line));
@@ -137,11 +144,14 @@ const char* MethodName(int accuracyIndex) {
   }
 }
 
+std::vector<std::string> TableHeaderLines(const std::string& placeName, int methodIndex) {
+  return {"      Покрытия звезд Луной / " + placeName + " /  Метод расчета - " + MethodName(methodIndex),
+          std::string(40, ' '), "     DATE     TIME(UT)  Явление   POS     h      a     b    Mag     STAR",
+          "   D  M  Y     h  m  s              o     o      m     m"};
+}
+
 void AddTableHeader(TLineCollection& lines, const std::string& placeName, int methodIndex) {
-  lines.Append("      Покрытия звезд Луной / " + placeName + " /  Метод расчета - " + MethodName(methodIndex));
-  lines.Append(std::string(40, ' '));
-  lines.Append("     DATE     TIME(UT)  Явление   POS     h      a     b    Mag     STAR");
-  lines.Append("   D  M  Y     h  m  s              o     o      m     m");
+  for (std::string& line : TableHeaderLines(placeName, methodIndex)) lines.Append(std::move(line));
 }
 
 namespace {
@@ -179,13 +189,11 @@ void TableMoment(Real mjd, std::int16_t& day, std::int16_t& month, std::int16_t&
 
 namespace {
 
-std::string EventLineOf(Real time, const std::string& phenomenon, Real posAngle, Real altitude, Real coeffA,
-                        Real coeffB, Real mag, const std::string& star) {
+void AppendEventLineOf(std::string& line, Real time, const std::string& phenomenon, Real posAngle, Real altitude,
+                       Real coeffA, Real coeffB, Real mag, const std::string& star) {
   std::int16_t day, month, year;
   std::int32_t secondOfDay;
   TableMoment(time, day, month, year, secondOfDay);
-  std::string line;
-  line.reserve(64 + phenomenon.size() + star.size());
   astro::AppendIntText(line, day, 4);
   line += '.';
   astro::AppendIntText(line, month, 2);
@@ -204,8 +212,16 @@ std::string EventLineOf(Real time, const std::string& phenomenon, Real posAngle,
   astro::AppendRealText(line, mag, 5, 1);
   line += "  ";
   line += star;
-  return line;
 }
+
+const std::string& PhenomenonOf(const TTableEvent& e) {
+  static const std::string disappearance = kDisappearance, reappearance = kReappearance;
+  return e.Disappearance ? disappearance : reappearance;
+}
+
+// Room for an event line beside its phenomenon and star: 61 characters,
+// more only where a number overflows its column.
+constexpr std::size_t kEventLineFixed = 64;
 
 // The line of `event` as the mode wants it.
 template <typename Rec>
@@ -222,14 +238,26 @@ void AddEventLine(OutputMode mode, const Rec& event, TLineCollection& lines, std
 
 }  // namespace
 
+void AppendEventLine(std::string& out, const TEventRec& e) {
+  AppendEventLineOf(out, e.Time, e.Phenomenon, e.PosAngle, e.Altitude, e.CoeffA, e.CoeffB, e.Mag, e.Star);
+}
+
+void AppendEventLine(std::string& out, const TTableEvent& e) {
+  AppendEventLineOf(out, e.Time, PhenomenonOf(e), e.PosAngle, e.Altitude, e.CoeffA, e.CoeffB, e.Mag, e.Star);
+}
+
 std::string EventLine(const TEventRec& e) {
-  return EventLineOf(e.Time, e.Phenomenon, e.PosAngle, e.Altitude, e.CoeffA, e.CoeffB, e.Mag, e.Star);
+  std::string line;
+  line.reserve(kEventLineFixed + e.Phenomenon.size() + e.Star.size());
+  AppendEventLine(line, e);
+  return line;
 }
 
 std::string EventLine(const TTableEvent& e) {
-  static const std::string disappearance = kDisappearance, reappearance = kReappearance;
-  return EventLineOf(e.Time, e.Disappearance ? disappearance : reappearance, e.PosAngle, e.Altitude, e.CoeffA, e.CoeffB,
-                     e.Mag, e.Star);
+  std::string line;
+  line.reserve(kEventLineFixed + PhenomenonOf(e).size() + e.Star.size());
+  AppendEventLine(line, e);
+  return line;
 }
 
 std::vector<std::string> ResultsTableLines(const std::string& placeName, int methodIndex,
@@ -255,6 +283,46 @@ std::vector<std::string> ResultsTableLines(const std::string& placeName, int met
   }
   out.back() = std::string(6, ' ');
   return out;
+}
+
+namespace {
+
+// Puts `line` (UTF-8) at the end of `text` in the form `form`.
+void PutLine(std::string& text, std::string_view line, TableText form) {
+  if (form == TableText::Utf8Lf) {
+    text += line;
+    text += '\n';
+  } else {
+    platform::AppendCp866(text, line);
+    text += "\r\n";
+  }
+}
+
+}  // namespace
+
+std::string ResultsTableText(const std::string& placeName, int methodIndex, const TEventCollection& events,
+                             TableText form) {
+  std::string text, line;
+  // Room for the lines of events with names of up to 15 ASCII letters; a
+  // longer name only makes the text grow.
+  text.reserve((events.Count() + 6) * (kEventLineFixed + 28) + placeName.size());
+  for (const std::string& header : TableHeaderLines(placeName, methodIndex)) PutLine(text, header, form);
+  const auto put = [&](const auto& event) {
+    if (form == TableText::Utf8Lf) {
+      AppendEventLine(text, event);
+      text += '\n';
+    } else {
+      // Encoded as the whole line is: a name cut inside a character turns
+      // into the same "?" as it does in a line encoded at once.
+      line.clear();
+      AppendEventLine(line, event);
+      PutLine(text, line, form);
+    }
+  };
+  for (const TEventRec& event : events.Items()) put(event);
+  for (const TTableEvent& event : events.TableItems()) put(event);
+  PutLine(text, std::string(6, ' '), form);
+  return text;
 }
 
 void BuildResultsTable(OutputMode mode, const std::string& placeName, int methodIndex, TEventCollection& events,

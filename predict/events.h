@@ -72,6 +72,10 @@ class TEventCollection {
   bool TableOnly() const { return tableOnly_; }
   std::size_t Count() const { return tableOnly_ ? table_.size() : items_.size(); }
   void Clear();
+  // Lets go of the events, the full records handed to the caller, but keeps
+  // the budget's charge: a thread that must not touch the budget frees them,
+  // and Clear() then gives the charge back.
+  std::vector<TEventRec> ReleaseEvents();
 
  private:
   std::vector<TEventRec> items_;
@@ -105,15 +109,18 @@ const char* MethodName(int accuracyIndex);
 
 // Title and the three header lines of a results table.
 void AddTableHeader(TLineCollection& lines, const std::string& placeName, int methodIndex);
+std::vector<std::string> TableHeaderLines(const std::string& placeName, int methodIndex);
 
 // The date and time of day of a table line: the moment rounded to the whole
 // second first and then split, so that 23:59:59.6 on 31 December is 0:00:00
 // on 1 January of the next year.
 void TableMoment(Real mjd, std::int16_t& day, std::int16_t& month, std::int16_t& year, std::int32_t& secondOfDay);
 
-// One event line of the table.
+// One event line of the table; the Append forms put it at the end of `out`.
 std::string EventLine(const TEventRec& event);
 std::string EventLine(const TTableEvent& event);
+void AppendEventLine(std::string& out, const TEventRec& event);
+void AppendEventLine(std::string& out, const TTableEvent& event);
 
 enum class OutputMode : std::uint8_t { Window = 0, File = 1, Nowhere = 2 };
 
@@ -131,5 +138,15 @@ class WorkerPool;
 // made by its threads.
 std::vector<std::string> ResultsTableLines(const std::string& placeName, int methodIndex,
                                            const TEventCollection& events, WorkerPool* pool = nullptr);
+
+// How a table is written as one text: each line in UTF-8 ended by LF (as
+// standard output gets it), or in code page 866 ended by CR LF (as a results
+// file holds it).
+enum class TableText : std::uint8_t { Utf8Lf, Cp866CrLf };
+
+// The lines ResultsTableLines gives, as one text of the form `form`, made
+// without a string for each line; the events stay in place.
+std::string ResultsTableText(const std::string& placeName, int methodIndex, const TEventCollection& events,
+                             TableText form);
 
 }  // namespace predict

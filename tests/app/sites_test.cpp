@@ -6,11 +6,13 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "app/cli_options.h"
+#include "platform/files.h"
 
 using namespace app;
 
@@ -135,6 +137,53 @@ TEST(TarvinPredict, SitesGiveTheTablesOfSingleRunsAndReportBadLines) {
   EXPECT_EQ(RunCli("--sites " + file.string() + period, out, err), 1);
   EXPECT_NE(err.find("no place"), std::string::npos) << err;
   std::filesystem::remove(file);
+}
+
+// The tables of a sites file, on standard output and in a results file
+// (added to, or replaced with --overwrite), are the ones single runs give
+// place by place: a name in Cyrillic, a place without events between two
+// with events.
+TEST(TarvinPredict, SitesTablesOnOutputAndInAFileAreThoseOfSingleRuns) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tarvin-sites-out-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path sites = dir / "sites.txt";
+  std::ofstream(sites) << "Ёлкино Северное, 60.1, 56.8\nPole, 0, 89\nLa Palma, -17.88, 28.76\n";
+  const std::string period = " --from 2027-05-01 --to 2027-05-31 --delta-t 69 --method normal --mag 7.5";
+  const std::string single[] = {"--lon 60.1 --lat 56.8 --name 'Ёлкино Северное'", "--lon 0 --lat 89 --name Pole",
+                                "--lon -17.88 --lat 28.76 --name 'La Palma'"};
+  std::string out, err, one, expected, expectedFile;
+  for (const std::string& place : single) {
+    ASSERT_EQ(RunCli(place + period, one, err), 0) << err;
+    expected += one;
+    const std::filesystem::path file = dir / "one.res";
+    std::filesystem::remove(file);
+    ASSERT_EQ(RunCli(place + period + " --output " + file.string(), one, err), 0) << err;
+    expectedFile += platform::ReadWholeFile(file).value_or("");
+  }
+  // The place without events: the header and the closing line alone.
+  const std::size_t pole = expected.find("      Покрытия звезд Луной / Pole /");
+  ASSERT_NE(pole, std::string::npos);
+  const std::string poleTable = expected.substr(pole, expected.find("      Покрытия", pole + 1) - pole);
+  EXPECT_EQ(std::count(poleTable.begin(), poleTable.end(), '\n'), 5) << poleTable;
+  EXPECT_GT(expected.size(), 3 * poleTable.size());
+  EXPECT_NE(expectedFile.find("\xF0\xAB\xAA\xA8\xAD\xAE"), std::string::npos);  // "Ёлкино" in code page 866
+  ASSERT_EQ(RunCli("--sites " + sites.string() + period, out, err), 0) << err;
+  EXPECT_EQ(out, expected);
+  const std::filesystem::path file = dir / "all.res";
+  for (const bool fresh : {true, false}) {
+    std::filesystem::remove(file);
+    if (!fresh) std::ofstream(file, std::ios::binary) << "kept\r\n";
+    ASSERT_EQ(RunCli("--sites " + sites.string() + period + " --output " + file.string(), out, err), 0) << err;
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(platform::ReadWholeFile(file), (fresh ? "" : "kept\r\n") + expectedFile);
+    ASSERT_EQ(RunCli("--sites " + sites.string() + period + " --output " + file.string(), out, err), 0) << err;
+    EXPECT_EQ(platform::ReadWholeFile(file), (fresh ? "" : "kept\r\n") + expectedFile + expectedFile);
+    ASSERT_EQ(RunCli("--sites " + sites.string() + period + " --output " + file.string() + " --overwrite", out, err), 0)
+        << err;
+    EXPECT_EQ(platform::ReadWholeFile(file), expectedFile);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "astro/textformat.h"
 #include "astro/timescale.h"
+#include "platform/files.h"
 
 using namespace predict;
 
@@ -186,6 +187,76 @@ TEST(ResultsTable, ThreeModes) {
     if (mode == OutputMode::Nowhere) {
       EXPECT_TRUE(file.empty());
     }
+  }
+}
+
+// The lines of a table joined as standard output and a results file get them.
+std::string JoinedLines(const std::vector<std::string>& lines, TableText form) {
+  if (form == TableText::Cp866CrLf) return platform::EncodeCp866Lines(lines);
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+TEST(ResultsTable, OneTextHoldsTheLinesOfTheTable) {
+  // Names in Cyrillic, one with letters code page 866 lacks (each becomes
+  // "?"), one of 15 two-byte letters (the longest a star name is kept), the
+  // rounding edges of the columns, equal times; full records and the
+  // table's compact ones; and a table without events.
+  std::vector<TEventRec> recs;
+  const Real edges[] = {0.05L, -0.05L, 0.25L, 1.15L, -2.45L, 359.5L, 12345.65L, 7.35L};
+  const char* names[] = {" J000011-002137", " Альдебаран", " Ωmega ★ é", " ЯЯЯЯЯЯЯЯЯЯЯЯЯЯЯЯЯЯЯ"};
+  for (int k = 0; k < 12; ++k)
+    recs.emplace_back(61000.25L + (k % 3) * 0.0000057870L, edges[k % 8], edges[7 - k % 8], edges[k % 8], -edges[k % 8],
+                      edges[(k + 3) % 8], k % 2 ? kReappearance : kDisappearance, names[k % 4]);
+  for (const TableText form : {TableText::Utf8Lf, TableText::Cp866CrLf}) {
+    for (const bool tableOnly : {false, true}) {
+      for (const std::size_t count : {std::size_t{0}, recs.size()}) {
+        TEventCollection events(nullptr, tableOnly);
+        for (std::size_t k = 0; k < count; ++k) events.Insert(recs[k]);
+        const std::vector<std::string> lines = ResultsTableLines("Место Ёлкино", 1, events);
+        ASSERT_EQ(lines.size(), count + 5);
+        EXPECT_EQ(ResultsTableText("Место Ёлкино", 1, events, form), JoinedLines(lines, form))
+            << static_cast<int>(form) << tableOnly << count;
+        EXPECT_EQ(events.Count(), count);  // the events stay
+      }
+    }
+  }
+  // What the bytes are, besides being those of the lines.
+  TEventCollection one;
+  one.Insert(recs[2]);
+  const std::string file = ResultsTableText("Ёлкино", 0, one, TableText::Cp866CrLf);
+  EXPECT_NE(file.find(" / \xF0\xAB\xAA\xA8\xAD\xAE / "), std::string::npos);  // "Ёлкино"
+  EXPECT_NE(file.find("\xAF\xAE\xAA\xE0  "), std::string::npos);              // "покр"
+  EXPECT_NE(file.find("?mega ? ?\r\n      \r\n"), std::string::npos);
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 6);
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\r'), 6);
+  const std::string out = ResultsTableText("Ёлкино", 0, one, TableText::Utf8Lf);
+  EXPECT_NE(out.find("Ωmega ★ é\n      \n"), std::string::npos);
+  EXPECT_EQ(out.find('\r'), std::string::npos);
+}
+
+TEST(EventCollection, ReleasedEventsKeepTheirChargeUntilCleared) {
+  for (const bool tableOnly : {false, true}) {
+    platform::HeapBudget budget;
+    TEventCollection events(&budget, tableOnly);
+    events.Insert(Event(61000.5L, 1, 1, " b"));
+    events.Insert(Event(61000.1L, 1, 1, " a"));
+    const std::size_t charged = budget.Used();
+    EXPECT_EQ(charged, 2 * kEventRecordBytes);
+    const std::vector<TEventRec> released = events.ReleaseEvents();
+    EXPECT_EQ(events.Count(), 0u);
+    EXPECT_TRUE(events.Items().empty());
+    EXPECT_TRUE(events.TableItems().empty());
+    // The full records come out in table order; a table-only collection has none.
+    ASSERT_EQ(released.size(), tableOnly ? 0u : 2u);
+    if (!tableOnly) {
+      EXPECT_EQ(released[0].Star, " a");
+      EXPECT_EQ(released[1].Star, " b");
+    }
+    EXPECT_EQ(budget.Used(), charged);
+    events.Clear();
+    EXPECT_EQ(budget.Used(), 0u);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/files.h"
 #include "predict/engine.h"
 #include "support/moscow_run.h"
 #include "tools/catalogue_generator.h"
@@ -220,6 +221,68 @@ TEST(Scale, TwentyPlacesInOneRunGiveTheTablesOfTwentyRuns) {
   }
   EXPECT_GT(found, 15);
   EXPECT_EQ(all.OccultedCount, sum);
+}
+
+// The tables of many places handed back as the texts to write, in UTF-8 for
+// standard output and in code page 866 for a results file, hold what the
+// lines of the same run hold; without a table the events are the same.
+TEST(Scale, ThePlacesTablesAsTextsHoldTheirLines) {
+  RunInput many = Moscow2027(4, 5, 31, 3);
+  many.KeepEvents = true;
+  const struct {
+    const char* name;
+    Real lonWest, lat;
+  } sites[] = {{"Москва Центр", -37.62L, 55.75L},
+               {"Pole", 0, 89},  // the Sun never sets: no event
+               {"La Palma", 17.88L, 28.76L},
+               {"Ёлкино  ", -60.1L, 56.8L}};
+  for (const auto& site : sites) many.Places.push_back(RunPlace{site.name, site.lonWest, site.lat, 0});
+  Counter counter;
+  platform::HeapBudget budget;
+  const RunOutcome lines = RunCalculation(many, counter, budget);
+  ASSERT_EQ(lines.PlaceTables.size(), 4u);
+  EXPECT_TRUE(lines.PlaceTables[1].Events.empty());
+  EXPECT_EQ(lines.PlaceTables[1].Lines.Lines().size(), 5u);
+  EXPECT_GT(lines.PlaceTables[0].Events.size(), 20u);
+  for (const PlaceTableForm form : {PlaceTableForm::Utf8Text, PlaceTableForm::Cp866Text, PlaceTableForm::None}) {
+    for (const int threads : {0, 3}) {
+      RunInput in = many;
+      in.TableForm = form;
+      in.Threads = threads;
+      platform::HeapBudget b;
+      RunOutcome texts = RunCalculation(in, counter, b);
+      ASSERT_EQ(texts.PlaceTables.size(), 4u);
+      std::size_t textBytes = 0;
+      for (std::size_t k = 0; k < 4; ++k) {
+        const RunOutcome::PlaceTable& t = texts.PlaceTables[k];
+        const RunOutcome::PlaceTable& l = lines.PlaceTables[k];
+        const std::string where =
+            std::to_string(static_cast<int>(form)) + " " + std::to_string(threads) + " " + std::to_string(k);
+        EXPECT_EQ(t.PlaceName, l.PlaceName) << where;
+        EXPECT_EQ(t.OccultedCount, l.OccultedCount) << where;
+        EXPECT_TRUE(t.Lines.Lines().empty()) << where;
+        if (form == PlaceTableForm::None) {
+          EXPECT_TRUE(t.Text.empty()) << where;
+        } else {
+          EXPECT_EQ(t.Text,
+                    form == PlaceTableForm::Utf8Text ? Table(l.Lines) : platform::EncodeCp866Lines(l.Lines.Lines()))
+              << where;
+        }
+        EXPECT_EQ(t.TextCharge.Bytes(), t.Text.size()) << where;
+        textBytes += t.Text.size();
+        ASSERT_EQ(t.Events.size(), l.Events.size()) << where;
+        for (std::size_t i = 0; i < t.Events.size(); ++i) {
+          EXPECT_EQ(t.Events[i].Time, l.Events[i].Time) << where;
+          EXPECT_EQ(t.Events[i].Star, l.Events[i].Star) << where;
+          EXPECT_EQ(t.Events[i].Circ.SunAltitude, l.Events[i].Circ.SunAltitude) << where;
+        }
+      }
+      // The texts are what the budget holds after the run, until let go.
+      EXPECT_EQ(b.Used(), textBytes);
+      for (RunOutcome::PlaceTable& t : texts.PlaceTables) t.TextCharge.Reset();
+      EXPECT_EQ(b.Used(), 0u);
+    }
+  }
 }
 
 TEST(Scale, AFractionalMagnitudeLimit) {
