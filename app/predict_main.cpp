@@ -1,6 +1,7 @@
 // tarvin-predict: the calculation run on the command line. The results
 // table goes to standard output (UTF-8) or into a file (code page 866, CR
 // LF); messages go to standard error, and progress too when it is a terminal.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -198,6 +199,13 @@ std::string MagText(int tenths) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Blocks of a megabyte and more (a pass's stars, the events as they are
+  // merged, the table) go straight to the system and back: with the
+  // threshold that glibc otherwise raises to the largest block freed, such
+  // blocks come from the heaps of the threads that load and merge while a
+  // pass runs, and what those heaps keep of them raises the peak of a run
+  // of many passes by tens of megabytes.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   const std::optional<app::CliOptions> options = app::ParseCliOptions(args, error);
