@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "astro/timescale.h"
@@ -50,6 +52,8 @@ class TStarCollection {
   void Sort(WorkerPool* pool = nullptr);
   const std::vector<TStarRec>& Items() const { return items_; }
   std::size_t Count() const { return items_.size() + held_.size(); }
+  // The charge of the records moved to `budget` (the stars stay).
+  void ChargeTo(platform::HeapBudget* budget);
 
  private:
   bool SortWithHeld(WorkerPool* pool);
@@ -82,6 +86,7 @@ struct LoaderLimits {
   // With threads, the file is read and parsed in runs of whole lines of
   // about this many bytes (a run is read while the one before is parsed).
   std::size_t ParseRunBytes = std::size_t{1} << 21;
+  bool operator==(const LoaderLimits&) const = default;
 };
 
 // What was wrong with the catalogue in one pass.
@@ -105,6 +110,56 @@ struct LoadReport {
 // position.
 LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& stars, platform::HeapBudget& budget,
                            RunObserver& observer, const LoaderLimits& limits = {}, WorkerPool* pool = nullptr);
+
+// The pass that follows the one just loaded, loaded ahead on a thread of
+// its own (with threads of its own to parse and sort) while that pass runs:
+// from a file stream, a copy of the run state, a budget and an observer of
+// its own, so that it shares nothing with the calculation. The next pass
+// takes it in place of calling LoadStarPortion, and has then the same
+// stars, counts, report and position, and its observer sees the same calls
+// with the same figures, from the taking thread.
+//
+// Why that is exact: LoadStarPortion's outcome depends on the file, the
+// fields of TRunState it reads (kept and compared at the take), and the
+// budget only through its room test, free > reserve + margin. Loaded ahead,
+// that test meets a budget that is never short, so a pass ends only at the
+// star cap or at the end of the file. Take accepts the load only when the
+// real budget has room for a whole pass of the cap above the reserve and
+// the margin: a load at that moment would then never find the memory short
+// either, and so stops where the load ahead stopped. The free bytes the
+// observer is shown are the real free bytes less the stars charged so far,
+// as a load at that moment would have shown them.
+class PortionPrefetch {
+ public:
+  // `threads` parse and sort the portion (the loading thread one of them).
+  explicit PortionPrefetch(int threads);
+  ~PortionPrefetch();
+  PortionPrefetch(const PortionPrefetch&) = delete;
+  PortionPrefetch& operator=(const PortionPrefetch&) = delete;
+
+  // Whether a load ahead can be taken with `budget` as it is (see above).
+  static bool Exact(const platform::HeapBudget& budget, const LoaderLimits& limits);
+  // Starts loading the pass after the one `run` has just loaded (run is not
+  // at its last pass) from the file at `path`. A load still under way or
+  // not taken is dropped first.
+  void Start(const std::string& path, const TRunState& run, const LoaderLimits& limits);
+  // Waits for the load and, when it is the pass `run` would load now with
+  // `budget` (the same state it started from, and Exact), moves its stars
+  // into `stars` (empty) charged to `budget`, its state into `run`, plays
+  // its observer calls to `observer` and returns its report. Otherwise
+  // nothing changes and the caller loads the pass itself.
+  std::optional<LoadReport> Take(TRunState& run, TStarCollection& stars, platform::HeapBudget& budget,
+                                 RunObserver& observer);
+  // Waits for a load under way and lets it go.
+  void Drop();
+
+ private:
+  struct Loaded;
+  int threads_;
+  std::unique_ptr<WorkerPool> pool_;  // made with the first load
+  std::unique_ptr<Loaded> loaded_;
+  std::thread loader_;
+};
 
 // Mean place of a star at T with proper motion from the catalogue epoch: RA
 // and Dec in degrees (RA not reduced to [0, 360)). Counts the star.

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "astro/ephemeris.h"
@@ -67,12 +70,75 @@ struct PlaceRun {
   ReferencePlace reference;  // the same place for the reference method
   ScreenSite screen;         // and for the skip's screen
   // With threads, in the passes after the first, the events found in the
-  // pass in the order found; they join `events` at the end of the pass (an
-  // insertion each would cost a move of the rest of the table, as a later
-  // pass fills in the earlier months again).
+  // order found; they join `events` after the pass (an insertion each
+  // would cost a move of the rest of the table, as a later pass fills in
+  // the earlier months again).
   std::vector<TEventRec> pending = {};
   std::vector<TTableEvent> pendingTable = {};  // the same for a collection of the table only
   platform::BudgetCharge pendingCharge = {};
+};
+
+// The events a pass after the first has found join the places' collections
+// on a thread of its own while the next pass runs, pass after pass in their
+// order and the places in theirs, as a join after each pass would put them.
+// The join touches only the events the collections hold, which nothing
+// looks at before the run ends (a later pass keeps its events pending);
+// the budget, which the next pass uses meanwhile, keeps the pending charges
+// of the events until the end of the run, when the collections take them
+// over.
+class PendingJoin {
+ public:
+  explicit PendingJoin(std::vector<PlaceRun>& places) : places_(places), joined_(places.size(), 0) {}
+  ~PendingJoin() {
+    if (thread_.joinable()) thread_.join();
+  }
+  PendingJoin(const PendingJoin&) = delete;
+  PendingJoin& operator=(const PendingJoin&) = delete;
+
+  // The events pending now go to the thread, once the join before is done.
+  void Start() {
+    Wait();
+    std::vector<std::pair<std::size_t, std::vector<TEventRec>>> full;
+    std::vector<std::pair<std::size_t, std::vector<TTableEvent>>> table;
+    for (std::size_t p = 0; p < places_.size(); ++p) {
+      // One of the two holds the events, as the collection keeps them.
+      PlaceRun& place = places_[p];
+      joined_[p] += place.pending.size() + place.pendingTable.size();
+      if (!place.pending.empty()) full.emplace_back(p, std::exchange(place.pending, {}));
+      if (!place.pendingTable.empty()) table.emplace_back(p, std::exchange(place.pendingTable, {}));
+    }
+    if (full.empty() && table.empty()) return;
+    thread_ = std::thread([this, full = std::move(full), table = std::move(table)]() mutable {
+      try {
+        for (auto& [p, events] : full) places_[p].events.InsertAllUncharged(std::move(events));
+        for (auto& [p, events] : table) places_[p].events.InsertAllUncharged(std::move(events));
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+    });
+  }
+  // Waits for the join and moves the charges of every event joined to the
+  // collections.
+  void Finish() {
+    Wait();
+    for (std::size_t p = 0; p < places_.size(); ++p) {
+      if (joined_[p] == 0) continue;
+      places_[p].events.ChargeEvents(joined_[p]);
+      places_[p].pendingCharge.Reset();
+      joined_[p] = 0;
+    }
+  }
+
+ private:
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+
+  std::vector<PlaceRun>& places_;
+  std::vector<std::size_t> joined_;  // events handed over, place by place
+  std::thread thread_;
+  std::exception_ptr failure_;
 };
 
 // What a chunk computes once for every pass and every place.
@@ -413,7 +479,7 @@ struct PassRunner {
   std::int32_t Run(const TStarCollection& stars) {
     const Real span = input.EndT - input.StartT;
     const auto nStars = static_cast<std::int32_t>(stars.Count());
-    const PassStarIndex index(stars);
+    const PassStarIndex index(stars, pool);
     StarProgress progress;
     progress.StarsInPass = nStars;
     std::vector<std::int32_t> candidates;
@@ -526,6 +592,16 @@ struct PassRunner {
 
 }  // namespace
 
+namespace {
+
+// The threads that load a pass ahead: about half of the run's, which share
+// the cores with the pass's; the loading takes about half the time of the
+// chunk work on as many threads, so that the next pass is ready in time
+// without crowding out the chunks.
+int LoadAheadThreads(int threads) { return std::max(2, threads / 2); }
+
+}  // namespace
+
 RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform::HeapBudget& budget) {
   RunOutcome outcome;
   TRunState run;
@@ -563,17 +639,28 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     return outcome;
   }
 
+  PendingJoin join(places);
+  // With threads, each pass after the first is loaded while the one before
+  // runs, on threads of its own that share the cores with the pass's.
+  std::unique_ptr<PortionPrefetch> prefetch;
+  if (input.Threads >= 2 && input.LoadAhead)
+    prefetch = std::make_unique<PortionPrefetch>(LoadAheadThreads(input.Threads));
   do {
     std::ifstream file(input.CataloguePath, std::ios::binary);
     if (!file.is_open() || std::filesystem::is_directory(input.CataloguePath)) {
       observer.Message(MessageKind::Error,
                        {"Файл с данными по звездам не найден!", "Измените данные в меню", "Options\\Stars"});
       outcome.CatalogueOpened = false;
+      join.Finish();
       return outcome;
     }
     ++outcome.Passes;
     TStarCollection stars(&budget);
-    const LoadReport report = LoadStarPortion(file, run, stars, budget, observer, input.Limits, pool.get());
+    std::optional<LoadReport> loadedAhead;
+    if (prefetch) loadedAhead = prefetch->Take(run, stars, budget, observer);
+    if (loadedAhead) ++outcome.PassesLoadedAhead;
+    const LoadReport report =
+        loadedAhead ? *loadedAhead : LoadStarPortion(file, run, stars, budget, observer, input.Limits, pool.get());
     file.close();
     if (!report.HeaderOk) {
       outcome.CatalogueHeaderBad = true;
@@ -590,6 +677,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
       if (outcome.Passes > 1 && run.LastPass) {
         // The rest of the catalogue holds no star within the limit: the
         // earlier passes have done the whole run.
+        join.Finish();
         break;
       }
       // The whole catalogue was read and held no star within the limit.
@@ -601,20 +689,21 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
       run.LastPass = true;
     }
     run.StarCounter = 0;
+    // The next pass is read while this one runs, where that is exact.
+    if (prefetch && !run.LastPass && PortionPrefetch::Exact(budget, input.Limits))
+      prefetch->Start(input.CataloguePath, run, input.Limits);
     if (report.HeaderOk) {
       observer.ProgressStarted(RunHeading{placeName, input.Latitude, 0 - input.Longitude,
                                           MethodName(input.AccuracyIndex), input.MagIndex + 5});
       PassRunner runner{input, observer, budget, run, places, chunkCache, pool.get(), abort};
       runner.laterPass = outcome.Passes > 1;
       outcome.Chunks = runner.Run(stars);
-      for (PlaceRun& p : places) {
-        // One of the two holds the pass's events, as the collection keeps them.
-        if (!p.pending.empty()) p.events.InsertAll(std::exchange(p.pending, {}), p.pendingCharge);
-        if (!p.pendingTable.empty()) p.events.InsertAll(std::exchange(p.pendingTable, {}), p.pendingCharge);
-      }
+      join.Start();
       observer.ProgressFinished();
     }
+    if (run.LastPass) join.Finish();
   } while (!run.LastPass);
+  if (prefetch) prefetch->Drop();  // a load ahead that an abort left untaken
 
   outcome.Aborted = abort;
   outcome.OccultedCount = run.OccultedCount;
@@ -638,6 +727,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
         table.Text =
             ResultsTableText(p.Name, input.AccuracyIndex, p.events,
                              input.TableForm == PlaceTableForm::Utf8Text ? TableText::Utf8Lf : TableText::Cp866CrLf);
+      table.TextMaker = std::this_thread::get_id();
       std::vector<TEventRec> items = p.events.ReleaseEvents();
       if (input.KeepEvents) table.Events = std::move(items);
     };

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/heapbudget.h"
@@ -59,6 +60,10 @@ struct RunInput {
   // interactive program). N >= 1: the stars of each chunk shared out among N
   // threads, progress reported once a chunk. The table is the same.
   int Threads = 0;
+  // With 2 threads or more, each pass after the first is loaded while the
+  // one before runs (the same passes, stars and observer calls); false
+  // loads each pass in its turn.
+  bool LoadAhead = true;
   // RunOutcome::Events (and each place table's) are filled with the
   // contacts' circumstances; false saves their memory and time when only
   // the table is wanted (each event is then held only as its table needs
@@ -86,6 +91,7 @@ struct RunOutcome {
   bool Aborted = false;  // by the user or for lack of memory
   std::int32_t OccultedCount = 0;
   std::int32_t Passes = 0;
+  std::int32_t PassesLoadedAhead = 0;  // of the passes, loaded while the one before ran
   std::int32_t StarLinesRead = 0;  // star lines of the catalogue read, in all passes
   std::int32_t StarsLoaded = 0;    // stars within the limit, in all passes
   // The whole catalogue was read and held no star within the limit (none at
@@ -110,6 +116,9 @@ struct RunOutcome {
     // charged to the budget.
     std::string Text;
     platform::BudgetCharge TextCharge;
+    // The thread that made Text, whose heap holds it: the texts of one
+    // thread are best let go together.
+    std::thread::id TextMaker;
     std::vector<TEventRec> Events;  // as RunOutcome::Events
   };
   std::vector<PlaceTable> PlaceTables;

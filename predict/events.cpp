@@ -81,6 +81,18 @@ void TEventCollection::InsertUncharged(TTableEvent event) {
 void TEventCollection::ChargeEvents(std::size_t count) { charge_.Add(count * kEventRecordBytes); }
 
 void TEventCollection::InsertAll(std::vector<TEventRec> events, platform::BudgetCharge& charged) {
+  InsertAllUncharged(std::move(events));
+  charge_.Add(charged.Bytes());
+  charged.Reset();
+}
+
+void TEventCollection::InsertAll(std::vector<TTableEvent> events, platform::BudgetCharge& charged) {
+  InsertAllUncharged(std::move(events));
+  charge_.Add(charged.Bytes());
+  charged.Reset();
+}
+
+void TEventCollection::InsertAllUncharged(std::vector<TEventRec> events) {
   if (tableOnly_) {
     std::vector<TTableEvent> compact(events.begin(), events.end());
     events = {};
@@ -88,15 +100,11 @@ void TEventCollection::InsertAll(std::vector<TEventRec> events, platform::Budget
   } else {
     MergeByTime(items_, std::move(events));
   }
-  charge_.Add(charged.Bytes());
-  charged.Reset();
 }
 
-void TEventCollection::InsertAll(std::vector<TTableEvent> events, platform::BudgetCharge& charged) {
+void TEventCollection::InsertAllUncharged(std::vector<TTableEvent> events) {
   if (!tableOnly_) throw std::logic_error("table events for a collection of full records");
   MergeByTime(table_, std::move(events));
-  charge_.Add(charged.Bytes());
-  charged.Reset();
 }
 
 void TEventCollection::Clear() {

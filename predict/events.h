@@ -67,6 +67,11 @@ class TEventCollection {
   void InsertAll(std::vector<TEventRec> events, platform::BudgetCharge& charged);
   // The same for a collection of the table only, from what it keeps.
   void InsertAll(std::vector<TTableEvent> events, platform::BudgetCharge& charged);
+  // InsertAll without the budget (ChargeEvents charges the events): only
+  // the events held are touched, so that another thread may use the budget
+  // meanwhile.
+  void InsertAllUncharged(std::vector<TEventRec> events);
+  void InsertAllUncharged(std::vector<TTableEvent> events);
   const std::vector<TEventRec>& Items() const { return items_; }
   const std::vector<TTableEvent>& TableItems() const { return table_; }
   bool TableOnly() const { return tableOnly_; }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "predict/worker_pool.h"
+
 namespace predict {
 
 namespace {
@@ -157,8 +159,9 @@ Real ReachOf(Real dist) {
 
 }  // namespace
 
-PassStarIndex::PassStarIndex(const TStarCollection& stars) : Stars(stars) {
+PassStarIndex::PassStarIndex(const TStarCollection& stars, WorkerPool* pool) : Stars(stars) {
   const auto& items = stars.Items();
+  const std::size_t n = items.size();
   // Sorted by right ascension: the stars before 0 h come first, those from
   // 24 h on last.
   First = static_cast<std::size_t>(
@@ -167,19 +170,36 @@ PassStarIndex::PassStarIndex(const TStarCollection& stars) : Stars(stars) {
   Last = static_cast<std::size_t>(
       std::lower_bound(items.begin(), items.end(), Real(24), [](const TStarRec& s, Real h) { return s.RA < h; }) -
       items.begin());
-  Ra.reserve(items.size());
-  Dec.reserve(items.size());
-  PmRa.reserve(items.size());
-  PmDec.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const TStarRec& s = items[i];
-    Ra.push_back(static_cast<double>(s.RA));
-    Dec.push_back(static_cast<double>(s.Dec));
-    PmRa.push_back(static_cast<double>(s.PmRA));
-    PmDec.push_back(static_cast<double>(s.PmDec));
-    MaxPmRa = std::max(MaxPmRa, std::fabs(s.PmRA));
-    MaxPmDec = std::max(MaxPmDec, std::fabs(s.PmDec));
-    if (i < First || i >= Last || !(std::fabs(s.Dec) <= 90)) Everywhere.push_back(static_cast<std::int32_t>(i));
+  Ra.resize(n);
+  Dec.resize(n);
+  PmRa.resize(n);
+  PmDec.resize(n);
+  // In blocks of stars, side by side with a pool: the largest proper
+  // motions of the blocks (a maximum is the same in any order) and their
+  // stars tested everywhere, joined in the order of the blocks.
+  const std::size_t blocks =
+      pool == nullptr ? 1 : std::clamp<std::size_t>(n / 8192, 1, 4 * static_cast<std::size_t>(pool->Threads()));
+  std::vector<Real> maxPmRa(blocks, 0), maxPmDec(blocks, 0);
+  std::vector<std::vector<std::int32_t>> everywhere(blocks);
+  const auto copyBlock = [&](int b) {
+    const auto k = static_cast<std::size_t>(b);
+    for (std::size_t i = n * k / blocks; i < n * (k + 1) / blocks; ++i) {
+      const TStarRec& s = items[i];
+      Ra[i] = static_cast<double>(s.RA);
+      Dec[i] = static_cast<double>(s.Dec);
+      PmRa[i] = static_cast<double>(s.PmRA);
+      PmDec[i] = static_cast<double>(s.PmDec);
+      maxPmRa[k] = std::max(maxPmRa[k], std::fabs(s.PmRA));
+      maxPmDec[k] = std::max(maxPmDec[k], std::fabs(s.PmDec));
+      if (i < First || i >= Last || !(std::fabs(s.Dec) <= 90)) everywhere[k].push_back(static_cast<std::int32_t>(i));
+    }
+  };
+  if (pool != nullptr) pool->Run(static_cast<int>(blocks), copyBlock);
+  else copyBlock(0);
+  for (std::size_t k = 0; k < blocks; ++k) {
+    MaxPmRa = std::max(MaxPmRa, maxPmRa[k]);
+    MaxPmDec = std::max(MaxPmDec, maxPmDec[k]);
+    Everywhere.insert(Everywhere.end(), everywhere[k].begin(), everywhere[k].end());
   }
 }
 

@@ -68,7 +68,8 @@ namespace predict {
 
 // What the skip needs to know of the stars of one pass.
 struct PassStarIndex {
-  explicit PassStarIndex(const TStarCollection& stars);
+  // With `pool`, the copies are made by its threads (the same index).
+  explicit PassStarIndex(const TStarCollection& stars, WorkerPool* pool = nullptr);
   const TStarCollection& Stars;
   Real MaxPmRa = 0;                      // seconds of time per century, largest magnitude
   Real MaxPmDec = 0;                     // arcseconds per century, largest magnitude

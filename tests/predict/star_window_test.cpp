@@ -14,6 +14,7 @@
 
 #include "astro/transforms.h"
 #include "moon/lunarfit.h"
+#include "predict/worker_pool.h"
 #include "support/mean_place.h"
 
 using namespace predict;
@@ -167,6 +168,38 @@ TEST(StarWindow, KeepsEveryStarAtTheEdgesOfItsBoxes) {
     EXPECT_EQ(farKept, 0) << k << " of " << far;
     EXPECT_LT(skyKept, sky / 10) << k;
     EXPECT_GT(skyKept, 0) << k;
+  }
+}
+
+TEST(StarWindow, ThreadsBuildTheIndexOfOneThread) {
+  // Many blocks of stars; the largest proper motions in late blocks, stars
+  // outside 0 h to 24 h or beyond a pole among the others.
+  TStarCollection collection;
+  for (int i = 0; i < 70000; ++i) {
+    const Real ra = i % 997 == 3 ? 24 + i % 5 : i % 1009 == 7 ? -1 - i % 3 : (i % 2400) / 100.0L;
+    const Real dec = i % 1201 == 11 ? 91 + i % 7 : (i % 161) - 80.0L;
+    const Real pmRa = i == 65001 ? -42.5L : (i % 13) * 0.01L - 0.06L;
+    const Real pmDec = i == 40003 ? 77.25L : (i % 17) * -0.02L;
+    collection.Add(TStarRec(ra, pmRa, dec, pmDec, 9, "s" + std::to_string(i)));
+  }
+  collection.Sort();
+  WorkerPool pool(4);
+  const PassStarIndex one(collection), threads(collection, &pool);
+  EXPECT_EQ(threads.First, one.First);
+  EXPECT_EQ(threads.Last, one.Last);
+  EXPECT_EQ(one.MaxPmRa, 42.5L);
+  EXPECT_EQ(one.MaxPmDec, 77.25L);
+  EXPECT_EQ(threads.MaxPmRa, one.MaxPmRa);
+  EXPECT_EQ(threads.MaxPmDec, one.MaxPmDec);
+  EXPECT_GT(one.Everywhere.size(), 100u);
+  EXPECT_EQ(threads.Everywhere, one.Everywhere);
+  EXPECT_EQ(threads.Ra, one.Ra);
+  EXPECT_EQ(threads.Dec, one.Dec);
+  EXPECT_EQ(threads.PmRa, one.PmRa);
+  EXPECT_EQ(threads.PmDec, one.PmDec);
+  ASSERT_EQ(one.Ra.size(), collection.Count());
+  for (std::size_t i = 0; i < collection.Count(); i += 4999) {
+    EXPECT_EQ(one.Dec[i], static_cast<double>(collection.Items()[i].Dec)) << i;
   }
 }
 
