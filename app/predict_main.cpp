@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <system_error>
 #include <thread>
 
 #include "app/cli_options.h"
@@ -26,6 +27,7 @@
 #include "predict/engine.h"
 #include "predict/event_formats.h"
 #include "predict/period.h"
+#include "predict/worker_pool.h"
 
 namespace {
 
@@ -112,23 +114,80 @@ Real CalendarStamp() {
   return astro::kMjdUnixEpoch + static_cast<Real>(now) / astro::kSecondsPerDay;
 }
 
-// The events as the chosen format other than the table, place by place.
-std::string FormatEvents(app::OutputFormat format, const std::vector<predict::RowContext>& contexts,
-                         const std::vector<std::vector<predict::TEventRec>>& events, bool withHeader) {
-  std::string out;
-  switch (format) {
-    case app::OutputFormat::Csv:
-      if (withHeader) out += predict::CsvHeader();
-      for (std::size_t p = 0; p < contexts.size(); ++p)
-        for (const predict::TEventRec& e : events[p]) out += predict::CsvRow(contexts[p], e);
-      break;
-    case app::OutputFormat::Json:
-      for (std::size_t p = 0; p < contexts.size(); ++p)
-        for (const predict::TEventRec& e : events[p]) out += predict::JsonRow(contexts[p], e);
-      break;
-    case app::OutputFormat::Ics: out = predict::IcsCalendar(contexts, events, CalendarStamp()); break;
-    case app::OutputFormat::Table: break;
+// Texts to write one after the other, each with the thread that made it.
+struct OutputTexts {
+  std::vector<std::string> Parts;
+  std::vector<std::thread::id> Makers;  // the id of no thread: made here
+
+  void Add(std::string text, std::thread::id maker = {}) {
+    Parts.push_back(std::move(text));
+    Makers.push_back(maker);
   }
+  // Lets go of the texts, those of each maker together on a thread of their
+  // own: the texts of a thread lie in a heap of its own, whose pages go back
+  // to the system as they are freed, at about a millisecond for 5 MB, which
+  // after a thousand places would keep one thread busy for tens of
+  // milliseconds.
+  void Release() {
+    std::vector<std::thread::id> makers;
+    std::vector<std::vector<std::size_t>> groups;
+    for (std::size_t k = 0; k < Parts.size(); ++k) {
+      const auto group = static_cast<std::size_t>(std::find(makers.begin(), makers.end(), Makers[k]) - makers.begin());
+      if (group == makers.size()) {
+        makers.push_back(Makers[k]);
+        groups.emplace_back();
+      }
+      groups[group].push_back(k);
+    }
+    const auto release = [this](const std::vector<std::size_t>& group) {
+      for (const std::size_t k : group) std::string().swap(Parts[k]);
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t g = 1; g < groups.size(); ++g) {
+      try {
+        threads.emplace_back(release, std::cref(groups[g]));
+      } catch (const std::system_error&) {
+        release(groups[g]);  // no thread to be had: here
+      }
+    }
+    if (!groups.empty()) release(groups.front());
+    for (std::thread& thread : threads) thread.join();
+  }
+};
+
+// The events as the chosen format other than the table: the opening text of
+// the format, the text of each place, made by one of `threads` threads (a
+// thousand places hold some 800,000 events), and the closing text. Each
+// place's events are let go on the thread that wrote them.
+OutputTexts FormatEvents(app::OutputFormat format, const std::vector<predict::RowContext>& contexts,
+                         std::vector<std::vector<predict::TEventRec>>& events, bool withHeader, int threads) {
+  const Real stamp = format == app::OutputFormat::Ics ? CalendarStamp() : 0;
+  OutputTexts out;
+  out.Parts.resize(contexts.size() + 2);
+  out.Makers.resize(contexts.size() + 2);
+  if (format == app::OutputFormat::Csv && withHeader) out.Parts.front() = predict::CsvHeader();
+  if (format == app::OutputFormat::Ics) {
+    out.Parts.front() = predict::IcsCalendarHead();
+    out.Parts.back() = predict::IcsCalendarTail();
+  }
+  const auto place = [&](int k) {
+    const auto p = static_cast<std::size_t>(k);
+    std::string& text = out.Parts[p + 1];
+    switch (format) {
+      case app::OutputFormat::Csv:
+        for (const predict::TEventRec& e : events[p]) text += predict::CsvRow(contexts[p], e);
+        break;
+      case app::OutputFormat::Json:
+        for (const predict::TEventRec& e : events[p]) text += predict::JsonRow(contexts[p], e);
+        break;
+      case app::OutputFormat::Ics: text = predict::IcsEvents(contexts[p], events[p], stamp); break;
+      case app::OutputFormat::Table: break;
+    }
+    out.Makers[p + 1] = std::this_thread::get_id();
+    std::vector<predict::TEventRec>().swap(events[p]);
+  };
+  predict::WorkerPool pool(std::max(1, std::min(threads, static_cast<int>(contexts.size()))));
+  pool.Run(static_cast<int>(contexts.size()), place);
   return out;
 }
 
@@ -329,7 +388,7 @@ int main(int argc, char** argv) {
   std::vector<std::vector<predict::TEventRec>> placeEvents;
   // The tables as the texts written, place by place: made by the run's
   // threads for many places, joined here from the lines of the one table.
-  std::vector<std::string> tables;
+  OutputTexts tables;
   if (input.Places.empty()) {
     const std::string name = predict::TrimPlaceName(input.PlaceName);
     contexts.push_back({name, -input.Longitude, input.Latitude, app::MethodKey(input.AccuracyIndex), input.DeltaT});
@@ -342,11 +401,11 @@ int main(int argc, char** argv) {
       lines.push_back(std::string(6, ' '));
     }
     if (options->Output) {
-      tables.push_back(platform::EncodeCp866Lines(lines));
+      tables.Add(platform::EncodeCp866Lines(lines));
     } else {
       std::string text;
       for (const std::string& line : lines) (text += line) += '\n';
-      tables.push_back(std::move(text));
+      tables.Add(std::move(text));
     }
   } else {
     for (std::size_t p = 0; p < input.Places.size(); ++p) {
@@ -354,39 +413,37 @@ int main(int argc, char** argv) {
       contexts.push_back({table.PlaceName, -input.Places[p].Longitude, input.Places[p].Latitude,
                           app::MethodKey(input.AccuracyIndex), input.DeltaT});
       placeEvents.push_back(std::move(table.Events));
-      tables.push_back(std::move(table.Text));
+      tables.Add(std::move(table.Text), table.TextMaker);
       table.TextCharge.Reset();
     }
   }
 
-  if (options->Format != app::OutputFormat::Table) {
+  // The texts go out whole, in order, and are let go after.
+  const bool table = options->Format == app::OutputFormat::Table;
+  OutputTexts texts;
+  bool replace = options->Overwrite;
+  if (table) {
+    texts = std::move(tables);
+  } else {
+    bool withHeader = true;
     if (options->Output) {
       std::error_code ec;
       const bool empty = !fs::exists(*options->Output, ec) || fs::file_size(*options->Output, ec) == 0 || ec;
-      const bool replace = options->Overwrite || (options->Format == app::OutputFormat::Ics);
-      const std::string content = FormatEvents(options->Format, contexts, placeEvents, replace || empty);
-      const std::string failure = replace ? platform::WriteFileReplacing(*options->Output, content)
-                                          : platform::AppendToFile(*options->Output, content);
-      if (!failure.empty()) return Fail("cannot write " + *options->Output + ": " + failure);
-    } else {
-      std::cout << FormatEvents(options->Format, contexts, placeEvents, true);
-      std::cout.flush();
-      if (!std::cout) return Fail("cannot write to standard output");
+      replace = options->Overwrite || (options->Format == app::OutputFormat::Ics);
+      withHeader = replace || empty;
     }
-    return finish();
+    texts = FormatEvents(options->Format, contexts, placeEvents, withHeader, input.Threads);
   }
-
   if (options->Output) {
-    const std::string failure = options->Overwrite ? platform::WriteFileReplacing(*options->Output, tables)
-                                                   : platform::AppendToFile(*options->Output, tables);
+    const std::string failure = replace ? platform::WriteFileReplacing(*options->Output, texts.Parts)
+                                        : platform::AppendToFile(*options->Output, texts.Parts);
     if (!failure.empty()) return Fail("cannot write " + *options->Output + ": " + failure);
   } else {
-    for (std::string& text : tables) {
-      std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-      std::string().swap(text);  // let go as written
-    }
+    for (const std::string& text : texts.Parts) std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     std::cout.flush();
-    if (!std::cout) return Fail("cannot write the table to standard output");
+    if (!std::cout)
+      return Fail(table ? "cannot write the table to standard output" : "cannot write to standard output");
   }
+  texts.Release();
   return finish();
 }

@@ -729,6 +729,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
         table.Text =
             ResultsTableText(p.Name, input.AccuracyIndex, p.events,
                              input.TableForm == PlaceTableForm::Utf8Text ? TableText::Utf8Lf : TableText::Cp866CrLf);
+      table.TextMaker = std::this_thread::get_id();
       std::vector<TEventRec> items = p.events.ReleaseEvents();
       if (input.KeepEvents) table.Events = std::move(items);
     };

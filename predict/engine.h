@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/heapbudget.h"
@@ -115,6 +116,9 @@ struct RunOutcome {
     // charged to the budget.
     std::string Text;
     platform::BudgetCharge TextCharge;
+    // The thread that made Text, whose heap holds it: the texts of one
+    // thread are best let go together.
+    std::thread::id TextMaker;
     std::vector<TEventRec> Events;  // as RunOutcome::Events
   };
   std::vector<PlaceTable> PlaceTables;

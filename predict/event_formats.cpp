@@ -249,71 +249,78 @@ std::string IcsFold(const std::string& line) {
   }
 }
 
-std::string IcsCalendar(const std::vector<RowContext>& contexts, const std::vector<std::vector<TEventRec>>& events,
-                        Real stampMjd) {
+std::string IcsCalendarHead() {
+  std::string out;
+  for (const char* line : {"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//tarvin//tarvin-predict//RU",
+                           "CALSCALE:GREGORIAN", "METHOD:PUBLISH"})
+    out += IcsFold(line);
+  return out;
+}
+
+std::string IcsCalendarTail() { return IcsFold("END:VCALENDAR"); }
+
+std::string IcsEvents(const RowContext& ctx, const std::vector<TEventRec>& list, Real stampMjd) {
   std::string out;
   const auto put = [&](const std::string& line) { out += IcsFold(line); };
-  put("BEGIN:VCALENDAR");
-  put("VERSION:2.0");
-  put("PRODID:-//tarvin//tarvin-predict//RU");
-  put("CALSCALE:GREGORIAN");
-  put("METHOD:PUBLISH");
   const std::string stamp = IcsTime(stampMjd);
-  for (std::size_t k = 0; k < contexts.size() && k < events.size(); ++k) {
-    const RowContext& ctx = contexts[k];
-    const std::vector<TEventRec>& list = events[k];
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      const TEventRec& e = list[i];
-      const bool disappearance = e.Phenomenon == kDisappearance;
-      // A reappearance whose disappearance is listed belongs to that one's event.
-      if (!disappearance && e.Circ.Known && e.Circ.PairListed) continue;
-      const TEventRec* partner = nullptr;
-      if (disappearance && e.Circ.Known && e.Circ.PairListed) {
-        for (std::size_t j = i + 1; j < list.size() && !partner; ++j)
-          if (list[j].Star == e.Star && list[j].Phenomenon == kReappearance && list[j].Time == e.Circ.PairTime)
-            partner = &list[j];
-      }
-      Real start = e.Time, end = e.Time;
-      if (e.Circ.Known) (disappearance ? end : start) = e.Circ.PairTime;
-      // DTEND must lie after DTSTART, also for a graze of under a second.
-      std::string dtEnd = IcsTime(end);
-      if (dtEnd <= IcsTime(start)) dtEnd = IcsTime(start + 1.0L / 86400);
-      std::vector<std::string> lines;
-      if (disappearance) {
-        lines.push_back(ContactText(e));
-        if (partner) lines.push_back(ContactText(*partner));
-        else if (e.Circ.Known)
-          lines.push_back(std::string(kReappearance) + " " + IsoTime(e.Circ.PairTime) + ": не наблюдается");
-      } else {
-        if (e.Circ.Known)
-          lines.push_back(std::string(kDisappearance) + " " + IsoTime(e.Circ.PairTime) + ": не наблюдается");
-        lines.push_back(ContactText(e));
-      }
-      if (e.Circ.Known && e.Circ.NearGraze)
-        lines.push_back("Близко к касательному: глубина " + FixedText(e.Circ.Depth * 100, 1) + " % радиуса Луны");
-      lines.push_back("Место: " + (ctx.Place.empty() ? std::string("-") : ctx.Place) + " (" +
-                      FixedText(ctx.LonEast, 4) + ", " + FixedText(ctx.Latitude, 4) + "); метод " + ctx.Method +
-                      ", ET - UT " + DeltaTText(ctx.DeltaT) + " с");
-      std::string description;
-      for (const std::string& l : lines) description += (description.empty() ? "" : "\n") + l;
-      put("BEGIN:VEVENT");
-      // The place's name too: two places of one sites file may share their
-      // coordinates, and one UID is one entry to a calendar program.
-      put("UID:" +
-          IcsText(IcsTime(start) + "-" + StarName(e) + "-" + FixedText(ctx.LonEast, 4) + "-" +
-                  FixedText(ctx.Latitude, 4) + (ctx.Place.empty() ? "" : "-" + ctx.Place) + "@tarvin-predict"));
-      put("DTSTAMP:" + stamp);
-      put("DTSTART:" + IcsTime(start));
-      put("DTEND:" + dtEnd);
-      put("SUMMARY:" + IcsText("Покрытие звезды " + StarName(e) + " " + FixedText(e.Mag, 1) + "m"));
-      put("DESCRIPTION:" + IcsText(description));
-      if (!ctx.Place.empty()) put("LOCATION:" + IcsText(ctx.Place));
-      put("GEO:" + FixedText(ctx.Latitude, 6) + ";" + FixedText(ctx.LonEast, 6));
-      put("TRANSP:TRANSPARENT");
-      put("END:VEVENT");
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const TEventRec& e = list[i];
+    const bool disappearance = e.Phenomenon == kDisappearance;
+    // A reappearance whose disappearance is listed belongs to that one's event.
+    if (!disappearance && e.Circ.Known && e.Circ.PairListed) continue;
+    const TEventRec* partner = nullptr;
+    if (disappearance && e.Circ.Known && e.Circ.PairListed) {
+      for (std::size_t j = i + 1; j < list.size() && !partner; ++j)
+        if (list[j].Star == e.Star && list[j].Phenomenon == kReappearance && list[j].Time == e.Circ.PairTime)
+          partner = &list[j];
     }
+    Real start = e.Time, end = e.Time;
+    if (e.Circ.Known) (disappearance ? end : start) = e.Circ.PairTime;
+    // DTEND must lie after DTSTART, also for a graze of under a second.
+    std::string dtEnd = IcsTime(end);
+    if (dtEnd <= IcsTime(start)) dtEnd = IcsTime(start + 1.0L / 86400);
+    std::vector<std::string> lines;
+    if (disappearance) {
+      lines.push_back(ContactText(e));
+      if (partner) lines.push_back(ContactText(*partner));
+      else if (e.Circ.Known)
+        lines.push_back(std::string(kReappearance) + " " + IsoTime(e.Circ.PairTime) + ": не наблюдается");
+    } else {
+      if (e.Circ.Known)
+        lines.push_back(std::string(kDisappearance) + " " + IsoTime(e.Circ.PairTime) + ": не наблюдается");
+      lines.push_back(ContactText(e));
+    }
+    if (e.Circ.Known && e.Circ.NearGraze)
+      lines.push_back("Близко к касательному: глубина " + FixedText(e.Circ.Depth * 100, 1) + " % радиуса Луны");
+    lines.push_back("Место: " + (ctx.Place.empty() ? std::string("-") : ctx.Place) + " (" + FixedText(ctx.LonEast, 4) +
+                    ", " + FixedText(ctx.Latitude, 4) + "); метод " + ctx.Method + ", ET - UT " +
+                    DeltaTText(ctx.DeltaT) + " с");
+    std::string description;
+    for (const std::string& l : lines) description += (description.empty() ? "" : "\n") + l;
+    put("BEGIN:VEVENT");
+    // The place's name too: two places of one sites file may share their
+    // coordinates, and one UID is one entry to a calendar program.
+    put("UID:" + IcsText(IcsTime(start) + "-" + StarName(e) + "-" + FixedText(ctx.LonEast, 4) + "-" +
+                         FixedText(ctx.Latitude, 4) + (ctx.Place.empty() ? "" : "-" + ctx.Place) + "@tarvin-predict"));
+    put("DTSTAMP:" + stamp);
+    put("DTSTART:" + IcsTime(start));
+    put("DTEND:" + dtEnd);
+    put("SUMMARY:" + IcsText("Покрытие звезды " + StarName(e) + " " + FixedText(e.Mag, 1) + "m"));
+    put("DESCRIPTION:" + IcsText(description));
+    if (!ctx.Place.empty()) put("LOCATION:" + IcsText(ctx.Place));
+    put("GEO:" + FixedText(ctx.Latitude, 6) + ";" + FixedText(ctx.LonEast, 6));
+    put("TRANSP:TRANSPARENT");
+    put("END:VEVENT");
   }
-  put("END:VCALENDAR");
+  return out;
+}
+
+std::string IcsCalendar(const std::vector<RowContext>& contexts, const std::vector<std::vector<TEventRec>>& events,
+                        Real stampMjd) {
+  std::string out = IcsCalendarHead();
+  for (std::size_t k = 0; k < contexts.size() && k < events.size(); ++k)
+    out += IcsEvents(contexts[k], events[k], stampMjd);
+  out += IcsCalendarTail();
   return out;
 }
 

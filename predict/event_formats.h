@@ -46,6 +46,11 @@ std::string JsonString(const std::string& text);
 // event (UT). Lines end in CR LF and are folded at 75 octets.
 std::string IcsCalendar(const std::vector<RowContext>& contexts, const std::vector<std::vector<TEventRec>>& events,
                         Real stampMjd);
+// The calendar in parts, the same when joined: its opening lines, the
+// VEVENTs of one place, its closing line.
+std::string IcsCalendarHead();
+std::string IcsEvents(const RowContext& context, const std::vector<TEventRec>& events, Real stampMjd);
+std::string IcsCalendarTail();
 // One iCalendar content line folded at 75 octets (without cutting a UTF-8
 // character), each physical line ended by CR LF.
 std::string IcsFold(const std::string& line);

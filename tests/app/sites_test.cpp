@@ -186,4 +186,56 @@ TEST(TarvinPredict, SitesTablesOnOutputAndInAFileAreThoseOfSingleRuns) {
   std::filesystem::remove_all(dir);
 }
 
+// The events of a sites file as CSV, JSON Lines and iCalendar, on standard
+// output and in a file: the rows or entries of single runs, place by place,
+// with the one header or calendar around them.
+TEST(TarvinPredict, SitesEventsInEveryFormatAreThoseOfSingleRuns) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tarvin-sites-formats-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path sites = dir / "sites.txt";
+  std::ofstream(sites) << "Ёлкино Северное, 60.1, 56.8\nPole, 0, 89\nLa Palma, -17.88, 28.76\n";
+  const std::string period = " --from 2027-05-01 --to 2027-05-31 --delta-t 69 --method normal --mag 7.5";
+  const std::string single[] = {"--lon 60.1 --lat 56.8 --name 'Ёлкино Северное'", "--lon 0 --lat 89 --name Pole",
+                                "--lon -17.88 --lat 28.76 --name 'La Palma'"};
+  setenv("SOURCE_DATE_EPOCH", "1800000000", 1);
+  for (const char* format : {"csv", "json", "ics"}) {
+    const std::string f = format;
+    std::string out, err, one, head, tail, body;
+    for (const std::string& place : single) {
+      ASSERT_EQ(RunCli(place + period + " --format " + f, one, err), 0) << err;
+      if (f == "csv") {
+        head = one.substr(0, one.find("\r\n") + 2);
+        body += one.substr(head.size());
+      } else if (f == "ics") {
+        const std::size_t first = one.find("BEGIN:VEVENT\r\n");
+        const std::size_t last = one.rfind("END:VCALENDAR\r\n");
+        head = one.substr(0, std::min(first, last));
+        tail = one.substr(last);
+        body += one.substr(head.size(), last - head.size());
+      } else {
+        body += one;
+      }
+    }
+    EXPECT_NE(body.find("Ёлкино Северное"), std::string::npos) << f;
+    EXPECT_NE(body.find("La Palma"), std::string::npos) << f;
+    EXPECT_EQ(body.find("Pole"), std::string::npos) << f;  // no event there
+    ASSERT_EQ(RunCli("--sites " + sites.string() + period + " --format " + f, out, err), 0) << err;
+    EXPECT_EQ(out, head + body + tail) << f;
+    const std::filesystem::path file = dir / ("all." + f);
+    std::filesystem::remove(file);
+    ASSERT_EQ(RunCli("--sites " + sites.string() + period + " --format " + f + " --output " + file.string(), out, err),
+              0)
+        << err;
+    EXPECT_EQ(platform::ReadWholeFile(file), head + body + tail) << f;
+    // Added to: CSV without a second header; a calendar is replaced.
+    ASSERT_EQ(RunCli("--sites " + sites.string() + period + " --format " + f + " --output " + file.string(), out, err),
+              0)
+        << err;
+    EXPECT_EQ(platform::ReadWholeFile(file), f == "ics" ? head + body + tail : head + body + body) << f;
+  }
+  unsetenv("SOURCE_DATE_EPOCH");
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
