@@ -95,7 +95,7 @@ void TEventCollection::InsertAll(std::vector<TTableEvent> events, platform::Budg
 void TEventCollection::InsertAllUncharged(std::vector<TEventRec> events) {
   if (tableOnly_) {
     std::vector<TTableEvent> compact(events.begin(), events.end());
-    events = {};
+    std::vector<TEventRec>().swap(events);  // the full records' room too, before the merge takes more
     MergeByTime(table_, std::move(compact));
   } else {
     MergeByTime(items_, std::move(events));
@@ -116,9 +116,9 @@ void TEventCollection::Clear() {
 }
 
 std::vector<TEventRec> TEventCollection::ReleaseEvents() {
-  std::vector<TEventRec> items = std::move(items_);
-  items_ = {};
-  table_ = {};
+  std::vector<TEventRec> items;
+  items.swap(items_);
+  std::vector<TTableEvent>().swap(table_);  // its storage too, not only its elements
   return items;
 }
 
