@@ -1,6 +1,8 @@
 #include "predict/star_screen.h"
 
 #include <algorithm>
+#include <bit>
+#include <bitset>
 #include <cfloat>
 #include <cmath>
 #include <vector>
@@ -152,15 +154,75 @@ double LowestCosine(ScreenTurn h, ScreenTurn w) {
 ScreenTurn HalfWidth(double degrees) { return TurnOf(std::min(degrees, 180.0)); }
 
 // The star's hour angle moves by these from the conjunction at the
-// quarter hours of the scan, -2.5 h + q / 4 h for q = 0 to 20: the start
-// of the scan (q = 0), the middles of its windows (q = 2 j + 1) and of
-// runs of windows.
-const std::array<ScreenTurn, 21> kQuarterTurns = [] {
-  std::array<ScreenTurn, 21> turns{};
+// sixteenths of an hour of the scan, -2.5 h + q / 16 h for q = 0 to 80:
+// the start of the scan (q = 0), the middles of its pieces of an eighth of
+// an hour (q = 2 s + 1) and of runs of pieces.
+const std::array<ScreenTurn, 81> kSixteenthTurns = [] {
+  std::array<ScreenTurn, 81> turns{};
   for (std::size_t q = 0; q < turns.size(); ++q)
-    turns[q] = TurnOf((-2.5 + 0.25 * static_cast<double>(q)) * static_cast<double>(kSiderealRate) * 15);
+    turns[q] = TurnOf((-2.5 + static_cast<double>(q) / 16) * static_cast<double>(kSiderealRate) * 15);
   return turns;
 }();
+
+// Each window of the scan in four pieces of an eighth of an hour, each
+// widened by this on either side: a contact the exact scan finds lies in a
+// piece where the window's parabola can reach zero.
+constexpr double kPieceSlackHours = 1E-4;
+// The unit roundoff of the extended precision (a 64-bit significand).
+constexpr double kExtendedRoundoff = 0x1p-64;
+
+// Of the exact scan's window whose three samples lie within `slack` of
+// (yMinus, y0, yPlus), the pieces (bit k: u from -1 + k / 2 to -1 + (k + 1)
+// / 2, u = (x - c) / 0.25 hours from the window's middle c) that can hold
+// a crossing it reports. The exact parabola Q is off this one, P, by at
+// most `margin` (the window's). Its roots are those of astro's
+// QuadInterpolate, XE +- dx with XE = -b / 2a, dx = sqrt(b^2 - 4ac) / 2|a|,
+// in extended precision: with |a| >= A, |b| <= B, |c| <= C and
+// D = 3 roundoff (B^2 + 4 |a| C) the rounding of the discriminant, each
+// lies within sqrt(D) / 2A (the square root's change) plus a few roundoffs
+// of |XE| + 1 (the rest) of a point where |Q| <= D / 4A (a true root, or
+// where the discriminant is that close to zero, the vertex), taken twice
+// over as du. A piece widened by du (below kPieceSlackHours) where P stays
+// beyond margin + D / 4A of zero holds none. A window whose curvature
+// cannot be bounded away from zero so, or whose du is larger, keeps all
+// four pieces.
+// A piece holds at most one of the crossings (`single`, bit k) where Q is
+// monotonic over it widened twice: two reported roots in it would put
+// their middle XE (within rounding) there, where Q' = b + 2 a u is zero;
+// Q' is off P' by at most the changes of b and 2 a u, so P' of one sign
+// and beyond that at both ends of the piece rules it out.
+unsigned RootPieces(double yMinus, double y0, double yPlus, double slack, double margin, unsigned& single) {
+  constexpr unsigned kAll = 0xF;
+  single = 0;
+  const double a = (yMinus + yPlus) / 2 - y0, b = (yPlus - yMinus) / 2;
+  const double A = std::fabs(a) - 2 * slack - kShadowRounding;
+  if (!(A > 1E-6)) return kAll;
+  const double B = std::fabs(b) + slack + kShadowRounding, C = std::fabs(y0) + slack + kShadowRounding;
+  const double aHigh = std::fabs(a) + 2 * slack + kShadowRounding;
+  const double D = 3 * kExtendedRoundoff * (B * B + 4 * aHigh * C);
+  const double du = 2 * (std::sqrt(D) / (2 * A) + 16 * kExtendedRoundoff * (B / A + 1));
+  const double pieceSlack = kPieceSlackHours / 0.25;
+  if (!(du <= pieceSlack)) return kAll;
+  const double reach = margin + D / (4 * A) + kShadowRounding;
+  const auto value = [&](double u) { return y0 + (b + a * u) * u; };
+  unsigned pieces = 0;
+  for (unsigned k = 0; k < 4; ++k) {
+    const double from = -1 + 0.5 * k - pieceSlack, to = -0.5 + 0.5 * k + pieceSlack;
+    const double vFrom = value(from), vTo = value(to);
+    double least = std::min(vFrom, vTo), largest = std::max(vFrom, vTo);
+    const double vertex = -b / (2 * a);
+    if (vertex > from && vertex < to) {
+      const double v = value(vertex);
+      least = std::min(least, v);
+      largest = std::max(largest, v);
+    }
+    if (!(least > reach || largest < -reach)) pieces |= 1U << k;
+    const double slopeSlack = (slack + kShadowRounding) + 2 * (2 * slack + kShadowRounding) * 1.01 + kShadowRounding;
+    const double sFrom = b + 2 * a * (from - pieceSlack), sTo = b + 2 * a * (to + pieceSlack);
+    if ((sFrom > slopeSlack && sTo > slopeSlack) || (sFrom < -slopeSlack && sTo < -slopeSlack)) single |= 1U << k;
+  }
+  return pieces;
+}
 
 // The Sun's place of SunPosition (astro/sun.cpp) in double precision.
 void SunPlace(double t, double& raHours, double& decDeg) {
@@ -360,10 +422,9 @@ void PrepareScreen(const ChunkMoon& moon, Real A, Real B, const astro::TMatrix33
   };
   const double scan = static_cast<double>(kScanHours);
   out.StarScanHalf = starHalf(scan);
-  out.StarWindowHalf = starHalf(0.25);
+  out.StarPieceHalf = starHalf(1.0 / 16 + kPieceSlackHours);
   out.SunScanHalf = sunHalf(scan);
-  for (std::size_t n = 0; n < out.SunSpanHalf.size(); ++n)
-    out.SunSpanHalf[n] = sunHalf(0.25 * static_cast<double>(n + 1));
+  out.SunPieceHalf = sunHalf(1.0 / 16 + kPieceSlackHours);
   // The straight line through two samples (each within the evaluation's
   // error of the fit) departs from the fit by at most its curvature times
   // the step squared over 8: where it meets the star's right ascension the
@@ -552,6 +613,30 @@ namespace {
 // line's by at most 1.25 delta (the Lebesgue constant), and the window is
 // left out by the scan's own test when the line's parabola stays above
 // the scan's margin by that much more: the scan would turn the place away.
+// The two windows of the hour from (x0, y0) to (x1, y1) at once, with the
+// same margins, by bounds that hold over the whole line between them. The
+// line's shadow function is a quadratic along it, so the parabola through
+// three of its values is the function itself, no lower than at the line's
+// point nearest the origin: lo = dMin^2 - k^2; |X| + |Y| on the line is at
+// most offMax, the largest |x| of the ends plus the largest |y|. The
+// rounding of these (values below 100 and their squares) is inside
+// kCoarseRounding; larger values go to the windows one by one.
+bool SegmentMisses(double x0, double y0, double x1, double y1, double E, double slack) {
+  const double offMax = std::max(std::fabs(x0), std::fabs(x1)) + std::max(std::fabs(y0), std::fabs(y1));
+  if (!(offMax < 100)) return false;
+  const double dx = x1 - x0, dy = y1 - y0;
+  const double length2 = dx * dx + dy * dy;
+  double u = length2 > 0 ? -(x0 * dx + y0 * dy) / length2 : 0;
+  u = std::clamp(u, 0.0, 1.0);
+  const double nx = x0 + dx * u, ny = y0 + dy * u;
+  const double k2 = static_cast<double>(kMoonRadiusK2);
+  const double lo = nx * nx + ny * ny - k2;
+  const double delta = 2 * offMax * E + 2 * E * E;
+  const double slackMost = 2 * (offMax + 2 * E) * slack + 2 * slack * slack + kShadowRounding;
+  const double margin = 1.25 * slackMost + kShadowRounding;
+  return lo - 1.25 * delta > margin + kCoarseRounding;
+}
+
 template <typename MoonPart>
 bool CoarseLookMisses(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& site, double slack,
                       ScreenTurn start, const MoonPart& moonPart) {
@@ -572,6 +657,10 @@ bool CoarseLookMisses(const ScreenChunk& chunk, ScreenStar& star, const ScreenSi
   }
   for (int j = 0; j < 10; ++j) {
     const auto m = static_cast<std::size_t>(j / 2);
+    if (j % 2 == 0 && SegmentMisses(cx[m], cy[m], cx[m + 1], cy[m + 1], E, slack)) {
+      ++j;  // both windows of the hour
+      continue;
+    }
     const double w0 = j % 2 == 0 ? 0 : 0.5;
     double fLine[3], delta = 0, slackMost = 0;
     for (int q = 0; q < 3; ++q) {
@@ -618,7 +707,7 @@ bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& s
   // quarter hour at a time: their rounding stays below 1E-13.
   const double slack = std::fabs(site.RhoCos) * (chunk.AngleSlack * kRad + 1E-13) +
                        (std::fabs(site.RhoCos) + std::fabs(site.RhoSin)) * kPlaceSlack * kRad + chunk.TrackSlack;
-  const ScreenTurn start = Sum(hour, kQuarterTurns[0]);
+  const ScreenTurn start = Sum(hour, kSixteenthTurns[0]);
   double sinH = start.Sin, cosH = start.Cos;
   const auto moonPart = [&](std::size_t i) {
     if (!star.Known[i]) {
@@ -655,7 +744,8 @@ bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& s
     fSlack[i] = 2 * (std::fabs(X) + std::fabs(Y)) * slack + 2 * slack * slack + kShadowRounding;
   }
   std::uint16_t mayCross = 0;  // bit j: window j can hold a crossing
-  int first = -1, last = -1;
+  std::uint64_t pieces = 0;    // bit s: piece s, 4 j to 4 j + 3 in window j, can hold a contact
+  std::uint64_t single = 0;    // bit s: piece s holds at most one
   for (int j = 0; j < 10; ++j) {
     const auto i = static_cast<std::size_t>(2 * j);
     // The exact parabola is off this one by at most 1.25 times the largest
@@ -667,34 +757,48 @@ bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& s
     ParabolaRange(f[i], f[i + 1], f[i + 2], least, largest);
     if (least > margin || largest < -margin) continue;
     mayCross = static_cast<std::uint16_t>(mayCross | (1U << j));
-    if (first < 0) first = j;
-    last = j;
+    const double slackMost = std::max({fSlack[i], fSlack[i + 1], fSlack[i + 2]});
+    unsigned one;
+    pieces |= static_cast<std::uint64_t>(RootPieces(f[i], f[i + 1], f[i + 2], slackMost, margin, one)) << (4 * j);
+    single |= static_cast<std::uint64_t>(one) << (4 * j);
   }
-  if (first < 0) return false;
+  if (pieces == 0) return false;
   const auto kept = [&] {
     if (windows != nullptr) *windows = mayCross;
     return true;
   };
-  // The contacts lie in the windows that can hold a crossing. A contact
-  // listed on its own needs its altitude and its Sun in one such window; a
-  // pair needs one of its contacts high enough and the Sun at its middle,
-  // which lies between the first and the last of those windows.
-  // The middle of window j lies 2 j + 1 quarter hours after the scan's
-  // start, that of windows first to last first + last + 1.
-  const auto middle = [](int quarters) { return kQuarterTurns[static_cast<std::size_t>(quarters)]; };
+  // The contacts lie in the pieces that can hold a crossing. A contact
+  // listed on its own needs its altitude and its Sun in one such piece; a
+  // pair needs one of its contacts high enough and the Sun at its middle.
+  // The middle of piece s lies 2 s + 1 sixteenths of an hour after the
+  // scan's start; the middle of two contacts in pieces s and s' lies
+  // within half a piece (and the pieces' widening) of s + s' + 1. Both
+  // contacts lie in one piece s only where it can hold two.
+  const int first = std::countr_zero(pieces), last = 63 - std::countl_zero(pieces);
+  const auto middle = [](int sixteenths) { return kSixteenthTurns[static_cast<std::size_t>(sixteenths)]; };
   bool high = false;
-  for (int j = first; j <= last; ++j) {
-    if ((mayCross >> j & 1U) == 0 || !sky.HighEnough(Sum(hour, middle(2 * j + 1)), chunk.StarWindowHalf)) continue;
+  for (int s = first; s <= last; ++s) {
+    if ((pieces >> s & 1U) == 0 || !sky.HighEnough(Sum(hour, middle(2 * s + 1)), chunk.StarPieceHalf)) continue;
     if (!site.PerEvent) {
       high = true;
       break;
     }
-    if (sky.DarkEnough(Sum(sunHour, middle(2 * j + 1)), chunk.SunSpanHalf[0])) return kept();
+    if (sky.DarkEnough(Sum(sunHour, middle(2 * s + 1)), chunk.SunPieceHalf)) return kept();
   }
-  return high &&
-         sky.DarkEnough(Sum(sunHour, middle(first + last + 1)),
-                        chunk.SunSpanHalf[static_cast<std::size_t>(last - first)]) &&
-         kept();
+  if (!high) return false;
+  std::bitset<128> sums;  // bit q: two pieces that can hold the two contacts make q
+  for (int s = first; s <= last; ++s) {
+    if ((pieces >> s & 1U) == 0) continue;
+    if ((single >> s & 1U) == 0) sums.set(static_cast<std::size_t>(2 * s));
+    for (int t = s + 1; t <= last; ++t) {
+      if ((pieces >> t & 1U) != 0) sums.set(static_cast<std::size_t>(s + t));
+    }
+  }
+  for (int q = 2 * first; q <= 2 * last; ++q) {
+    if (sums[static_cast<std::size_t>(q)] && sky.DarkEnough(Sum(sunHour, middle(q + 1)), chunk.SunPieceHalf))
+      return kept();
+  }
+  return false;
 }
 
 }  // namespace predict

@@ -58,10 +58,9 @@ struct ScreenChunk {
   // conjunction's moment, the sidereal time, the star's right ascension).
   double AngleSlack = 0;
   // Half the widths of the ranges of hour angles the place's tests take,
-  // margins included: the star's over the whole scan and over one window,
-  // the Sun's over the whole scan and over 1 to 10 windows in a row.
-  ScreenTurn StarScanHalf, StarWindowHalf, SunScanHalf;
-  std::array<ScreenTurn, 10> SunSpanHalf{};
+  // margins included: the star's and the Sun's over the whole scan and
+  // over one piece of an eighth of an hour.
+  ScreenTurn StarScanHalf, StarPieceHalf, SunScanHalf, SunPieceHalf;
   double DecRate = 0, DistRate = 0, DecEvalError = 0, DistEvalError = 0;
   // Earth radii an hour squared: the largest second derivative of the
   // fitted Moon's geocentric place (and so of its part of the

@@ -238,7 +238,7 @@ TEST(StarScreen, KeepsThePlacesRightAtTheEdgeOfTheTrack) {
     c.MeanPlaceOf(MoonRaAt(c, t), moon::T_EVAL(c.dec, t), meanRa, meanDec);
     const Star probe = StarAt(c, meanRa, meanDec);
     ASSERT_TRUE(probe.conjunction);
-    for (Real closeness : {0.3L, 0.8L}) {
+    for (Real closeness : {0.3L, 0.8L, 0.95L, 1.1L}) {
       for (int side : {-1, 1}) {
         c.MeanPlaceOf(probe.ra, DecAtCloseness(c, probe.tc, closeness, side), meanRa, meanDec);
         const Star s = StarAt(c, meanRa, meanDec);
@@ -336,9 +336,9 @@ TEST(StarScreen, TheContactScanInTheScreensWindowsFindsTheSameContacts) {
 TEST(StarScreen, TheEventsOfAPlaceAreThoseOfItsContacts) {
   // The test at a place, with the Moon's samples shared between places and
   // the screen's windows, as a run takes it: every place with contacts
-  // lists the events its contacts make, to the last bit, under filters
-  // that list every occultation and under the defaults (which list some
-  // and turn away others).
+  // that the screen keeps lists the events its contacts make, to the last
+  // bit, under filters that list every occultation and under the defaults
+  // (which list some and turn away others).
   const Chunk c;
   ASSERT_TRUE(c.screen.Ready);
   int listed = 0, turnedAway = 0;
@@ -361,12 +361,18 @@ TEST(StarScreen, TheEventsOfAPlaceAreThoseOfItsContacts) {
           for (int lon = 0; lon < 360; lon += 20) {
             Site site = SiteAt(lat, lon, filters);
             site.Circumstances = true;
-            std::uint16_t windows = 0;
-            if (!ScreenPlace(c.screen, star, site, &windows)) continue;
             bool ok;
             Contacts contacts;
             FindContacts(c.Moon(), s.tc, site, s.ra, s.dec, ok, contacts);
             std::vector<TEventRec> found;
+            std::uint16_t windows = 0;
+            if (!ScreenPlace(c.screen, star, site, &windows)) {
+              // Turned away by the screen: the exact test lists nothing.
+              EXPECT_FALSE(TestStarAtPlace(c.Moon(), s.tc, site, s.ra, s.dec, "S", 5, found, nullptr, nullptr))
+                  << lat << " " << lon;
+              if (ok) ++turnedAway;
+              continue;
+            }
             const bool any =
                 TestStarAtPlace(c.Moon(), s.tc, site, s.ra, s.dec, "S", 5, found, nullptr, &track, windows);
             if (!ok) {
@@ -406,7 +412,7 @@ TEST(StarScreen, TheEventsOfAPlaceAreThoseOfItsContacts) {
     }
   }
   EXPECT_GT(listed, 500);
-  EXPECT_GT(turnedAway, 10);
+  EXPECT_GT(turnedAway, 50);
 }
 
 TEST(StarScreen, AFitWhoseRightAscensionTurnsBackIsNotScreened) {
