@@ -59,9 +59,6 @@ constexpr double kCoarseRounding = 1E-10;
 // moving less than 1E6 degrees a century) can add, far above both.
 constexpr double kGridPerHour = 12;
 constexpr double kGridRounding = 1E-9;  // degrees, Earth radii
-// The star's hour angle turns by this in a quarter hour.
-const double kQuarterSin = std::sin(0.25 * static_cast<double>(kSiderealRate) * 15 * kRad);
-const double kQuarterCos = std::cos(0.25 * static_cast<double>(kSiderealRate) * 15 * kRad);
 
 // The sine and cosine of an angle of at most kSmallAngle radians by their
 // series to the terms in x^7 and x^8: alternating, with terms that shrink,
@@ -637,9 +634,11 @@ bool SegmentMisses(double x0, double y0, double x1, double y1, double E, double 
   return lo - 1.25 * delta > margin + kCoarseRounding;
 }
 
+// The windows it cannot tell so of come back as bits (none: the place sees
+// no crossing); the others hold none.
 template <typename MoonPart>
-bool CoarseLookMisses(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& site, double slack,
-                      ScreenTurn start, const MoonPart& moonPart) {
+std::uint16_t CoarseLook(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& site, double slack,
+                         ScreenTurn start, const MoonPart& moonPart) {
   const double omega = static_cast<double>(kSiderealRate) * 15 * kRad;  // radians an hour
   const double E =
       (chunk.TrackCurvature + std::fabs(site.RhoCos) * omega * omega) / 8 + 2 * chunk.GridTrackError + kCoarseRounding;
@@ -655,6 +654,7 @@ bool CoarseLookMisses(const ScreenChunk& chunk, ScreenStar& star, const ScreenSi
     cosH = cosH * kHourCos - sinH * kHourSin;
     sinH = turned;
   }
+  std::uint16_t open = 0;
   for (int j = 0; j < 10; ++j) {
     const auto m = static_cast<std::size_t>(j / 2);
     if (j % 2 == 0 && SegmentMisses(cx[m], cy[m], cx[m + 1], cy[m + 1], E, slack)) {
@@ -674,9 +674,9 @@ bool CoarseLookMisses(const ScreenChunk& chunk, ScreenStar& star, const ScreenSi
     const double margin = 1.25 * slackMost + kShadowRounding;
     double least, largest;
     ParabolaRange(fLine[0], fLine[1], fLine[2], least, largest);
-    if (!(least - 1.25 * delta > margin + kCoarseRounding)) return false;
+    if (!(least - 1.25 * delta > margin + kCoarseRounding)) open = static_cast<std::uint16_t>(open | (1U << j));
   }
-  return true;
+  return open;
 }
 
 }  // namespace
@@ -703,12 +703,12 @@ bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& s
   // Moon's by the chunk's track slack.
   const double k2 = static_cast<double>(kMoonRadiusK2);
   // The observer's sine and cosine of the hour angle at the scan's start
-  // come from two angle sums, and go from sample to sample by turning a
-  // quarter hour at a time: their rounding stays below 1E-13.
+  // come from two angle sums, and go from sample to sample by turning an
+  // hour at a time (the first look) or from the conjunction's by one more
+  // angle sum (the windows' samples): their rounding stays below 1E-13.
   const double slack = std::fabs(site.RhoCos) * (chunk.AngleSlack * kRad + 1E-13) +
                        (std::fabs(site.RhoCos) + std::fabs(site.RhoSin)) * kPlaceSlack * kRad + chunk.TrackSlack;
   const ScreenTurn start = Sum(hour, kSixteenthTurns[0]);
-  double sinH = start.Sin, cosH = start.Cos;
   const auto moonPart = [&](std::size_t i) {
     if (!star.Known[i]) {
       const double x = 0.25 * (static_cast<int>(i) - MoonTrack::kSamples / 2);
@@ -730,24 +730,33 @@ bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& s
       star.Known[i] = true;
     }
   };
-  if (CoarseLookMisses(chunk, star, site, slack, start, moonPart)) return false;
+  // Only the windows the first look leaves open are looked at again, from
+  // their own samples.
+  const std::uint16_t open = CoarseLook(chunk, star, site, slack, start, moonPart);
+  if (open == 0) return false;
   std::array<double, MoonTrack::kSamples> f{}, fSlack{};
-  for (std::size_t i = 0; i < MoonTrack::kSamples; ++i) {
+  std::uint32_t sampled = 0;  // bit i: f[i] and fSlack[i] are made
+  const auto sample = [&](std::size_t i) {
+    if ((sampled >> i & 1U) != 0) return;
+    sampled |= 1U << i;
     moonPart(i);
-    const double X = star.X[i] - site.RhoCos * sinH;
-    const double Y = star.Y[i] - (site.RhoSin * star.Cd - site.RhoCos * star.Sd * cosH);
-    const double turned = sinH * kQuarterCos + cosH * kQuarterSin;
-    cosH = cosH * kQuarterCos - sinH * kQuarterSin;
-    sinH = turned;
+    // The hour angle a quarter hour a sample from the scan's start.
+    const ScreenTurn h = Sum(hour, kSixteenthTurns[4 * i]);
+    const double X = star.X[i] - site.RhoCos * h.Sin;
+    const double Y = star.Y[i] - (site.RhoSin * star.Cd - site.RhoCos * star.Sd * h.Cos);
     f[i] = X * X + Y * Y - k2;
     // (X + d)^2 - X^2 = 2 X d + d^2 in each offset, and the rounding of both.
     fSlack[i] = 2 * (std::fabs(X) + std::fabs(Y)) * slack + 2 * slack * slack + kShadowRounding;
-  }
+  };
   std::uint16_t mayCross = 0;  // bit j: window j can hold a crossing
   std::uint64_t pieces = 0;    // bit s: piece s, 4 j to 4 j + 3 in window j, can hold a contact
   std::uint64_t single = 0;    // bit s: piece s holds at most one
   for (int j = 0; j < 10; ++j) {
+    if ((open >> j & 1U) == 0) continue;
     const auto i = static_cast<std::size_t>(2 * j);
+    sample(i);
+    sample(i + 1);
+    sample(i + 2);
     // The exact parabola is off this one by at most 1.25 times the largest
     // slack of its samples (the Lebesgue constant of three equally spaced
     // nodes); one positive or negative throughout the window by more has
