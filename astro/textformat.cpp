@@ -131,7 +131,7 @@ std::size_t FixedFromValue(Real magnitude, int decimals, char* out) {
   static constexpr Real kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
   if (decimals < 0 || decimals > 6 || !(magnitude < 1E9L)) return 0;
   const Real q = magnitude * kPowers[decimals];        // below 1e15: its whole part fits 64 bits
-  auto units = static_cast<std::int64_t>(q);           // q >= 0: truncated is rounded down
+  auto units = FloorToInt64(q);                        // q >= 0, below 2^62
   const Real fraction = q - static_cast<Real>(units);  // exact: the bits of q below its units
   const Real margin = q * 1E-11L + 1E-15L;             // the 1e-15 covers the rounding of the bounds below
   if (fraction > 0.5L + margin) ++units;

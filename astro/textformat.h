@@ -5,6 +5,7 @@
 // Texts are UTF-8; widths and positions count characters, not bytes.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,6 +27,17 @@ std::string IntToText(std::int32_t Value, int Width);
 // form to the 12 significant digits of the 6-byte real, an exact half away
 // from zero (7.25 gives 7.3, -2.5 gives -3). The decimal point is always ".".
 std::string RealToText(Real Value, int Width, int Decimals);
+// floor(Value) as an integer, for |Value| < 2^62, without the x87 rounding
+// control that a conversion or floorl sets and restores around every
+// value. Value + 2^63 (Value - 2^63 below zero) lies where a long double's
+// last place is 1, so the sum is Value rounded to a whole number, to
+// nearest (the rounding mode of the program, which it never changes), and
+// taking 2^63 off again is exact; a whole number above Value is one too
+// high. llrint converts that whole number as it is.
+inline std::int64_t FloorToInt64(Real Value) {
+  const Real whole = Value >= 0 ? (Value + 0x1p63L) - 0x1p63L : (Value - 0x1p63L) + 0x1p63L;
+  return std::llrint(whole) - (whole > Value ? 1 : 0);
+}
 // IntToText, RealToText and WholeSecondsToText appended to Out.
 void AppendIntText(std::string& Out, std::int32_t Value, int Width);
 void AppendRealText(std::string& Out, Real Value, int Width, int Decimals);

@@ -95,7 +95,7 @@ void TEventCollection::InsertAll(std::vector<TTableEvent> events, platform::Budg
 void TEventCollection::InsertAllUncharged(std::vector<TEventRec> events) {
   if (tableOnly_) {
     std::vector<TTableEvent> compact(events.begin(), events.end());
-    events = {};
+    std::vector<TEventRec>().swap(events);  // the full records' room too, before the merge takes more
     MergeByTime(table_, std::move(compact));
   } else {
     MergeByTime(items_, std::move(events));
@@ -116,9 +116,9 @@ void TEventCollection::Clear() {
 }
 
 std::vector<TEventRec> TEventCollection::ReleaseEvents() {
-  std::vector<TEventRec> items = std::move(items_);
-  items_ = {};
-  table_ = {};
+  std::vector<TEventRec> items;
+  items.swap(items_);
+  std::vector<TTableEvent>().swap(table_);  // its storage too, not only its elements
   return items;
 }
 
@@ -166,7 +166,12 @@ namespace {
 
 // Nearest whole number, halves upward.
 std::int32_t RoundHalfUp(Real x) {
-  const Real r = std::floor(x + 0.5L);
+  const Real y = x + 0.5L;
+  if (std::fabs(y) < 0x1p62L) {
+    const std::int64_t r = astro::FloorToInt64(y);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(r, -2147483647 - 1, 2147483647));
+  }
+  const Real r = std::floor(y);
   if (r > 2147483647.0L) return 2147483647;
   if (r < -2147483648.0L) return -2147483647 - 1;
   return static_cast<std::int32_t>(r);
@@ -176,19 +181,22 @@ std::int32_t RoundHalfUp(Real x) {
 
 void TableMoment(Real mjd, std::int16_t& day, std::int16_t& month, std::int16_t& year, std::int32_t& secondOfDay) {
   using astro::kSecondsPerDay;
-  const Real seconds = std::floor(mjd * kSecondsPerDay + 0.5L);
+  const Real moment = mjd * kSecondsPerDay + 0.5L;
   // A whole number of seconds below 2^40 (some 35,000 years): split in
   // integers. Its quotient by 86400, when not whole, lies at least 1/86400
   // from a whole number, far beyond the rounding of the extended division,
   // so the day is the one the reals give.
-  if (std::fabs(seconds) < 1099511627776.0L) {
-    const auto s = static_cast<std::int64_t>(seconds);
+  constexpr std::int64_t kSplitLimit = std::int64_t{1} << 40;
+  const std::int64_t whole = std::fabs(moment) < 0x1p62L ? astro::FloorToInt64(moment) : kSplitLimit;
+  if (whole > -kSplitLimit && whole < kSplitLimit) {
+    const std::int64_t s = whole;
     constexpr std::int64_t kDay = 86400;
     const std::int64_t dayStart = s >= 0 ? s / kDay : -((-s + kDay - 1) / kDay);
     secondOfDay = static_cast<std::int32_t>(s - dayStart * kDay);
     astro::WholeDayToCalendar(dayStart, day, month, year);
     return;
   }
+  const Real seconds = std::floor(moment);
   const Real dayStart = std::floor(seconds / kSecondsPerDay);
   secondOfDay = static_cast<std::int32_t>(seconds - dayStart * kSecondsPerDay);
   Real hour;

@@ -162,6 +162,37 @@ TEST(Format, RealToTextAgreesWithTheDecimalFormEverywhere) {
   EXPECT_EQ(differing, 0) << "of " << values.size() << " values";
 }
 
+// The floor without the x87 rounding control is floorl's, on whole numbers,
+// halves and their neighbours one last place away, values just off a whole
+// number or near the ends of the range, signed zeros and random values of
+// every size.
+TEST(Format, FloorToInt64IsTheFloor) {
+  std::vector<Real> values = {0.0L,           -0.0L,          1e-4000L,          -1e-4000L,      0x1p62L - 1,
+                              -(0x1p62L - 1), 0x1p62L - 0.5L, -(0x1p62L - 0.5L), 0x1p61L + 0.5L, -(0x1p61L + 0.5L),
+                              4294967296.5L,  -4294967296.5L};
+  for (const Real whole :
+       {0.0L, 1.0L, 2.0L, 3.0L, 359.0L, 5305046400.0L, 1099511627775.0L, 0x1p52L, 0x1p53L, 0x1p60L}) {
+    for (const Real at : {whole, whole + 0.5L}) {
+      for (const Real v : {at, std::nextafter(at, 0x1p63L), std::nextafter(at, -0x1p63L)}) {
+        values.push_back(v);
+        values.push_back(-v);
+      }
+    }
+  }
+  std::mt19937_64 random(20270101);
+  std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+  std::uniform_int_distribution<int> exponent(-70, 61);
+  for (int k = 0; k < 200000; ++k) {
+    const Real v = std::ldexp(static_cast<Real>(mantissa(random)) + static_cast<Real>(random() >> 11) * 0x1p-105L,
+                              exponent(random));
+    values.push_back(k % 2 ? -v : v);
+  }
+  for (const Real v : values) {
+    const Real expected = std::floor(v);
+    ASSERT_EQ(FloorToInt64(v), static_cast<std::int64_t>(expected)) << std::setprecision(21) << v;
+  }
+}
+
 TEST(Format, SplitDmsSign) {
   struct Case {
     Real value;

@@ -246,8 +246,9 @@ TEST(EventCollection, ReleasedEventsKeepTheirChargeUntilCleared) {
     EXPECT_EQ(charged, 2 * kEventRecordBytes);
     const std::vector<TEventRec> released = events.ReleaseEvents();
     EXPECT_EQ(events.Count(), 0u);
-    EXPECT_TRUE(events.Items().empty());
-    EXPECT_TRUE(events.TableItems().empty());
+    // Their storage is let go, not only kept empty.
+    EXPECT_EQ(events.Items().capacity(), 0u);
+    EXPECT_EQ(events.TableItems().capacity(), 0u);
     // The full records come out in table order; a table-only collection has none.
     ASSERT_EQ(released.size(), tableOnly ? 0u : 2u);
     if (!tableOnly) {
