@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "astro/real48.h"
 #include "astro/textformat.h"
@@ -33,6 +34,12 @@ void TStarCollection::Reserve(std::size_t count) { items_.reserve(count); }
 
 void TStarCollection::ChargeTo(platform::HeapBudget* budget) {
   charge_ = platform::BudgetCharge(budget, charge_.Bytes());
+}
+
+std::vector<TStarRec> TStarCollection::TakeRoom() {
+  held_.clear();
+  charge_.Reset();
+  return std::exchange(items_, {});
 }
 
 void TStarCollection::Add(TStarRec star) {
@@ -162,7 +169,11 @@ bool SortInTwoSteps(std::size_t n, WorkerPool* pool, Before before, Make make, P
 bool TStarCollection::SortWithHeld(WorkerPool* pool) {
   const std::size_t added = items_.size(), n = added + held_.size();
   const auto star = [&](std::size_t i) -> TStarRec& { return i < added ? items_[i] : *held_[i - added]; };
-  std::vector<TStarRec> sorted(n);
+  // Room given, when it holds enough: its records are overwritten, each
+  // once (no memory is mapped and no record made anew).
+  std::vector<TStarRec> sorted = std::move(room_);
+  if (sorted.capacity() >= n) sorted.resize(n);
+  else sorted = std::vector<TStarRec>(n);
   const auto place = [&](std::size_t to, std::size_t from) { sorted[to] = std::move(star(from)); };
   const bool done =
       SortInTwoSteps<PackedKey>(
@@ -804,10 +815,12 @@ bool PortionPrefetch::Exact(const platform::HeapBudget& budget, const LoaderLimi
 }
 
 void PortionPrefetch::Start(const std::string& path, const TRunState& run, const LoaderLimits& limits) {
+  std::vector<TStarRec> room = std::move(room_);
   Drop();
   if (!pool_) pool_ = std::make_unique<WorkerPool>(threads_);
   loaded_ = std::make_unique<Loaded>();
   Loaded* l = loaded_.get();
+  l->stars.GiveRoom(std::move(room));
   l->from = run;
   l->run = run;
   l->limits = limits;
@@ -859,12 +872,14 @@ std::optional<LoadReport> PortionPrefetch::Take(TRunState& run, TStarCollection&
   run.FilePosition = left.FilePosition;
   run.FileLinesBefore = left.FileLinesBefore;
   run.LastPass = left.LastPass;
+  if (run.LastPass) room_ = {};  // no load follows that could use it
   return l->report;
 }
 
 void PortionPrefetch::Drop() {
   if (loader_.joinable()) loader_.join();
   loaded_.reset();
+  room_ = {};
 }
 
 void StarMeanPlace(Real T, const TStarRec& star, TRunState& run, Real& ra, Real& dec, Real& mag, std::string& name) {

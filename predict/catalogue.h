@@ -54,12 +54,19 @@ class TStarCollection {
   std::size_t Count() const { return items_.size() + held_.size(); }
   // The charge of the records moved to `budget` (the stars stay).
   void ChargeTo(platform::HeapBudget* budget);
+  // The room of the records, for a later collection's: the stars are let
+  // go (and their charge), the memory stays with the records returned.
+  std::vector<TStarRec> TakeRoom();
+  // Room that Sort() puts the records into, when large enough, in place of
+  // new memory; the records in it are overwritten.
+  void GiveRoom(std::vector<TStarRec> room) { room_ = std::move(room); }
 
  private:
   bool SortWithHeld(WorkerPool* pool);
 
   std::vector<TStarRec> items_;
   std::vector<TStarRec*> held_;  // after items_ in reading order
+  std::vector<TStarRec> room_;   // for the sorted records
   platform::BudgetCharge charge_;
 };
 
@@ -150,8 +157,10 @@ class PortionPrefetch {
   // nothing changes and the caller loads the pass itself.
   std::optional<LoadReport> Take(TRunState& run, TStarCollection& stars, platform::HeapBudget& budget,
                                  RunObserver& observer);
-  // Waits for a load under way and lets it go.
+  // Waits for a load under way and lets it go, and the room recycled.
   void Drop();
+  // The room of a pass's records that are done with, for a later load.
+  void Recycle(std::vector<TStarRec> room) { room_ = std::move(room); }
 
  private:
   struct Loaded;
@@ -159,6 +168,7 @@ class PortionPrefetch {
   std::unique_ptr<WorkerPool> pool_;  // made with the first load
   std::unique_ptr<Loaded> loaded_;
   std::thread loader_;
+  std::vector<TStarRec> room_;
 };
 
 // Mean place of a star at T with proper motion from the catalogue epoch: RA

@@ -708,6 +708,8 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
       observer.ProgressFinished();
     }
     if (run.LastPass) join.Finish();
+    // The records' memory, mapped already, holds the pass after next.
+    if (prefetch && !run.LastPass) prefetch->Recycle(stars.TakeRoom());
   } while (!run.LastPass);
   if (prefetch) prefetch->Drop();  // a load ahead that an abort left untaken
 

@@ -92,8 +92,8 @@ struct RunOutcome {
   std::int32_t OccultedCount = 0;
   std::int32_t Passes = 0;
   std::int32_t PassesLoadedAhead = 0;  // of the passes, loaded while the one before ran
-  std::int32_t StarLinesRead = 0;  // star lines of the catalogue read, in all passes
-  std::int32_t StarsLoaded = 0;    // stars within the limit, in all passes
+  std::int32_t StarLinesRead = 0;      // star lines of the catalogue read, in all passes
+  std::int32_t StarsLoaded = 0;        // stars within the limit, in all passes
   // The whole catalogue was read and held no star within the limit (none at
   // all when StarLinesRead is 0): no lack of memory stopped the run.
   bool NoStarWithinLimit = false;

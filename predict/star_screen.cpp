@@ -614,24 +614,28 @@ namespace {
 // same margins, by bounds that hold over the whole line between them. The
 // line's shadow function is a quadratic along it, so the parabola through
 // three of its values is the function itself, no lower than at the line's
-// point nearest the origin: lo = dMin^2 - k^2; |X| + |Y| on the line is at
+// point nearest the origin: dMin^2 - k^2; |X| + |Y| on the line is at
 // most offMax, the largest |x| of the ends plus the largest |y|. The
-// rounding of these (values below 100 and their squares) is inside
-// kCoarseRounding; larger values go to the windows one by one.
+// nearest point is an end where the line runs away from the origin from
+// it, else inside, at dMin^2 = (p0 x v)^2 / |v|^2 (v = p1 - p0), compared
+// without the division. The rounding of these (values below 100 and their
+// squares) is inside kCoarseRounding; larger values go to the windows one
+// by one.
 bool SegmentMisses(double x0, double y0, double x1, double y1, double E, double slack) {
   const double offMax = std::max(std::fabs(x0), std::fabs(x1)) + std::max(std::fabs(y0), std::fabs(y1));
   if (!(offMax < 100)) return false;
-  const double dx = x1 - x0, dy = y1 - y0;
-  const double length2 = dx * dx + dy * dy;
-  double u = length2 > 0 ? -(x0 * dx + y0 * dy) / length2 : 0;
-  u = std::clamp(u, 0.0, 1.0);
-  const double nx = x0 + dx * u, ny = y0 + dy * u;
-  const double k2 = static_cast<double>(kMoonRadiusK2);
-  const double lo = nx * nx + ny * ny - k2;
   const double delta = 2 * offMax * E + 2 * E * E;
   const double slackMost = 2 * (offMax + 2 * E) * slack + 2 * slack * slack + kShadowRounding;
   const double margin = 1.25 * slackMost + kShadowRounding;
-  return lo - 1.25 * delta > margin + kCoarseRounding;
+  // dMin^2 - k^2 - 1.25 delta > margin + kCoarseRounding, as dMin^2 > need.
+  const double need = static_cast<double>(kMoonRadiusK2) + 1.25 * delta + margin + kCoarseRounding;
+  const double dx = x1 - x0, dy = y1 - y0;
+  const double length2 = dx * dx + dy * dy;
+  const double along = x0 * dx + y0 * dy;
+  if (along >= 0) return x0 * x0 + y0 * y0 > need;
+  if (-along >= length2) return x1 * x1 + y1 * y1 > need;
+  const double across = x0 * dy - y0 * dx;
+  return across * across > need * length2;
 }
 
 // The windows it cannot tell so of come back as bits (none: the place sees

@@ -367,22 +367,37 @@ TEST(Catalogue, HeldStarsSortAsAddedOnes) {
       records[9].RA = 1 + std::ldexp(1.0L, -50);
     }
     const std::vector<TStarRec> copy = records;
-    for (WorkerPool* threads : {static_cast<WorkerPool*>(nullptr), &pool}) {
-      platform::HeapBudget addedBudget, heldBudget;
-      TStarCollection added(&addedBudget), held(&heldBudget);
-      for (const TStarRec& s : copy) added.Add(s);
-      std::vector<TStarRec> kept = records;  // the held records live here until Sort
-      for (int i = 0; i < c.count; ++i) {
-        if (i < c.added) held.Add(kept[static_cast<std::size_t>(i)]);
-        else held.AddHeld(kept[static_cast<std::size_t>(i)]);
+    // The held stars sorted into new memory, into the room of an earlier
+    // collection with more records than they (whose records they overwrite),
+    // and with a room too small, let go.
+    for (const int room : {0, 1, 2}) {
+      for (WorkerPool* threads : {static_cast<WorkerPool*>(nullptr), &pool}) {
+        platform::HeapBudget addedBudget, heldBudget;
+        TStarCollection added(&addedBudget), held(&heldBudget);
+        if (room > 0) {
+          TStarCollection earlier(&heldBudget);
+          const int n = room == 1 ? c.count + 100 : c.count / 2;
+          for (int i = 0; i < n; ++i) earlier.Add(TStarRec(i % 3, 1, 2, 3, 4, "earlier"));
+          std::vector<TStarRec> taken = earlier.TakeRoom();
+          EXPECT_EQ(earlier.Count(), 0u);
+          EXPECT_EQ(heldBudget.Used(), 0u);  // let go with the stars
+          ASSERT_EQ(taken.size(), static_cast<std::size_t>(n));
+          held.GiveRoom(std::move(taken));
+        }
+        for (const TStarRec& s : copy) added.Add(s);
+        std::vector<TStarRec> kept = records;  // the held records live here until Sort
+        for (int i = 0; i < c.count; ++i) {
+          if (i < c.added) held.Add(kept[static_cast<std::size_t>(i)]);
+          else held.AddHeld(kept[static_cast<std::size_t>(i)]);
+        }
+        EXPECT_EQ(held.Count(), static_cast<std::size_t>(c.count));
+        EXPECT_EQ(heldBudget.Used(), addedBudget.Used()) << c.what;
+        added.Sort(threads);
+        held.Sort(threads);
+        ASSERT_EQ(held.Items().size(), added.Items().size()) << c.what;
+        for (std::size_t i = 0; i < added.Items().size(); ++i)
+          ASSERT_TRUE(same(held.Items()[i], added.Items()[i])) << c.what << " at " << i << ", room " << room;
       }
-      EXPECT_EQ(held.Count(), static_cast<std::size_t>(c.count));
-      EXPECT_EQ(heldBudget.Used(), addedBudget.Used()) << c.what;
-      added.Sort(threads);
-      held.Sort(threads);
-      ASSERT_EQ(held.Items().size(), added.Items().size()) << c.what;
-      for (std::size_t i = 0; i < added.Items().size(); ++i)
-        ASSERT_TRUE(same(held.Items()[i], added.Items()[i])) << c.what << " at " << i;
     }
   }
 }
