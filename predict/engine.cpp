@@ -586,6 +586,12 @@ struct PassRunner {
         }
       }
     } while (chunkEnd < input.EndT && !abort);
+    // The shares' findings are let go by the threads: the event vectors of
+    // every share at every place, freed one by one here, kept this thread
+    // alone for some 10 ms after a pass of a thousand places.
+    if (pool != nullptr && !shareFound.empty())
+      pool->Run(static_cast<int>(shareFound.size()),
+                [&](int k) { shareFound[static_cast<std::size_t>(k)] = Findings(0); });
     return chunks;
   }
 };
