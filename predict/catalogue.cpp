@@ -187,7 +187,7 @@ bool TStarCollection::SortWithHeld(WorkerPool* pool) {
           place);
   if (!done) return false;
   items_ = std::move(sorted);
-  held_.clear();
+  held_ = {};  // its memory let go by the sorting thread
   return true;
 }
 
@@ -818,6 +818,7 @@ void PortionPrefetch::Start(const std::string& path, const TRunState& run, const
   std::vector<TStarRec> room = std::move(room_);
   Drop();
   if (!pool_) pool_ = std::make_unique<WorkerPool>(threads_);
+  if (!loader_) loader_ = std::make_unique<TaskThread>();
   loaded_ = std::make_unique<Loaded>();
   Loaded* l = loaded_.get();
   l->stars.GiveRoom(std::move(room));
@@ -825,7 +826,7 @@ void PortionPrefetch::Start(const std::string& path, const TRunState& run, const
   l->run = run;
   l->limits = limits;
   l->budget.SetLowMemSize(0);
-  loader_ = std::thread([l, pool = pool_.get(), path] {
+  loader_->Start([l, pool = pool_.get(), path] {
     try {
       std::ifstream file(path, std::ios::binary);
       if (!file.is_open()) return;
@@ -841,8 +842,12 @@ void PortionPrefetch::Start(const std::string& path, const TRunState& run, const
 std::optional<LoadReport> PortionPrefetch::Take(TRunState& run, TStarCollection& stars, platform::HeapBudget& budget,
                                                 RunObserver& observer) {
   if (!loaded_) return std::nullopt;
-  loader_.join();
-  const std::unique_ptr<Loaded> l = std::move(loaded_);
+  loader_->Wait();
+  // What is left of the load goes with the next Drop, on the loading thread
+  // (its memory is of that thread's heap, which the taking thread would
+  // trim).
+  spent_ = std::move(loaded_);
+  const Loaded* l = spent_.get();
   const TRunState& from = l->from;
   // The fields of the state that LoadStarPortion reads.
   const bool sameStart = from.LastPass == run.LastPass && from.FilePosition == run.FilePosition &&
@@ -850,6 +855,7 @@ std::optional<LoadReport> PortionPrefetch::Take(TRunState& run, TStarCollection&
                          from.MagLimit == run.MagLimit && from.SoundOn == run.SoundOn &&
                          from.StarFileName == run.StarFileName;
   if (!l->done || !sameStart || !Exact(budget, l->limits)) return std::nullopt;
+  const LoadReport report = l->report;
   const std::size_t free = budget.FreeBytes();
   for (const Loaded::Recorder::Call& call : l->observer.calls) {
     switch (call.kind) {
@@ -862,7 +868,7 @@ std::optional<LoadReport> PortionPrefetch::Take(TRunState& run, TStarCollection&
       case Loaded::Recorder::Kind::kNotice: observer.PassNotice(call.soundOn); break;
     }
   }
-  stars = std::move(l->stars);
+  stars = std::move(spent_->stars);
   stars.ChargeTo(&budget);
   const TRunState& left = l->run;
   run.StarCounter = left.StarCounter;
@@ -872,14 +878,24 @@ std::optional<LoadReport> PortionPrefetch::Take(TRunState& run, TStarCollection&
   run.FilePosition = left.FilePosition;
   run.FileLinesBefore = left.FileLinesBefore;
   run.LastPass = left.LastPass;
-  if (run.LastPass) room_ = {};  // no load follows that could use it
-  return l->report;
+  if (run.LastPass) Drop();  // no load follows: the room is not needed
+  return report;
 }
 
 void PortionPrefetch::Drop() {
-  if (loader_.joinable()) loader_.join();
-  loaded_.reset();
+  if (!loader_) return;
+  loader_->Wait();
+  // A load not taken, what is left of one taken and the room are let go on
+  // the loading thread, while the caller goes on.
+  Loaded* left = loaded_.release();
+  Loaded* spent = spent_.release();
+  auto* room = new std::vector<TStarRec>(std::move(room_));
   room_ = {};
+  loader_->Start([left, spent, room] {
+    delete left;
+    delete spent;
+    delete room;
+  });
 }
 
 void StarMeanPlace(Real T, const TStarRec& star, TRunState& run, Real& ra, Real& dec, Real& mag, std::string& name) {

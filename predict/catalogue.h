@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "astro/timescale.h"
@@ -20,6 +19,7 @@
 
 namespace predict {
 
+class TaskThread;
 class WorkerPool;
 
 // One star; the reals hold values rounded to the 6-byte real.
@@ -165,9 +165,10 @@ class PortionPrefetch {
  private:
   struct Loaded;
   int threads_;
-  std::unique_ptr<WorkerPool> pool_;  // made with the first load
-  std::unique_ptr<Loaded> loaded_;
-  std::thread loader_;
+  std::unique_ptr<WorkerPool> pool_;    // made with the first load
+  std::unique_ptr<TaskThread> loader_;  // made with the first load
+  std::unique_ptr<Loaded> loaded_;      // a load started and not yet taken
+  std::unique_ptr<Loaded> spent_;       // what is left of the load taken
   std::vector<TStarRec> room_;
 };
 

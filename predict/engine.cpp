@@ -7,7 +7,6 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "astro/ephemeris.h"
@@ -89,9 +88,7 @@ struct PlaceRun {
 class PendingJoin {
  public:
   explicit PendingJoin(std::vector<PlaceRun>& places) : places_(places), joined_(places.size(), 0) {}
-  ~PendingJoin() {
-    if (thread_.joinable()) thread_.join();
-  }
+  ~PendingJoin() = default;  // the thread waits for its join
   PendingJoin(const PendingJoin&) = delete;
   PendingJoin& operator=(const PendingJoin&) = delete;
 
@@ -108,7 +105,8 @@ class PendingJoin {
       if (!place.pendingTable.empty()) table.emplace_back(p, std::exchange(place.pendingTable, {}));
     }
     if (full.empty() && table.empty()) return;
-    thread_ = std::thread([this, full = std::move(full), table = std::move(table)]() mutable {
+    if (!thread_) thread_ = std::make_unique<TaskThread>();
+    thread_->Start([this, full = std::move(full), table = std::move(table)]() mutable {
       try {
         for (auto& [p, events] : full) places_[p].events.InsertAllUncharged(std::move(events));
         for (auto& [p, events] : table) places_[p].events.InsertAllUncharged(std::move(events));
@@ -131,14 +129,16 @@ class PendingJoin {
 
  private:
   void Wait() {
-    if (thread_.joinable()) thread_.join();
+    if (thread_) thread_->Wait();
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
   }
 
   std::vector<PlaceRun>& places_;
   std::vector<std::size_t> joined_;  // events handed over, place by place
-  std::thread thread_;
   std::exception_ptr failure_;
+  // Made with the first join; last, as it waits for its join before the
+  // rest goes.
+  std::unique_ptr<TaskThread> thread_;
 };
 
 // What a chunk computes once for every pass and every place.

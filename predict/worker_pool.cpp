@@ -123,4 +123,49 @@ void WorkerPool::Wait() {
   started_ = false;
 }
 
+TaskThread::TaskThread() : thread_([this] { Work(); }) {}
+
+TaskThread::~TaskThread() {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return !busy_; });
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void TaskThread::Start(std::function<void()> task) {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return !busy_; });
+    task_ = std::move(task);
+    busy_ = true;
+  }
+  changed_.notify_all();
+}
+
+void TaskThread::Wait() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return !busy_; });
+}
+
+void TaskThread::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return stopping_ || busy_; });
+    if (stopping_) return;
+    // The task runs without the lock, and what it holds is let go on this
+    // thread before Wait returns.
+    std::function<void()> task = std::move(task_);
+    task_ = nullptr;
+    lock.unlock();
+    task();
+    task = nullptr;
+    lock.lock();
+    busy_ = false;
+    changed_.notify_all();
+  }
+}
+
 }  // namespace predict

@@ -53,4 +53,32 @@ class WorkerPool {
   std::function<void(int)> startedTask_;
 };
 
+// One thread of its own that runs a task at a time while the caller goes
+// on. It stays for the next task: no thread is made, and its stack mapped
+// and unmapped, for each.
+class TaskThread {
+ public:
+  TaskThread();
+  ~TaskThread();  // waits for the task under way
+  TaskThread(const TaskThread&) = delete;
+  TaskThread& operator=(const TaskThread&) = delete;
+
+  // Runs `task` on the thread, once the task before is done. The task
+  // keeps what goes wrong to itself (an exception leaving it ends the
+  // program).
+  void Start(std::function<void()> task);
+  // Returns when the task under way, if any, is done.
+  void Wait();
+
+ private:
+  void Work();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::function<void()> task_;  // given, not yet taken by the thread
+  bool busy_ = false;           // from Start until the task is done
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
 }  // namespace predict

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -76,6 +77,43 @@ TEST(WorkerPool, StepsInQuickSuccessionAndAfterPauses) {
     }
   }
   for (std::size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i].load(), 3000) << i;
+}
+
+TEST(TaskThread, TasksRunInTurnOnTheirOwnThreadWhileTheCallerGoesOn) {
+  std::vector<int> done;  // written by the tasks only, read after Wait
+  std::thread::id ranOn;
+  std::atomic<bool> callerDone{false};
+  {
+    TaskThread thread;
+    thread.Wait();  // nothing started: returns at once
+    // The first task waits for the caller: a Start that ran it on the
+    // calling thread would never return.
+    thread.Start([&] {
+      while (!callerDone.load()) std::this_thread::yield();
+      ranOn = std::this_thread::get_id();
+      done.push_back(1);
+    });
+    callerDone = true;
+    // Each Start waits for the task before: they run one at a time, in turn.
+    for (int k = 2; k <= 50; ++k) thread.Start([&done, k] { done.push_back(k); });
+    thread.Wait();
+    ASSERT_EQ(done.size(), 50u);
+    for (int k = 0; k < 50; ++k) EXPECT_EQ(done[static_cast<std::size_t>(k)], k + 1);
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    // What a task holds is let go on the thread before Wait returns.
+    auto held = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = held;
+    thread.Start([held] { (void)held; });
+    held.reset();
+    thread.Wait();
+    EXPECT_TRUE(watch.expired());
+    // The last task is still running when the thread goes: it is waited for.
+    thread.Start([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      done.push_back(51);
+    });
+  }
+  EXPECT_EQ(done.size(), 51u);
 }
 
 }  // namespace
