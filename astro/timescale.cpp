@@ -6,9 +6,9 @@ namespace astro {
 
 std::int32_t Trunc(Real x) { return static_cast<std::int32_t>(x); }
 
-Real Int(Real x) { return std::trunc(x); }
+Real Int(Real x) { return TruncReal(x); }
 
-Real Frac(Real x) { return x - std::trunc(x); }
+Real Frac(Real x) { return x - TruncReal(x); }
 
 int DaysInMonth(int Month, int Year) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <iomanip>
+#include <random>
+#include <vector>
+
 using namespace astro;
 
 namespace {
@@ -79,6 +85,37 @@ TEST(Calendar, WholeDaysAsTheMomentsOfTheirDay) {
     EXPECT_EQ(m, c.month) << c.mjd;
     EXPECT_EQ(y, c.year) << c.mjd;
   }
+}
+
+// The truncation without the x87 rounding control is truncl's, to the sign
+// of a zero, on whole numbers, halves and their neighbours one last place
+// away, values near the ends of its range and beyond, infinities, NaN and
+// random values of every size.
+TEST(Truncation, TruncRealIsTrunc) {
+  std::vector<Real> values = {0.0L,      1e-4000L,    0.25L,          0x1p62L - 1,    0x1p62L - 0.5L,
+                              0x1p62L,   0x1p62L + 2, 0x1p70L + 0.5L, 0x1p61L + 0.5L, 4294967296.5L,
+                              HUGE_VALL, LDBL_MAX,    LDBL_MIN};
+  for (const Real whole : {0.0L, 1.0L, 2.0L, 3.0L, 24.0L, 359.0L, 51544.0L, 5305046400.0L, 0x1p53L, 0x1p60L}) {
+    for (const Real at : {whole, whole + 0.5L}) {
+      for (const Real v : {at, std::nextafter(at, 0x1p63L), std::nextafter(at, -0x1p63L)}) values.push_back(v);
+    }
+  }
+  std::mt19937_64 random(20270101);
+  std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+  std::uniform_int_distribution<int> exponent(-70, 70);
+  for (int k = 0; k < 200000; ++k) {
+    values.push_back(std::ldexp(static_cast<Real>(mantissa(random)) + static_cast<Real>(random() >> 11) * 0x1p-105L,
+                                exponent(random)));
+  }
+  const std::size_t n = values.size();
+  for (std::size_t k = 0; k < n; ++k) values.push_back(-values[k]);
+  for (const Real v : values) {
+    const Real expected = std::trunc(v), got = TruncReal(v);
+    ASSERT_TRUE(got == expected && std::signbit(got) == std::signbit(expected)) << std::setprecision(21) << v;
+  }
+  EXPECT_TRUE(std::isnan(TruncReal(std::nanl(""))));
+  EXPECT_EQ(FracPositive(-0.25L), 0.75L);
+  EXPECT_EQ(Int(-7.5L), -7);
 }
 
 TEST(SiderealTime, GreenwichAndEast) {
