@@ -157,7 +157,8 @@ class PortionPrefetch {
   // nothing changes and the caller loads the pass itself.
   std::optional<LoadReport> Take(TRunState& run, TStarCollection& stars, platform::HeapBudget& budget,
                                  RunObserver& observer);
-  // Waits for a load under way and lets it go, and the room recycled.
+  // Waits for a load under way; it, what is left of the load taken and the
+  // room recycled are let go on the loading thread as the caller goes on.
   void Drop();
   // The room of a pass's records that are done with, for a later load.
   void Recycle(std::vector<TStarRec> room) { room_ = std::move(room); }
