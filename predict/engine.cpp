@@ -197,7 +197,7 @@ struct PassRunner {
   WorkerPool* pool;                     // with input.Threads >= 1
   bool& abort;
   std::vector<std::string> referenceError = {};  // why a chunk of the reference method failed
-  bool laterPass = false;                        // a pass after the first
+  bool laterPass = false;                        // its events wait pending (see the pass loop)
   ChunkSetup scratch = {};                       // the chunk of a run in one pass
 
   // Tests star i of the pass in the chunk at every place. `counting`
@@ -702,7 +702,11 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
       observer.ProgressStarted(RunHeading{placeName, input.Latitude, 0 - input.Longitude,
                                           MethodName(input.AccuracyIndex), input.MagIndex + 5});
       PassRunner runner{input, observer, budget, run, places, chunkCache, pool.get(), abort};
-      runner.laterPass = outcome.Passes > 1;
+      // The events of every pass of a run of several wait pending and join
+      // the collections on the join's thread (the first pass's too: joined
+      // at once they are the same as inserted one by one, and the pass need
+      // not insert them one by one on one thread).
+      runner.laterPass = outcome.Passes > 1 || (pool != nullptr && !run.LastPass);
       outcome.Chunks = runner.Run(stars);
       join.Start();
       observer.ProgressFinished();
