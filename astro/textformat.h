@@ -27,15 +27,11 @@ std::string IntToText(std::int32_t Value, int Width);
 // form to the 12 significant digits of the 6-byte real, an exact half away
 // from zero (7.25 gives 7.3, -2.5 gives -3). The decimal point is always ".".
 std::string RealToText(Real Value, int Width, int Decimals);
-// floor(Value) as an integer, for |Value| < 2^62, without the x87 rounding
-// control that a conversion or floorl sets and restores around every
-// value. Value + 2^63 (Value - 2^63 below zero) lies where a long double's
-// last place is 1, so the sum is Value rounded to a whole number, to
-// nearest (the rounding mode of the program, which it never changes), and
-// taking 2^63 off again is exact; a whole number above Value is one too
-// high. llrint converts that whole number as it is.
+// floor(Value) as an integer, for |Value| < 2^62, by the rounding of
+// NearestWholeBelow2To62 (a whole number above Value is one too high);
+// llrint converts that whole number as it is.
 inline std::int64_t FloorToInt64(Real Value) {
-  const Real whole = Value >= 0 ? (Value + 0x1p63L) - 0x1p63L : (Value - 0x1p63L) + 0x1p63L;
+  const Real whole = NearestWholeBelow2To62(Value);
   return std::llrint(whole) - (whole > Value ? 1 : 0);
 }
 // IntToText, RealToText and WholeSecondsToText appended to Out.

@@ -20,24 +20,22 @@ std::int32_t Trunc(Real x);
 Real Int(Real x);
 // x - Int(x): keeps the sign of x (Pascal Frac).
 Real Frac(Real x);
-// std::trunc(x), without the x87 rounding control that truncl sets and
-// restores around every value (a whole number is exact, so the two give
-// the same value): below 2^62, x + 2^63 (x - 2^63 below zero) lies where a
-// long double's last place is 1, so the sum is x rounded to the nearest
-// whole number (the program never changes the rounding mode) and taking
-// 2^63 off again is exact; a whole number farther from zero than x is one
-// too far. A zero keeps the sign of x. Larger values, infinities and NaN go
-// to std::trunc.
+// x rounded to the nearest whole number, for |x| < 2^62, without the x87
+// rounding control that truncl, floorl and a conversion to an integer set
+// and restore around every value: x + 2^63 (x - 2^63 below zero) lies where
+// a long double's last place is 1, so the sum is x rounded to a whole
+// number, to nearest (the program never changes the rounding mode), and
+// taking 2^63 off again is exact.
+inline Real NearestWholeBelow2To62(Real x) { return x >= 0 ? (x + 0x1p63L) - 0x1p63L : (x - 0x1p63L) + 0x1p63L; }
+// std::trunc(x) by that rounding (a whole number is exact, so the two give
+// the same value): a whole number farther from zero than x is one too far.
+// A zero keeps the sign of x. Larger values, infinities and NaN go to
+// std::trunc.
 inline Real TruncReal(Real x) {
   if (!(std::fabs(x) < 0x1p62L)) return std::trunc(x);
-  Real whole;
-  if (x >= 0) {
-    whole = (x + 0x1p63L) - 0x1p63L;
-    if (whole > x) whole -= 1;
-  } else {
-    whole = (x - 0x1p63L) + 0x1p63L;
-    if (whole < x) whole += 1;
-  }
+  Real whole = NearestWholeBelow2To62(x);
+  if (x >= 0 && whole > x) whole -= 1;
+  if (x < 0 && whole < x) whole += 1;
   return whole == 0 ? std::copysign(Real(0), x) : whole;
 }
 // x - Trunc(x), plus 1 when that is negative: a value in [0, 1), for the
