@@ -387,25 +387,32 @@ int main(int argc, char** argv) {
   std::vector<predict::RowContext> contexts;
   std::vector<std::vector<predict::TEventRec>> placeEvents;
   // The tables as the texts written, place by place: made by the run's
-  // threads for many places, joined here from the lines of the one table.
+  // threads for many places and for one place with threads (joined here
+  // from the lines of the one table otherwise).
   OutputTexts tables;
   if (input.Places.empty()) {
     const std::string name = predict::TrimPlaceName(input.PlaceName);
     contexts.push_back({name, -input.Longitude, input.Latitude, app::MethodKey(input.AccuracyIndex), input.DeltaT});
     placeEvents.push_back(std::move(outcome.Events));
-    std::vector<std::string> lines;
-    if (outcome.OccultedCount > 0) {
-      lines = outcome.Lines.TakeLines();
+    if (!outcome.TextParts.empty()) {
+      // Made by the run's threads in the form written.
+      for (std::string& part : outcome.TextParts) tables.Add(std::move(part));
+      outcome.TextCharge.Reset();
     } else {
-      lines = predict::TableHeaderLines(name, input.AccuracyIndex);
-      lines.push_back(std::string(6, ' '));
-    }
-    if (options->Output) {
-      tables.Add(platform::EncodeCp866Lines(lines));
-    } else {
-      std::string text;
-      for (const std::string& line : lines) (text += line) += '\n';
-      tables.Add(std::move(text));
+      std::vector<std::string> lines;
+      if (outcome.OccultedCount > 0) {
+        lines = outcome.Lines.TakeLines();
+      } else {
+        lines = predict::TableHeaderLines(name, input.AccuracyIndex);
+        lines.push_back(std::string(6, ' '));
+      }
+      if (options->Output) {
+        tables.Add(platform::EncodeCp866Lines(lines));
+      } else {
+        std::string text;
+        for (const std::string& line : lines) (text += line) += '\n';
+        tables.Add(std::move(text));
+      }
     }
   } else {
     for (std::size_t p = 0; p < input.Places.size(); ++p) {

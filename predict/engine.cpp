@@ -813,7 +813,18 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     std::string fileText;
     TLineCollection lines(&budget);
     if (outcome.Mode == OutputMode::Window && input.KeepEvents) outcome.Events = events.Items();
-    if (outcome.Mode == OutputMode::Window && pool != nullptr) {
+    const bool text = input.TableForm == PlaceTableForm::Utf8Text || input.TableForm == PlaceTableForm::Cp866Text;
+    if (outcome.Mode == OutputMode::Window && pool != nullptr && text) {
+      // The table as the text to write, its parts made by the threads: no
+      // string a line to be joined and let go one by one afterwards.
+      outcome.TextParts = ResultsTableTextParts(
+          placeName, input.AccuracyIndex, events,
+          input.TableForm == PlaceTableForm::Utf8Text ? TableText::Utf8Lf : TableText::Cp866CrLf, *pool);
+      std::size_t bytes = 0;
+      for (const std::string& part : outcome.TextParts) bytes += part.size();
+      outcome.TextCharge = platform::BudgetCharge(&budget, bytes);
+      events.Clear();
+    } else if (outcome.Mode == OutputMode::Window && pool != nullptr) {
       // The same lines, made by the threads.
       lines.AppendAll(ResultsTableLines(placeName, input.AccuracyIndex, events, pool.get()));
       events.Clear();

@@ -32,7 +32,8 @@ struct RunPlace {
 // How the table of each place of a run of many comes back in
 // RunOutcome::PlaceTable: as its lines, as one text (UTF-8 with LF, or code
 // page 866 with CR LF, as TableText says), or not at all when only the
-// events are wanted.
+// events are wanted. A run of one place with threads gives its table in
+// RunOutcome::TextParts for the two text forms, and as lines otherwise.
 enum class PlaceTableForm : std::uint8_t { Lines, Utf8Text, Cp866Text, None };
 
 struct RunInput {
@@ -102,6 +103,11 @@ struct RunOutcome {
   // The table when Mode is Window and something was found (title, header,
   // event lines, closing line); the owner keeps the budget charge.
   TLineCollection Lines;
+  // Instead of the lines, with threads and a text form asked for: the same
+  // table as text in parts made side by side, to be written in order; the
+  // bytes they hold charged to the budget.
+  std::vector<std::string> TextParts;
+  platform::BudgetCharge TextCharge;
   std::string ResultsFile;  // Mode File: where the events went
   // The events of the table, with their circumstances, in table order, when
   // the table went to the lines.

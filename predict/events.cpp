@@ -316,13 +316,14 @@ void PutLine(std::string& text, std::string_view line, TableText form) {
 
 }  // namespace
 
-std::string ResultsTableText(const std::string& placeName, int methodIndex, const TEventCollection& events,
-                             TableText form) {
-  std::string text, line;
-  // Room for the lines of events with names of up to 15 ASCII letters; a
-  // longer name only makes the text grow.
-  text.reserve((events.Count() + 6) * (kEventLineFixed + 28) + placeName.size());
-  for (const std::string& header : TableHeaderLines(placeName, methodIndex)) PutLine(text, header, form);
+namespace {
+
+// The lines of events [from, to) of the collection (the kept events first,
+// then those held for the table only) at the end of `text`, in the form
+// `form`.
+void PutEventLines(std::string& text, const TEventCollection& events, std::size_t from, std::size_t to,
+                   TableText form) {
+  std::string line;
   const auto put = [&](const auto& event) {
     if (form == TableText::Utf8Lf) {
       AppendEventLine(text, event);
@@ -335,10 +336,46 @@ std::string ResultsTableText(const std::string& placeName, int methodIndex, cons
       PutLine(text, line, form);
     }
   };
-  for (const TEventRec& event : events.Items()) put(event);
-  for (const TTableEvent& event : events.TableItems()) put(event);
+  const std::size_t items = events.Items().size();
+  for (std::size_t i = from; i < to; ++i) {
+    if (i < items) put(events.Items()[i]);
+    else put(events.TableItems()[i - items]);
+  }
+}
+
+// Room for `count` lines of events with names of up to 15 ASCII letters; a
+// longer name only makes the text grow.
+std::size_t TextRoom(std::size_t count) { return count * (kEventLineFixed + 28); }
+
+}  // namespace
+
+std::string ResultsTableText(const std::string& placeName, int methodIndex, const TEventCollection& events,
+                             TableText form) {
+  std::string text;
+  text.reserve(TextRoom(events.Count() + 6) + placeName.size());
+  for (const std::string& header : TableHeaderLines(placeName, methodIndex)) PutLine(text, header, form);
+  PutEventLines(text, events, 0, events.Count(), form);
   PutLine(text, std::string(6, ' '), form);
   return text;
+}
+
+std::vector<std::string> ResultsTableTextParts(const std::string& placeName, int methodIndex,
+                                               const TEventCollection& events, TableText form, WorkerPool& pool) {
+  const std::size_t count = events.Count();
+  const std::size_t shares = std::min<std::size_t>(count / 256 + 1, 4 * static_cast<std::size_t>(pool.Threads()));
+  std::vector<std::string> parts(shares);
+  pool.Run(static_cast<int>(shares), [&](int k) {
+    const auto s = static_cast<std::size_t>(k);
+    const std::size_t from = count * s / shares, to = count * (s + 1) / shares;
+    std::string& text = parts[s];
+    text.reserve(TextRoom(to - from + (s == 0 ? 6 : 1)) + (s == 0 ? placeName.size() : 0));
+    if (s == 0) {
+      for (const std::string& header : TableHeaderLines(placeName, methodIndex)) PutLine(text, header, form);
+    }
+    PutEventLines(text, events, from, to, form);
+    if (s + 1 == shares) PutLine(text, std::string(6, ' '), form);
+  });
+  return parts;
 }
 
 void BuildResultsTable(OutputMode mode, const std::string& placeName, int methodIndex, TEventCollection& events,

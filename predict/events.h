@@ -153,5 +153,9 @@ enum class TableText : std::uint8_t { Utf8Lf, Cp866CrLf };
 // without a string for each line; the events stay in place.
 std::string ResultsTableText(const std::string& placeName, int methodIndex, const TEventCollection& events,
                              TableText form);
+// The same text in consecutive parts, made side by side by the threads of
+// `pool`: joined in order, they are ResultsTableText's text.
+std::vector<std::string> ResultsTableTextParts(const std::string& placeName, int methodIndex,
+                                               const TEventCollection& events, TableText form, WorkerPool& pool);
 
 }  // namespace predict

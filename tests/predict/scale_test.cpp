@@ -285,6 +285,38 @@ TEST(Scale, ThePlacesTablesAsTextsHoldTheirLines) {
   }
 }
 
+// The table of one place with threads comes back in parts made side by
+// side; joined, they are the lines of the same run, in either text form,
+// with the events kept or not, and the budget holds their bytes.
+TEST(Scale, OnePlacesTableAsTextPartsHoldsItsLines) {
+  for (const bool keep : {false, true}) {
+    RunInput in = Moscow2027(1, 12, 31, 3);
+    in.KeepEvents = keep;
+    Counter counter;
+    platform::HeapBudget budget;
+    const RunOutcome lines = RunCalculation(in, counter, budget);
+    ASSERT_GT(lines.OccultedCount, 300);  // more than one part
+    for (const PlaceTableForm form : {PlaceTableForm::Utf8Text, PlaceTableForm::Cp866Text}) {
+      RunInput asText = in;
+      asText.TableForm = form;
+      platform::HeapBudget b;
+      RunOutcome texts = RunCalculation(asText, counter, b);
+      const std::string where = std::to_string(keep) + " " + std::to_string(static_cast<int>(form));
+      EXPECT_TRUE(texts.Lines.Lines().empty()) << where;
+      EXPECT_GT(texts.TextParts.size(), 1u) << where;
+      std::string joined;
+      for (const std::string& part : texts.TextParts) joined += part;
+      EXPECT_EQ(joined,
+                form == PlaceTableForm::Utf8Text ? Table(lines.Lines) : platform::EncodeCp866Lines(lines.Lines.Lines()))
+          << where;
+      EXPECT_EQ(texts.TextCharge.Bytes(), joined.size()) << where;
+      EXPECT_EQ(texts.Events.size(), lines.Events.size()) << where;
+      texts.TextCharge.Reset();
+      EXPECT_EQ(b.Used(), 0u) << where;
+    }
+  }
+}
+
 TEST(Scale, AFractionalMagnitudeLimit) {
   const std::string path = TempFile("mags.dat");
   {
