@@ -218,6 +218,25 @@ bool ScanCrossings(const ShadowContext& ctx, std::uint16_t windows, Real (&slot)
   return ok;
 }
 
+// The two crossings of the scan as contacts: their hours from the
+// conjunction, their moments and the star's altitude at each, with what the
+// rest of their circumstances start from; false when the scan finds fewer
+// than two (`c` then as it was).
+bool ScanContacts(const ShadowContext& ctx, Real mjd0, std::uint16_t windows, Contacts& c,
+                  ShadowContext::Contact& first, ShadowContext::Contact& second) {
+  Real slot[2];
+  if (!ScanCrossings(ctx, windows, slot)) return false;
+  c.X1 = slot[0];
+  c.X2 = slot[1];
+  c.T1 = mjd0 + slot[0] / 24;
+  c.T2 = mjd0 + slot[1] / 24;
+  first = ctx.ContactAt(slot[0]);
+  second = ctx.ContactAt(slot[1]);
+  c.Alt1 = first.Alt;
+  c.Alt2 = second.Alt;
+  return true;
+}
+
 }  // namespace
 
 void FindConjunction(Real A, Real B, const ChunkMoon& moon, Real StarRa, Real StarDec, bool& Found, Real& Tc) {
@@ -259,16 +278,9 @@ void FindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa,
                   Contacts& contacts, MoonTrack* track, std::uint16_t windows) {
   const Real mjd0 = ConjunctionUt(Tc, site);
   const ShadowContext ctx = ContextOf(moon, Tc, site, StarRa, StarDec, track);
-  Real slot[2];
-  Ok = ScanCrossings(ctx, windows, slot);
+  ShadowContext::Contact first{}, second{};
+  Ok = ScanContacts(ctx, mjd0, windows, contacts, first, second);
   if (!Ok) return;
-  contacts.X1 = slot[0];
-  contacts.X2 = slot[1];
-  contacts.T1 = mjd0 + slot[0] / 24;
-  contacts.T2 = mjd0 + slot[1] / 24;
-  const ShadowContext::Contact first = ctx.ContactAt(slot[0]), second = ctx.ContactAt(slot[1]);
-  contacts.Alt1 = first.Alt;
-  contacts.Alt2 = second.Alt;
   ctx.EventCircumstances(first, contacts.Pos1, contacts.A1, contacts.B1);
   ctx.EventCircumstances(second, contacts.Pos2, contacts.A2, contacts.B2);
 }
@@ -459,16 +471,9 @@ bool TestStarAtPlace(const ChunkMoon& moon, Real Tc, const Site& site, Real Star
   // same values FindContacts gives).
   const Real mjd0 = ConjunctionUt(Tc, site);
   const ShadowContext ctx = ContextOf(moon, Tc, site, StarRa, StarDec, track);
-  Real slot[2];
-  if (!ScanCrossings(ctx, windows, slot)) return false;
   Contacts c;
-  c.X1 = slot[0];
-  c.X2 = slot[1];
-  c.T1 = mjd0 + slot[0] / 24;
-  c.T2 = mjd0 + slot[1] / 24;
-  const ShadowContext::Contact contact1 = ctx.ContactAt(slot[0]), contact2 = ctx.ContactAt(slot[1]);
-  c.Alt1 = contact1.Alt;
-  c.Alt2 = contact2.Alt;
+  ShadowContext::Contact contact1{}, contact2{};
+  if (!ScanContacts(ctx, mjd0, windows, c, contact1, contact2)) return false;
   const EventFilters& filter = site.Filters;
   const auto sunDown = [&](Real mjd) {
     return SunAltitudeSine(mjd, site.LonWest, site.RhoCos, site.RhoSin) < filter.SunSineLimit;
