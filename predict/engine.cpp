@@ -197,7 +197,7 @@ struct PassRunner {
   WorkerPool* pool;                     // with input.Threads >= 1
   bool& abort;
   std::vector<std::string> referenceError = {};  // why a chunk of the reference method failed
-  bool laterPass = false;                        // its events wait pending (see the pass loop)
+  bool keepPending = false;                      // its events wait pending (see the pass loop)
   ChunkSetup scratch = {};                       // the chunk of a run in one pass
 
   // Tests star i of the pass in the chunk at every place. `counting`
@@ -279,7 +279,7 @@ struct PassRunner {
     std::sort(found.touched.begin(), found.touched.end());
     for (std::uint32_t p : found.touched) {
       PlaceRun& place = places[p];
-      if (pool != nullptr && laterPass) {
+      if (pool != nullptr && keepPending) {
         place.pendingCharge.Add(found.events[p].size() * kEventRecordBytes);
         for (TEventRec& e : found.events[p]) place.pending.push_back(std::move(e));
       } else {
@@ -316,9 +316,9 @@ struct PassRunner {
           // A collection of the table only takes what it keeps straight from
           // the record (not the whole record moved first).
           if (place.events.TableOnly()) {
-            if (laterPass) place.pendingTable.emplace_back(e);
+            if (keepPending) place.pendingTable.emplace_back(e);
             else place.events.InsertUncharged(TTableEvent(e));
-          } else if (laterPass) {
+          } else if (keepPending) {
             place.pending.push_back(std::move(e));
           } else {
             place.events.InsertUncharged(std::move(e));
@@ -335,7 +335,7 @@ struct PassRunner {
     });
     for (std::size_t t = 0; t < touched.size(); ++t) {
       PlaceRun& place = places[touched[t]];
-      if (laterPass) place.pendingCharge.Add(counts[t] * kEventRecordBytes);
+      if (keepPending) place.pendingCharge.Add(counts[t] * kEventRecordBytes);
       else place.events.ChargeEvents(counts[t]);
     }
     for (int k = 0; k < shares; ++k) {
@@ -606,6 +606,11 @@ namespace {
 // without crowding out the chunks.
 int LoadAheadThreads(int threads) { return std::max(2, threads / 2); }
 
+// The text form of a table asked for as one of the text forms.
+TableText TextFormOf(PlaceTableForm form) {
+  return form == PlaceTableForm::Utf8Text ? TableText::Utf8Lf : TableText::Cp866CrLf;
+}
+
 }  // namespace
 
 RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform::HeapBudget& budget) {
@@ -706,7 +711,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
       // the collections on the join's thread (the first pass's too: joined
       // at once they are the same as inserted one by one, and the pass need
       // not insert them one by one on one thread).
-      runner.laterPass = outcome.Passes > 1 || (pool != nullptr && !run.LastPass);
+      runner.keepPending = outcome.Passes > 1 || (pool != nullptr && !run.LastPass);
       outcome.Chunks = runner.Run(stars);
       join.Start();
       observer.ProgressFinished();
@@ -736,9 +741,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
       table.PlaceName = p.Name;
       table.OccultedCount = p.occulted;
       if (input.TableForm != PlaceTableForm::None)
-        table.Text =
-            ResultsTableText(p.Name, input.AccuracyIndex, p.events,
-                             input.TableForm == PlaceTableForm::Utf8Text ? TableText::Utf8Lf : TableText::Cp866CrLf);
+        table.Text = ResultsTableText(p.Name, input.AccuracyIndex, p.events, TextFormOf(input.TableForm));
       table.TextMaker = std::this_thread::get_id();
       std::vector<TEventRec> items = p.events.ReleaseEvents();
       if (input.KeepEvents) table.Events = std::move(items);
@@ -817,9 +820,8 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     if (outcome.Mode == OutputMode::Window && pool != nullptr && text) {
       // The table as the text to write, its parts made by the threads: no
       // string a line to be joined and let go one by one afterwards.
-      outcome.TextParts = ResultsTableTextParts(
-          placeName, input.AccuracyIndex, events,
-          input.TableForm == PlaceTableForm::Utf8Text ? TableText::Utf8Lf : TableText::Cp866CrLf, *pool);
+      outcome.TextParts =
+          ResultsTableTextParts(placeName, input.AccuracyIndex, events, TextFormOf(input.TableForm), *pool);
       std::size_t bytes = 0;
       for (const std::string& part : outcome.TextParts) bytes += part.size();
       outcome.TextCharge = platform::BudgetCharge(&budget, bytes);

@@ -314,16 +314,21 @@ void PutLine(std::string& text, std::string_view line, TableText form) {
   }
 }
 
-}  // namespace
+// Room for `count` lines of events with names of up to 15 ASCII letters; a
+// longer name only makes the text grow.
+std::size_t TextRoom(std::size_t count) { return count * (kEventLineFixed + 28); }
 
-namespace {
-
-// The lines of events [from, to) of the collection (the kept events first,
-// then those held for the table only) at the end of `text`, in the form
-// `form`.
-void PutEventLines(std::string& text, const TEventCollection& events, std::size_t from, std::size_t to,
-                   TableText form) {
-  std::string line;
+// The part of a table's text that holds events [from, to) of the collection
+// (the kept events first, then those held for the table only), in the form
+// `form`: with the header before them in the first part, and the closing
+// line after them in the last.
+std::string TablePart(const std::string& placeName, int methodIndex, const TEventCollection& events, std::size_t from,
+                      std::size_t to, bool first, bool last, TableText form) {
+  std::string text, line;
+  text.reserve(TextRoom(to - from + (first ? 5 : 0) + (last ? 1 : 0)) + (first ? placeName.size() : 0));
+  if (first) {
+    for (const std::string& header : TableHeaderLines(placeName, methodIndex)) PutLine(text, header, form);
+  }
   const auto put = [&](const auto& event) {
     if (form == TableText::Utf8Lf) {
       AppendEventLine(text, event);
@@ -341,22 +346,15 @@ void PutEventLines(std::string& text, const TEventCollection& events, std::size_
     if (i < items) put(events.Items()[i]);
     else put(events.TableItems()[i - items]);
   }
+  if (last) PutLine(text, std::string(6, ' '), form);
+  return text;
 }
-
-// Room for `count` lines of events with names of up to 15 ASCII letters; a
-// longer name only makes the text grow.
-std::size_t TextRoom(std::size_t count) { return count * (kEventLineFixed + 28); }
 
 }  // namespace
 
 std::string ResultsTableText(const std::string& placeName, int methodIndex, const TEventCollection& events,
                              TableText form) {
-  std::string text;
-  text.reserve(TextRoom(events.Count() + 6) + placeName.size());
-  for (const std::string& header : TableHeaderLines(placeName, methodIndex)) PutLine(text, header, form);
-  PutEventLines(text, events, 0, events.Count(), form);
-  PutLine(text, std::string(6, ' '), form);
-  return text;
+  return TablePart(placeName, methodIndex, events, 0, events.Count(), true, true, form);
 }
 
 std::vector<std::string> ResultsTableTextParts(const std::string& placeName, int methodIndex,
@@ -366,14 +364,8 @@ std::vector<std::string> ResultsTableTextParts(const std::string& placeName, int
   std::vector<std::string> parts(shares);
   pool.Run(static_cast<int>(shares), [&](int k) {
     const auto s = static_cast<std::size_t>(k);
-    const std::size_t from = count * s / shares, to = count * (s + 1) / shares;
-    std::string& text = parts[s];
-    text.reserve(TextRoom(to - from + (s == 0 ? 6 : 1)) + (s == 0 ? placeName.size() : 0));
-    if (s == 0) {
-      for (const std::string& header : TableHeaderLines(placeName, methodIndex)) PutLine(text, header, form);
-    }
-    PutEventLines(text, events, from, to, form);
-    if (s + 1 == shares) PutLine(text, std::string(6, ' '), form);
+    parts[s] = TablePart(placeName, methodIndex, events, count * s / shares, count * (s + 1) / shares, s == 0,
+                         s + 1 == shares, form);
   });
   return parts;
 }
