@@ -765,12 +765,12 @@ bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const ScreenSite& s
     // slack of its samples (the Lebesgue constant of three equally spaced
     // nodes); one positive or negative throughout the window by more has
     // no root in it.
-    const double margin = 1.25 * std::max({fSlack[i], fSlack[i + 1], fSlack[i + 2]}) + kShadowRounding;
+    const double slackMost = std::max({fSlack[i], fSlack[i + 1], fSlack[i + 2]});
+    const double margin = 1.25 * slackMost + kShadowRounding;
     double least, largest;
     ParabolaRange(f[i], f[i + 1], f[i + 2], least, largest);
     if (least > margin || largest < -margin) continue;
     mayCross = static_cast<std::uint16_t>(mayCross | (1U << j));
-    const double slackMost = std::max({fSlack[i], fSlack[i + 1], fSlack[i + 2]});
     unsigned one;
     pieces |= static_cast<std::uint64_t>(RootPieces(f[i], f[i + 1], f[i + 2], slackMost, margin, one)) << (4 * j);
     single |= static_cast<std::uint64_t>(one) << (4 * j);
