@@ -5,6 +5,7 @@
 
 #include "astro/textformat.h"
 #include "astro/timescale.h"
+#include "platform/clock.h"
 
 namespace app {
 
@@ -13,12 +14,7 @@ namespace {
 const char* const kMonthNames[] = {"Январь    ", "Февраль   ", "Март      ", "Апрель    ", "Май       ", "Июнь      ",
                                    "Июль      ", "Август    ", "Сентябрь  ", "Октябрь   ", "Ноябрь    ", "Декабрь   "};
 
-std::tm Today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
+std::tm Today() { return platform::LocalNow(); }
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include "astro/textformat.h"
 #include "astro/transforms.h"
 #include "moon/lunarfit.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/heapbudget.h"
 #include "predict/engine.h"
@@ -105,7 +106,7 @@ int UsageError(const std::string& message) {
 // DTSTAMP of a calendar: SOURCE_DATE_EPOCH when it is set (reproducible
 // output), else now; as an MJD.
 Real CalendarStamp() {
-  std::time_t now = std::time(nullptr);
+  std::time_t now = platform::UnixNow();
   if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
     char* end = nullptr;
     const long long v = std::strtoll(epoch, &end, 10);
@@ -210,6 +211,7 @@ int main(int argc, char** argv) {
   std::string error;
   const std::optional<app::CliOptions> options = app::ParseCliOptions(args, error);
   if (!options) return UsageError(error);
+  if (platform::TodayOverride(error); !error.empty()) return UsageError(error);
   if (options->Help) {
     std::cout << app::CliUsage();
     return 0;

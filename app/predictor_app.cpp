@@ -9,6 +9,7 @@
 #include "app/period_dialog.h"
 #include "app/place_dialogs.h"
 #include "app/run_screen.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/helpfile.h"
 
@@ -208,9 +209,7 @@ void TPredictorApp::Idle() {
 }
 
 void TPredictorApp::Tick() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = platform::LocalNow();
   const auto second = static_cast<std::uint16_t>(local.tm_sec);
   const int gap = std::abs(static_cast<int>(second) - static_cast<int>(lastShown_[5]));
   if (gap < redrawGap_) return;

@@ -8,6 +8,7 @@
 
 #include "app/app_tables.h"
 #include "astro/textformat.h"
+#include "platform/clock.h"
 #include "platform/speaker.h"
 #include "platform/ui.h"
 
@@ -100,13 +101,13 @@ void ScreenRunObserver::LoadingProgress(std::int32_t linesRead, Real magLimit, s
 
 void ScreenRunObserver::LoadingFinished() {
   // The last counts stay on the screen for two seconds.
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(platform::PauseMilliseconds(2000)));
   SetPhase(Phase::None);
 }
 
 void ScreenRunObserver::PassNotice(bool soundOn) {
   SetPhase(Phase::Notice);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(platform::PauseMilliseconds(3000));
   Tone(soundOn ? 1000 : 0, 50);
   Tone(0, 0);
   std::this_thread::sleep_until(until);
@@ -162,7 +163,8 @@ bool ScreenRunObserver::AskYesNo(const std::vector<std::string>& lines) {
 void ScreenRunObserver::Tone(int hertz, int milliseconds) {
   if (hertz > 0) speaker_.Sound(hertz);
   else speaker_.NoSound();
-  speaker_.Delay(milliseconds);
+  // With no tone to hear, the pause is the program's own and may be short.
+  speaker_.Delay(hertz > 0 ? milliseconds : platform::PauseMilliseconds(milliseconds));
 }
 
 std::string ScreenRunObserver::ResultsFileName() {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 
 #include "astro/timescale.h"
+#include "platform/clock.h"
 
 using namespace app;
 
@@ -86,3 +89,57 @@ TEST(Calendar, HeaderArrowsChangeTheMonthShownOnly) {
 }
 
 }  // namespace
+
+// TARVIN_TODAY stands in for the machine's date wherever the program reads
+// the calendar; a value that is no day is refused with what it was.
+TEST(Today, TheDaySetStandsInForTheClocksAndOnlyADayIsTaken) {
+  struct Case {
+    const char* value;
+    bool taken;
+    int year, month, day;
+  };
+  const Case cases[] = {
+      {"1957-10-04", true, 1957, 10, 4}, {"2100-02-28", true, 2100, 2, 28}, {"2000-02-29", true, 2000, 2, 29},
+      {"0001-01-01", true, 1, 1, 1},     {"2100-02-29", false, 0, 0, 0},   {"2026-13-01", false, 0, 0, 0},
+      {"2026-04-31", false, 0, 0, 0},    {"2026-1-15", false, 0, 0, 0},    {"26-01-15xx", false, 0, 0, 0},
+      {"2026-01-15 ", false, 0, 0, 0},   {"+026-01-15", false, 0, 0, 0},   {"0000-01-01", false, 0, 0, 0},
+      {"today", false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(setenv("TARVIN_TODAY", c.value, 1), 0);
+    std::string error;
+    const auto day = platform::TodayOverride(error);
+    EXPECT_EQ(day.has_value(), c.taken) << c.value;
+    EXPECT_EQ(error.empty(), c.taken) << c.value << ": " << error;
+    if (!c.taken) {
+      EXPECT_NE(error.find(c.value), std::string::npos) << error;
+      continue;
+    }
+    EXPECT_EQ(day->Year, c.year) << c.value;
+    const std::tm local = platform::LocalNow();
+    EXPECT_EQ(local.tm_year + 1900, c.year) << c.value;
+    EXPECT_EQ(local.tm_mon + 1, c.month) << c.value;
+    EXPECT_EQ(local.tm_mday, c.day) << c.value;
+    EXPECT_EQ(app::CurrentYear(), c.year) << c.value;
+    EXPECT_EQ(app::TodayDayNumber(), app::DayNumberOf(c.day, c.month, c.year)) << c.value;
+    // The weekday and the day of the year follow the day set.
+    std::tm noon{};
+    noon.tm_year = c.year - 1900, noon.tm_mon = c.month - 1, noon.tm_mday = c.day, noon.tm_hour = 12;
+    const std::time_t t = timegm(&noon);
+    std::tm check{};
+    gmtime_r(&t, &check);
+    EXPECT_EQ(local.tm_wday, check.tm_wday) << c.value;
+    EXPECT_EQ(local.tm_yday, check.tm_yday) << c.value;
+    // Unix time: that day, at the clock's time of day.
+    const std::time_t now = platform::UnixNow();
+    EXPECT_EQ(now / 86400, t / 86400) << c.value;
+  }
+  unsetenv("TARVIN_TODAY");
+  std::string error;
+  EXPECT_FALSE(platform::TodayOverride(error).has_value());
+  EXPECT_TRUE(error.empty());
+  const std::time_t before = std::time(nullptr);
+  const std::time_t now = platform::UnixNow();
+  EXPECT_LE(before, now);
+  EXPECT_LE(now, std::time(nullptr));
+}

@@ -72,7 +72,21 @@ TEST(BurstScreen, TabsRightAfterEachOther) {
   ASSERT_TRUE(s.WaitFor("Укажите интервал расчета")) << s.Text();
   s.Rapid({"Tab", "Tab", "Tab", "Z"});
   EXPECT_TRUE(s.WaitFor("Год   Z      Месяц    12    День    31")) << s.Text();
-  EXPECT_NE(s.Text().find("Год   2026   Месяц    1     День    1"), std::string::npos) << s.Text();
+  EXPECT_NE(s.Text().find(std::string("Год   ") + kTodayYear + "   Месяц    1     День    1"), std::string::npos)
+      << s.Text();
+}
+
+// The period dialog offers the year of the day the program takes for today
+// (TARVIN_TODAY), never the machine's: here one the clock cannot stand in.
+TEST(BurstScreen, ThePeriodOffersTheYearOfTheDaySetForToday) {
+  Start start;
+  start.Today = "1957-10-04";
+  Screen s("burst-today", "", 0, {}, start);
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета"));
+  s.Keys({"Escape", "F9"});
+  ASSERT_TRUE(s.WaitFor("Укажите интервал расчета")) << s.Text();
+  EXPECT_TRUE(s.WaitFor("Год   1957   Месяц    1     День    1")) << s.Text();
+  EXPECT_NE(s.Text().find("Год   1957   Месяц    12    День    31"), std::string::npos) << s.Text();
 }
 
 // Keys sent together with the key that ends a dialog, right after it: each

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -58,11 +60,18 @@ inline std::vector<std::string> FileLines(const fs::path& p) {
   return lines;
 }
 
-// How the program is started: its environment (the locale) and the size
-// of the terminal.
+// The day the screen tests take for today, whatever the machine's clock
+// says: the period dialog's default years and the calendars follow it.
+inline constexpr const char* kToday = "2026-03-15";
+inline constexpr const char* kTodayYear = "2026";
+
+// How the program is started: its environment (the locale), the day it
+// takes for today and the size of the terminal. The program's own pauses
+// (the loading counts, the pass notice, the silent tones) are shortened.
 struct Start {
   std::string Environment = "LANG=C.UTF-8 LC_ALL=C.UTF-8";
   int Width = 80, Height = 25;
+  std::string Today = kToday;
 };
 
 class Screen {
@@ -97,9 +106,13 @@ class Screen {
     if (!settings.empty()) std::ofstream(folder_ / "tarvin.cfg", std::ios::binary) << settings;
     for (const auto& [file, bytes] : extraFiles) std::ofstream(folder_ / file, std::ios::binary) << bytes;
     Tmux("kill-server 2>/dev/null");
-    // env -i: only the locale asked for, no LANG of the machine's own.
-    const std::string program = "env -i PATH=\"$PATH\" HOME=\"$HOME\" TERM=\"$TERM\" " + start.Environment +
-                                " ./tarvin; echo PROGRAM-ENDED; sleep 600";
+    // env -i: only the locale asked for, no LANG of the machine's own; a
+    // clock shifted by libfaketime (see .ci/run) is handed on.
+    std::string program = "env -i PATH=\"$PATH\" HOME=\"$HOME\" TERM=\"$TERM\" TARVIN_SHORT_PAUSES=1";
+    if (!start.Today.empty()) program += " TARVIN_TODAY=" + Quote(start.Today);
+    for (const char* variable : {"LD_PRELOAD", "FAKETIME", "FAKETIME_DONT_FAKE_MONOTONIC", "DONT_FAKE_MONOTONIC"})
+      if (const char* value = std::getenv(variable)) program += std::string(" ") + variable + "=" + Quote(value);
+    program += " " + start.Environment + " ./tarvin; echo PROGRAM-ENDED; sleep 600";
     Tmux("-f /dev/null new-session -d -x " + std::to_string(start.Width) + " -y " + std::to_string(start.Height) +
          " -c " + Quote(folder_.string()) + " " + Quote(program));
   }
@@ -132,34 +145,45 @@ class Screen {
 
   // Waits until the screen shows text; false after ten seconds.
   bool WaitFor(const std::string& text) {
-    for (int i = 0; i < 100; ++i) {
-      if (Text().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(100ms);
-    }
-    return false;
+    return Poll(10s, [&] { return Text().find(text) != std::string::npos; });
   }
-  // One key at a time, with a pause: a lone Esc is only told from the start
-  // of a key sequence by the time that follows it.
+  // Waits until the screen shows none of text, after it has shown `sign`:
+  // the positive sign that the program has reached the state in which the
+  // text must be gone (a check of absence alone passes before the program
+  // gets there).
+  bool WaitForGone(const std::string& text, const std::string& sign) {
+    return Poll(10s, [&] {
+      const std::string shown = Text();
+      return shown.find(sign) != std::string::npos && shown.find(text) == std::string::npos;
+    });
+  }
+  // One key at a time, each sent when the screen has answered the one
+  // before (see Settle).
   void Keys(std::initializer_list<const char*> keys) {
     for (const char* k : keys) {
+      const std::string before = Look();
       Tmux("send-keys " + std::string(k));
-      std::this_thread::sleep_for(350ms);
+      Settle(before, std::string_view(k) == "Escape");
     }
   }
-  // Keys sent at once, then one pause: for keys that are no Esc.
+  // Keys sent at once, then the screen's answer: for keys that are no Esc.
   void Burst(const std::string& keys) {
+    const std::string before = Look();
     Tmux("send-keys " + keys);
-    std::this_thread::sleep_for(350ms);
+    Settle(before, false);
   }
-  // Each key a send of its own, one right after the other, then one pause:
-  // keys a few milliseconds apart, as a fast typist or auto-repeat gives them.
+  // Each key a send of its own, one right after the other, then the
+  // screen's answer: keys a few milliseconds apart, as a fast typist or
+  // auto-repeat gives them.
   void Rapid(std::initializer_list<const char*> keys) {
+    const std::string before = Look();
     for (const char* k : keys) Tmux("send-keys " + std::string(k));
-    std::this_thread::sleep_for(350ms);
+    Settle(before, false);
   }
   void Type(const std::string& literal) {
+    const std::string before = Look();
     Tmux("send-keys -l " + Quote(literal));
-    std::this_thread::sleep_for(350ms);
+    Settle(before, false);
   }
   bool Ended() { return WaitFor("PROGRAM-ENDED"); }
 
@@ -167,11 +191,22 @@ class Screen {
   // seconds.
   template <typename Ready>
   bool WaitUntil(Ready ready) {
-    for (int i = 0; i < 150; ++i) {
-      if (ready(Rows())) return true;
-      std::this_thread::sleep_for(100ms);
-    }
-    return false;
+    return Poll(15s, [&] { return ready(Rows()); });
+  }
+  // Waits until the screen has stopped changing (what it shows, its colours
+  // and the cursor alike, for a tenth of a second); false when it still
+  // changes after five seconds.
+  bool WaitStill() {
+    std::string last = Look();
+    auto still = std::chrono::steady_clock::now();
+    return Poll(5s, [&] {
+      std::string now = Look();
+      if (now != last) {
+        last = std::move(now);
+        still = std::chrono::steady_clock::now();
+      }
+      return std::chrono::steady_clock::now() - still >= 100ms;
+    });
   }
   // The terminal gets a new size, as when its window is resized.
   void Resize(int width, int height) {
@@ -181,6 +216,46 @@ class Screen {
 
  private:
   std::string Tmux(const std::string& args) { return RunCapture("tmux -L " + socket_ + " " + args); }
+
+  template <typename Done>
+  static bool Poll(std::chrono::milliseconds limit, Done done) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+  // What a person sees: the cells with their colours and the cursor, the
+  // clock of the menu bar's first row left out (it ticks on its own).
+  std::string Look() {
+    std::string look = Tmux("capture-pane -p -e \\; display-message -p '#{cursor_x},#{cursor_y}'");
+    static const std::regex clock("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]");
+    const std::size_t firstRow = look.find('\n');
+    return std::regex_replace(look.substr(0, firstRow), clock, "") +
+           (firstRow == std::string::npos ? "" : look.substr(firstRow));
+  }
+  // After keys were sent: waits until the screen has answered them (it
+  // changes, at most half a second: a key may change nothing) and then holds
+  // still for 50 ms (at most two seconds: a run's progress never does). A
+  // lone Esc is told from the start of a key sequence only by the tenth of a
+  // second that follows it, so nothing is sent sooner after one.
+  void Settle(const std::string& before, bool escape) {
+    const auto sent = std::chrono::steady_clock::now();
+    std::string last = before;
+    Poll(500ms, [&] { return (last = Look()) != before; });
+    auto still = std::chrono::steady_clock::now();
+    const auto until = sent + 2s;
+    while (std::chrono::steady_clock::now() - still < 50ms && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(10ms);
+      std::string now = Look();
+      if (now != last) {
+        last = std::move(now);
+        still = std::chrono::steady_clock::now();
+      }
+    }
+    if (escape) std::this_thread::sleep_until(sent + 200ms);
+  }
 
   fs::path folder_;
   std::string socket_;
@@ -242,9 +317,10 @@ inline std::vector<std::vector<Cell>> StyledRows(const std::string& styled) {
   return rows;
 }
 
-// Replaces the text of the focused input line.
+// Replaces the text of the focused input line: End, and more backspaces
+// than any field of the program holds characters.
 inline void Field(Screen& s, const std::string& text) {
-  s.Burst("BSpace BSpace BSpace BSpace BSpace");
+  s.Burst("End BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace");
   s.Type(text);
 }
 
