@@ -208,7 +208,6 @@ TEST(DetailsScreen, EachTiledWindowShowsItsOwnTable) {
   s.Keys({"M-w"});
   ASSERT_TRUE(s.WaitFor("Tile")) << s.Text();
   s.Keys({"t"});
-  std::this_thread::sleep_for(500ms);
   // The active window is the second run's.
   s.Keys({"Enter"});
   ASSERT_TRUE(s.WaitFor("Событие 1 из " + std::to_string(days.size()))) << s.Text();

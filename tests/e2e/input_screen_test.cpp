@@ -76,8 +76,8 @@ TEST(InputScreen, NewPlaceRefusesWithAMessageAndKeepsWhatWasTyped) {
               std::string::npos)
         << s.Text();
     s.Keys({"Enter"});
-    ASSERT_TRUE(s.WaitFor("Установите место наблюдений")) << s.Text();
-    EXPECT_EQ(s.Text().find(st.said), std::string::npos) << s.Text();
+    // The dialog shows behind the box too: it is back once the box is gone.
+    ASSERT_TRUE(s.WaitForGone(st.said, "Установите место наблюдений")) << s.Text();
     EXPECT_NE(s.Text().find("Тест"), std::string::npos) << s.Text();
     EXPECT_NE(s.Text().find(lon), std::string::npos) << s.Text();
     EXPECT_NE(s.Text().find(lat), std::string::npos) << s.Text();
@@ -148,8 +148,7 @@ TEST(InputScreen, DeltaTNamesTheAcceptedRange) {
     ASSERT_TRUE(s.WaitFor("больше -1000 и меньше 1000")) << bad << "\n" << s.Text();
     EXPECT_NE(s.Text().find("\"" + std::string(bad) + "\" не принята;"), std::string::npos) << s.Text();
     s.Keys({"Enter"});
-    ASSERT_TRUE(s.WaitFor("Уточните разность")) << s.Text();
-    EXPECT_EQ(s.Text().find("больше -1000 и меньше 1000"), std::string::npos) << s.Text();
+    ASSERT_TRUE(s.WaitForGone("больше -1000 и меньше 1000", "Уточните разность")) << s.Text();
     EXPECT_NE(s.Text().find(bad), std::string::npos) << s.Text();
   }
   Field(s, "69");

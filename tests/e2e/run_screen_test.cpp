@@ -91,11 +91,8 @@ TEST(RunScreen, EscAsksAndNoGoesOnYesStops) {
   std::this_thread::sleep_for(600ms);
   EXPECT_EQ(counters(), asked);
   s.Keys({"n"});
-  std::this_thread::sleep_for(600ms);
-  const std::string after = s.Text();
-  EXPECT_EQ(after.find("Вы хотите прервать расчет ?"), std::string::npos) << after;
-  EXPECT_NE(after.find("Обработано  звезд"), std::string::npos) << after;
-  EXPECT_NE(counters(), asked);
+  EXPECT_TRUE(s.WaitForGone("Вы хотите прервать расчет ?", "Обработано  звезд")) << s.Text();
+  EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>&) { return counters() != asked; })) << s.Text();
   s.Keys({"Escape"});
   ASSERT_TRUE(s.WaitFor("Вы хотите прервать расчет ?")) << s.Text();
   s.Keys({"y"});
@@ -116,8 +113,9 @@ TEST(RunScreen, MissingCatalogue) {
   EXPECT_NE(text.find("Измените данные в меню"), std::string::npos) << text;
   EXPECT_NE(text.find("Options\\Stars"), std::string::npos) << text;
   s.Keys({"Enter"});
-  std::this_thread::sleep_for(500ms);
-  EXPECT_EQ(s.Text().find("Покрытия звезд Луной"), std::string::npos) << s.Text();
+  // Back on the bare desktop (its status line), and no results window.
+  EXPECT_TRUE(s.WaitForGone("Покрытия звезд Луной", " Alt-X Exit  F1 Help  Ctrl-F5 Move  F9 Run  F10 Menu"))
+      << s.Text();
 }
 
 TEST(RunScreen, DeltaTIsAskedOnlyWhereTheEstimateIsNotTrusted) {
@@ -171,9 +169,10 @@ TEST(RunScreen, ExitWithAnUnsavedWindowInModeZeroAsksAndSaves) {
   ChoosePlace(s, "Мос");
   ASSERT_TRUE(s.WaitFor("Покрытия звезд Луной / Москва /  Метод расчета")) << s.Text();
   s.Keys({"F2"});  // mode 0: nothing is written
-  EXPECT_FALSE(fs::exists(s.Folder() / "tarvin.res"));
   s.Keys({"M-x"});
   ASSERT_TRUE(s.WaitFor("Может Вы сохраните Ваши")) << s.Text();
+  // The keys are handled in turn: F2 was, before the question came.
+  EXPECT_FALSE(fs::exists(s.Folder() / "tarvin.res"));
   s.Keys({"Enter"});
   ASSERT_TRUE(s.Ended()) << s.Text();
   const std::vector<std::string> saved = FileLines(s.Folder() / "tarvin.res");
@@ -226,9 +225,11 @@ TEST(RunScreen, CalendarsThenNothingFound) {
   s.Type("+");
   EXPECT_TRUE(s.WaitFor("Февраль")) << s.Text();
   // Enter presses Ok: the picked days make the period, whose middle lies
-  // in this year, where ET - UT is asked for; Esc there cancels the run.
+  // in the year of today, where ET - UT is asked for; Esc there cancels the
+  // run.
   s.Keys({"Enter"});
   ASSERT_TRUE(s.WaitFor("Уточните разность")) << s.Text();
+  EXPECT_NE(s.Text().find(std::string("времени на  ") + kTodayYear + " год"), std::string::npos) << s.Text();
   s.Keys({"Escape"});
   ASSERT_TRUE(s.WaitFor(" Alt-X Exit  F1 Help  Ctrl-F5 Move  F9 Run  F10 Menu")) << s.Text();
 
@@ -238,8 +239,28 @@ TEST(RunScreen, CalendarsThenNothingFound) {
   ChoosePlace(s, "Мос");
   ASSERT_TRUE(s.WaitFor("Ни одной звезды не покрывается")) << s.Text();
   s.Keys({"Enter"});
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(s.Text().find("Покрытия звезд Луной /"), std::string::npos) << s.Text();
+  EXPECT_TRUE(s.WaitForGone("Покрытия звезд Луной /", " Alt-X Exit  F1 Help  Ctrl-F5 Move  F9 Run  F10 Menu"))
+      << s.Text();
+}
+
+}  // namespace
+
+namespace {
+
+// On a day of a year whose ET - UT the estimate gives well, the calendars'
+// period goes straight on to the places.
+TEST(RunScreen, CalendarsOfAYearWithoutTheQuestion) {
+  Start start;
+  start.Today = "1990-07-20";
+  Screen s("run-calendar-1990", "tarvin.dat\r\n0\r\n1\r\ntarvin.res\r\n1\r\n0\r\n", 0, {}, start);
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
+  s.Keys({"Enter", "F9"});
+  ASSERT_TRUE(s.WaitFor("Год   1990   Месяц    1     День    1")) << s.Text();
+  s.Keys({"M-c"});
+  ASSERT_TRUE(s.WaitFor("Calendars")) << s.Text();
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.WaitFor("Выберите место наблюдений")) << s.Text();
+  EXPECT_EQ(s.Text().find("Уточните разность"), std::string::npos) << s.Text();
 }
 
 }  // namespace
