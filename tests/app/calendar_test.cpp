@@ -143,3 +143,18 @@ TEST(Today, TheDaySetStandsInForTheClocksAndOnlyADayIsTaken) {
   EXPECT_LE(before, now);
   EXPECT_LE(now, std::time(nullptr));
 }
+
+// The program's own pauses are as asked unless the screen tests shorten
+// them to a tenth.
+TEST(Today, PausesAreShortenedOnlyWhenAsked) {
+  unsetenv("TARVIN_SHORT_PAUSES");
+  EXPECT_EQ(platform::PauseMilliseconds(2000), 2000);
+  for (const char* value : {"0", "", "yes", "10"}) {
+    ASSERT_EQ(setenv("TARVIN_SHORT_PAUSES", value, 1), 0);
+    EXPECT_EQ(platform::PauseMilliseconds(3000), 3000) << value;
+  }
+  ASSERT_EQ(setenv("TARVIN_SHORT_PAUSES", "1", 1), 0);
+  EXPECT_EQ(platform::PauseMilliseconds(3000), 300);
+  EXPECT_EQ(platform::PauseMilliseconds(0), 0);
+  unsetenv("TARVIN_SHORT_PAUSES");
+}
