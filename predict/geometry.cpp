@@ -293,10 +293,6 @@ Real SunAltitudeSine(Real Mjd, Real LonWest, Real RhoCos, Real RhoSin) {
   return SinDeg(decSun) * RhoSin + CosDeg(decSun) * RhoCos * CosDeg(h);
 }
 
-bool IsSunDown(Real Mjd, Real LonWest, Real RhoCos, Real RhoSin) {
-  return SunAltitudeSine(Mjd, LonWest, RhoCos, RhoSin) < -0.1L;
-}
-
 void ContactDetails(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec,
                     const Contacts& contacts, TEventCircumstances& first, TEventCircumstances& second) {
   const ShadowContext ctx = ContextOf(moon, Tc, site, StarRa, StarDec);
@@ -497,19 +493,6 @@ bool TestStarAtPlace(const ChunkMoon& moon, Real Tc, const Site& site, Real Star
   if (list1) found.push_back(std::move(first));
   if (list2) found.push_back(std::move(second));
   return true;
-}
-
-void TestStarOccultation(Real A, Real B, const ChunkMoon& moon, const Site& site, Real StarRa, Real StarDec,
-                         const std::string& StarName, Real StarMag, TEventCollection& events,
-                         std::int32_t& occultedCount) {
-  bool found;
-  Real tc;
-  FindConjunction(A, B, moon, StarRa, StarDec, found, tc);
-  if (!found) return;
-  std::vector<TEventRec> pair;
-  if (!TestStarAtPlace(moon, tc, site, StarRa, StarDec, StarName, StarMag, pair, nullptr, nullptr)) return;
-  ++occultedCount;
-  for (TEventRec& e : pair) events.Insert(std::move(e));
 }
 
 }  // namespace predict

@@ -59,8 +59,6 @@ struct Contacts {
   Real X1 = 0, X2 = 0;  // the contacts in hours from the conjunction
 };
 
-// The two moments within 2.5 hours of the conjunction at which the observer
-// enters and leaves the Moon's shadow cylinder, with their circumstances.
 // The Moon's part of the fundamental-plane offsets of one conjunction at
 // the contact scan's 21 sample times (every quarter hour from -2.5 to +2.5
 // hours), filled as they are first needed; and the cosine and sine of the
@@ -78,6 +76,8 @@ struct MoonTrack {
 // no root) and is passed over; it would add nothing but its samples.
 constexpr std::uint16_t kEveryWindow = 0x3FF;
 
+// The two moments within 2.5 hours of the conjunction at which the observer
+// enters and leaves the Moon's shadow cylinder, with their circumstances.
 void FindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec, bool& Ok,
                   Contacts& contacts, MoonTrack* track = nullptr, std::uint16_t windows = kEveryWindow);
 
@@ -90,12 +90,7 @@ void ContactDetails(const ChunkMoon& moon, Real Tc, const Site& site, Real StarR
 // Sine of the Sun's altitude at Mjd (UT) over the horizon of the place's
 // geocentric coordinates.
 Real SunAltitudeSine(Real Mjd, Real LonWest, Real RhoCos, Real RhoSin);
-// True when the sine of the Sun's altitude at Mjd (UT) is below -0.1.
-bool IsSunDown(Real Mjd, Real LonWest, Real RhoCos, Real RhoSin);
 
-// The part of the test that depends on the place, after a conjunction at
-// Tc: an occultation that passes the filters of the place appends its listed
-// events to `found` (disappearance first) and returns true.
 // What a conjunction shows every place alike: its moment in UT and the Sun.
 struct ConjunctionSky {
   Real Mjd0 = 0;    // the conjunction, MJD UT
@@ -117,6 +112,9 @@ bool CanListAtPlace(const ConjunctionSky& sky, const Site& site, Real StarRa, Re
 // as it looks.
 bool ScanCanFindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec, MoonTrack& track);
 
+// The part of the test that depends on the place, after a conjunction at
+// Tc: an occultation that passes the filters of the place appends its listed
+// events to `found` (disappearance first) and returns true.
 // With `sky`, a place that cannot list an event (CanListAtPlace) is left
 // before its contacts are searched; with `track`, the Moon's part of the
 // scan's samples is shared with the other places of the same conjunction;
@@ -125,12 +123,5 @@ bool ScanCanFindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real 
 bool TestStarAtPlace(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec,
                      const std::string& StarName, Real StarMag, std::vector<TEventRec>& found,
                      const ConjunctionSky* sky, MoonTrack* track, std::uint16_t windows = kEveryWindow);
-
-// Tests one star (apparent place of date, degrees) in the chunk [A, B]; an
-// occultation that is high enough and in a dark sky adds its two events to
-// `events` and one to `occultedCount`.
-void TestStarOccultation(Real A, Real B, const ChunkMoon& moon, const Site& site, Real StarRa, Real StarDec,
-                         const std::string& StarName, Real StarMag, TEventCollection& events,
-                         std::int32_t& occultedCount);
 
 }  // namespace predict
