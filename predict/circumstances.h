@@ -10,14 +10,19 @@
 
 #include <cstdint>
 
+#include "astro/constants.h"
 #include "astro/timescale.h"
 
 namespace predict {
 
 using astro::Real;
 
-// One astronomical unit in Earth equatorial radii (149597870.7 / 6378.14 km).
+// One astronomical unit in Earth equatorial radii, to 0.1 as the
+// circumstances have always taken it: the Sun's distance enters only the
+// Moon's phase angle, where 0.01 radius more or less is far below 0.001".
 inline constexpr Real kAstronomicalUnitRadii = 23454.8L;
+static_assert(kAstronomicalUnitRadii - astro::kAstronomicalUnitKm / astro::kEarthEquatorialRadiusKm < 0.05L &&
+              astro::kAstronomicalUnitKm / astro::kEarthEquatorialRadiusKm - kAstronomicalUnitRadii < 0.05L);
 // An occultation whose deepest point lies within this share of the Moon's
 // radius of the limb is close to a graze.
 inline constexpr Real kNearGrazeShare = 0.03L;

@@ -377,6 +377,11 @@ constexpr Real kSunSineSlack = 0.002L;
 constexpr Real kSunRaSlackHours = 0.01L;
 // Rounding of the shadow function between the bounds and the scan's samples.
 constexpr Real kShadowRounding = 1E-9L;
+// The sine and cosine of the hour angle move by at most its change in
+// radians within a window; the bound is widened by a ten-thousandth (some
+// 6E-6) for the rounding of the windows' centres, a double sine and cosine
+// turned by ten angle sums (a few units of 1E-16).
+constexpr Real kWindowTurnWidening = 1.0001L;
 
 }  // namespace
 
@@ -418,8 +423,8 @@ bool ScanCanFindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real 
   // The observer's hour angle at the windows' centres, by turning a step
   // of half an hour at a time (rounding far below the slack).
   constexpr Real kRad = astro::kPi / 180;
-  const Real step = 0.5L * kSiderealRate * 15;                    // degrees a window
-  const Real half = 0.25L * kSiderealRate * 15 * kRad * 1.0001L;  // |change of sin, cos| within a window
+  const Real step = 0.5L * kSiderealRate * 15;                                // degrees a window
+  const Real half = 0.25L * kSiderealRate * 15 * kRad * kWindowTurnWidening;  // |change of sin, cos| within a window
   Real sh = SinBound(ctx.HourAngle(-2.25L)), ch = CosBound(ctx.HourAngle(-2.25L));
   const Real ss = SinBound(step), cs = CosBound(step);
   const Real sdAbs = std::fabs(ctx.sd);

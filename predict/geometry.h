@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "astro/constants.h"
 #include "moon/lunarfit.h"
 #include "predict/events.h"
 
@@ -15,11 +16,13 @@ namespace predict {
 
 using moon::TChebPoly;
 
-inline constexpr Real kMoonRadiusK2 = 0.07425625L;      // k^2, k = 0.2725 Earth radii
+// k^2 of the classic methods' Moon (k = 0.2725 Earth equatorial radii; see
+// astro/constants.h for why not the reference method's 0.2725076).
+inline constexpr Real kMoonRadiusK2 = astro::kMoonRadiusKClassicSquared;
 inline constexpr Real kConjunctionRaTolerance = 1E-6L;  // degrees: the conjunction's search stops within this
 inline constexpr Real kConjunctionCloseness = 1.5L;     // Earth radii: the geocentric closeness test
-inline constexpr Real kSiderealRate = 1.0027379L;       // the star's hour angle, hours a solar hour
-inline constexpr Real kScanHours = 2.5L;                // contacts lie within this of the conjunction
+inline constexpr Real kSiderealRate = astro::kSiderealPerSolarClassic;  // the star's hour angle, hours a solar hour
+inline constexpr Real kScanHours = 2.5L;                                // contacts lie within this of the conjunction
 
 // The Moon of one chunk and the observing place.
 struct ChunkMoon {
