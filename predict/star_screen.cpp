@@ -19,6 +19,7 @@ constexpr double kRad = kPi / 180;
 constexpr double kHoursPerCentury = static_cast<double>(astro::kHoursPerCentury);
 constexpr double kMjdJ2000 = static_cast<double>(astro::kMjdJ2000);
 constexpr double kDaysPerCentury = static_cast<double>(astro::kDaysPerCentury);
+constexpr double kSiderealPerSolar = static_cast<double>(astro::kSiderealPerSolar);
 // The apparent place in double precision against the exact one: the
 // rounding of the mean place in double (below 1E-13 degree) and of a
 // handful of operations on unit vectors, some 1E-14 degree away from the
@@ -262,7 +263,7 @@ double ScreenGmst(double mjd) {
   const double mjd0 = std::trunc(mjd);
   const double ut = (mjd - mjd0) * 24;
   const double t = (mjd0 - kMjdJ2000) / kDaysPerCentury;
-  return 6.697374558 + 1.0027379093 * ut + (8640184.812866 + (0.093104 - 6.2E-6 * t) * t) * t / 3600.0;
+  return 6.697374558 + kSiderealPerSolar * ut + (8640184.812866 + (0.093104 - 6.2E-6 * t) * t) * t / 3600.0;
 }
 
 namespace {
