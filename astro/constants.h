@@ -44,8 +44,10 @@ inline constexpr Real kArcsecPerTurn = 1296000.0L;
 
 // ---------------------------------------------------------------- Earth
 
-// The Earth's equatorial radius, km: that of WGS 84 (and GRS 80), the unit
-// of every distance the methods give in Earth radii. ERFA: eraEform(ERFA_WGS84).
+// The Earth's equatorial radius, km: WGS 84's (and GRS 80's), the one value
+// of the program, in which the reference method gives its distances in
+// Earth radii and the tests compare the lunar series' (whose unit is its
+// theory's). ERFA: eraEform(ERFA_WGS84).
 inline constexpr Real kEarthEquatorialRadiusKm = 6378.137L;
 // The flattening of the WGS 84 ellipsoid, on which the reference method
 // puts its observer (ERFA's eraGd2gc with ERFA_WGS84). ERFA: eraEform.
@@ -63,7 +65,7 @@ inline constexpr Real kClassicEllipsoidOneMinusE2 = 0.993306L;
 inline constexpr Real kSiderealPerSolar = 1.0027379093L;
 // The same to seven decimals, as the classic contact scan turns the star's
 // hour angle from the conjunction (over its 2.5 hours the two part by
-// 2.3E-8 hour, 0.001 second of time).
+// 2.3E-8 hour, 8E-5 second of time).
 inline constexpr Real kSiderealPerSolarClassic = 1.0027379L;
 
 // ---------------------------------------------------------------- solar system
@@ -73,9 +75,8 @@ inline constexpr Real kAstronomicalUnitKm = 149597870.7L;
 
 // The Moon's radius k in Earth equatorial radii, the size of the shadow
 // cylinder whose crossing by the observer is a contact.
-// The IAU's (1982) k of the Moon's mean limb, the value of eclipse and
-// occultation predictions (Explanatory Supplement to the Astronomical
-// Almanac, 1992): the reference method's.
+// The k of the Moon's mean limb adopted by the IAU in 1982, the value of
+// eclipse and occultation predictions: the reference method's.
 inline constexpr Real kMoonRadiusK = 0.2725076L;
 // The classic methods' k, the IAU value to four decimals, with its square
 // written out as their shadow function takes it. Kept so that their tables
