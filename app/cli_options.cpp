@@ -8,10 +8,7 @@
 
 namespace app {
 
-const char* MethodKey(int accuracyIndex) {
-  const auto count = static_cast<int>(std::size(kMethodKeys));
-  return kMethodKeys[accuracyIndex >= 0 && accuracyIndex < count ? accuracyIndex : 1];
-}
+const char* MethodKey(int accuracyIndex) { return predict::TraitsOf(accuracyIndex).Key; }
 
 const char* CliUsage() {
   return "Usage: tarvin-predict (--place NAME | --lon DEG --lat DEG [--name TEXT]\n"
@@ -216,8 +213,8 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
     } else if (option == "--method") {
       const auto v = value();
       if (!v) return std::nullopt;
-      const auto key = std::find(std::begin(kMethodKeys), std::end(kMethodKeys), *v);
-      if (key != std::end(kMethodKeys)) o.AccuracyIndex = static_cast<int>(key - std::begin(kMethodKeys));
+      if (const std::optional<predict::Method> m = predict::MethodOfKey(*v))
+        o.AccuracyIndex = predict::AccuracyIndex(*m);
       else {
         error = "--method takes fast, normal, precise or reference, not '" + *v + "'";
         return std::nullopt;
@@ -313,7 +310,7 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
     error = "give the period: --from and --to";
     return std::nullopt;
   }
-  if (o.HeightMetres && o.AccuracyIndex != predict::kReferenceMethod) {
+  if (o.HeightMetres && !predict::TraitsOf(o.AccuracyIndex).OwnMoon) {
     error = "--height goes with --method reference only: the other methods take the place at sea level";
     return std::nullopt;
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "astro/timescale.h"
+#include "predict/method.h"
 
 namespace app {
 
@@ -23,10 +24,10 @@ struct CliOptions {
   std::optional<Real> LonEast, Lat;  // decimal degrees, east and north positive
   std::string Name;                  // title for --lon/--lat
   CliDate From, To;
-  int MagIndex = 2;                  // --mag 7
-  int MagTenths = 70;                // --mag: the limit in tenths of a magnitude, 50 to 160
-  int AccuracyIndex = 3;             // --method reference (predict::kReferenceMethod)
-  std::optional<Real> HeightMetres;  // --height, the reference method only
+  int MagIndex = 2;                               // --mag 7
+  int MagTenths = 70;                             // --mag: the limit in tenths of a magnitude, 50 to 160
+  int AccuracyIndex = predict::kReferenceMethod;  // --method reference
+  std::optional<Real> HeightMetres;               // --height, the reference method only
   std::optional<Real> DeltaT;
   std::optional<std::string> Catalogue;
   std::vector<std::string> Stars;  // --star, as typed
@@ -49,9 +50,8 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
 
 const char* CliUsage();
 
-// The names of the calculation methods on the command line (and in the
-// rows of csv and json), by accuracy index.
-inline constexpr const char* kMethodKeys[] = {"fast", "normal", "precise", "reference"};
+// The name of a calculation method on the command line (and in the rows of
+// csv and json), by accuracy index: its traits' Key.
 const char* MethodKey(int accuracyIndex);
 
 }  // namespace app

@@ -1,6 +1,10 @@
 #include "app/option_dialogs.h"
 
+#include <string>
+#include <vector>
+
 #include "astro/textformat.h"
+#include "predict/method.h"
 
 namespace app {
 
@@ -12,7 +16,9 @@ StarsDialog::StarsDialog(const TSettings& settings)
   dialog_.AddLabel({1, 2, 17, 3}, "Файл с данными", file_);
   magnitude_ = dialog_.AddRadioButtons({2, 5, 15, 9}, {"до 5 m", "до 6 m", "до 7 m", "до 8 m"});
   dialog_.AddLabel({2, 4, 15, 5}, "Блеск", magnitude_);
-  accuracy_ = dialog_.AddRadioButtons({20, 5, 37, 9}, {"Низкая", "Стандартная", "Высокая", "Эталонная"}, hcMethod);
+  std::vector<std::string> methods;
+  for (const predict::MethodTraits& m : predict::kMethods) methods.push_back(m.Button);
+  accuracy_ = dialog_.AddRadioButtons({20, 5, 37, 9}, methods, hcMethod);
   dialog_.AddLabel({20, 4, 38, 5}, "Точность расчета", accuracy_);
   dialog_.AddButton({5, 10, 15, 12}, "Ok", cmOK, true);
   dialog_.AddButton({25, 10, 35, 12}, "Cancel", cmCancel, false);

@@ -37,7 +37,9 @@ bool DatePickerView::Key(ViewKey key, char32_t ch) {
   }
 }
 
-// 49 by 18 cells, centred on the desktop; both calendars show today first.
+// 49 by 18 cells, centred on the desktop; the calendars open on the days
+// given (from the period dialog, the first and the last day of its year),
+// built on today and then turned to them.
 CalendarsDialog::CalendarsDialog(HelpCtx help, PickedDays days)
     : first_(TodayDayNumber()), second_(TodayDayNumber()), dialog_(CentredOnDesktop(49, 18), "Calendars", help) {
   const ViewControl a = dialog_.AddView({3, 4, 3 + TDatePicker::kWidth, 4 + TDatePicker::kHeight}, first_);

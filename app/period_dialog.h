@@ -13,6 +13,7 @@
 #include "app/app_tables.h"
 #include "app/calendar.h"
 #include "platform/ui.h"
+#include "predict/method.h"
 #include "predict/period.h"
 
 namespace app {
@@ -93,7 +94,7 @@ class PeriodDialog {
 
  private:
   explicit PeriodDialog(int year);
-  int accuracy_ = 1;
+  int accuracy_ = predict::AccuracyIndex(predict::Method::Normal);
   PickedDays days_;
   std::array<std::string, 6> texts_;
   platform::ui::Dialog dialog_;

@@ -285,7 +285,7 @@ int main(int argc, char** argv) {
       // delta_t of the csv and json rows is the value used.
       input.DeltaT = app::AcceptDeltaT(astro::RealToText(input.DeltaT, 5, 1)).value_or(input.DeltaT);
       std::cerr << "tarvin-predict: "
-                << (options->AccuracyIndex == predict::kReferenceMethod
+                << (predict::TraitsOf(options->AccuracyIndex).OwnMoon
                         ? "ET - UT has not been observed for " + std::to_string(middleYear) + "; using the prediction "
                         : "the estimate of ET - UT for " + std::to_string(middleYear) + " is not trusted; using ")
                 << astro::RealToText(input.DeltaT, 1, 1) << " s (give --delta-t to set it)\n";

@@ -13,7 +13,7 @@ namespace app {
 struct TSettings {
   std::string StarFileName = "tarvin.dat";  // up to 128 characters
   std::uint16_t MagIndex = 2;
-  std::uint16_t AccuracyIndex = 1;
+  std::uint16_t AccuracyIndex = predict::AccuracyIndex(predict::Method::Normal);
   std::string ResultsFileName = "tarvin.res";  // up to 79 characters
   std::uint16_t ResultsWriteMode = 1;
   bool SoundOn = true;

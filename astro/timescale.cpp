@@ -99,7 +99,8 @@ Real LocalSiderealTime(Real Mjd, Real LonWest) {
   const Real mjd0 = Int(Mjd);
   const Real ut = (Mjd - mjd0) * 24.0L;
   const Real t = MjdToT(mjd0);
-  const Real gmst = 6.697374558L + 1.0027379093L * ut + (8640184.812866L + (0.093104L - 6.2E-6L * t) * t) * t / 3600.0L;
+  const Real gmst =
+      6.697374558L + kSiderealPerSolar * ut + (8640184.812866L + (0.093104L - 6.2E-6L * t) * t) * t / 3600.0L;
   return 24.0L * FracPositive((gmst - LonWest / 15.0L) / 24.0L);
 }
 

@@ -5,6 +5,10 @@
 // An instant is either a Modified Julian Date (MJD = JD - 2400000.5, days) or
 // a number T of Julian centuries of 36525 days from J2000.0,
 // T = (MJD - 51544.5) / 36525.
+//
+// The calendar, sidereal time and ET - UT routines are those of Montenbruck
+// and Pfleger, Astronomy on the Personal Computer (Springer): MJD, CALDAT,
+// LMST and ETMINUT, under the names the program has always given them.
 #pragma once
 
 #include <cmath>
@@ -55,27 +59,55 @@ inline Real TToMjd(Real T) { return T * kDaysPerCentury + kMjdJ2000; }
 inline bool IsLeapYear(int Year) { return (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0; }
 int DaysInMonth(int Month, int Year);
 
-// Day number of a calendar date. Day, Month, Year in astronomical numbering
-// (year 0 is 1 BC); Hour in hours. The Julian calendar holds up to and
-// including 4 October 1582, the Gregorian from then on. Impossible dates roll
-// over (29 February 1900 is 1 March 1900). Returns MJD.
+// CalendarToMjd: the day number of a calendar date.
+//   Given:    Day, Month, Year  astronomical numbering (year 0 is 1 BC)
+//             Hour              hours of the day
+//   Returned: MJD, days
+//   Notes:    The Julian calendar up to and including 4 October 1582, the
+//             Gregorian from then on (a date of 5 to 14 October 1582 is
+//             counted as Gregorian). Impossible dates roll over (29
+//             February 1900 is 1 March 1900). Holds from JD 0 onwards.
+//   Reference: Montenbruck & Pfleger, MJD.
 Real CalendarToMjd(std::int16_t Day, std::int16_t Month, std::int16_t Year, Real Hour);
 
-// Calendar date and hour of day (0 <= Hour < 24) of an MJD; the Julian
-// calendar before JD 2299161 (15 October 1582).
+// MjdToCalendar: the calendar date and hour of day of an MJD.
+//   Given:    Mjd    days
+//   Returned: Day, Month, Year  the Julian calendar before JD 2299161 (15
+//                               October 1582), the Gregorian from then on
+//             Hour   hours, 0 <= Hour < 24
+//   Notes:    A whole day number of 1582 to 4596 is taken by integer
+//             steps, with the same result.
+//   Reference: Montenbruck & Pfleger, CALDAT.
 void MjdToCalendar(Real Mjd, std::int16_t& Day, std::int16_t& Month, std::int16_t& Year, Real& Hour);
 // The date of a whole day number: MjdToCalendar's date of that MJD (its
 // hour is 0).
 void WholeDayToCalendar(std::int64_t Mjd, std::int16_t& Day, std::int16_t& Month, std::int16_t& Year);
 
-// Local mean sidereal time in hours [0, 24) for a Universal Time MJD and a
-// longitude in degrees, positive WEST. IAU 1982 expression of GMST, no
-// equation of the equinoxes.
+// LocalSiderealTime: local mean sidereal time.
+//   Given:    Mjd      Universal Time, MJD (UT1; the program makes no
+//                      difference between UT1 and UTC, within 0.9 s)
+//             LonWest  longitude, degrees, positive WEST
+//   Returned: hours, [0, 24)
+//   Notes:    GMST of 0 h UT of the day by the IAU 1982 expression, plus
+//             the hours since times kSiderealPerSolar. Mean sidereal time:
+//             the equation of the equinoxes (up to 1.2 s) is left out.
+//   Reference: Aoki et al. 1982, Astron. Astrophys. 105, 359;
+//             Montenbruck & Pfleger, LMST.
 Real LocalSiderealTime(Real Mjd, Real LonWest);
 
-// ET - UT in seconds for T (Julian centuries from J2000.0): a polynomial for
-// the years 1880 to 2050, 0 outside. Known is true only for 1900 to 1995
-// (ends excluded), where the polynomial follows the observed values.
+// EstimateDeltaT: an estimate of ET - UT (TT - UT1).
+//   Given:    T      Julian centuries from J2000.0
+//   Returned: ET - UT, seconds
+//             Known  true for 1900 to 1995 (T from -1 to -0.05, ends
+//                    excluded), the years the polynomial was fitted to
+//   Notes:    71.28 + 92.23 T - 160.22 T^2 - 516.52 T^3 - 339.84 T^4 for
+//             1880 to 2050 (T from -1.2 to 0.5, ends excluded), 0 outside.
+//             Against the Swiss Ephemeris' measured values it is within
+//             2.5 s from 1900 to 1985 and 5.5 s by 1995; outside it parts
+//             from them fast (12 s too large in 2010, 3.7 s in 2027, 80 s
+//             too small in 1880 and 2050): the period dialog asks for
+//             ET - UT when Known is false.
+//   Reference: Montenbruck & Pfleger, ETMINUT.
 Real EstimateDeltaT(Real T, bool& Known);
 
 }  // namespace astro

@@ -120,9 +120,9 @@ void EarthVelocity(Real T, Real& VX, Real& VY, Real& VZ) {
 
 void GeocentricSite(Real Latitude, Real& RhoCos, Real& RhoSin) {
   const Real s = SinDeg(Latitude);
-  const Real n = 1.0L / std::sqrt(1.0L - 0.006694L * s * s);
+  const Real n = 1.0L / std::sqrt(1.0L - kClassicEllipsoidE2 * s * s);
   RhoCos = n * CosDeg(Latitude);
-  RhoSin = 0.993306L * n * s;
+  RhoSin = kClassicEllipsoidOneMinusE2 * n * s;
 }
 
 void ApparentStarPlace(const TMatrix33& M, Real VX, Real VY, Real VZ, Real& RA, Real& Dec) {

@@ -5,7 +5,10 @@
 // parabola of the contact search.
 //
 // Angles are degrees unless a name says otherwise; epochs are Julian centuries
-// from J2000.0.
+// from J2000.0. Equatorial axes: x towards the equinox, z towards the north
+// pole; lengths in the caller's unit. The routines are those of Montenbruck
+// and Pfleger, Astronomy on the Personal Computer (Springer), whose names are
+// given at each.
 #pragma once
 
 #include <array>
@@ -35,32 +38,80 @@ Real DegToDegMin(Real x);
 // the whole angle negative.
 void DmsToDeg(std::int16_t D, std::int16_t M, Real S, Real& Result);
 
-// (R, latitude Theta, longitude Phi) to rectangular and back; Phi in [0, 360).
+// (R, latitude Theta, longitude Phi) to rectangular and back; Theta in
+// [-90, 90], Phi in [0, 360) degrees; R in the unit of X, Y, Z. A point on
+// the axis gets Phi = 0, the origin Theta = Phi = 0. (CART, POLAR.)
 void SphericalToCartesian(Real R, Real Theta, Real Phi, Real& X, Real& Y, Real& Z);
 void CartesianToSpherical(Real X, Real Y, Real Z, Real& R, Real& Theta, Real& Phi);
 
-// Precession matrix taking mean equatorial coordinates of epoch T1 to T2.
+// PrecessionMatrix: precession of equatorial coordinates.
+//   Given:    T1, T2  epochs, Julian centuries from J2000.0
+//   Returned: M       rotation from the mean equator and equinox of T1 to
+//                     those of T2 (a vector is turned by MatrixApply)
+//   Notes:    The IAU 1976 angles zeta, z, theta. Their rate drifts from
+//             the IAU 2006 precession by some 0.3" a century.
+//   Reference: Lieske et al. 1977, Astron. Astrophys. 58, 1;
+//             Montenbruck & Pfleger, PMATEQU.
 void PrecessionMatrix(Real T1, Real T2, TMatrix33& M);
 // (X, Y, Z) := M * (X, Y, Z).
 void MatrixApply(const TMatrix33& M, Real& X, Real& Y, Real& Z);
-// Moves a vector from the mean to the true equator and equinox of T.
+// NutationCorrect: nutation, mean to true equator and equinox.
+//   Given:    T        epoch, Julian centuries from J2000.0
+//   Given and returned: X, Y, Z  a vector of the mean equator and equinox
+//                      of T, turned to the true ones (first order in the
+//                      nutation angles)
+//   Notes:    The five largest terms of the IAU 1980 nutation (17.2" and
+//             9.2" in Omega, 1.3" and 0.6" in 2(F - D + Omega), ...); the
+//             largest left out is 0.07" (in the Moon's mean anomaly).
+//   Reference: Seidelmann 1982, Celest. Mech. 27, 79;
+//             Montenbruck & Pfleger, NUTEQU.
 void NutationCorrect(Real T, Real& X, Real& Y, Real& Z);
-// Mean place of equinox T0 to the true equator and equinox of T.
+// PrecNutMatrix: precession from T0 to T, then nutation at T.
+//   Given:    T0, T  epochs, Julian centuries from J2000.0
+//   Returned: M      rotation from the mean equator and equinox of T0 to
+//                    the true equator and equinox of T
 void PrecNutMatrix(Real T0, Real T, TMatrix33& M);
-// Earth's velocity in units of the speed of light (first-order aberration).
+// EarthVelocity: the Earth's orbital velocity, for annual aberration.
+//   Given:    T           Julian centuries from J2000.0
+//   Returned: VX, VY, VZ  in units of the speed of light, mean equator
+//   Notes:    A circular orbit (v/c = 0.0000994, 20.5"): the eccentricity
+//             left out changes the aberration by up to 0.34"; the Sun's
+//             own motion about the barycentre, by less than 0.01".
+//   Reference: Montenbruck & Pfleger, ABERRAT.
 void EarthVelocity(Real T, Real& VX, Real& VY, Real& VZ);
-// rho cos phi' and rho sin phi' in Earth equatorial radii for a geographic
-// latitude in degrees.
+// GeocentricSite: the observer's geocentric coordinates.
+//   Given:    Latitude  geographic (geodetic) latitude, degrees
+//   Returned: RhoCos    rho cos phi', Earth equatorial radii
+//             RhoSin    rho sin phi', Earth equatorial radii
+//   Notes:    On the classic ellipsoid of astro/constants.h (e^2 =
+//             0.006694), at its surface: a height of 1 km would add
+//             1.6E-4 radii, 0.5" at the Moon.
+//   Reference: Montenbruck & Pfleger, SITE.
 void GeocentricSite(Real Latitude, Real& RhoCos, Real& RhoSin);
-// Replaces a mean place (RA, Dec in degrees) by the apparent place of date
-// with the matrix of PrecNutMatrix and the velocity of EarthVelocity.
+// ApparentStarPlace: a star's apparent place of date.
+//   Given:    M           PrecNutMatrix from the catalogue's equinox to date
+//             VX, VY, VZ  EarthVelocity of date
+//   Given and returned: RA, Dec  the mean place of the catalogue's equinox,
+//                      replaced by the apparent place of date, degrees (RA
+//                      in [0, 360))
+//   Notes:    Aberration to first order (v/c added to the unit vector:
+//             the second order is about 0.001"). No light deflection, no
+//             parallax; proper motion is the caller's.
 void ApparentStarPlace(const TMatrix33& M, Real VX, Real VY, Real VZ, Real& RA, Real& Dec);
 
-// Parabola through samples at x = -1, 0, +1: extremum (XE, YE) and the roots
-// within [-1, 1] (NRoots of them; a single one is always in Root1). Roots
-// outside that range may still be written. When the samples lie on a
-// straight line the extremum is not defined: XE and YE are left at 0 and Y0,
-// and the root of the line is returned when it lies within [-1, 1].
+// QuadInterpolate: the parabola through three equidistant samples.
+//   Given:    YMinus, Y0, YPlus  samples at x = -1, 0, +1 (x in units of
+//                                the step)
+//   Returned: XE, YE   the extremum
+//             Root1, Root2, NRoots  the roots within [-1, 1] (NRoots of
+//                      them, the earlier in Root1; a single one is always
+//                      in Root1). Roots outside that range may still be
+//                      written; with no real root they are left as they
+//                      were.
+//   Notes:    When the samples lie on a straight line the extremum is not
+//             defined: XE and YE are left at 0 and Y0, and the root of the
+//             line is returned when it lies within [-1, 1].
+//   Reference: Montenbruck & Pfleger, QUAD.
 void QuadInterpolate(Real YMinus, Real Y0, Real YPlus, Real& XE, Real& YE, Real& Root1, Real& Root2,
                      std::int16_t& NRoots);
 

@@ -41,24 +41,44 @@ void SetDiagnosticSink(DiagnosticSink sink);
 // A three-valued function of time: T -> (L, B, R).
 using PositionFunction = void (*)(Real T, Real& L, Real& B, Real& R);
 
-// Fits the three values of Position over [TA, TB] with degree N at the N+1
-// Chebyshev nodes. The first value is an angle in degrees growing with time;
-// a passage through 0/360 is unwrapped so that earlier values run below 0.
-// N outside 0..13 is reported on the diagnostic sink and taken as the
-// nearest degree the records hold.
+// T_FIT_LBR: Chebyshev expansions of three functions of time.
+//   Given:    Position  T -> (L, B, R); L an angle in degrees growing with
+//                       time
+//             TA, TB    the interval, Julian centuries
+//             N         degree, 0..13
+//   Returned: LPoly, BPoly, RPoly  the expansions of degree N over [TA, TB],
+//                       in the units of Position
+//   Notes:    Interpolation at the N + 1 Chebyshev nodes (zeros of T_{N+1}),
+//             so the error is near the minimax one. A passage of L through
+//             0/360 is unwrapped: earlier values run below 0. N outside
+//             0..13 is reported on the diagnostic sink and taken as the
+//             nearest degree the records hold.
+//   Reference: Press et al., Numerical Recipes, chebft; Montenbruck &
+//             Pfleger, Astronomy on the Personal Computer, T_FIT_LBR.
 void T_FIT_LBR(PositionFunction Position, Real TA, Real TB, std::int16_t N, TChebPoly& LPoly, TChebPoly& BPoly,
                TChebPoly& RPoly);
 
-// The value of an expansion at T. T outside [TA, TB] is reported on the
+// T_EVAL: the value of an expansion at T (Julian centuries), in its unit,
+// by Clenshaw's recurrence. T outside [TA, TB] is reported on the
 // diagnostic sink and the expansion extrapolated.
+//   Reference: Clenshaw 1955, Math. Tables Aids Comput. 9, 118;
+//             Montenbruck & Pfleger, T_EVAL.
 Real T_EVAL(const TChebPoly& P, Real T);
 
-// Rotates a vector from the mean ecliptic to the mean equator of date T.
+// EclipticToEquatorial: a vector of the mean ecliptic of date T (Julian
+// centuries from J2000.0) turned to the mean equator of date, by the IAU
+// 1976 mean obliquity 23 26' 21.448" - 46.815" T - 0.00059" T^2 +
+// 0.001813" T^3 (Lieske et al. 1977, Astron. Astrophys. 58, 1).
 void EclipticToEquatorial(Real T, Real& X, Real& Y, Real& Z);
 
-// Geocentric right ascension (degrees, [0, 360)), declination (degrees) and
-// distance (Earth equatorial radii) of the Moon, true equator and equinox of
-// date.
+// MoonEquatorial: the Moon's geocentric equatorial place.
+//   Given:    T     Julian centuries from J2000.0, ephemeris time
+//   Returned: Ra    right ascension, degrees, [0, 360)
+//             Dec   declination, degrees
+//             Dist  distance, Earth equatorial radii
+//   Notes:    MoonEcliptic turned to the mean equator (EclipticToEquatorial)
+//             and to the true equator and equinox of date (NutationCorrect).
+//             Geometric: no light time (1.3 s, 0.7"), no aberration.
 void MoonEquatorial(Real T, Real& Ra, Real& Dec, Real& Dist);
 
 // T_FIT_LBR with MoonEquatorial.

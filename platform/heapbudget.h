@@ -21,7 +21,6 @@ class HeapBudget {
   void Allocate(std::size_t bytes) { used_ += bytes; }
   void Release(std::size_t bytes) { used_ = bytes > used_ ? 0 : used_ - bytes; }
 
-  std::size_t Total() const { return total_; }
   std::size_t Used() const { return used_; }
   // Bytes not yet counted against the budget (0 when it is spent).
   std::size_t FreeBytes() const { return used_ >= total_ ? 0 : total_ - used_; }

@@ -5,19 +5,25 @@
 // close to a graze.
 //
 // Angles in degrees; altitudes without refraction; azimuths from north
-// through east; position angles from north through east.
+// through east; position angles from north through east. Places of date,
+// geocentric unless said; distances in Earth equatorial radii.
 #pragma once
 
 #include <cstdint>
 
+#include "astro/constants.h"
 #include "astro/timescale.h"
 
 namespace predict {
 
 using astro::Real;
 
-// One astronomical unit in Earth equatorial radii (149597870.7 / 6378.14 km).
+// One astronomical unit in Earth equatorial radii, to 0.1 as the
+// circumstances have always taken it: the Sun's distance enters only the
+// Moon's phase angle, where 0.01 radius more or less is far below 0.001".
 inline constexpr Real kAstronomicalUnitRadii = 23454.8L;
+static_assert(kAstronomicalUnitRadii - astro::kAstronomicalUnitKm / astro::kEarthEquatorialRadiusKm < 0.05L &&
+              astro::kAstronomicalUnitKm / astro::kEarthEquatorialRadiusKm - kAstronomicalUnitRadii < 0.05L);
 // An occultation whose deepest point lies within this share of the Moon's
 // radius of the limb is close to a graze.
 inline constexpr Real kNearGrazeShare = 0.03L;
@@ -59,27 +65,45 @@ struct ContactGeometry {
   Real ObliquityDeg = 23.4393L;                // tells waxing from waning
 };
 
-// Altitude and azimuth of a direction (RA, Dec) for a local sidereal time
-// and a geographic latitude, degrees.
+// HorizonPlace: equatorial to horizontal coordinates.
+//   Given:    ra, dec   the direction, degrees
+//             lstDeg    local sidereal time, degrees
+//             latitude  the horizon's latitude, degrees (geographic)
+//   Returned: altitude  degrees, [-90, 90], no refraction
+//             azimuth   degrees, [0, 360), from north through east
 void HorizonPlace(Real ra, Real dec, Real lstDeg, Real latitude, Real& altitude, Real& azimuth);
 
-// The Moon's centre as seen from the place: geocentric RA, Dec and distance
-// in Earth radii to topocentric RA and Dec.
+// TopocentricPlace: the Moon's centre as seen from the place (the
+// parallax, up to a degree).
+//   Given:    ra, dec, dist   geocentric place, degrees, Earth radii
+//             lstDeg          local sidereal time, degrees
+//             rhoCos, rhoSin  the place (GeocentricSite), Earth radii
+//   Returned: topoRa [0, 360), topoDec  degrees
 void TopocentricPlace(Real ra, Real dec, Real dist, Real lstDeg, Real rhoCos, Real rhoSin, Real& topoRa, Real& topoDec);
 
-// Elongation [0, 180], the signed illuminated per cent and the position
-// angle of the bright limb's midpoint, from the geocentric Moon and Sun.
+// MoonPhase: the Moon's phase from the geocentric Moon and Sun.
+//   Given:    moonRa, moonDec, moonDist  degrees, Earth radii
+//             sunRa, sunDec, sunDist     degrees, Earth radii
+//             obliquity  of the ecliptic, degrees: tells waxing from waning
+//   Returned: elongation    Moon - Sun, degrees, [0, 180]
+//             illuminated   per cent of the disc lit, (1 + cos i) / 2 of the
+//                           phase angle i at the Moon; + waxing, - waning
+//             brightLimbPA  position angle of the bright limb's midpoint,
+//                           degrees, [0, 360), from north through east
+//   Reference: Meeus, Astronomical Algorithms (1998), ch. 48.
 void MoonPhase(Real moonRa, Real moonDec, Real moonDist, Real sunRa, Real sunDec, Real sunDist, Real obliquity,
                Real& elongation, Real& illuminated, Real& brightLimbPA);
 
-// The limb of a contact at position angle `pa`: the sunlit half of the limb
-// is the half centred on the bright limb's midpoint, between the two cusps
-// where the terminator meets the limb. The cusp angle counts along the limb
-// from the nearer cusp, and `cusp` says whether that is the northern one.
+// LimbOfContact: the limb of a contact at position angle `pa` (degrees).
+// The sunlit half of the limb is the half centred on the bright limb's
+// midpoint, between the two cusps where the terminator meets the limb. The
+// cusp angle (degrees, [0, 90]) counts along the limb from the nearer cusp,
+// and `cusp` says whether that is the northern ('N') or southern ('S') one.
 void LimbOfContact(Real pa, Real brightLimbPA, Limb& limb, Real& cuspAngle, char& cusp);
 
-// All of the above for one contact; Depth, NearGraze and the pair fields
-// are the caller's.
+// ComputeCircumstances: all of the above for one contact (the Moon's
+// altitude and azimuth topocentric, the Sun's geocentric); Depth,
+// NearGraze and the pair fields are the caller's.
 TEventCircumstances ComputeCircumstances(const ContactGeometry& g);
 
 }  // namespace predict

@@ -380,7 +380,7 @@ struct PassRunner {
     // chunk; the reference method by its own Moon.
     ChunkCandidates(index,
                     ChunkView{c.start, c.end, moonFit, moon::kFitMargin, c.matrix, c.vx, c.vy, c.vz,
-                              c.middle - run.CatalogueEpoch, input.AccuracyIndex != kReferenceMethod},
+                              c.middle - run.CatalogueEpoch, !TraitsOf(input.AccuracyIndex).OwnMoon},
                     candidates);
     if (!wanted.empty()) {
       std::erase_if(candidates, [&](std::int32_t i) { return !wanted[static_cast<std::size_t>(i)]; });
@@ -405,16 +405,16 @@ struct PassRunner {
     c.start = chunkStart;
     c.end = chunkEnd;
     // The reference method keeps the precise method's fit for the skip.
-    moon::FitMoonPolys(chunkStart - moon::kFitMargin, chunkEnd + moon::kFitMargin,
-                       FitOrder(std::min(input.AccuracyIndex, kReferenceMethod - 1)), c.ra, c.dec, c.dist);
+    moon::FitMoonPolys(chunkStart - moon::kFitMargin, chunkEnd + moon::kFitMargin, FitOrder(input.AccuracyIndex), c.ra,
+                       c.dec, c.dist);
     c.middle = (chunkStart + chunkEnd) / 2;
     astro::PrecNutMatrix(run.CatalogueEquinox, c.middle, c.matrix);
     astro::EarthVelocity(c.middle, c.vx, c.vy, c.vz);
-    if (input.SkipDistantStars && input.AccuracyIndex != kReferenceMethod) {
+    if (input.SkipDistantStars && !TraitsOf(input.AccuracyIndex).OwnMoon) {
       PrepareScreen(ChunkMoon{c.ra, c.dec, c.dist}, chunkStart, chunkEnd, c.matrix, c.vx, c.vy, c.vz, input.DeltaT,
                     c.screen);
     }
-    if (input.AccuracyIndex == kReferenceMethod) {
+    if (TraitsOf(input.AccuracyIndex).OwnMoon) {
       c.reference = std::make_unique<ReferenceChunk>(run.CatalogueEpoch, run.CatalogueEquinox);
       if (!c.reference->Prepare(chunkStart, chunkEnd, referenceError)) c.reference.reset();
     }
@@ -499,7 +499,7 @@ struct PassRunner {
     // chunks shared out among the threads. The reference method's large
     // chunks are set up one at a time.
     std::vector<std::vector<std::int32_t>> chunkCandidates;
-    if (pool != nullptr && input.AccuracyIndex != kReferenceMethod) {
+    if (pool != nullptr && !TraitsOf(input.AccuracyIndex).OwnMoon) {
       const std::vector<std::pair<Real, Real>> bounds = ChunkBounds();
       const auto n = static_cast<int>(bounds.size());
       if (chunkCache.empty()) {
@@ -518,7 +518,7 @@ struct PassRunner {
       }
     }
     // The chunks gathered for the threads.
-    const bool chunksSetUp = pool != nullptr && input.AccuracyIndex != kReferenceMethod;
+    const bool chunksSetUp = pool != nullptr && !TraitsOf(input.AccuracyIndex).OwnMoon;
     std::vector<GroupChunk> group;
     std::size_t groupTests = 0;
     std::int32_t chunks = 0;
@@ -645,7 +645,7 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
   std::unique_ptr<WorkerPool> pool;
   if (input.Threads >= 1) pool = std::make_unique<WorkerPool>(input.Threads);
   bool abort = false;
-  if (input.AccuracyIndex == kReferenceMethod && !ReferenceEphemerisReady(input, observer)) {
+  if (TraitsOf(input.AccuracyIndex).OwnMoon && !ReferenceEphemerisReady(input, observer)) {
     outcome.EphemerisMissing = true;
     return outcome;
   }

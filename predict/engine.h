@@ -131,7 +131,7 @@ struct RunOutcome {
 };
 
 // Fit order of a calculation method: 4, 8 or 12.
-inline std::int16_t FitOrder(int accuracyIndex) { return static_cast<std::int16_t>(4 * accuracyIndex + 4); }
+inline std::int16_t FitOrder(int accuracyIndex) { return TraitsOf(accuracyIndex).FitOrder; }
 
 // Place name without trailing blanks.
 std::string TrimPlaceName(const std::string& name);

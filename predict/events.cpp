@@ -143,14 +143,7 @@ std::vector<std::string> TLineCollection::TakeLines() {
   return std::move(lines_);
 }
 
-const char* MethodName(int accuracyIndex) {
-  switch (accuracyIndex) {
-    case 0: return "быстрый   ";
-    case 2: return "точный    ";
-    case 3: return "эталонный ";
-    default: return "нормальный";
-  }
-}
+const char* MethodName(int accuracyIndex) { return TraitsOf(accuracyIndex).Title; }
 
 std::vector<std::string> TableHeaderLines(const std::string& placeName, int methodIndex) {
   return {"      Покрытия звезд Луной / " + placeName + " /  Метод расчета - " + MethodName(methodIndex),

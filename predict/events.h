@@ -8,6 +8,7 @@
 #include "astro/timescale.h"
 #include "platform/heapbudget.h"
 #include "predict/circumstances.h"
+#include "predict/method.h"
 
 namespace predict {
 
@@ -103,11 +104,6 @@ class TLineCollection {
   std::vector<std::string> lines_;
   platform::BudgetCharge charge_;
 };
-
-// The calculation methods, by accuracy index 0 .. kMethodCount - 1: fast,
-// normal, precise and the reference method.
-inline constexpr int kMethodCount = 4;
-inline constexpr int kReferenceMethod = 3;
 
 // Method names by accuracy index, 10 characters each.
 const char* MethodName(int accuracyIndex);

@@ -293,10 +293,6 @@ Real SunAltitudeSine(Real Mjd, Real LonWest, Real RhoCos, Real RhoSin) {
   return SinDeg(decSun) * RhoSin + CosDeg(decSun) * RhoCos * CosDeg(h);
 }
 
-bool IsSunDown(Real Mjd, Real LonWest, Real RhoCos, Real RhoSin) {
-  return SunAltitudeSine(Mjd, LonWest, RhoCos, RhoSin) < -0.1L;
-}
-
 void ContactDetails(const ChunkMoon& moon, Real Tc, const Site& site, Real StarRa, Real StarDec,
                     const Contacts& contacts, TEventCircumstances& first, TEventCircumstances& second) {
   const ShadowContext ctx = ContextOf(moon, Tc, site, StarRa, StarDec);
@@ -381,6 +377,11 @@ constexpr Real kSunSineSlack = 0.002L;
 constexpr Real kSunRaSlackHours = 0.01L;
 // Rounding of the shadow function between the bounds and the scan's samples.
 constexpr Real kShadowRounding = 1E-9L;
+// The sine and cosine of the hour angle move by at most its change in
+// radians within a window; the bound is widened by a ten-thousandth (some
+// 6E-6) for the rounding of the windows' centres, a double sine and cosine
+// turned by ten angle sums (a few units of 1E-16).
+constexpr Real kWindowTurnWidening = 1.0001L;
 
 }  // namespace
 
@@ -422,8 +423,8 @@ bool ScanCanFindContacts(const ChunkMoon& moon, Real Tc, const Site& site, Real 
   // The observer's hour angle at the windows' centres, by turning a step
   // of half an hour at a time (rounding far below the slack).
   constexpr Real kRad = astro::kPi / 180;
-  const Real step = 0.5L * kSiderealRate * 15;                    // degrees a window
-  const Real half = 0.25L * kSiderealRate * 15 * kRad * 1.0001L;  // |change of sin, cos| within a window
+  const Real step = 0.5L * kSiderealRate * 15;                                // degrees a window
+  const Real half = 0.25L * kSiderealRate * 15 * kRad * kWindowTurnWidening;  // |change of sin, cos| within a window
   Real sh = SinBound(ctx.HourAngle(-2.25L)), ch = CosBound(ctx.HourAngle(-2.25L));
   const Real ss = SinBound(step), cs = CosBound(step);
   const Real sdAbs = std::fabs(ctx.sd);
@@ -497,19 +498,6 @@ bool TestStarAtPlace(const ChunkMoon& moon, Real Tc, const Site& site, Real Star
   if (list1) found.push_back(std::move(first));
   if (list2) found.push_back(std::move(second));
   return true;
-}
-
-void TestStarOccultation(Real A, Real B, const ChunkMoon& moon, const Site& site, Real StarRa, Real StarDec,
-                         const std::string& StarName, Real StarMag, TEventCollection& events,
-                         std::int32_t& occultedCount) {
-  bool found;
-  Real tc;
-  FindConjunction(A, B, moon, StarRa, StarDec, found, tc);
-  if (!found) return;
-  std::vector<TEventRec> pair;
-  if (!TestStarAtPlace(moon, tc, site, StarRa, StarDec, StarName, StarMag, pair, nullptr, nullptr)) return;
-  ++occultedCount;
-  for (TEventRec& e : pair) events.Insert(std::move(e));
 }
 
 }  // namespace predict

@@ -69,7 +69,7 @@ Real PeriodDeltaT(const Period& period, bool& known, std::int16_t& middleYear) {
 
 Real MethodDeltaT(const Period& period, int accuracyIndex, bool& known, std::int16_t& middleYear) {
   const Real estimate = PeriodDeltaT(period, known, middleYear);
-  if (accuracyIndex != kReferenceMethod) return estimate;
+  if (!TraitsOf(accuracyIndex).OwnMoon) return estimate;
   known = middleYear <= astro::kLastObservedDeltaTYear;
   return astro::MeasuredDeltaTForT((period.StartT + period.EndT) / 2);
 }

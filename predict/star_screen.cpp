@@ -19,6 +19,7 @@ constexpr double kRad = kPi / 180;
 constexpr double kHoursPerCentury = static_cast<double>(astro::kHoursPerCentury);
 constexpr double kMjdJ2000 = static_cast<double>(astro::kMjdJ2000);
 constexpr double kDaysPerCentury = static_cast<double>(astro::kDaysPerCentury);
+constexpr double kSiderealPerSolar = static_cast<double>(astro::kSiderealPerSolar);
 // The apparent place in double precision against the exact one: the
 // rounding of the mean place in double (below 1E-13 degree) and of a
 // handful of operations on unit vectors, some 1E-14 degree away from the
@@ -59,6 +60,14 @@ constexpr double kCoarseRounding = 1E-10;
 // moving less than 1E6 degrees a century) can add, far above both.
 constexpr double kGridPerHour = 12;
 constexpr double kGridRounding = 1E-9;  // degrees, Earth radii
+// The spacing of the right ascension's samples, (B - A) / hours up to the
+// rounding of their moments (some 1E-16 century against a step of 1E-6),
+// widened by a thousandth.
+constexpr double kSampleStepWidening = 1.001;
+// Earth radii: what the track's offsets, made from the grid's Moon with
+// the small-angle series of SinCosSmall (below 1E-12 each), and their
+// rounding can add, allowed for ten times over.
+constexpr double kTrackSeriesError = 1E-11;
 
 // The sine and cosine of an angle of at most kSmallAngle radians by their
 // series to the terms in x^7 and x^8: alternating, with terms that shrink,
@@ -167,6 +176,10 @@ const std::array<ScreenTurn, 81> kSixteenthTurns = [] {
 constexpr double kPieceSlackHours = 1E-4;
 // The unit roundoff of the extended precision (a 64-bit significand).
 constexpr double kExtendedRoundoff = 0x1p-64;
+// The farthest |u| of a piece widened twice by kPieceSlackHours (1.0008),
+// rounded up: it bounds the change of 2 a u in the slope of RootPieces.
+constexpr double kWidenedPieceReach = 1.01;
+static_assert(1 + 2 * kPieceSlackHours / 0.25 <= kWidenedPieceReach);
 
 // Of the exact scan's window whose three samples lie within `slack` of
 // (yMinus, y0, yPlus), the pieces (bit k: u from -1 + k / 2 to -1 + (k + 1)
@@ -214,15 +227,17 @@ unsigned RootPieces(double yMinus, double y0, double yPlus, double slack, double
       largest = std::max(largest, v);
     }
     if (!(least > reach || largest < -reach)) pieces |= 1U << k;
-    const double slopeSlack = (slack + kShadowRounding) + 2 * (2 * slack + kShadowRounding) * 1.01 + kShadowRounding;
+    const double slopeSlack =
+        (slack + kShadowRounding) + 2 * (2 * slack + kShadowRounding) * kWidenedPieceReach + kShadowRounding;
     const double sFrom = b + 2 * a * (from - pieceSlack), sTo = b + 2 * a * (to + pieceSlack);
     if ((sFrom > slopeSlack && sTo > slopeSlack) || (sFrom < -slopeSlack && sTo < -slopeSlack)) single |= 1U << k;
   }
   return pieces;
 }
 
-// The Sun's place of SunPosition (astro/sun.cpp) in double precision.
-void SunPlace(double t, double& raHours, double& decDeg) {
+}  // namespace
+
+void ScreenSunPlace(double t, double& raHours, double& decDeg) {
   const auto frac = [](double x) {
     double f = x - std::trunc(x);
     return f < 0 ? f + 1 : f;
@@ -244,14 +259,14 @@ void SunPlace(double t, double& raHours, double& decDeg) {
   if (raHours < 0) raHours += 24;
 }
 
-// Greenwich sidereal time at an MJD (UT) by the formula of
-// astro::LocalSiderealTime, in hours not reduced to a day.
-double Gmst(double mjd) {
+double ScreenGmst(double mjd) {
   const double mjd0 = std::trunc(mjd);
   const double ut = (mjd - mjd0) * 24;
   const double t = (mjd0 - kMjdJ2000) / kDaysPerCentury;
-  return 6.697374558 + 1.0027379093 * ut + (8640184.812866 + (0.093104 - 6.2E-6 * t) * t) * t / 3600.0;
+  return 6.697374558 + kSiderealPerSolar * ut + (8640184.812866 + (0.093104 - 6.2E-6 * t) * t) * t / 3600.0;
 }
+
+namespace {
 
 // What the place sees of the star and the Sun over a range of moments
 // about the exact conjunction (as CanListAtPlace bounds them, with the
@@ -429,7 +444,7 @@ void PrepareScreen(const ChunkMoon& moon, Real A, Real B, const astro::TMatrix33
   // within its tolerance and kPlaceSlack of it. The rounding of the samples'
   // differences and of the moment (1E-12 degree, 1E-15 century) is far
   // above that of values below 1,000 and 1.
-  const double bracket = (out.B - out.A) / hours * 1.001;
+  const double bracket = (out.B - out.A) / hours * kSampleStepWidening;
   out.BracketSlack = (ra.Curvature * bracket * bracket / 8 + ra.EvalError +
                       static_cast<double>(kConjunctionRaTolerance) + kPlaceSlack + 1E-12) /
                          minRate +
@@ -469,7 +484,7 @@ void PrepareScreen(const ChunkMoon& moon, Real A, Real B, const astro::TMatrix33
   const double turning = (ra.Rate + dec.Rate) * perHour * kRad;
   out.TrackCurvature = dist.Curvature * perHour * perHour + 2 * dist.Rate * perHour * turning +
                        maxDist * ((ra.Curvature + dec.Curvature) * perHour * perHour * kRad + turning * turning);
-  out.GridTrackError = 2 * (distGrid + maxDist * (raGrid + decGrid) * kRad) + 1E-11;
+  out.GridTrackError = 2 * (distGrid + maxDist * (raGrid + decGrid) * kRad) + kTrackSeriesError;
   const double raSlack = ra.Rate * out.TcSlack + ra.EvalError + kPlaceSlack + raGrid;
   out.TrackSlack = 2 * (out.DistSlack + distGrid) +
                    maxDist * (2 * (out.DecSlack + decGrid) + raSlack + 2 * kPlaceSlack) * kRad + kShadowRounding;
@@ -573,7 +588,7 @@ ScreenVerdict ScreenConjunction(const ScreenChunk& chunk, double meanRa, double 
   star.Cd = std::cos(star.Dec * kRad);
   star.Sd = std::sin(star.Dec * kRad);
   star.Mjd0 = t * 36525 + 51544.5 - chunk.DeltaTDays;
-  star.Gmst = Gmst(star.Mjd0);
+  star.Gmst = ScreenGmst(star.Mjd0);
   star.Hour = TurnOf(star.Gmst * 15 - star.Ra);
   star.SunKnown = false;
   star.TrackStarted = false;
@@ -586,7 +601,7 @@ namespace {
 // The Sun at the conjunction, made when a place first asks for it.
 void KnowSun(ScreenStar& star) {
   if (star.SunKnown) return;
-  SunPlace((star.Mjd0 - 51544.5) / 36525, star.SunRa, star.SunDec);
+  ScreenSunPlace((star.Mjd0 - 51544.5) / 36525, star.SunRa, star.SunDec);
   star.SinSunDec = std::sin(star.SunDec * kRad);
   star.CosSunDec = std::cos(star.SunDec * kRad);
   star.SunHour = TurnOf((star.Gmst - star.SunRa) * 15);

@@ -144,4 +144,15 @@ inline bool ScreenPlace(const ScreenChunk& chunk, ScreenStar& star, const Site& 
   return ScreenPlace(chunk, star, ScreenSite(site), windows);
 }
 
+// The screen's double-precision copies of the sidereal time and the Sun of
+// astro/, for which its margins (kLstSlackHours, kSunSineSlack,
+// kSunRaSlackHours) allow; the star screen's test keeps them in step with
+// the extended originals.
+// Greenwich mean sidereal time, hours, not reduced to a day, at an MJD (UT):
+// astro::LocalSiderealTime's IAU 1982 expression at longitude 0.
+double ScreenGmst(double mjd);
+// The Sun's right ascension (hours, [0, 24)) and declination (degrees) at T
+// (Julian centuries from J2000.0): astro::SunPosition's series.
+void ScreenSunPlace(double t, double& raHours, double& decDeg);
+
 }  // namespace predict

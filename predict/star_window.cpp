@@ -237,9 +237,9 @@ void ChunkCandidates(const PassStarIndex& pass, const ChunkView& chunk, std::vec
   const auto thetaDecAbout = [&](Real D) {
     return D < 90 ? std::min(theta, sigma / std::cos(D / kDegrees) * kDegrees) : theta;
   };
-  const Real years = std::fabs(chunk.CenturiesFromEpoch);
-  const Real pmRa = pass.MaxPmRa * years / 240;     // seconds of time to degrees
-  const Real pmDec = pass.MaxPmDec * years / 3600;  // arcseconds to degrees
+  const Real centuries = std::fabs(chunk.CenturiesFromEpoch);
+  const Real pmRa = pass.MaxPmRa * centuries / 240;     // seconds of time to degrees
+  const Real pmDec = pass.MaxPmDec * centuries / 3600;  // arcseconds to degrees
 
   const bool own = chunk.FitConjunction;
   const Real from = own ? chunk.A - kEndRounding : chunk.A - chunk.FitMargin;

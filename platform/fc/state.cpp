@@ -340,11 +340,6 @@ void PlacedByMouse(fc::FWindow* w, const fc::FMouseEvent* ev) {
   RepaintScreen();
 }
 
-bool IsDragging() {
-  ScreenState* s = Screen();
-  return s && s->Dragged;
-}
-
 bool DragKey(fc::FKey key) {
   ScreenState* s = Screen();
   if (!s || !s->Dragged) return false;

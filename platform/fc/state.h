@@ -167,7 +167,6 @@ void NextWindow(bool previous);
 // dialogs in turn), so the window is put in front and made active again
 // when it is still open and no longer in front.
 void BringToFront(fc::FWindow* w);
-bool IsDragging();
 bool DragKey(fc::FKey key);
 // DragKey for a key event, accepted when taken.
 bool TakeDragKey(fc::FKeyEvent* ev);

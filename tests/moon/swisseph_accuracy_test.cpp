@@ -6,12 +6,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "astro/constants.h"
 #include "moon/lunarseries.h"
 
 namespace {
 
-constexpr double kAuKm = 149597870.7;
-constexpr double kEarthRadiusKm = 6378.14;
+constexpr double kAuKm = static_cast<double>(astro::kAstronomicalUnitKm);
+constexpr double kEarthRadiusKm = static_cast<double>(astro::kEarthEquatorialRadiusKm);
 
 TEST(MoonAccuracy, AgainstSwissEphemeris1900To2100) {
   swe_set_ephe_path(const_cast<char*>(TARVIN_SWE_EPHE_DIR));

@@ -9,6 +9,7 @@
 
 #include "astro/textformat.h"
 #include "astro/timescale.h"
+#include "base/utf8.h"
 #include "platform/files.h"
 
 using namespace predict;
@@ -234,6 +235,27 @@ TEST(ResultsTable, OneTextHoldsTheLinesOfTheTable) {
   const std::string out = ResultsTableText("Ёлкино", 0, one, TableText::Utf8Lf);
   EXPECT_NE(out.find("Ωmega ★ é\n      \n"), std::string::npos);
   EXPECT_EQ(out.find('\r'), std::string::npos);
+}
+
+// Each vocabulary of the methods' table names every method once, by its
+// own key, and the titles keep the table's header to its width.
+TEST(Methods, EachVocabularyNamesEveryMethodOnce) {
+  for (int i = 0; i < kMethodCount; ++i) {
+    const MethodTraits& m = TraitsOf(i);
+    EXPECT_EQ(AccuracyIndex(m.Id), i);
+    EXPECT_EQ(MethodOfKey(m.Key), m.Id);
+    EXPECT_EQ(base::Utf8Length(m.Title), 10u) << m.Title;
+    for (int j = 0; j < i; ++j) {
+      const MethodTraits& other = TraitsOf(j);
+      EXPECT_TRUE(std::string(m.Key) != other.Key && std::string(m.Title) != other.Title &&
+                  std::string(m.Button) != other.Button)
+          << i << " " << j;
+    }
+  }
+  EXPECT_EQ(MethodOfKey("Normal"), std::nullopt);
+  EXPECT_EQ(TraitsOf(kMethodCount).Id, Method::Normal);
+  EXPECT_EQ(TraitsOf(-1).Id, Method::Normal);
+  EXPECT_TRUE(TraitsOf(Method::Reference).OwnMoon && !TraitsOf(Method::Precise).OwnMoon);
 }
 
 TEST(EventCollection, ReleasedEventsKeepTheirChargeUntilCleared) {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "astro/transforms.h"
+#include "support/star_occultation.h"
 
 using namespace predict;
 

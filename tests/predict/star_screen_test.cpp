@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "astro/ephemeris.h"
+#include "astro/sun.h"
+#include "astro/timescale.h"
 #include "astro/transforms.h"
 #include "moon/lunarfit.h"
 #include "support/mean_place.h"
@@ -424,6 +427,33 @@ TEST(StarScreen, AFitWhoseRightAscensionTurnsBackIsNotScreened) {
   EXPECT_FALSE(c.screen.Ready);
   ScreenStar star;
   EXPECT_EQ(ScreenConjunction(c.screen, 100, 10, star), ScreenVerdict::Unscreened);
+}
+
+// The screen's double-precision sidereal time and Sun against astro's
+// extended ones, every 1.37 days from 1880 to 2050 (every phase of the day
+// and every longitude of the Sun, 0 h and 12 h of its right ascension
+// among them). The screen allows 1E-6 hour and 1E-6 in the Sun's sine for
+// them; the measured differences, the rounding of double, stay below 2E-12
+// hour and degree.
+TEST(StarScreen, TheDoubleSiderealTimeAndSunFollowTheExtendedOnes) {
+  double worstLst = 0, worstRa = 0, worstDec = 0;
+  for (double mjd = 7305.3; mjd < 69807; mjd += 1.37) {
+    const double lst = std::fmod(ScreenGmst(mjd), 24.0);
+    double dLst = std::fabs(lst - static_cast<double>(astro::LocalSiderealTime(mjd, 0)));
+    worstLst = std::max(worstLst, std::min(dLst, 24 - dLst));
+    const double t = (mjd - 51544.5) / 36525;
+    double ra, dec;
+    ScreenSunPlace(t, ra, dec);
+    Real exactRa, exactDec;
+    astro::SunPosition(t, exactRa, exactDec);
+    const double dRa = std::fabs(ra - static_cast<double>(exactRa));
+    worstRa = std::max(worstRa, std::min(dRa, 24 - dRa));
+    worstDec = std::max(worstDec, std::fabs(dec - static_cast<double>(exactDec)));
+    ASSERT_TRUE(ra >= 0 && ra < 24) << mjd;
+  }
+  EXPECT_LT(worstLst, 1E-10);
+  EXPECT_LT(worstRa, 1E-10);
+  EXPECT_LT(worstDec, 1E-10);
 }
 
 }  // namespace
