@@ -162,8 +162,17 @@ PlaceList ParsePlaces(std::string_view bytes) {
 }
 
 PlaceList LoadPlaces(const std::filesystem::path& folder, const std::string& fileName) {
+  std::string problem;
+  return LoadPlaces(folder, fileName, problem);
+}
+
+PlaceList LoadPlaces(const std::filesystem::path& folder, const std::string& fileName, std::string& problem) {
+  problem.clear();
   const auto path = platform::FindFileNoCase(folder, fileName);
-  const std::optional<std::string> bytes = path ? platform::ReadWholeFile(*path) : std::nullopt;
+  std::string reason;
+  const std::optional<std::string> bytes =
+      path ? platform::ReadFileBounded(*path, kPlacesFileLimit, reason) : std::nullopt;
+  if (path && !bytes) problem = "cannot read the places file " + path->string() + ": " + reason;
   if (!bytes) {
     PlaceList places;
     for (const std::string& line : BuiltInPlaceLines()) places.Insert(line);
