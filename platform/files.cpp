@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -105,18 +106,56 @@ int WriteAll(int fd, std::span<const std::string> parts) {
   return 0;
 }
 
-// The path that `path` names once every symbolic link on its last part is
-// followed (a link to a link too): the file that is to be written. A link
-// that points nowhere gives the path it points to, where the file is then
-// made. Nothing, with errno ELOOP, for a loop of links.
-std::optional<fs::path> FollowLinks(const fs::path& path, int& error) {
+// What `path` names, for writing: the file to write, once the symbolic
+// links on the way are followed (a link to a link too, and the links of
+// /proc such as /dev/stdout), and whether it is a regular file (or none
+// yet). A link that points nowhere gives the path it points to, where the
+// file is then made. Nothing, with errno, for a loop of links.
+struct WriteTarget {
+  fs::path Path;
+  bool Exists = false;
+  bool Regular = false;
+  bool Folder = false;
+  mode_t Mode = 0;
+};
+
+std::optional<WriteTarget> FindTarget(const fs::path& path, int& error) {
+  WriteTarget target;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    target.Exists = true;
+    target.Regular = S_ISREG(st.st_mode);
+    target.Folder = S_ISDIR(st.st_mode);
+    target.Mode = st.st_mode;
+    target.Path = path;
+    // A device, a FIFO, a terminal or a pipe is opened by the path given,
+    // which the system follows itself.
+    if (!target.Regular) return target;
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      char* real = ::realpath(path.c_str(), nullptr);
+      if (real != nullptr) {
+        target.Path = real;
+        std::free(real);
+      }
+    }
+    return target;
+  }
+  if (errno == ELOOP) {
+    error = ELOOP;
+    return std::nullopt;
+  }
+  // Not there: a new file, or where a dangling link points.
   fs::path at = path;
   for (int hop = 0; hop < 40; ++hop) {
-    struct stat st {};
-    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    struct stat link {};
+    if (::lstat(at.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+      target.Path = at;
+      return target;
+    }
     std::error_code ec;
     const fs::path to = fs::read_symlink(at, ec);
-    if (ec) return at;
+    if (ec) break;
     at = to.is_absolute() ? to : at.parent_path() / to;
   }
   error = ELOOP;
@@ -168,28 +207,25 @@ std::string AppendToFile(const fs::path& path, const std::string& content) {
 
 std::string WriteFileReplacing(const fs::path& path, std::span<const std::string> parts) {
   int error = 0;
-  const std::optional<fs::path> followed = FollowLinks(path, error);
-  if (!followed) return Reason(error);
-  const fs::path& target = *followed;
-  struct stat old {};
-  const bool exists = ::stat(target.c_str(), &old) == 0;
-  if (exists && S_ISDIR(old.st_mode)) return Reason(EISDIR);
-  if (exists && !S_ISREG(old.st_mode)) {
+  const std::optional<WriteTarget> target = FindTarget(path, error);
+  if (!target) return Reason(error);
+  if (target->Folder) return Reason(EISDIR);
+  if (target->Exists && !target->Regular) {
     // A device, a FIFO, a terminal: written where it is; a rename would put
     // a regular file in its place.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    const int fd = ::open(target->Path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return Reason(errno);
     error = WriteAndClose(fd, parts, false);
     return error == 0 ? std::string() : Reason(error);
   }
   fs::path temp;
-  const int fd = OpenTemporary(target, temp);
+  const int fd = OpenTemporary(target->Path, temp);
   if (fd < 0) return Reason(errno);
   error = WriteAndClose(fd, parts, true);
   if (error == 0) {
     // Keep the permissions of the file being replaced.
-    if (exists) ::chmod(temp.c_str(), old.st_mode & 07777);
-    if (::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+    if (target->Exists) ::chmod(temp.c_str(), target->Mode & 07777);
+    if (::rename(temp.c_str(), target->Path.c_str()) != 0) error = errno;
   }
   if (error != 0) {
     ::unlink(temp.c_str());
@@ -259,28 +295,27 @@ std::string AppendToFile(const fs::path& path, std::span<const std::string> part
 
 std::string CheckWritable(const fs::path& path, bool replacing) {
   int error = 0;
-  const std::optional<fs::path> followed = FollowLinks(path, error);
-  if (!followed) return Reason(error);
-  const fs::path& target = *followed;
+  const std::optional<WriteTarget> found = FindTarget(path, error);
+  if (!found) return Reason(error);
+  const fs::path& target = found->Path;
+  if (found->Folder) return target.string() + " is a folder";
+  if (found->Exists && !found->Regular) {
+    // A device or a FIFO: opened only when the results are written (a FIFO
+    // opened and closed here would tell its reader that nothing comes).
+    if (::access(target.c_str(), W_OK) != 0) return target.string() + " cannot be written (" + Reason(errno) + ")";
+    return {};
+  }
   const fs::path folder = FolderOf(target);
-  const std::string link = target == path ? std::string() : " (where the link " + path.string() + " points)";
+  const std::string link = target == path ? std::string() : " (where " + path.string() + " points)";
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0) {
     if (errno == ENOENT) return "the folder " + folder.string() + link + " does not exist";
     return "the folder " + folder.string() + link + " cannot be reached (" + Reason(errno) + ")";
   }
   if (!S_ISDIR(st.st_mode)) return folder.string() + link + " is not a folder";
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return target.string() + " is a folder";
-  if (exists && !S_ISREG(st.st_mode)) {
-    // A device or a FIFO: opened only when the results are written (a FIFO
-    // opened and closed here would tell its reader that nothing comes).
-    if (::access(target.c_str(), W_OK) != 0) return target.string() + " cannot be written (" + Reason(errno) + ")";
-    return {};
-  }
-  if (exists && !replacing && ::access(target.c_str(), W_OK) != 0)
+  if (found->Exists && !replacing && ::access(target.c_str(), W_OK) != 0)
     return "the file " + target.string() + link + " cannot be written (" + Reason(errno) + ")";
-  if (!exists) {
+  if (!found->Exists) {
     // The name itself: too long, or not to be made in that folder.
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
