@@ -7,13 +7,16 @@
 // written or read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -70,28 +73,39 @@ Ran Predict(const std::string& args, const std::string& prefix = "") {
 }
 
 // Reads all that a FIFO gets, on a thread of its own, until its writer
-// closes it.
+// closes it, or until Take when no writer comes (the FIFO has then been
+// replaced by a file, say).
 class FifoReader {
  public:
   explicit FifoReader(const fs::path& fifo)
-      : fifo_(fifo), thread_([this, fifo] {
-          const int fd = ::open(fifo.c_str(), O_RDONLY);
+      : fd_(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)), thread_([this] {
           char buffer[4096];
-          for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-            got_.append(buffer, static_cast<std::size_t>(n));
-          if (fd >= 0) ::close(fd);
+          while (fd_ >= 0) {
+            pollfd p{fd_, POLLIN, 0};
+            const int ready = ::poll(&p, 1, 50);
+            if (ready == 0) {
+              if (stop_) break;
+              continue;
+            }
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n > 0) got_.append(buffer, static_cast<std::size_t>(n));
+            else if (n == 0 || errno != EAGAIN) break;  // the writer is gone
+          }
         }) {}
-  // What came, once the writer is gone. A reader that no writer came to is
-  // let go by opening the FIFO for a moment.
+  ~FifoReader() {
+    if (thread_.joinable()) Take();
+  }
   std::string Take() {
-    const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) ::close(fd);
+    stop_ = true;
     thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
     return got_;
   }
 
  private:
-  fs::path fifo_;
+  int fd_;
+  std::atomic<bool> stop_{false};
   std::string got_;
   std::thread thread_;
 };
@@ -318,13 +332,17 @@ class EndlessWriter {
   std::thread thread_;
 };
 
+// Runs that read what never ends get 2 GB of data at most: a reader that
+// lost its bound fails instead of filling the machine.
+const std::string kBounded = "ulimit -d 2000000;";
+
 TEST(PredictInput, SitesAndPlacesFilesAreReadWithABound) {
   const fs::path dir = Scratch("bounded");
   const fs::path fifo = dir / "endless";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   {
     EndlessWriter zeros(fifo);
-    const Ran r = Predict("--sites " + fifo.string() + " --from 2027-01-01 --to 2027-01-17 --method normal");
+    const Ran r = Predict("--sites " + fifo.string() + " --from 2027-01-01 --to 2027-01-17 --method normal", kBounded);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot read the sites file " + fifo.string() + ": it is larger than 4 MB"), std::string::npos)
         << r.err;
@@ -335,12 +353,17 @@ TEST(PredictInput, SitesAndPlacesFilesAreReadWithABound) {
     ASSERT_EQ(::mkfifo((dir / "tarvin.plc").c_str(), 0644), 0);
     EndlessWriter zeros(dir / "tarvin.plc");
     std::string problem;
+    rlimit data{};
+    ::getrlimit(RLIMIT_DATA, &data);
+    const rlimit bounded{std::min<rlim_t>(data.rlim_cur, rlim_t{2} << 30), data.rlim_max};
+    ::setrlimit(RLIMIT_DATA, &bounded);
     const app::PlaceList places = app::LoadPlaces(dir, "TARVIN.PLC", problem);
+    ::setrlimit(RLIMIT_DATA, &data);
     EXPECT_NE(problem.find("larger than 4 MB"), std::string::npos) << problem;
     EXPECT_EQ(places.Lines().size(), app::BuiltInPlaceLines().size());
   }
   if (MakeDevice(dir / "zero", 5)) {
-    const Ran r = Predict("--sites " + (dir / "zero").string() + " --from 2027-01-01 --to 2027-01-17");
+    const Ran r = Predict("--sites " + (dir / "zero").string() + " --from 2027-01-01 --to 2027-01-17", kBounded);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("larger than 4 MB"), std::string::npos) << r.err;
   } else {
