@@ -52,7 +52,8 @@ class PlaceList {
   std::vector<std::string> lines_;
 };
 
-// The lines of a places file's bytes (CR LF or LF, code page 866 or UTF-8).
+// The lines of a places file's bytes (CR LF or LF, code page 866 or UTF-8),
+// each control character in them shown as '?'.
 PlaceList ParsePlaces(std::string_view bytes);
 
 // A places file holds some 40 bytes a place: one larger than this is not

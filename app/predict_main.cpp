@@ -263,8 +263,6 @@ int main(int argc, char** argv) {
       const bool ok = app::DecodePlaceLine(line, name, lonWest, lat);
       if (platform::FoldCase(predict::TrimPlaceName(name)) != wanted) continue;
       if (!ok) return Fail("the place line of '" + *options->Place + "' has no valid coordinates: " + line);
-      if (base::HasControlCharacter(name))
-        return Fail("the name of the place line '" + line + "' holds control characters");
       input.PlaceName = name;
       input.Longitude = lonWest;
       input.Latitude = lat;

@@ -56,4 +56,20 @@ inline std::string EscapeControls(std::string_view text) {
   return out;
 }
 
+// `text` with each control character (and each byte that starts no UTF-8
+// sequence) replaced by one '?': for text laid out in fixed columns, where
+// an escape would move what follows.
+inline std::string ReplaceControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Sequence s = DecodeUtf8(text, i);
+    const std::size_t length = s.Ok ? s.Length : 1;
+    if (!s.Ok || IsControlCharacter(s.Code)) out += '?';
+    else out.append(text.substr(i, length));
+    i += length;
+  }
+  return out;
+}
+
 }  // namespace base

@@ -410,6 +410,18 @@ TEST(PredictInput, ControlCharactersInNamesNeverReachTheTerminalOrTheTable) {
   EXPECT_NE(name.err.find("--name may not hold control characters"), std::string::npos) << name.err;
   EXPECT_EQ(Predict("--lon 37.6 --lat 55.75 --name \"$(printf 'two\\nlines')\"" + period).status, 2);
 
+  // A places file (of --place, and of the interactive program): such a
+  // character shows as '?', and the line keeps its columns.
+  std::ofstream(dir / "tarvin.plc", std::ios::binary) << "Evil\x1B]0;x\x07"
+                                                         "Town         37 34    55 45\r\n\x1A";
+  const app::PlaceList places = app::ParsePlaces(Slurp(dir / "tarvin.plc"));
+  ASSERT_EQ(places.Lines().size(), 1u);
+  EXPECT_EQ(places.Lines()[0], "Evil?]0;x?Town         37 34    55 45");
+  const Ran place = Predict("--place 'Evil?]0;x?Town'" + period, "cd " + dir.string() + " &&");
+  EXPECT_EQ(place.status, 0) << place.err;
+  EXPECT_FALSE(raw(place.out + place.err)) << base::EscapeControls(place.out);
+  EXPECT_NE(place.out.find("Evil?]0;x?Town"), std::string::npos);
+
   // A sites file: the lines of such names are refused, the others computed.
   std::ofstream(dir / "sites.txt", std::ios::binary)
       << "Москва, 37.57, 55.75\n\x1B[31mRed\x1B[0m, 30.5, 50.4\nNul\0Name, 30.5, 50.4\n"s;
