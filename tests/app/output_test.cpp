@@ -332,9 +332,23 @@ class EndlessWriter {
   std::thread thread_;
 };
 
+// Whether the programs run under AddressSanitizer, whose shadow memory
+// takes more address space than any data limit leaves.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Runs that read what never ends get 2 GB of data at most: a reader that
 // lost its bound fails instead of filling the machine.
-const std::string kBounded = "ulimit -d 2000000;";
+const std::string kBounded = kSanitized ? "" : "ulimit -d 2000000;";
 
 TEST(PredictInput, SitesAndPlacesFilesAreReadWithABound) {
   const fs::path dir = Scratch("bounded");
@@ -356,9 +370,9 @@ TEST(PredictInput, SitesAndPlacesFilesAreReadWithABound) {
     rlimit data{};
     ::getrlimit(RLIMIT_DATA, &data);
     const rlimit bounded{std::min<rlim_t>(data.rlim_cur, rlim_t{2} << 30), data.rlim_max};
-    ::setrlimit(RLIMIT_DATA, &bounded);
+    if (!kSanitized) ::setrlimit(RLIMIT_DATA, &bounded);
     const app::PlaceList places = app::LoadPlaces(dir, "TARVIN.PLC", problem);
-    ::setrlimit(RLIMIT_DATA, &data);
+    if (!kSanitized) ::setrlimit(RLIMIT_DATA, &data);
     EXPECT_NE(problem.find("larger than 4 MB"), std::string::npos) << problem;
     EXPECT_EQ(places.Lines().size(), app::BuiltInPlaceLines().size());
   }
