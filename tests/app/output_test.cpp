@@ -161,6 +161,8 @@ TEST(PredictOutput, DevicesFifosAndLinksAreWrittenThroughNotReplaced) {
     EXPECT_NE(r.err.find(std::strerror(ENOSPC)), std::string::npos) << mode << ": " << r.err;
     EXPECT_TRUE(fs::is_character_file(full));
   }
+  fs::remove(null);
+  fs::remove(full);
 }
 
 // A copy of the Swiss Ephemeris files of 1800 to 2399, cut short so that
@@ -380,6 +382,7 @@ TEST(PredictInput, SitesAndPlacesFilesAreReadWithABound) {
     const Ran r = Predict("--sites " + (dir / "zero").string() + " --from 2027-01-01 --to 2027-01-17", kBounded);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("larger than 4 MB"), std::string::npos) << r.err;
+    fs::remove(dir / "zero");
   } else {
     std::printf("a scratch /dev/zero needs root: that case skips\n");
   }
