@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "astro/textformat.h"
+#include "base/printable.h"
 #include "predict/events.h"
 
 namespace app {
@@ -88,7 +89,17 @@ const char* CliUsage() {
          "are those of tarvin.dat; both hold the stars within 7 degrees of the ecliptic.\n"
          "A star is named by its Bayer or Flamsteed designation (alf Tau, 77 Psc A),\n"
          "else by its SAO number (SAO 138935), else by its Hipparcos number\n"
-         "(HIP 79363 A), else by its J2000 coordinates (J145611-202320).\n";
+         "(HIP 79363 A), else by its J2000 coordinates (J145611-202320).\n"
+         "\n"
+         "Exit status:\n"
+         "  0  the run was done and its results written (an empty table too)\n"
+         "  1  the run failed, and nothing was written: a file that cannot be read or\n"
+         "     written, a catalogue without its epoch line, an ephemeris file missing\n"
+         "     or damaged, a run stopped midway; or some input was refused: lines of\n"
+         "     the sites file or of the catalogue that could not be read were left\n"
+         "     out, and the other places and stars were computed and written\n"
+         "  2  a usage error: an unknown option, a value out of range, a place or a\n"
+         "     star that is not found; nothing was computed\n";
 }
 
 namespace {
@@ -165,6 +176,11 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
     } else if (option == "--name") {
       const auto v = value();
       if (!v) return std::nullopt;
+      // The name goes into the table's title and every row as it stands.
+      if (base::HasControlCharacter(*v)) {
+        error = "--name may not hold control characters (a line end, ESC, ...)";
+        return std::nullopt;
+      }
       o.Name = *v;
     } else if (option == "--from" || option == "--to") {
       const auto v = value();

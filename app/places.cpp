@@ -5,6 +5,7 @@
 
 #include "astro/textformat.h"
 #include "astro/transforms.h"
+#include "base/printable.h"
 #include "platform/files.h"
 #include "platform/textcodec.h"
 
@@ -156,14 +157,27 @@ PlaceList ParsePlaces(std::string_view bytes) {
     std::string_view raw = bytes.substr(0, end);
     bytes.remove_prefix(std::min(end + 1, bytes.size()));
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    places.Insert(platform::DecodeFileText(raw));
+    if (raw == "\x1A" && bytes.empty()) break;  // the end-of-file mark of old editors
+    // A place's name is shown in lists and tables: a control character in
+    // it (an ESC would reach the terminal) is shown as '?', which keeps the
+    // line's columns.
+    places.Insert(base::ReplaceControls(platform::DecodeFileText(raw)));
   }
   return places;
 }
 
 PlaceList LoadPlaces(const std::filesystem::path& folder, const std::string& fileName) {
+  std::string problem;
+  return LoadPlaces(folder, fileName, problem);
+}
+
+PlaceList LoadPlaces(const std::filesystem::path& folder, const std::string& fileName, std::string& problem) {
+  problem.clear();
   const auto path = platform::FindFileNoCase(folder, fileName);
-  const std::optional<std::string> bytes = path ? platform::ReadWholeFile(*path) : std::nullopt;
+  std::string reason;
+  const std::optional<std::string> bytes =
+      path ? platform::ReadFileBounded(*path, kPlacesFileLimit, reason) : std::nullopt;
+  if (path && !bytes) problem = "cannot read the places file " + path->string() + ": " + reason;
   if (!bytes) {
     PlaceList places;
     for (const std::string& line : BuiltInPlaceLines()) places.Insert(line);

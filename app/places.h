@@ -3,6 +3,7 @@
 // east and north positive.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -51,11 +52,20 @@ class PlaceList {
   std::vector<std::string> lines_;
 };
 
-// The lines of a places file's bytes (CR LF or LF, code page 866 or UTF-8).
+// The lines of a places file's bytes (CR LF or LF, code page 866 or UTF-8),
+// each control character in them shown as '?'.
 PlaceList ParsePlaces(std::string_view bytes);
 
+// A places file holds some 40 bytes a place: one larger than this is not
+// read (a device such as /dev/zero would never end).
+inline constexpr std::size_t kPlacesFileLimit = std::size_t{4} << 20;
+
 // The places file `fileName` of `folder` (found without regard to case),
-// or the built-in list when it cannot be opened.
+// or the built-in list when it cannot be opened or is larger than
+// kPlacesFileLimit.
 PlaceList LoadPlaces(const std::filesystem::path& folder, const std::string& fileName);
+// The same, with what is wrong with a places file that is there but cannot
+// be read (empty when there is none, or it was read).
+PlaceList LoadPlaces(const std::filesystem::path& folder, const std::string& fileName, std::string& problem);
 
 }  // namespace app

@@ -21,6 +21,7 @@
 #include "app/sites.h"
 #include "astro/textformat.h"
 #include "astro/transforms.h"
+#include "base/printable.h"
 #include "moon/lunarfit.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -44,6 +45,7 @@ class ConsoleObserver : public predict::RunObserver {
     if (terminal_) Line("Внимание ! Недостаток памяти. Расчет будет проведен в насколько этапов.");
   }
   void RefusedLines(std::int32_t count, std::int32_t firstLine, const std::string& reason) override {
+    refusedLines_ += count;
     Line("Предупреждение: строк каталога не прочитано: " + std::to_string(count) + "; первая — строка " +
          std::to_string(firstLine) + ": " + reason);
   }
@@ -59,30 +61,48 @@ class ConsoleObserver : public predict::RunObserver {
     return false;
   }
   void ProgressFinished() override { ClearProgress(); }
-  void Message(MessageKind, const std::vector<std::string>& lines) override {
+  void Message(MessageKind kind, const std::vector<std::string>& lines) override {
     std::string text;
     for (const std::string& line : lines) text += (text.empty() ? "" : " ") + line;
-    Line(text);
+    // What the run found ("no star is occulted") is told once it is known
+    // that the run ended: a run that failed found nothing out.
+    if (kind == MessageKind::Information) findings_.push_back(std::move(text));
+    else Line(text);
   }
+  // The findings of a run that ended, on standard error.
+  void TellFindings() {
+    for (const std::string& text : findings_) Line(text);
+    findings_.clear();
+  }
+  std::int32_t RefusedCatalogueLines() const { return refusedLines_; }
 
  private:
   void ClearProgress() {
     if (shown_) std::fputs("\r\033[K", stderr);
     shown_ = false;
   }
+  // A line on standard error, its control characters escaped (a catalogue
+  // line quoted in a warning may hold any byte, a NUL too).
   void Line(const std::string& text) {
     ClearProgress();
-    std::fprintf(stderr, "%s\n", text.c_str());
+    const std::string shown = base::EscapeControls(text) + "\n";
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
   }
 
   bool terminal_;
   bool shown_ = false;
   std::string period_;
+  std::vector<std::string> findings_;
+  std::int32_t refusedLines_ = 0;
   std::chrono::steady_clock::time_point last_{};
 };
 
+// Messages quote what was typed or read (a name, a line): their control
+// characters are shown escaped, never sent to the terminal.
+void Tell(const std::string& message) { std::cerr << "tarvin-predict: " << base::EscapeControls(message) << "\n"; }
+
 int Fail(const std::string& message) {
-  std::cerr << "tarvin-predict: " << message << "\n";
+  Tell(message);
   return 1;
 }
 
@@ -99,7 +119,8 @@ std::string CataloguePath(const std::optional<std::string>& given, const fs::pat
 }
 
 int UsageError(const std::string& message) {
-  std::cerr << "tarvin-predict: " << message << "\n\n" << app::CliUsage();
+  Tell(message);
+  std::cerr << "\n" << app::CliUsage();
   return 2;
 }
 
@@ -222,19 +243,20 @@ int main(int argc, char** argv) {
   predict::RunInput input;
   std::size_t refusedSites = 0;
   if (options->Sites) {
-    const std::optional<std::string> text = platform::ReadWholeFile(*options->Sites);
-    std::error_code ec;
-    if (!text || fs::is_directory(*options->Sites, ec)) return Fail("cannot read the sites file " + *options->Sites);
+    std::string reason;
+    const std::optional<std::string> text = platform::ReadFileBounded(*options->Sites, app::kSitesFileLimit, reason);
+    if (!text) return Fail("cannot read the sites file " + *options->Sites + ": " + reason);
     const app::SitesList sites = app::ParseSites(*text);
     for (const app::SiteRefusal& r : sites.Refused)
-      std::cerr << "tarvin-predict: " << *options->Sites << ":" << r.LineNumber << ": " << r.Reason
-                << "; the line is left out\n";
+      Tell(*options->Sites + ":" + std::to_string(r.LineNumber) + ": " + r.Reason + "; the line is left out");
     refusedSites = sites.Refused.size();
     if (sites.Sites.empty()) return Fail("the sites file " + *options->Sites + " holds no place that can be read");
     for (const app::SiteEntry& site : sites.Sites)
       input.Places.push_back(predict::RunPlace{site.Name, -site.LonEast, site.Latitude, site.Height});
   } else if (options->Place) {
-    const app::PlaceList places = app::LoadPlaces(fs::current_path(), "tarvin.plc");
+    std::string problem;
+    const app::PlaceList places = app::LoadPlaces(fs::current_path(), "tarvin.plc", problem);
+    if (!problem.empty()) return Fail(problem);
     const std::string wanted = platform::FoldCase(predict::TrimPlaceName(*options->Place));
     bool found = false;
     for (const std::string& line : places.Lines()) {
@@ -317,6 +339,14 @@ int main(int argc, char** argv) {
     if (options->Sites && fs::equivalent(*options->Output, *options->Sites, ec))
       return UsageError("--output " + *options->Output + " is the sites file; give another file");
   }
+  // An iCalendar file holds one calendar: it is always replaced.
+  const bool replace = options->Overwrite || options->Format == app::OutputFormat::Ics;
+  // A results file that cannot be written is told now, not after a run of
+  // minutes.
+  if (options->Output) {
+    const std::string fault = platform::CheckWritable(*options->Output, replace);
+    if (!fault.empty()) return Fail("cannot write " + *options->Output + ": " + fault);
+  }
 
   // The stars asked for by name, each one that the catalogue holds (a
   // catalogue that cannot be read is reported by the run).
@@ -375,14 +405,24 @@ int main(int argc, char** argv) {
   if (outcome.NoStarWithinLimit)
     return Fail("the star catalogue " + input.CataloguePath + " holds no star as bright as " +
                 MagText(options->MagTenths) + " mag");
+  // A run stopped midway (an ephemeris file that cannot be read, a lack of
+  // memory) has no results: nothing goes out, and a results file keeps
+  // what it held.
+  if (outcome.Aborted)
+    return Fail(std::string("the calculation failed before the end of the period (see above); ") +
+                (options->Output ? *options->Output + " is left as it was" : "no results were written"));
+  observer.TellFindings();
 
-  // The end status: a stopped run, or lines of the sites file left out.
+  // The end status: lines of the sites file or of the catalogue left out.
   const auto finish = [&]() {
-    if (outcome.Aborted) return Fail("the calculation was stopped before the end of the period");
+    int status = 0;
     if (refusedSites > 0)
-      return Fail(std::to_string(refusedSites) + " line(s) of the sites file " + *options->Sites +
-                  " could not be read; the other places were computed");
-    return 0;
+      status = Fail(std::to_string(refusedSites) + " line(s) of the sites file " + *options->Sites +
+                    " could not be read; the other places were computed");
+    if (observer.RefusedCatalogueLines() > 0)
+      status = Fail(std::to_string(observer.RefusedCatalogueLines()) + " line(s) of the star catalogue " +
+                    input.CataloguePath + " could not be read; the other stars were computed");
+    return status;
   };
 
   // Every place with its events; one place when no sites file was given.
@@ -394,7 +434,8 @@ int main(int argc, char** argv) {
   OutputTexts tables;
   if (input.Places.empty()) {
     const std::string name = predict::TrimPlaceName(input.PlaceName);
-    contexts.push_back({name, -input.Longitude, input.Latitude, app::MethodKey(input.AccuracyIndex), input.DeltaT});
+    contexts.push_back({name, -input.Longitude, input.Latitude, app::MethodKey(input.AccuracyIndex), input.DeltaT,
+                        input.HeightMetres});
     placeEvents.push_back(std::move(outcome.Events));
     if (!outcome.TextParts.empty()) {
       // Made by the run's threads in the form written.
@@ -420,7 +461,7 @@ int main(int argc, char** argv) {
     for (std::size_t p = 0; p < input.Places.size(); ++p) {
       predict::RunOutcome::PlaceTable& table = outcome.PlaceTables[p];
       contexts.push_back({table.PlaceName, -input.Places[p].Longitude, input.Places[p].Latitude,
-                          app::MethodKey(input.AccuracyIndex), input.DeltaT});
+                          app::MethodKey(input.AccuracyIndex), input.DeltaT, input.Places[p].Height});
       placeEvents.push_back(std::move(table.Events));
       tables.Add(std::move(table.Text), table.TextMaker);
       table.TextCharge.Reset();
@@ -430,22 +471,18 @@ int main(int argc, char** argv) {
   // The texts go out whole, in order, and are let go after.
   const bool table = options->Format == app::OutputFormat::Table;
   OutputTexts texts;
-  bool replace = options->Overwrite;
+  // Appended csv rows get their header only in an empty file, as seen
+  // under the file's lock when they are written.
+  const bool headerWhenEmpty = options->Output && !replace && options->Format == app::OutputFormat::Csv;
   if (table) {
     texts = std::move(tables);
   } else {
-    bool withHeader = true;
-    if (options->Output) {
-      std::error_code ec;
-      const bool empty = !fs::exists(*options->Output, ec) || fs::file_size(*options->Output, ec) == 0 || ec;
-      replace = options->Overwrite || (options->Format == app::OutputFormat::Ics);
-      withHeader = replace || empty;
-    }
-    texts = FormatEvents(options->Format, contexts, placeEvents, withHeader, input.Threads);
+    texts = FormatEvents(options->Format, contexts, placeEvents, !headerWhenEmpty, input.Threads);
   }
   if (options->Output) {
+    const std::string head = headerWhenEmpty ? predict::CsvHeader() : std::string();
     const std::string failure = replace ? platform::WriteFileReplacing(*options->Output, texts.Parts)
-                                        : platform::AppendToFile(*options->Output, texts.Parts);
+                                        : platform::AppendToFile(*options->Output, texts.Parts, head);
     if (!failure.empty()) return Fail("cannot write " + *options->Output + ": " + failure);
   } else {
     for (const std::string& text : texts.Parts) std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));

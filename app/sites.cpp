@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "astro/textformat.h"
+#include "base/printable.h"
 #include "platform/textcodec.h"
 
 namespace app {
@@ -44,6 +45,10 @@ bool Field(std::string_view text, const char* what, Real low, Real high, Real& v
 // One line of the file (without its line end): nothing for a blank or
 // comment line, else the place or the reason it was refused.
 static void ParseLine(std::string_view raw, int number, SitesList& list) {
+  if (raw.size() > kSiteLineLimit) {
+    list.Refused.push_back(SiteRefusal{number, "the line is longer than " + std::to_string(kSiteLineLimit) + " bytes"});
+    return;
+  }
   const std::string decoded = platform::DecodeFileText(raw);
   std::string_view line = decoded;
   if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
@@ -65,6 +70,8 @@ static void ParseLine(std::string_view raw, int number, SitesList& list) {
     reason = "more than four fields (name, longitude, latitude, height); decimals take a point, not a comma";
   } else if (fields[0].empty()) {
     reason = "the name is empty";
+  } else if (base::HasControlCharacter(fields[0])) {
+    reason = "the name holds control characters";
   } else if (Field(fields[1], "longitude", -180, 180, site.LonEast, reason) &&
              Field(fields[2], "latitude", -90, 90, site.Latitude, reason) &&
              (fields.size() < 4 || Field(fields[3], "height", -500, 9000, site.Height, reason))) {

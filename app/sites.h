@@ -10,6 +10,7 @@
 // are skipped. Text is UTF-8 (code page 866 is understood too).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +39,15 @@ struct SitesList {
   std::vector<SiteRefusal> Refused;  // lines that could not be read, in file order
 };
 
-// The places of a sites file's text.
+// The bounds of a sites file: a file of thousands of places is some
+// hundreds of kilobytes, a place's line some tens of bytes. A larger file
+// is not read at all; a longer line is refused.
+inline constexpr std::size_t kSitesFileLimit = std::size_t{4} << 20;
+inline constexpr std::size_t kSiteLineLimit = 4096;
+
+// The places of a sites file's text. A name that holds a control character
+// (ESC, a line end, a NUL, ...) is refused with its line: it would reach
+// the terminal and the tables as it stands.
 SitesList ParseSites(std::string_view text);
 
 }  // namespace app

@@ -1,10 +1,13 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -103,6 +106,95 @@ int WriteAll(int fd, std::span<const std::string> parts) {
   return 0;
 }
 
+// What `path` names, for writing: the file to write, once the symbolic
+// links on the way are followed (a link to a link too, and the links of
+// /proc such as /dev/stdout), and whether it is a regular file (or none
+// yet). A link that points nowhere gives the path it points to, where the
+// file is then made. Nothing, with errno, for a loop of links.
+struct WriteTarget {
+  fs::path Path;
+  bool Exists = false;
+  bool Regular = false;
+  bool Folder = false;
+  mode_t Mode = 0;
+};
+
+std::optional<WriteTarget> FindTarget(const fs::path& path, int& error) {
+  WriteTarget target;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    target.Exists = true;
+    target.Regular = S_ISREG(st.st_mode);
+    target.Folder = S_ISDIR(st.st_mode);
+    target.Mode = st.st_mode;
+    target.Path = path;
+    // A device, a FIFO, a terminal or a pipe is opened by the path given,
+    // which the system follows itself.
+    if (!target.Regular) return target;
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      char* real = ::realpath(path.c_str(), nullptr);
+      if (real != nullptr) {
+        target.Path = real;
+        std::free(real);
+      }
+    }
+    return target;
+  }
+  if (errno == ELOOP) {
+    error = ELOOP;
+    return std::nullopt;
+  }
+  // Not there: a new file, or where a dangling link points.
+  fs::path at = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat link {};
+    if (::lstat(at.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+      target.Path = at;
+      return target;
+    }
+    std::error_code ec;
+    const fs::path to = fs::read_symlink(at, ec);
+    if (ec) break;
+    at = to.is_absolute() ? to : at.parent_path() / to;
+  }
+  error = ELOOP;
+  return std::nullopt;
+}
+
+fs::path FolderOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
+
+// A free name for a temporary file beside `path`: hidden, and short enough
+// for the folder whatever the length of the file's own name (a name of 255
+// bytes is cut, at a character's start, before ".tmp" is added).
+fs::path TemporaryName(const fs::path& path) {
+  std::string name = path.filename().string();
+  std::size_t keep = std::min<std::size_t>(name.size(), 200);
+  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  name.resize(keep);
+  std::random_device random;
+  return FolderOf(path) / ("." + name + ".tmp" + std::to_string(random() % 1000000));
+}
+
+// Opens a new temporary file beside `path` (O_EXCL, a few names tried).
+int OpenTemporary(const fs::path& path, fs::path& temp) {
+  for (int attempt = 0;; ++attempt) {
+    temp = TemporaryName(path);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST || attempt == 10) return fd;
+  }
+}
+
+// Writes the parts to what `fd` is; flushed to the disk when it is a regular
+// file (a FIFO, a terminal or a device has nothing to flush and refuses
+// fsync). Closes `fd`. 0 or errno.
+int WriteAndClose(int fd, std::span<const std::string> parts, bool regular) {
+  int error = WriteAll(fd, parts);
+  if (error == 0 && regular && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
 }  // namespace
 
 std::string WriteFileReplacing(const fs::path& path, const std::string& content) {
@@ -114,19 +206,26 @@ std::string AppendToFile(const fs::path& path, const std::string& content) {
 }
 
 std::string WriteFileReplacing(const fs::path& path, std::span<const std::string> parts) {
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  std::random_device random;
-  const fs::path temp = folder / ("." + path.filename().string() + ".tmp" + std::to_string(random() % 1000000));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  int error = 0;
+  const std::optional<WriteTarget> target = FindTarget(path, error);
+  if (!target) return Reason(error);
+  if (target->Folder) return Reason(EISDIR);
+  if (target->Exists && !target->Regular) {
+    // A device, a FIFO, a terminal: written where it is; a rename would put
+    // a regular file in its place.
+    const int fd = ::open(target->Path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return Reason(errno);
+    error = WriteAndClose(fd, parts, false);
+    return error == 0 ? std::string() : Reason(error);
+  }
+  fs::path temp;
+  const int fd = OpenTemporary(target->Path, temp);
   if (fd < 0) return Reason(errno);
-  int error = WriteAll(fd, parts);
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
+  error = WriteAndClose(fd, parts, true);
   if (error == 0) {
     // Keep the permissions of the file being replaced.
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) ::chmod(temp.c_str(), old.st_mode & 07777);
-    if (::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    if (target->Exists) ::chmod(temp.c_str(), target->Mode & 07777);
+    if (::rename(temp.c_str(), target->Path.c_str()) != 0) error = errno;
   }
   if (error != 0) {
     ::unlink(temp.c_str());
@@ -135,18 +234,143 @@ std::string WriteFileReplacing(const fs::path& path, std::span<const std::string
   return {};
 }
 
-std::string AppendToFile(const fs::path& path, std::span<const std::string> parts) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+namespace {
+
+// The line end of the text to be appended (that of its first line), CR LF
+// when it has none.
+std::string_view LineEndOf(std::string_view head, std::span<const std::string> parts) {
+  const auto of = [](std::string_view text) -> std::optional<std::string_view> {
+    const std::size_t lf = text.find('\n');
+    if (lf == std::string_view::npos) return std::nullopt;
+    return lf > 0 && text[lf - 1] == '\r' ? std::string_view("\r\n") : std::string_view("\n");
+  };
+  if (const auto end = of(head)) return *end;
+  for (const std::string& part : parts)
+    if (const auto end = of(part)) return *end;
+  return "\r\n";
+}
+
+}  // namespace
+
+std::string AppendToFile(const fs::path& path, std::span<const std::string> parts, std::string_view headIfEmpty) {
+  // A regular file is opened for reading too, to see how it ends; a FIFO
+  // or a device only for writing (a FIFO then waits for its reader, as a
+  // writer should).
+  struct stat before {};
+  const bool special = ::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode);
+  int fd = special ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return Reason(errno);
-  const off_t oldSize = ::lseek(fd, 0, SEEK_END);
-  int error = WriteAll(fd, parts);
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  // Another run appending at once waits here: the check of the file's end
+  // and the writing are one step for both. The lock goes with the close.
+  if (regular) {
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
+  }
+  const off_t oldSize = regular ? ::lseek(fd, 0, SEEK_END) : -1;
+  std::vector<std::string> lead;
+  if (regular && oldSize > 0) {
+    char last[2] = {0, 0};
+    const off_t from = oldSize >= 2 ? oldSize - 2 : 0;
+    const ssize_t n = ::pread(fd, last, static_cast<std::size_t>(oldSize - from), from);
+    // A file that may only be written cannot be read back: its end is then
+    // taken as it is.
+    if (n > 0 && last[n - 1] != '\n') {
+      const std::string_view end = LineEndOf(headIfEmpty, parts);
+      lead.emplace_back(last[n - 1] == '\r' ? end.substr(end.size() - 1) : end);
+    }
+  }
+  if (!regular || oldSize == 0) lead.emplace_back(headIfEmpty);
+  int error = WriteAll(fd, lead);
+  if (error == 0) error = WriteAll(fd, parts);
+  if (error == 0 && regular && ::fsync(fd) != 0) error = errno;
   if (error != 0 && oldSize >= 0) {
     if (::ftruncate(fd, oldSize) != 0) { /* the reason reported is the write's */
     }
   }
   if (::close(fd) != 0 && error == 0) error = errno;
   return error == 0 ? std::string() : Reason(error);
+}
+
+std::string CheckWritable(const fs::path& path, bool replacing) {
+  int error = 0;
+  const std::optional<WriteTarget> found = FindTarget(path, error);
+  if (!found) return Reason(error);
+  const fs::path& target = found->Path;
+  if (found->Folder) return target.string() + " is a folder";
+  if (found->Exists && !found->Regular) {
+    // A device or a FIFO: opened only when the results are written (a FIFO
+    // opened and closed here would tell its reader that nothing comes).
+    if (::access(target.c_str(), W_OK) != 0) return target.string() + " cannot be written (" + Reason(errno) + ")";
+    return {};
+  }
+  const fs::path folder = FolderOf(target);
+  const std::string link = target == path ? std::string() : " (where " + path.string() + " points)";
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) {
+    if (errno == ENOENT) return "the folder " + folder.string() + link + " does not exist";
+    return "the folder " + folder.string() + link + " cannot be reached (" + Reason(errno) + ")";
+  }
+  if (!S_ISDIR(st.st_mode)) return folder.string() + link + " is not a folder";
+  if (found->Exists && !replacing && ::access(target.c_str(), W_OK) != 0)
+    return "the file " + target.string() + link + " cannot be written (" + Reason(errno) + ")";
+  if (!found->Exists) {
+    // The name itself: too long, or not to be made in that folder.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == ENAMETOOLONG) return "the file name " + target.filename().string() + " is too long";
+      if (errno == EEXIST) return {};  // made meanwhile: it is written as found then
+      return "the folder " + folder.string() + link + " cannot be written (" + Reason(errno) + ")";
+    }
+    ::close(fd);
+    ::unlink(target.c_str());
+  }
+  if (replacing) {
+    fs::path temp;
+    const int fd = OpenTemporary(target, temp);
+    if (fd < 0)
+      return "the folder " + folder.string() + link + " cannot be written (" + Reason(errno) +
+             "), and the file is replaced through a new file beside it";
+    ::close(fd);
+    ::unlink(temp.c_str());
+  }
+  return {};
+}
+
+std::optional<std::string> ReadFileBounded(const fs::path& path, std::size_t maxBytes, std::string& reason) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = Reason(errno);
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    reason = "it is a folder";
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      reason = Reason(errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+      ::close(fd);
+      reason = "it is larger than " + (maxBytes % (1 << 20) == 0 ? std::to_string(maxBytes >> 20) + " MB"
+                                                                 : std::to_string(maxBytes) + " bytes");
+      return std::nullopt;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
 }
 
 }  // namespace platform

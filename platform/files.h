@@ -29,16 +29,42 @@ std::string FoldCase(const std::string& text);
 // Lines of `lines` (UTF-8) written as code page 866, each ended by CR LF.
 std::string EncodeCp866Lines(const std::vector<std::string>& lines);
 
-// Writes `content` to `path` through a temporary file in the same folder and
-// a rename, so that a failure leaves the old file whole. Returns an empty
-// text on success, else the reason.
+// Writes `content` to `path`. A regular file (or one that does not exist
+// yet) is written through a temporary file in the same folder and a rename,
+// so that a failure leaves the old file whole; a symbolic link is followed,
+// and the file it names is the one replaced. Anything else that the path
+// names (a device, a FIFO, a terminal) is written in place. The data is
+// flushed to the disk (fsync) for a regular file. Returns an empty text on
+// success, else the reason.
 std::string WriteFileReplacing(const std::filesystem::path& path, const std::string& content);
-// Appends `content` to `path` (created when missing). On a failure the file
-// is cut back to its old length. Returns an empty text or the reason.
+// Appends `content` to `path` (created when missing). A regular file is
+// held under an advisory lock (flock) while it is looked at and written; a
+// file whose last line lacks its line end gets one first, so that the new
+// lines do not join it. On a failure the file is cut back to its old
+// length. Returns an empty text or the reason.
 std::string AppendToFile(const std::filesystem::path& path, const std::string& content);
 // The same for a content given in parts, written one after the other
-// without being joined first.
+// without being joined first. `headIfEmpty` goes before them when the file
+// is empty or new (or is no regular file), decided under the lock: a
+// heading that two runs appending at once cannot both write.
 std::string WriteFileReplacing(const std::filesystem::path& path, std::span<const std::string> parts);
-std::string AppendToFile(const std::filesystem::path& path, std::span<const std::string> parts);
+std::string AppendToFile(const std::filesystem::path& path, std::span<const std::string> parts,
+                         std::string_view headIfEmpty = {});
+
+// Whether `path` can be written as WriteFileReplacing (`replacing`) or
+// AppendToFile would write it, found before any work is done: the folder
+// exists and takes a new file (a test file is made and removed again), the
+// name is not too long, the file itself (or the device or FIFO it is) can
+// be written. Nothing is changed, and a FIFO is not opened. An empty text,
+// or what is at fault: "the folder /x does not exist", "the folder /x
+// cannot be written (Permission denied)", "it is a folder", ...
+std::string CheckWritable(const std::filesystem::path& path, bool replacing);
+
+// The bytes of a whole file of at most `maxBytes`; nothing, with the reason
+// ("it is a folder", "it is larger than 4 MB", an error of the system),
+// when it cannot be read or is larger. A device that never ends (/dev/zero)
+// is read up to the bound and no further.
+std::optional<std::string> ReadFileBounded(const std::filesystem::path& path, std::size_t maxBytes,
+                                           std::string& reason);
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include "astro/real48.h"
 #include "astro/textformat.h"
 #include "astro/transforms.h"
+#include "base/printable.h"
 #include "platform/textcodec.h"
 #include "predict/worker_pool.h"
 
@@ -498,7 +499,14 @@ std::optional<TStarRec> ParseStarLine(std::string_view line, std::string& reason
   astro::DmsToDeg(hours, minutes, seconds, ra);
   astro::DmsToDeg(degrees, decMinutes, decSeconds, dec);
   if (negative) dec = -dec;
-  return TStarRec(ra, pmRa, dec, pmDec, mag, std::string(astro::Utf8Prefix(fields.Rest(), 15)));
+  std::string name(astro::Utf8Prefix(fields.Rest(), 15));
+  // A name is shown in tables and windows as it stands: an ESC or a line
+  // end in it would reach the terminal.
+  if (base::HasControlCharacter(name)) {
+    reason = "управляющий символ в имени звезды " + Quote(base::EscapeControls(name));
+    return std::nullopt;
+  }
+  return TStarRec(ra, pmRa, dec, pmDec, mag, std::move(name));
 }
 
 namespace {
@@ -563,15 +571,26 @@ void ParseShare(const char* bytes, std::size_t from, std::size_t to, Real magLim
   }
 }
 
+// The years a catalogue's epoch and equinox may be: those of the runs
+// (1750 to 2250) with half a century either side. A star line taken for the
+// header (a catalogue without one) starts with the hours of its right
+// ascension, 0 to 23, and is refused too.
+constexpr Real kEarliestCatalogueYear = 1700, kLatestCatalogueYear = 2300;
+
 bool ReadHeader(LineReader& reader, TRunState& run) {
   const std::optional<std::string> header = reader.NextRaw();
   if (!header) return false;
-  FieldReader fields(*header);
+  std::string_view line = *header;
+  // A byte order mark that an editor put before the UTF-8 text.
+  if (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+  FieldReader fields(line);
   const std::string_view first = fields.Token();
   const std::string_view second = fields.Token();
   const astro::Scanned<Real> epoch = astro::ScanReal(first);
   const astro::Scanned<Real> equinox = astro::ScanReal(second);
   if (!epoch.Ok() || !equinox.Ok() || first.empty() || second.empty()) return false;
+  const auto plausible = [](Real year) { return year >= kEarliestCatalogueYear && year <= kLatestCatalogueYear; };
+  if (!plausible(epoch.Value) || !plausible(equinox.Value)) return false;
   run.CatalogueEpoch = (epoch.Value - 2000) / 100;
   run.CatalogueEquinox = (equinox.Value - 2000) / 100;
   return true;

@@ -1,7 +1,9 @@
 #include "predict/event_formats.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "astro/textformat.h"
 #include "astro/timescale.h"
@@ -249,10 +251,34 @@ std::string IcsFold(const std::string& line) {
   }
 }
 
+namespace {
+
+// 16 hexadecimal digits that tell places apart: the FNV-1a hash (64 bits)
+// of the place's name and of its longitude, latitude and height to every
+// digit they hold. The same place gives the same key in every run, so that
+// a calendar program updates its entries.
+std::string PlaceKey(const RowContext& ctx) {
+  char numbers[96];
+  std::snprintf(numbers, sizeof numbers, "|%.21Lg|%.21Lg|%.21Lg", static_cast<long double>(ctx.LonEast),
+                static_cast<long double>(ctx.Latitude), static_cast<long double>(ctx.HeightMetres));
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const std::string_view text : {std::string_view(ctx.Place), std::string_view(numbers)}) {
+    for (const char c : text) {
+      hash ^= static_cast<unsigned char>(c);
+      hash *= 1099511628211ULL;
+    }
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return hex;
+}
+
+}  // namespace
+
 std::string IcsCalendarHead() {
   std::string out;
-  for (const char* line : {"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//tarvin//tarvin-predict//RU",
-                           "CALSCALE:GREGORIAN", "METHOD:PUBLISH"})
+  for (const char* line :
+       {"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//tarvin//tarvin-predict//RU", "CALSCALE:GREGORIAN"})
     out += IcsFold(line);
   return out;
 }
@@ -298,10 +324,11 @@ std::string IcsEvents(const RowContext& ctx, const std::vector<TEventRec>& list,
     std::string description;
     for (const std::string& l : lines) description += (description.empty() ? "" : "\n") + l;
     put("BEGIN:VEVENT");
-    // The place's name too: two places of one sites file may share their
-    // coordinates, and one UID is one entry to a calendar program.
+    // One UID is one entry to a calendar program: the place goes in whole
+    // (PlaceKey), since two places of one sites file may differ in their
+    // name, their height or a coordinate's last digits alone.
     put("UID:" + IcsText(IcsTime(start) + "-" + StarName(e) + "-" + FixedText(ctx.LonEast, 4) + "-" +
-                         FixedText(ctx.Latitude, 4) + (ctx.Place.empty() ? "" : "-" + ctx.Place) + "@tarvin-predict"));
+                         FixedText(ctx.Latitude, 4) + "-" + PlaceKey(ctx) + "@tarvin-predict"));
     put("DTSTAMP:" + stamp);
     put("DTSTART:" + IcsTime(start));
     put("DTEND:" + dtEnd);

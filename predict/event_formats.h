@@ -13,11 +13,12 @@ namespace predict {
 
 // What every row of one place and run says besides the event.
 struct RowContext {
-  std::string Place;   // the place's name, trailing blanks removed
-  Real LonEast = 0;    // degrees, east positive
-  Real Latitude = 0;   // degrees, north positive
-  std::string Method;  // "fast", "normal", "precise", ...
-  Real DeltaT = 0;     // ET - UT used, seconds
+  std::string Place;      // the place's name, trailing blanks removed
+  Real LonEast = 0;       // degrees, east positive
+  Real Latitude = 0;      // degrees, north positive
+  std::string Method;     // "fast", "normal", "precise", ...
+  Real DeltaT = 0;        // ET - UT used, seconds
+  Real HeightMetres = 0;  // above the ellipsoid (the reference method's)
 };
 
 // An MJD (UT) as ISO 8601 UTC to a tenth of a second: 2027-01-02T02:17:24.3Z.

@@ -6,6 +6,7 @@
 // both give the same table at every limit of the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -61,8 +62,10 @@ const std::string kConstellation =
 // constellation, and up to two component letters ("omi Oph A A").
 const std::regex kDesignation("((" + kGreek + "|[A-Za-z])[1-9]?|[1-9][0-9]{0,2}) " + kConstellation + "( [A-Z]){0,2}");
 const std::regex kNumber("(SAO|HIP) [1-9][0-9]{0,5}( [A-Z])?");
+// A second star in the same arcsecond has a letter in place of the last
+// digit ("J000012+01461b"), so that the name keeps to 14 characters.
 const std::regex kCoordinates(
-    "J([0-2][0-9])([0-5][0-9])([0-5][0-9])([+-])([0-8][0-9])([0-5][0-9])([0-5][0-9])([b-z]?)");
+    "J([0-2][0-9])([0-5][0-9])([0-5][0-9])([+-])([0-8][0-9])([0-5][0-9])([0-5])([0-9]|[b-z])");
 
 struct Star {
   std::string line;      // as in the file
@@ -99,27 +102,32 @@ Catalogue Read(const std::string& file) {
 }
 
 // The J2000 position a "Jhhmmss+ddmmss" name gives agrees with the star's
-// (the name's figures are truncated); the letter of a second star in the
-// same arcsecond follows a first one.
+// (the name's figures are truncated, to tens of arcseconds where a letter
+// takes the last digit); the letter of a second star in the same
+// arcsecond follows a first one, "b" one with a digit there.
 void CheckCoordinateName(const Star& s, const std::smatch& m, const std::set<std::string>& names) {
   const auto n = [&](int i) { return std::stoi(m[i].str()); };
+  const std::string last = m[8].str();
+  const bool letter = last[0] >= 'b';
   const double nameRa = n(1) * 3600 + n(2) * 60 + n(3);
-  const double nameDec = (n(5) * 3600 + n(6) * 60 + n(7)) * (m[4].str() == "-" ? -1 : 1);
+  const double nameDec = (n(5) * 3600 + n(6) * 60 + n(7) * 10 + (letter ? 0 : n(8))) * (m[4].str() == "-" ? -1 : 1);
   const double ra = static_cast<double>(s.rec.RA) * 3600, dec = static_cast<double>(s.rec.Dec) * 3600;
+  const double decUnit = letter ? 10 : 1;
   EXPECT_LT(std::fabs(ra - nameRa - 0.5), 1.5) << s.line;
-  EXPECT_LT(std::fabs(std::fabs(dec) - std::fabs(nameDec) - 0.5), 1.5) << s.line;
+  EXPECT_LT(std::fabs(std::fabs(dec) - std::fabs(nameDec) - decUnit / 2), decUnit / 2 + 1) << s.line;
   EXPECT_TRUE(dec == 0 || nameDec == 0 || (dec < 0) == (nameDec < 0)) << s.line;
-  const std::string letter = m[8].str();
-  if (!letter.empty()) {
-    const std::string before =
-        letter == "b" ? s.fullName.substr(0, 14) : s.fullName.substr(0, 14) + static_cast<char>(letter[0] - 1);
-    EXPECT_TRUE(names.count(before)) << s.line << ": no " << before;
+  if (letter) {
+    const std::string stem = s.fullName.substr(0, 13);
+    const bool found = last == "b" ? std::any_of(names.lower_bound(stem + "0"), names.upper_bound(stem + "9"),
+                                                 [&](const std::string& name) { return name.size() == 14; })
+                                   : names.count(stem + static_cast<char>(last[0] - 1)) > 0;
+    EXPECT_TRUE(found) << s.line << ": no first star of " << stem;
   }
 }
 
 struct Summary {
   std::size_t stars = 0, coordinateNames = 0;
-  std::vector<std::string> cutByTheField;  // names longer than the 15-character field
+  std::vector<std::string> cutByTheField;  // names longer than the 14 characters read
   double faintest = 0;
 };
 
@@ -129,8 +137,10 @@ Summary CheckCatalogue(const std::string& file) {
   sum.stars = c.stars.size();
   EXPECT_EQ(c.header.substr(0, 15), "2000.0 2000.0  ") << file;
   std::set<std::string> names;
+  // Unique as the program reads them: --star finds each, and each has a
+  // calendar entry of its own.
   for (const Star& s : c.stars) {
-    EXPECT_TRUE(names.insert(s.fullName).second) << file << ": the name is taken twice: " << s.line;
+    EXPECT_TRUE(names.insert(s.readName).second) << file << ": the name is taken twice: " << s.line;
   }
   double previousRa = -1;
   for (const Star& s : c.stars) {
@@ -139,7 +149,9 @@ Summary CheckCatalogue(const std::string& file) {
     const bool designation = std::regex_match(s.fullName, kDesignation);
     const bool coordinates = std::regex_match(s.fullName, m, kCoordinates);
     EXPECT_TRUE(number || designation || coordinates) << file << ": " << s.line;
-    EXPECT_LE(s.fullName.size(), 15u) << s.line;
+    // The 15-character name field begins with the blank after the
+    // magnitude: a name has room for 14 characters.
+    EXPECT_LE(s.fullName.size(), 14u) << s.line;
     if (coordinates) {
       ++sum.coordinateNames;
       CheckCoordinateName(s, m, names);
@@ -167,12 +179,8 @@ TEST(BundledCatalogues, EveryLineReadsAndEveryNameFollowsTheRule) {
   EXPECT_EQ(faint.stars, 58154u);
   EXPECT_GT(faint.faintest, 10.4);
   EXPECT_LE(faint.faintest, 10.5);
-  // The 15-character name field, which begins with the blank after the
-  // magnitude, has room for 14 characters of a name: a second star's letter
-  // after a 14-character "Jhhmmss+ddmmss" is not read. All such stars are
-  // fainter than 8 mag.
-  for (const std::string& name : faint.cutByTheField) EXPECT_TRUE(std::regex_match(name, kCoordinates)) << name;
-  std::printf("zodiac105.dat: %zu names longer than the name field\n", faint.cutByTheField.size());
+  EXPECT_TRUE(faint.cutByTheField.empty()) << faint.cutByTheField.size() << " names cut";
+  EXPECT_EQ(faint.coordinateNames, 46001u);
 }
 
 TEST(BundledCatalogues, TheFaintCatalogueHoldsTheDefaultOneToEightMagnitudes) {

@@ -113,6 +113,54 @@ TEST(Catalogue, HeaderOnlyAndTrailingBlankLines) {
   EXPECT_FALSE(Load("no numbers here\n 1 0 0 0 0 0 0 0 1 x\n").report.HeaderOk);
 }
 
+// The first line must give an epoch and an equinox that are years of the
+// runs' kind: a catalogue that lacks the line (its first star line read as
+// epoch 0) or gives absurd ones is refused, not read into wrong events. A
+// byte order mark before it is passed over.
+TEST(Catalogue, TheEpochLineIsCheckedAndAByteOrderMarkSkipped) {
+  const std::string star = " 1  2  3.60   0.4120 -00 30  0.00  -1.170  7.25 alf Tst\r\n";
+  struct Case {
+    std::string header;
+    bool ok;
+    double epoch;
+  };
+  for (const Case& c : {Case{"2000.0 2000.0  comment", true, 0},
+                        Case{"\xEF\xBB\xBF"
+                             "2000.0 2000.0",
+                             true, 0},
+                        Case{"1950 1950", true, -0.5}, Case{"1700 2300", true, -3}, Case{star.substr(0, 40), false, 0},
+                        Case{"1e309 1e309", false, 0}, Case{"-99999 99999", false, 0}, Case{"2000 99999", false, 0},
+                        Case{"1699.9 2000", false, 0}, Case{"nan nan", false, 0}, Case{"\xEF\xBB\xBF", false, 0}}) {
+    const Loaded l = Load(c.header + "\r\n" + star);
+    EXPECT_EQ(l.report.HeaderOk, c.ok) << c.header;
+    if (!c.ok) continue;
+    EXPECT_NEAR(D(l.run.CatalogueEpoch), c.epoch, 1e-12) << c.header;
+    ASSERT_EQ(l.stars.size(), 1u) << c.header;
+    EXPECT_EQ(l.stars[0].Name, " alf Tst");
+  }
+  // A whole catalogue without its epoch line: not one star is read.
+  const Loaded headless = Load(star + star);
+  EXPECT_FALSE(headless.report.HeaderOk);
+  EXPECT_TRUE(headless.stars.empty());
+}
+
+// A name is printed as it stands: one that holds a control character is
+// refused with its line, and the reason shows it escaped.
+TEST(Catalogue, NamesWithControlCharactersAreRefused) {
+  const Loaded l = Load(
+      "2000 2000\n"
+      " 1 0 0 0 10 0 0 0 5 al\x1B]0;x\x07"
+      "f\n"
+      " 2 0 0 0 10 0 0 0 5 new\rline\n"
+      " 3 0 0 0 10 0 0 0 5 c1 \xC2\x9B"
+      "2J\n"
+      " 4 0 0 0 10 0 0 0 5 Москва № 5\n");
+  ASSERT_EQ(l.stars.size(), 1u);
+  EXPECT_EQ(l.stars[0].Name, " Москва № 5");
+  EXPECT_EQ(l.report.RefusedCount, 3);
+  EXPECT_NE(l.report.FirstReason.find("al\\x1B]0;x\\x07f"), std::string::npos) << l.report.FirstReason;
+}
+
 TEST(Catalogue, BadLinesAreRefusedAndReportedOnce) {
   const Loaded l = Load(
       "2000 2000\n"

@@ -141,27 +141,54 @@ TEST(EventFormats, IcsPairsTheContactsOfOneOccultation) {
   EXPECT_EQ(ics.substr(ics.size() - 15), "END:VCALENDAR\r\n");
 }
 
-// Two observers of one sites file at the same coordinates (a club's garden,
-// two names) see the same occultation: in one calendar each keeps an entry
-// of its own, since a calendar program takes entries of one UID for one.
-TEST(EventFormats, IcsUidsDifferBetweenPlacesAtTheSameCoordinates) {
+// The UIDs of a calendar, its folded lines joined again.
+std::vector<std::string> Uids(const std::string& ics) {
+  std::string unfolded;
+  for (std::size_t at = 0; at < ics.size(); ++at) {
+    if (ics.compare(at, 3, "\r\n ") == 0) at += 2;
+    else unfolded += ics[at];
+  }
+  std::vector<std::string> uids;
+  for (std::size_t at = 0; (at = unfolded.find("\r\nUID:", at)) != std::string::npos; ++at)
+    uids.push_back(unfolded.substr(at + 6, unfolded.find("\r\n", at + 2) - at - 6));
+  return uids;
+}
+
+// Observers of one sites file see the same occultation: in one calendar
+// each keeps an entry of its own, whatever tells their places apart (a
+// club's garden under two names, two heights of one tower, coordinates
+// that differ past the fourth decimal), since a calendar program takes
+// entries of one UID for one.
+TEST(EventFormats, IcsUidsDifferBetweenPlacesThatDifferInAnything) {
   const Real t1 = Mjd(2027, 1, 2, 2.0L), t2 = Mjd(2027, 1, 2, 3.0L);
   TEventRec d(t1, 10, 20, 0, 0, 6, kDisappearance, "A");
   TEventRec r(t2, 200, 25, 0, 0, 6, kReappearance, "A");
   d.Circ.Known = r.Circ.Known = true;
   d.Circ.PairTime = t2;
   r.Circ.PairTime = t1;
-  const RowContext anna{"Anna", 37.57L, 55.75L, "reference", 69};
-  const RowContext boris{"Boris", 37.57L, 55.75L, "reference", 69};
-  const std::string ics = IcsCalendar({anna, boris}, {{d, r}, {d, r}}, Mjd(2027, 1, 1, 0));
-  std::vector<std::string> uids;
-  for (std::size_t at = 0; (at = ics.find("\r\nUID:", at)) != std::string::npos; ++at)
-    uids.push_back(ics.substr(at + 6, ics.find("\r\n", at + 2) - at - 6));
-  ASSERT_EQ(uids.size(), 2u) << ics;
-  EXPECT_NE(uids[0], uids[1]) << ics;
+  const RowContext anna{"Anna", 37.57L, 55.75L, "reference", 69, 150};
+  std::vector<RowContext> others = {anna, anna, anna, anna};
+  others[0].Place = "Boris";
+  others[1].HeightMetres = 160;
+  others[2].LonEast += 0.00001L;
+  others[3].Latitude -= 0.00001L;
+  for (const RowContext& other : others) {
+    const std::vector<std::string> uids = Uids(IcsCalendar({anna, other}, {{d, r}, {d, r}}, Mjd(2027, 1, 1, 0)));
+    ASSERT_EQ(uids.size(), 2u);
+    EXPECT_NE(uids[0], uids[1]) << other.Place << " " << other.HeightMetres;
+  }
   // The same place in another run gives the same UID: a calendar updates it.
-  EXPECT_EQ(IcsCalendar({anna}, {{d, r}}, Mjd(2027, 2, 1, 0)).find("UID:" + uids[0] + "\r\n") != std::string::npos,
-            true);
+  EXPECT_EQ(Uids(IcsCalendar({anna}, {{d, r}}, Mjd(2027, 2, 1, 0))),
+            Uids(IcsCalendar({anna}, {{d, r}}, Mjd(2027, 1, 1, 0))));
+}
+
+// A calendar file to be imported is no scheduling message: a METHOD would
+// ask for an ORGANIZER that a prediction does not have.
+TEST(EventFormats, IcsIsAPlainCalendarWithoutMethod) {
+  const std::string ics = IcsCalendar({RowContext{"P", 1, 2, "reference", 69}}, {{}}, Mjd(2027, 1, 1, 0));
+  EXPECT_EQ(ics,
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//tarvin//tarvin-predict//RU\r\nCALSCALE:GREGORIAN\r\n"
+            "END:VCALENDAR\r\n");
 }
 
 }  // namespace
