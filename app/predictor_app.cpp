@@ -324,10 +324,23 @@ void TPredictorApp::LoadPlacesFile() {
   const fs::path here = fs::current_path(ec);
   const auto found = platform::FindFileNoCase(here, ProgName + ".PLC");
   placesFile_ = found && !fs::is_directory(*found, ec) ? *found : fs::path();
-  Places = LoadPlaces(here, ProgName + ".PLC");
+  std::string problem;
+  Places = LoadPlaces(here, ProgName + ".PLC", problem);
+  // A places file that is there but cannot be read (too large, no file to
+  // read, no permission) is the user's all the same: the built-in list
+  // stands in for it, and it is not written over at the end.
+  placesUnread_ = !problem.empty() && found.has_value();
+  if (placesUnread_) {
+    const std::string reason = problem.substr(problem.rfind(": ") == std::string::npos ? 0 : problem.rfind(": ") + 2);
+    MessageBox(MessageKind::Error,
+               {Centred("Не удалось прочитать файл"), Centred(found->filename().string()), Centred(reason),
+                Centred("Список мест не будет в него записан")},
+               MessageButtons::Ok);
+  }
 }
 
 void TPredictorApp::SavePlacesFile() {
+  if (placesUnread_) return;
   std::error_code ec;
   const fs::path path = placesFile_.empty() ? fs::current_path(ec) / (ProgName + ".plc") : placesFile_;
   const std::string reason = platform::WriteFileReplacing(path, platform::EncodeCp866Lines(Places.Lines()));

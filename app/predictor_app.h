@@ -130,6 +130,7 @@ class TPredictorApp : public THelpApp {
   ResultWindows results_;
   ScreenRunObserver* run_ = nullptr;  // while a run is on the screen
   std::filesystem::path placesFile_;  // the file the places came from, if any
+  bool placesUnread_ = false;         // placesFile_ is there but could not be read: it is kept as it is
   std::array<std::uint16_t, 6> lastShown_{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
   std::uint8_t redrawGap_ = 1;
 };

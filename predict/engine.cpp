@@ -657,8 +657,13 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
   if (input.Threads >= 2 && input.LoadAhead)
     prefetch = std::make_unique<PortionPrefetch>(LoadAheadThreads(input.Threads));
   do {
-    std::ifstream file(input.CataloguePath, std::ios::binary);
-    if (!file.is_open() || std::filesystem::is_directory(input.CataloguePath)) {
+    // Only a regular file is a catalogue: a folder holds no stars, and a
+    // device or FIFO (/dev/zero typed as the star file) may never end, or
+    // block the opening until something writes to it.
+    std::error_code ec;
+    std::ifstream file;
+    if (std::filesystem::is_regular_file(input.CataloguePath, ec)) file.open(input.CataloguePath, std::ios::binary);
+    if (!file.is_open()) {
       observer.Message(MessageKind::Error,
                        {"Файл с данными по звездам не найден!", "Измените данные в меню", "Options\\Stars"});
       outcome.CatalogueOpened = false;

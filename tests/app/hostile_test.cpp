@@ -5,6 +5,7 @@
 // give the table of one pass.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -137,15 +138,23 @@ TEST(Hostile, LongLinesAndGarbage) {
   EXPECT_FALSE(places.Lines().empty());
 }
 
-TEST(Hostile, CatalogueThatIsAFolder) {
+// A star file that is no regular file: a folder, and a FIFO, which would
+// block the opening (and a device such as /dev/zero never end).
+TEST(Hostile, CatalogueThatIsAFolderOrAFifo) {
   const fs::path folder = Scratch("folder.dat");
   fs::create_directories(folder);
-  Quiet q;
-  platform::HeapBudget budget;
-  const predict::RunOutcome o = predict::RunCalculation(TenDaysForMoscow(folder), q, budget);
-  EXPECT_FALSE(o.CatalogueOpened);
-  ASSERT_EQ(q.messages.size(), 1u);
-  EXPECT_EQ(q.messages[0], "Файл с данными по звездам не найден!");
+  const fs::path fifo = Scratch("fifo.dat");
+  fs::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const fs::path& path : {folder, fifo}) {
+    Quiet q;
+    platform::HeapBudget budget;
+    const predict::RunOutcome o = predict::RunCalculation(TenDaysForMoscow(path), q, budget);
+    EXPECT_FALSE(o.CatalogueOpened) << path;
+    ASSERT_EQ(q.messages.size(), 1u) << path;
+    EXPECT_EQ(q.messages[0], "Файл с данными по звездам не найден!");
+  }
+  fs::remove(fifo);
 }
 
 TEST(Hostile, TenThousandPlaces) {

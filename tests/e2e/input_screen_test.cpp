@@ -191,3 +191,28 @@ TEST(InputScreen, OkOnAnEmptyPlacesList) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace e2e;
+
+// A places file that is there but too large to be one is said to be
+// unreadable at the start, the built-in places stand in for it, and it is
+// left as it was at the end instead of being written over with them.
+TEST(InputScreen, APlacesFileThatCannotBeReadIsToldAndKept) {
+  const std::string big(5u << 20, 'x');
+  Screen s("input-places-big", "", 0, {{"tarvin.plc", big}});
+  ASSERT_TRUE(s.WaitFor("Не удалось прочитать файл")) << s.Text();
+  EXPECT_NE(s.Text().find("tarvin.plc"), std::string::npos) << s.Text();
+  EXPECT_NE(s.Text().find("Список мест не будет в него записан"), std::string::npos) << s.Text();
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
+  s.Keys({"Escape", "M-o", "o"});
+  ASSERT_TRUE(s.WaitFor("Выберите место наблюдений")) << s.Text();
+  EXPECT_NE(s.Text().find("Архангельск            40 31    64 33"), std::string::npos) << s.Text();
+  s.Keys({"Escape", "M-x"});
+  ASSERT_TRUE(s.Ended()) << s.Text();
+  EXPECT_EQ(ReadFile(s.Folder() / "tarvin.plc"), big);
+}
+
+}  // namespace
