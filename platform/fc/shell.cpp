@@ -47,14 +47,18 @@ void StatusWindow::draw() {
   print() << fc::FPoint{1, 1};
   int x = 1;
   spans_.clear();
+  // A key whose command is not enabled is drawn as a menu entry that is not.
+  bool greyed = false;
+  const fc::FColor greyedColour = getColorTheme()->menu_inactive_fg;
   auto put = [&](const std::string& s, bool high) {
-    setColor(high ? fc::FColor::Red : fc::FColor::Black, fc::FColor::LightGray);
+    setColor(greyed ? greyedColour : high ? fc::FColor::Red : fc::FColor::Black, fc::FColor::LightGray);
     print(fc::FString(s));
     x += static_cast<int>(base::Utf8Length(s));
   };
   if (def) {
     for (const StatusItem& item : def->Items) {
       if (item.Text.empty()) continue;
+      greyed = Screen()->Disabled.count(item.Cmd) > 0;
       const int from = x;
       put(" ", false);
       bool high = false;
@@ -71,6 +75,7 @@ void StatusWindow::draw() {
       spans_.push_back({from, x, item.Cmd});
     }
   }
+  greyed = false;
   if (!shownHint_.empty() && x < static_cast<int>(getWidth()) - 2) {
     put("│ ", false);
     const std::size_t room = getWidth() - static_cast<std::size_t>(x) + 1;
@@ -310,6 +315,7 @@ Shell::Shell(const char* programPath) : state_(std::make_unique<ScreenState>()) 
   HandKeysToTheFocus();
   s->App->BetweenEvents = [s] {
     HandOutHeldKeys(*s);
+    UpdateWindowCommands();
     const auto now = std::chrono::steady_clock::now();
     if (s->RepaintPending) {
       s->RepaintPending = false;
@@ -405,19 +411,9 @@ int Shell::Run() {
 
 void Shell::Quit() { state_->App->quit(); }
 
-void Shell::EnableCommand(Command cmd, bool enable) {
-  ScreenState* s = state_.get();
-  const bool was = !s->Disabled.count(cmd);
-  if (was == enable) return;
-  if (enable) s->Disabled.erase(cmd);
-  else s->Disabled.insert(cmd);
-  for (auto& [item, c] : s->ItemCommand)
-    if (c == cmd) {
-      if (enable) item->setEnable();
-      else item->setDisable();
-    }
-  if (s->Bar) s->Bar->redraw();
-}
+void Shell::EnableCommand(Command cmd, bool enable) { toolkit::EnableCommand(cmd, enable); }
+
+void Shell::SetBoxHelp(HelpCtx help) { state_->BoxHelp = help; }
 
 bool Shell::SetMenuEntryText(Key key, const std::string& text) {
   for (ScreenState::Bound& b : state_->MenuKeys)

@@ -126,9 +126,49 @@ HelpCtx CurrentHelpContext() {
   return hcNoContext;
 }
 
+void EnableCommand(Command cmd, bool enable) {
+  ScreenState* s = Screen();
+  if (!s) return;
+  const bool was = !s->Disabled.count(cmd);
+  if (was == enable) return;
+  if (enable) s->Disabled.erase(cmd);
+  else s->Disabled.insert(cmd);
+  for (auto& [item, c] : s->ItemCommand)
+    if (c == cmd) {
+      if (enable) item->setEnable();
+      else item->setDisable();
+      // An open menu shows the change at once.
+      if (auto* menu = dynamic_cast<fc::FWidget*>(item->getParent()); menu && menu->isShown()) menu->redraw();
+    }
+  if (s->Bar) s->Bar->redraw();
+  if (s->Status) s->Status->redraw();
+}
+
+void UpdateWindowCommands() {
+  ScreenState* s = Screen();
+  if (!s) return;
+  bool resize, zoom, close, next;
+  if (!s->Modal.empty()) {
+    const DialogWindow* top = s->Modal.back();
+    resize = close = true;
+    zoom = top->isResizeable();
+    next = false;
+  } else {
+    // Every window of the desktop is a dialog of the toolkit that can be
+    // moved, zoomed and closed.
+    resize = zoom = close = next = !DesktopWindows().empty();
+  }
+  EnableCommand(cmResize, resize);
+  EnableCommand(cmZoom, zoom);
+  EnableCommand(cmClose, close);
+  EnableCommand(cmNext, next);
+  EnableCommand(cmPrev, next);
+}
+
 bool HandleKey(Key k) {
   ScreenState* s = Screen();
   if (!s) return false;
+  UpdateWindowCommands();
   // An open menu handles its own keys (Esc closes it); only the keys of the
   // menus' status line reach the commands from there.
   if (fc::FWidget::getOpenMenu() && k != Key::F1 && k != Key::AltX) return false;
@@ -388,7 +428,9 @@ bool DragKey(fc::FKey key) {
 
 void IssueCommand(Command cmd) {
   ScreenState* s = toolkit::Screen();
-  if (!s || s->Disabled.count(cmd)) return;
+  if (!s) return;
+  toolkit::UpdateWindowCommands();
+  if (s->Disabled.count(cmd)) return;
   if (cmd == cmHelp) {
     if (s->H.OnHelp) s->H.OnHelp(toolkit::CurrentHelpContext());
     return;
