@@ -92,6 +92,12 @@ fc::FMenuItem* SelectedMenuItem(const ScreenState& s) {
   if (fc::FMenu* menu = OpenMenu()) {
     if (fc::FMenuItem* item = menu->getSelectedItem()) return item;
   }
+  // A menu on the screen none of whose entries can be chosen now (the
+  // toolkit does not make it the active window): the entry that opened it,
+  // as the classic menus fell back to their owner's.
+  if (auto* menu = dynamic_cast<fc::FMenu*>(fc::FWidget::getOpenMenu());
+      menu && menu->isShown() && !menu->getSelectedItem())
+    if (fc::FMenuItem* item = menu->getItem()) return item;
   if (s.Bar->isWindowActive()) return s.Bar->getSelectedItem();
   return nullptr;
 }
