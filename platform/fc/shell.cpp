@@ -25,8 +25,51 @@ void DesktopWidget::draw() {
   }
 }
 
+namespace {
+
+// Esc, Left and Right in a pulled-down menu none of whose entries can be
+// chosen now. The toolkit gives such a menu no focus and its keys come to
+// the desktop: the menu closes, and Left and Right go on to the entry of
+// the menu bar beside it as from a menu with an entry selected (its menu
+// opened, a plain entry selected). False for other keys and menus.
+bool KeyInMenuWithoutChoice(ScreenState& s, fc::FKey k) {
+  auto* menu = dynamic_cast<fc::FMenu*>(fc::FWidget::getOpenMenu());
+  if (!s.Bar || !menu || !menu->isShown() || menu->getSelectedItem()) return false;
+  const bool escape = k == fc::FKey::Escape || k == fc::FKey::Escape_mintty;
+  if (!escape && k != fc::FKey::Left && k != fc::FKey::Right) return false;
+  const auto& items = s.Bar->getItemList();
+  const auto own = std::find(items.begin(), items.end(), menu->getItem());
+  menu->hide();
+  s.Bar->unselectItem();
+  for (fc::FMenuItem* item : items) item->unsetSelected();
+  if (!escape && own != items.end()) {
+    const std::size_t n = items.size(), i = static_cast<std::size_t>(own - items.begin());
+    fc::FMenuItem* next = items[(k == fc::FKey::Right ? i + 1 : i + n - 1) % n];
+    // The bar in use, as F10 puts it, then on the entry beside.
+    fc::FAccelEvent accel(fc::Event::Accelerator, s.Bar);
+    s.Bar->onAccel(&accel);
+    s.Bar->unselectItem();
+    next->setSelected();
+    s.Bar->setSelectedItem(next);
+    next->setFocus();
+    if (next->hasMenu()) {
+      fc::FKeyEvent down(fc::Event::KeyPress, fc::FKey::Down);
+      s.Bar->onKeyPress(&down);
+    }
+  }
+  s.Bar->redraw();
+  RepaintScreen();
+  return true;
+}
+
+}  // namespace
+
 void DesktopWidget::onKeyPress(fc::FKeyEvent* ev) {
   if (TakeDragKey(ev)) return;
+  if (ScreenState* s = Screen(); s && KeyInMenuWithoutChoice(*s, ev->key())) {
+    ev->accept();
+    return;
+  }
   const Key k = FromFKey(ev->key());
   if (k != Key::None && HandleKey(k)) ev->accept();
 }

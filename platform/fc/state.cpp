@@ -107,6 +107,17 @@ fc::FMenuItem* SelectedMenuItem(const ScreenState& s) {
 void RepairFocus() {
   ScreenState* s = Screen();
   if (!s || !s->Bar || !s->Modal.empty()) return;
+  // No menu on the screen and the bar not in use: no entry of the bar is
+  // the one in use. A menu with no entry to choose, closed, can leave its
+  // bar entry marked, and the marked entry's hot key opens nothing.
+  auto* open = dynamic_cast<fc::FMenu*>(fc::FWidget::getOpenMenu());
+  if (!(open && open->isShown()) && !s->Bar->isWindowActive())
+    for (fc::FMenuItem* item : s->Bar->getItemList())
+      if (item->isSelected()) {
+        item->unsetSelected();
+        s->Bar->unselectItem();
+        s->Bar->redraw();
+      }
   fc::FWidget* focus = fc::FWidget::getFocusWidget();
   const bool onMenu =
       dynamic_cast<fc::FMenuItem*>(focus) || dynamic_cast<fc::FMenu*>(focus) || dynamic_cast<fc::FMenuBar*>(focus);
