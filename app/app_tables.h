@@ -28,6 +28,14 @@ inline constexpr HelpCtx hcResults = 2, hcHelpOnHelp = 3, hcHelpContents = 4, hc
                          hcHelpWindow = 99, hcCalculation = 100;
 // The details window of an event.
 inline constexpr HelpCtx hcDetails = 60;
+// The message boxes, in the dialogs' range so that the status line offers F1
+// for them: the program's messages in general (a box opened over no dialog
+// and given no context of its own), the question before a window with an
+// unsaved table closes, the question at exit with write mode "do not save",
+// the question of a table too large for a window, a file that could not be
+// written, and too little memory for a dialog or window.
+inline constexpr HelpCtx hcMessages = 23, hcCloseUnsaved = 24, hcSaveAtExit = 25, hcTableTooLarge = 26,
+                         hcNotWritten = 27, hcNoMemory = 28;
 
 std::vector<platform::ui::MenuEntry> MenuBarEntries();
 std::vector<platform::ui::StatusDef> StatusDefinitions();

@@ -33,6 +33,7 @@ TBaseApp::TBaseApp(const char* argv0) : Screen(argv0) {
 
   Screen.SetMenuBar(MenuBarEntries());
   Screen.SetStatusLine(StatusDefinitions());
+  Screen.SetBoxHelp(hcMessages);
   Shell::Handlers h;
   // A dialog or window that cannot be built for want of memory is refused
   // with the out-of-memory box, and the command does nothing more.
@@ -77,13 +78,14 @@ void TBaseApp::SaveConfig() {
 }
 
 void TBaseApp::OutOfMemory() {
-  MessageBox(MessageKind::Error, {Centred("Для этой операции"), Centred("не хватает памяти.")}, MessageButtons::Ok);
+  MessageBox(MessageKind::Error, {Centred("Для этой операции"), Centred("не хватает памяти.")}, MessageButtons::Ok,
+             hcNoMemory);
 }
 
 void TBaseApp::ReportWriteFailure(const fs::path& file, const std::string& reason) {
   MessageBox(MessageKind::Error,
              {Centred("Не удалось записать файл"), Centred(file.filename().string()), Centred(reason)},
-             MessageButtons::Ok);
+             MessageButtons::Ok, hcNotWritten);
 }
 
 bool TBaseApp::HandleCommand(Command cmd) {
@@ -110,8 +112,9 @@ void TBaseApp::Idle() {
 void TBaseApp::Done() {
   SaveConfig();
   if (Settings.ResultsWriteMode == 0) {
-    const Command answer = MessageBox(
-        MessageKind::Warning, {Centred("Может Вы сохраните Ваши"), Centred("результаты ?")}, MessageButtons::YesNo);
+    const Command answer =
+        MessageBox(MessageKind::Warning, {Centred("Может Вы сохраните Ваши"), Centred("результаты ?")},
+                   MessageButtons::YesNo, hcSaveAtExit);
     if (answer == cmYes) Settings.ResultsWriteMode = 1;
   }
   SaveAllResults();

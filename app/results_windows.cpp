@@ -25,7 +25,7 @@ std::optional<std::vector<std::string>> ResultWindows::Open(const std::string& t
     if (self->Viewer.Saved() || settings_.ResultsWriteMode == 0) return;
     const Command answer = MessageBox(
         MessageKind::Warning, {Centred("Data in the Window"), Centred(self->Title), Centred(" not Sawed!  Save it ?")},
-        MessageButtons::YesNo);
+        MessageButtons::YesNo, hcCloseUnsaved);
     if (answer == cmYes) Save(*self);
   };
   h.OnGone = [self] { self->Gone = true; };
@@ -38,7 +38,7 @@ void ResultWindows::OfferToFile(const std::vector<std::string>& lines) {
   const Command answer = MessageBox(MessageKind::Warning,
                                     {Centred("Не хватит памяти для"), Centred("размещения результатов в окне."),
                                      Centred("Сохранить ли результаты в файле?")},
-                                    MessageButtons::YesNo);
+                                    MessageButtons::YesNo, hcTableTooLarge);
   if (answer != cmYes) return;
   if (const std::optional<std::string> chosen = AskResultsFileName(settings_.ResultsFileName))
     settings_.ResultsFileName = *chosen;

@@ -11,7 +11,7 @@ namespace platform::ui {
 
 // ---------------------------------------------------------------- message box
 
-Command MessageBox(MessageKind kind, const std::vector<std::string>& lines, MessageButtons buttons) {
+Command MessageBox(MessageKind kind, const std::vector<std::string>& lines, MessageButtons buttons, HelpCtx help) {
   static const char* const titles[] = {"Error", "Warning", "Information", "Confirm"};
   // The classic box: 40 by 9 cells, centred on the desktop, the text in a
   // 35-column field, the buttons on the last inner row but one. A longer
@@ -20,7 +20,7 @@ Command MessageBox(MessageKind kind, const std::vector<std::string>& lines, Mess
   for (const std::string& l : lines)
     longest = std::max(longest, base::Utf8Length(l) - (!l.empty() && l[0] == kCentre ? 1 : 0));
   const int width = std::clamp(static_cast<int>(longest) + 6, 40, 78), height = 9;
-  Dialog d(CentredOnDesktop(width, height), titles[static_cast<int>(kind)], hcNoContext);
+  Dialog d(CentredOnDesktop(width, height), titles[static_cast<int>(kind)], help);
   std::string text;
   for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
   d.AddStaticText({3, 2, width - 2, height - 3}, text);
@@ -63,12 +63,41 @@ std::vector<std::string> FolderEntries(const std::string& wildcard, bool folders
 
 }  // namespace
 
+namespace {
+
+// The program's current folder given back when a dialog that goes from
+// folder to folder ends.
+class FolderKept {
+ public:
+  FolderKept() : start_(std::filesystem::current_path(ec_)) {}
+  ~FolderKept() {
+    if (!start_.empty()) std::filesystem::current_path(start_, ec_);
+  }
+  FolderKept(const FolderKept&) = delete;
+  FolderKept& operator=(const FolderKept&) = delete;
+
+ private:
+  std::error_code ec_;
+  std::filesystem::path start_;
+};
+
+}  // namespace
+
 std::optional<std::string> FileDialog(const std::string& wildcard, const std::string& title, const std::string& label,
                                       HelpCtx help) {
   namespace fs = std::filesystem;
-  std::string pattern = fs::path(wildcard).filename().string();
-  if (pattern.empty()) pattern = "*";
+  const FolderKept kept;
+  std::error_code ec;
+  // The wildcard's own folder is listed when it has one that exists; the
+  // name line then holds the rest. Else the current folder, and the name
+  // line the wildcard as it stands (OK on it says what is wrong).
   std::string typed = wildcard;
+  FolderAndName start = SplitAtFolder(wildcard);
+  std::string pattern = start.Name.empty() ? "*" : start.Name;
+  if (!start.Folder.empty() && fs::is_directory(start.Folder, ec)) {
+    fs::current_path(start.Folder, ec);
+    typed = pattern;
+  }
   // A new dialog for each folder or pattern listed.
   for (;;) {
     // The entries outlive the dialog, whose list callback reads them.
@@ -89,7 +118,6 @@ std::optional<std::string> FileDialog(const std::string& wildcard, const std::st
     if (d.Execute() == cmCancel) return std::nullopt;
     typed = name.Text();
     const int focused = list.Focused();
-    std::error_code ec;
     // Enter on a folder, or a folder typed, goes into it and lists it.
     fs::path target = typed.empty() && focused >= 0 ? fs::path(entries[focused]) : fs::path(typed);
     if (fs::is_directory(target, ec)) {
@@ -97,8 +125,18 @@ std::optional<std::string> FileDialog(const std::string& wildcard, const std::st
       typed = pattern;
       continue;
     }
+    // A wildcard typed: its folder, when it names one, is listed with it.
     if (typed.find_first_of("*?") != std::string::npos) {
-      pattern = fs::path(typed).filename().string();
+      const FolderAndName wild = SplitAtFolder(typed);
+      if (!wild.Folder.empty()) {
+        if (!fs::is_directory(wild.Folder, ec)) {
+          MessageBox(MessageKind::Error, {std::string(1, kCentre) + "Invalid directory"}, MessageButtons::Ok);
+          continue;
+        }
+        fs::current_path(wild.Folder, ec);
+      }
+      pattern = wild.Name.empty() ? "*" : wild.Name;
+      typed = pattern;
       continue;
     }
     if (typed.empty()) continue;

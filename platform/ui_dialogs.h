@@ -22,8 +22,10 @@ enum class MessageKind { Error, Warning, Information, Confirmation };
 enum class MessageButtons { Ok, YesNo };
 
 // A modal message box: title by kind, the lines (a line starting with
-// kCentre is centred), OK or Yes and No. Returns cmOK, cmYes, cmNo or cmCancel.
-Command MessageBox(MessageKind kind, const std::vector<std::string>& lines, MessageButtons buttons);
+// kCentre is centred), OK or Yes and No, the help context help (without
+// one, as a Dialog takes it). Returns cmOK, cmYes, cmNo or cmCancel.
+Command MessageBox(MessageKind kind, const std::vector<std::string>& lines, MessageButtons buttons,
+                   HelpCtx help = hcNoContext);
 
 // A view whose lines the program supplies: the layer draws them in the
 // dialog's colours with highlighted spans, hands it the keys and clicks,
@@ -165,6 +167,8 @@ class ViewControl : public Control {
 
 class Dialog {
  public:
+  // With help hcNoContext the dialog takes the help context of the dialog
+  // it opens over, or over none the shell's box context (Shell::SetBoxHelp).
   Dialog(Rect bounds, const std::string& title, HelpCtx help);
   ~Dialog();
   Dialog(const Dialog&) = delete;
@@ -214,9 +218,23 @@ class Dialog {
   std::unique_ptr<Impl> impl_;
 };
 
-// The file dialog: the files of the current folder that match wildcard, a
-// name line labelled label, OK and Help buttons. The full path chosen, or
-// nothing when cancelled.
+// A name or wildcard as typed, split after its last "/": the folder it
+// names ("" when it names none, "/" for the root) and what follows.
+struct FolderAndName {
+  std::string Folder, Name;
+};
+inline FolderAndName SplitAtFolder(const std::string& typed) {
+  const std::size_t slash = typed.rfind('/');
+  if (slash == std::string::npos) return {"", typed};
+  return {typed.substr(0, slash == 0 ? 1 : slash), typed.substr(slash + 1)};
+}
+
+// The file dialog: the files that match wildcard, a name line labelled
+// label, OK and Help buttons. A folder in the wildcard, given or typed
+// ("../old/*.res"), is the one listed; without one, the current folder.
+// Folders are entered from the list or typed. The full path chosen, or
+// nothing when cancelled; the program's current folder is the same
+// afterwards.
 std::optional<std::string> FileDialog(const std::string& wildcard, const std::string& title, const std::string& label,
                                       HelpCtx help);
 // The change-directory dialog: the folders below and above the current one.

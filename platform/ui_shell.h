@@ -3,19 +3,57 @@
 // toolkit.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/utf8.h"
 #include "platform/ui_commands.h"
 #include "platform/ui_menus.h"
 
 namespace platform::ui {
 
+// The mark a text window puts at an edge of its text where a line goes on
+// beyond it.
+inline constexpr const char* kCutMark = "…";
+
+// What a text window shows of a line, from its character `offset` (0 the
+// first) over `width` characters, filled with blanks: where characters
+// other than blanks are hidden beyond the right edge, the last character
+// shown is kCutMark, and where they are hidden beyond the left edge, the
+// first one is. A cut line never shows as a whole shorter one ("SAO 1584…",
+// never "SAO 15846" for "SAO 158468").
+inline std::string ShownPart(std::string_view line, std::size_t offset, std::size_t width) {
+  if (width == 0) return {};
+  std::vector<std::string_view> chars;
+  for (std::size_t i = 0; i < line.size();) {
+    const std::size_t n = base::DecodeUtf8(line, i).Length;
+    chars.push_back(line.substr(i, n));
+    i += n;
+  }
+  auto blanksOnly = [&chars](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to && k < chars.size(); ++k)
+      if (chars[k] != " ") return false;
+    return true;
+  };
+  const bool cutLeft = !blanksOnly(0, offset);
+  const bool cutRight = !blanksOnly(offset + width, chars.size());
+  std::string out;
+  for (std::size_t k = offset; k < offset + width; ++k) {
+    if ((k == offset && cutLeft) || (k + 1 == offset + width && cutRight)) out += kCutMark;
+    else if (k < chars.size()) out += chars[k];
+    else out += ' ';
+  }
+  return out;
+}
+
 // A window over the desktop showing lines of text with scroll bars, for as
 // long as the owner keeps this handle or the user closes it. It takes part
-// in tile and cascade and can be zoomed and closed.
+// in tile and cascade and can be zoomed and closed. Lines cut at an edge of
+// the window are marked there (ShownPart).
 class TextWindow {
  public:
   struct Handlers {
@@ -94,7 +132,13 @@ class Shell {
   int Run();
   void Quit();
 
+  // A command not enabled is greyed in the menus and on the status line and
+  // is not issued. The window commands are kept by the shell itself, enabled
+  // only where they can act.
   void EnableCommand(Command cmd, bool enable);
+  // The help context of a dialog or box opened with none of its own over no
+  // dialog (over one it takes that one's).
+  void SetBoxHelp(HelpCtx help);
   // The text of the menu entry bound to key; false when there is none.
   bool SetMenuEntryText(Key key, const std::string& text);
   std::string MenuEntryText(Key key) const;

@@ -116,6 +116,14 @@ ControlPart& Dialog::Impl::Add(ControlPart::Type type, fc::FWidget* widget, bool
 }
 
 Dialog::Dialog(Rect bounds, const std::string& title, HelpCtx help) : impl_(std::make_unique<Impl>()) {
+  // Without a help context of its own a dialog takes that of the dialog it
+  // opens over (a box there speaks for it), else the shell's box context:
+  // F1 in it always has a topic to show.
+  if (help == hcNoContext) {
+    ScreenState* s = Screen();
+    const HelpCtx under = s && !s->Modal.empty() ? CurrentHelpContext() : hcNoContext;
+    help = under != hcNoContext ? under : s ? s->BoxHelp : hcNoContext;
+  }
   impl_->Window = new DialogWindow(Desktop());
   DialogWindow* w = impl_->Window;
   w->setText(fc::FString(title));

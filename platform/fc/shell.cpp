@@ -25,8 +25,51 @@ void DesktopWidget::draw() {
   }
 }
 
+namespace {
+
+// Esc, Left and Right in a pulled-down menu none of whose entries can be
+// chosen now. The toolkit gives such a menu no focus and its keys come to
+// the desktop: the menu closes, and Left and Right go on to the entry of
+// the menu bar beside it as from a menu with an entry selected (its menu
+// opened, a plain entry selected). False for other keys and menus.
+bool KeyInMenuWithoutChoice(ScreenState& s, fc::FKey k) {
+  auto* menu = dynamic_cast<fc::FMenu*>(fc::FWidget::getOpenMenu());
+  if (!s.Bar || !menu || !menu->isShown() || menu->getSelectedItem()) return false;
+  const bool escape = k == fc::FKey::Escape || k == fc::FKey::Escape_mintty;
+  if (!escape && k != fc::FKey::Left && k != fc::FKey::Right) return false;
+  const auto& items = s.Bar->getItemList();
+  const auto own = std::find(items.begin(), items.end(), menu->getItem());
+  menu->hide();
+  s.Bar->unselectItem();
+  for (fc::FMenuItem* item : items) item->unsetSelected();
+  if (!escape && own != items.end()) {
+    const std::size_t n = items.size(), i = static_cast<std::size_t>(own - items.begin());
+    fc::FMenuItem* next = items[(k == fc::FKey::Right ? i + 1 : i + n - 1) % n];
+    // The bar in use, as F10 puts it, then on the entry beside.
+    fc::FAccelEvent accel(fc::Event::Accelerator, s.Bar);
+    s.Bar->onAccel(&accel);
+    s.Bar->unselectItem();
+    next->setSelected();
+    s.Bar->setSelectedItem(next);
+    next->setFocus();
+    if (next->hasMenu()) {
+      fc::FKeyEvent down(fc::Event::KeyPress, fc::FKey::Down);
+      s.Bar->onKeyPress(&down);
+    }
+  }
+  s.Bar->redraw();
+  RepaintScreen();
+  return true;
+}
+
+}  // namespace
+
 void DesktopWidget::onKeyPress(fc::FKeyEvent* ev) {
   if (TakeDragKey(ev)) return;
+  if (ScreenState* s = Screen(); s && KeyInMenuWithoutChoice(*s, ev->key())) {
+    ev->accept();
+    return;
+  }
   const Key k = FromFKey(ev->key());
   if (k != Key::None && HandleKey(k)) ev->accept();
 }
@@ -47,14 +90,18 @@ void StatusWindow::draw() {
   print() << fc::FPoint{1, 1};
   int x = 1;
   spans_.clear();
+  // A key whose command is not enabled is drawn as a menu entry that is not.
+  bool greyed = false;
+  const fc::FColor greyedColour = getColorTheme()->menu_inactive_fg;
   auto put = [&](const std::string& s, bool high) {
-    setColor(high ? fc::FColor::Red : fc::FColor::Black, fc::FColor::LightGray);
+    setColor(greyed ? greyedColour : high ? fc::FColor::Red : fc::FColor::Black, fc::FColor::LightGray);
     print(fc::FString(s));
     x += static_cast<int>(base::Utf8Length(s));
   };
   if (def) {
     for (const StatusItem& item : def->Items) {
       if (item.Text.empty()) continue;
+      greyed = Screen()->Disabled.count(item.Cmd) > 0;
       const int from = x;
       put(" ", false);
       bool high = false;
@@ -71,6 +118,7 @@ void StatusWindow::draw() {
       spans_.push_back({from, x, item.Cmd});
     }
   }
+  greyed = false;
   if (!shownHint_.empty() && x < static_cast<int>(getWidth()) - 2) {
     put("│ ", false);
     const std::size_t room = getWidth() - static_cast<std::size_t>(x) + 1;
@@ -310,6 +358,7 @@ Shell::Shell(const char* programPath) : state_(std::make_unique<ScreenState>()) 
   HandKeysToTheFocus();
   s->App->BetweenEvents = [s] {
     HandOutHeldKeys(*s);
+    UpdateWindowCommands();
     const auto now = std::chrono::steady_clock::now();
     if (s->RepaintPending) {
       s->RepaintPending = false;
@@ -405,19 +454,9 @@ int Shell::Run() {
 
 void Shell::Quit() { state_->App->quit(); }
 
-void Shell::EnableCommand(Command cmd, bool enable) {
-  ScreenState* s = state_.get();
-  const bool was = !s->Disabled.count(cmd);
-  if (was == enable) return;
-  if (enable) s->Disabled.erase(cmd);
-  else s->Disabled.insert(cmd);
-  for (auto& [item, c] : s->ItemCommand)
-    if (c == cmd) {
-      if (enable) item->setEnable();
-      else item->setDisable();
-    }
-  if (s->Bar) s->Bar->redraw();
-}
+void Shell::EnableCommand(Command cmd, bool enable) { toolkit::EnableCommand(cmd, enable); }
+
+void Shell::SetBoxHelp(HelpCtx help) { state_->BoxHelp = help; }
 
 bool Shell::SetMenuEntryText(Key key, const std::string& text) {
   for (ScreenState::Bound& b : state_->MenuKeys)

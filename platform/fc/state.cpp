@@ -92,6 +92,12 @@ fc::FMenuItem* SelectedMenuItem(const ScreenState& s) {
   if (fc::FMenu* menu = OpenMenu()) {
     if (fc::FMenuItem* item = menu->getSelectedItem()) return item;
   }
+  // A menu on the screen none of whose entries can be chosen now (the
+  // toolkit does not make it the active window): the entry that opened it,
+  // as the classic menus fell back to their owner's.
+  if (auto* menu = dynamic_cast<fc::FMenu*>(fc::FWidget::getOpenMenu());
+      menu && menu->isShown() && !menu->getSelectedItem())
+    if (fc::FMenuItem* item = menu->getItem()) return item;
   if (s.Bar->isWindowActive()) return s.Bar->getSelectedItem();
   return nullptr;
 }
@@ -101,6 +107,17 @@ fc::FMenuItem* SelectedMenuItem(const ScreenState& s) {
 void RepairFocus() {
   ScreenState* s = Screen();
   if (!s || !s->Bar || !s->Modal.empty()) return;
+  // No menu on the screen and the bar not in use: no entry of the bar is
+  // the one in use. A menu with no entry to choose, closed, can leave its
+  // bar entry marked, and the marked entry's hot key opens nothing.
+  auto* open = dynamic_cast<fc::FMenu*>(fc::FWidget::getOpenMenu());
+  if (!(open && open->isShown()) && !s->Bar->isWindowActive())
+    for (fc::FMenuItem* item : s->Bar->getItemList())
+      if (item->isSelected()) {
+        item->unsetSelected();
+        s->Bar->unselectItem();
+        s->Bar->redraw();
+      }
   fc::FWidget* focus = fc::FWidget::getFocusWidget();
   const bool onMenu =
       dynamic_cast<fc::FMenuItem*>(focus) || dynamic_cast<fc::FMenu*>(focus) || dynamic_cast<fc::FMenuBar*>(focus);
@@ -126,9 +143,49 @@ HelpCtx CurrentHelpContext() {
   return hcNoContext;
 }
 
+void EnableCommand(Command cmd, bool enable) {
+  ScreenState* s = Screen();
+  if (!s) return;
+  const bool was = !s->Disabled.count(cmd);
+  if (was == enable) return;
+  if (enable) s->Disabled.erase(cmd);
+  else s->Disabled.insert(cmd);
+  for (auto& [item, c] : s->ItemCommand)
+    if (c == cmd) {
+      if (enable) item->setEnable();
+      else item->setDisable();
+      // An open menu shows the change at once.
+      if (auto* menu = dynamic_cast<fc::FWidget*>(item->getParent()); menu && menu->isShown()) menu->redraw();
+    }
+  if (s->Bar) s->Bar->redraw();
+  if (s->Status) s->Status->redraw();
+}
+
+void UpdateWindowCommands() {
+  ScreenState* s = Screen();
+  if (!s) return;
+  bool resize, zoom, close, next;
+  if (!s->Modal.empty()) {
+    const DialogWindow* top = s->Modal.back();
+    resize = close = true;
+    zoom = top->isResizeable();
+    next = false;
+  } else {
+    // Every window of the desktop is a dialog of the toolkit that can be
+    // moved, zoomed and closed.
+    resize = zoom = close = next = !DesktopWindows().empty();
+  }
+  EnableCommand(cmResize, resize);
+  EnableCommand(cmZoom, zoom);
+  EnableCommand(cmClose, close);
+  EnableCommand(cmNext, next);
+  EnableCommand(cmPrev, next);
+}
+
 bool HandleKey(Key k) {
   ScreenState* s = Screen();
   if (!s) return false;
+  UpdateWindowCommands();
   // An open menu handles its own keys (Esc closes it); only the keys of the
   // menus' status line reach the commands from there.
   if (fc::FWidget::getOpenMenu() && k != Key::F1 && k != Key::AltX) return false;
@@ -383,7 +440,9 @@ bool DragKey(fc::FKey key) {
 
 void IssueCommand(Command cmd) {
   ScreenState* s = toolkit::Screen();
-  if (!s || s->Disabled.count(cmd)) return;
+  if (!s) return;
+  toolkit::UpdateWindowCommands();
+  if (s->Disabled.count(cmd)) return;
   if (cmd == cmHelp) {
     if (s->H.OnHelp) s->H.OnHelp(toolkit::CurrentHelpContext());
     return;

@@ -71,6 +71,9 @@ struct ScreenState {
   std::vector<StatusDef> Defs;
   Shell::Handlers H;
   std::set<Command> Disabled;
+  // The help context of a dialog or box opened with none of its own over no
+  // dialog (see Dialog).
+  HelpCtx BoxHelp = hcNoContext;
   struct Bound {
     Key KeyCode;
     Command Cmd;
@@ -125,6 +128,18 @@ bool HandleKey(Key k);
 // The help context of the selected menu entry, or of the focused view and
 // its owners.
 HelpCtx CurrentHelpContext();
+// A command enabled or not: a menu entry of a command not enabled is
+// greyed and cannot be chosen, a status key of one is greyed and does
+// nothing, and neither its key nor IssueCommand issues it.
+void EnableCommand(Command cmd, bool enable);
+// The window commands enabled where they can act, as the classic framework
+// had it: with a window on the desktop, Next and Previous, and Resize/move,
+// Zoom and Close for the window in front; with none, none of them. While a
+// modal dialog runs, Resize/move moves it, Zoom only one that may be
+// resized, Close goes to it, and Next and Previous do nothing. Brought up to
+// date before every key and command and between events, so that it is
+// never behind what is on the screen.
+void UpdateWindowCommands();
 // A menu that closes leaves the keyboard focus on its entry; with no menu in
 // use any more the focus goes back to the desktop.
 void RepairFocus();

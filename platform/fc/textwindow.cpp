@@ -13,21 +13,38 @@ using namespace toolkit;
 
 namespace {
 
+class TextArea;
+
+// The marks of the lines cut at the text's left or right edge (see
+// ShownPart), drawn over the toolkit's text after it: a widget of its own
+// inside the text view, which the toolkit draws after the view each time it
+// draws the window. It takes no keys and no clicks.
+class CutMarks : public fc::FWidget {
+ public:
+  explicit CutMarks(TextArea* area);
+  void draw() override;
+
+ private:
+  TextArea* area_;
+};
+
 // The text of a results window, with the toolkit's scrolling by keys,
 // mouse and scroll bars; the status line's keys go on to the commands.
 class TextArea : public fc::FTextView {
  public:
-  using fc::FTextView::FTextView;
+  explicit TextArea(fc::FWidget* parent) : fc::FTextView(parent) {
+    // A scroll bar moved with the mouse scrolls the text without drawing
+    // the window: the marks follow it.
+    for (fc::FScrollbar* bar : Bars()) bar->addCallback("change-value", [this] { Marks->redraw(); });
+    Marks = new CutMarks(this);
+  }
   std::function<void(int line, bool clicked)> OnChoose;
+  CutMarks* Marks = nullptr;
 
   // The first line in view: the vertical scroll bar holds the offset.
-  int TopLine() const {
-    for (const fc::FObject* child : getChildren()) {
-      const auto* bar = dynamic_cast<const fc::FScrollbar*>(child);
-      if (bar && bar->getWidth() == 1 && bar->getHeight() > 1) return bar->getValue();
-    }
-    return 0;
-  }
+  int TopLine() const { return Offset(true); }
+  // The first column in view, from the horizontal scroll bar.
+  int LeftColumn() const { return Offset(false); }
 
   void onKeyPress(fc::FKeyEvent* ev) override {
     if (TakeDragKey(ev)) return;
@@ -69,7 +86,52 @@ class TextArea : public fc::FTextView {
   // The toolkit sets its scroll bars only for a view on the screen: once
   // the window is shown, once more.
   void Refit() { adjustSize(); }
+
+ protected:
+  void adjustSize() override {
+    fc::FTextView::adjustSize();
+    if (Marks) Marks->setGeometry(fc::FPoint{1, 1}, getSize());
+  }
+
+ private:
+  std::vector<fc::FScrollbar*> Bars() const {
+    std::vector<fc::FScrollbar*> bars;
+    for (fc::FObject* child : getChildren())
+      if (auto* bar = dynamic_cast<fc::FScrollbar*>(child)) bars.push_back(bar);
+    return bars;
+  }
+  int Offset(bool vertical) const {
+    for (const fc::FScrollbar* bar : Bars())
+      if (vertical ? bar->getWidth() == 1 && bar->getHeight() > 1 : bar->getHeight() == 1 && bar->getWidth() > 1)
+        return bar->getValue();
+    return 0;
+  }
 };
+
+CutMarks::CutMarks(TextArea* area) : fc::FWidget(area), area_(area) {
+  ignorePadding();
+  unsetFocusable();
+  // A widget that is not enabled is passed over by the mouse: the clicks
+  // reach the text below.
+  setDisable();
+}
+
+void CutMarks::draw() {
+  // The text lies inside the view's frame, from its second row and column.
+  const int width = static_cast<int>(area_->getWidth()) - 2, height = static_cast<int>(area_->getHeight()) - 2;
+  if (width < 1 || height < 1) return;
+  const auto& lines = area_->getLines();
+  const int top = area_->TopLine(), left = area_->LeftColumn();
+  setColor(area_->getForegroundColor(), area_->getBackgroundColor());
+  for (int y = 0; y < height && top + y < static_cast<int>(lines.size()); ++y) {
+    const std::string shown = ShownPart(lines[static_cast<std::size_t>(top + y)].toString(),
+                                        static_cast<std::size_t>(left), static_cast<std::size_t>(width));
+    if (shown.rfind(kCutMark, 0) == 0) print() << fc::FPoint{2, 2 + y} << fc::FString(kCutMark);
+    if (shown.size() >= std::string_view(kCutMark).size() &&
+        shown.compare(shown.size() - std::string_view(kCutMark).size(), std::string::npos, kCutMark) == 0)
+      print() << fc::FPoint{1 + width, 2 + y} << fc::FString(kCutMark);
+  }
+}
 
 class TextWindowWidget : public fc::FDialog {
  public:

@@ -24,12 +24,18 @@ std::string InsideFrame(const std::string& row) {
 
 constexpr std::size_t kRows = 19;  // rows 3 to 21 of the zoomed results window
 
-// The window's rows show the table from line `first` on.
+// The window's rows show the table from line `first` on; a line longer
+// than the window shows its start and the mark of a cut line at the edge.
 void ExpectRowsShowTable(Screen& s, const std::vector<std::string>& table, std::size_t first) {
   const std::vector<std::string> rows = s.Rows();
+  const std::string mark = "…";
   for (std::size_t i = 0; i < kRows && first + i < table.size(); ++i) {
-    const std::string shown = InsideFrame(rows[3 + i]);
+    std::string shown = InsideFrame(rows[3 + i]);
     const std::string line = RightTrimmed(table[first + i]);
+    if (shown.size() >= mark.size() && shown.compare(shown.size() - mark.size(), mark.size(), mark) == 0) {
+      shown.erase(shown.size() - mark.size());
+      EXPECT_GT(line.size(), shown.size() + 1) << "line " << first + i << " is not cut: " << rows[3 + i];
+    }
     EXPECT_EQ(line.substr(0, shown.size()), shown) << "line " << first + i << ": " << rows[3 + i];
     EXPECT_FALSE(shown.empty() && !line.empty()) << "line " << first + i;
   }

@@ -62,8 +62,10 @@ TEST(Screen, MenusShowTheHintsOfTheirEntries) {
   // Context 35 lies in the dialogs' range, which is searched first.
   EXPECT_TRUE(s.WaitFor(" F1 Help  Esc Cancel  Enter Ok │  Включчение / выключение звука")) << s.Text();
   EXPECT_NE(s.Text().find("│ Sound              ON │"), std::string::npos) << s.Text();
+  // With no window open none of the Windows entries can be chosen: the
+  // hint is the menu's own.
   s.Keys({"Escape", "M-w"});
-  EXPECT_TRUE(s.WaitFor(" F1 Help  Alt-X Exit │ Изменить размер окна")) << s.Text();
+  EXPECT_TRUE(s.WaitFor(" F1 Help  Alt-X Exit │  Оконные операции")) << s.Text();
   EXPECT_TRUE(std::regex_search(s.Text(), std::regex("Previous +ShIft-F6"))) << s.Text();
 }
 

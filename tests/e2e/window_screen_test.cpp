@@ -672,9 +672,10 @@ TEST(WindowScreen, F1InAPulledDownMenuOpensTheEntrysTopic) {
   EXPECT_TRUE(s.WaitFor(" Alt-F1 Previous Help")) << s.Text();
   s.Keys({"Escape"});
   ASSERT_TRUE(s.WaitFor(kDesktopStatus)) << s.Text();
-  // Windows, Resize/move: the topic on moving a window.
+  // Windows, with no window open and so no entry to choose: the menu's own
+  // topic.
   s.Keys({"M-w", "F1"});
-  EXPECT_TRUE(s.WaitFor("Клавиатурой: Ctrl-F5")) << s.Text();
+  EXPECT_TRUE(s.WaitFor("│ Меню Windows")) << s.Text();
 }
 
 // The dialogs as drawn: the buttons' shadows inside the frames, the degree
