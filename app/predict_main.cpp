@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/cli_options.h"
+#include "app/graze_cli.h"
 #include "app/period.h"
 #include "app/places.h"
 #include "app/sites.h"
@@ -207,6 +208,8 @@ int main(int argc, char** argv) {
   // of many passes by tens of megabytes.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
   const std::vector<std::string> args(argv + 1, argv + argc);
+  // The limit lines of grazes are a run of their own.
+  if (app::WantsGrazes(args)) return app::RunGrazes(args, platform::OwnProgramPath("tarvin-predict").parent_path());
   std::string error;
   const std::optional<app::CliOptions> options = app::ParseCliOptions(args, error);
   if (!options) return UsageError(error);
