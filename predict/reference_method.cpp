@@ -54,6 +54,16 @@ double Clenshaw(const double* c, int n, double x) {
   return x * b1 - b2 + c[0] / 2;
 }
 
+// A Chebyshev series (c[0] halved, as Clenshaw sums it) and its derivative
+// in x: the derivative's coefficients follow from d[j-1] = d[j+1] + 2 j c[j].
+template <int N>
+void ClenshawWithRate(const double* c, double x, double& value, double& rate) {
+  double d[N + 2] = {};
+  for (int j = N; j >= 1; --j) d[j - 1] = d[j + 1] + 2 * j * c[j];
+  value = Clenshaw(c, N, x);
+  rate = Clenshaw(d, N - 1, x);
+}
+
 }  // namespace
 
 template <typename Sample>
@@ -92,6 +102,19 @@ void VectorSeries::Evaluate(double t, double out[3]) const {
   const Segment& seg = segments_[static_cast<std::size_t>(i)];
   const double x = (2 * t - seg.Ta - seg.Tb) / (seg.Tb - seg.Ta);
   for (int k = 0; k < 3; ++k) out[k] = Clenshaw(seg.C[k].data(), kDegree, x);
+}
+
+void VectorSeries::Evaluate(double t, double out[3], double rate[3]) const {
+  const Segment& first = segments_.front();
+  const double len = first.Tb - first.Ta;
+  const auto last = static_cast<long>(segments_.size()) - 1;
+  const long i = std::clamp(static_cast<long>(std::floor((t - first.Ta) / len)), 0L, last);
+  const Segment& seg = segments_[static_cast<std::size_t>(i)];
+  const double x = (2 * t - seg.Ta - seg.Tb) / (seg.Tb - seg.Ta);
+  for (int k = 0; k < 3; ++k) {
+    ClenshawWithRate<kDegree>(seg.C[k].data(), x, out[k], rate[k]);
+    rate[k] *= 2 / (seg.Tb - seg.Ta);
+  }
 }
 
 void ReferenceStar::Set(double a, double d) {
@@ -137,8 +160,8 @@ bool ReferenceChunk::Prepare(Real chunkStart, Real chunkEnd, std::vector<std::st
   // Three at least for the interpolation, also for the short last chunk.
   for (double t = frameStart_; frames_.size() < 3 || t < to + kFrameStep; t += kFrameStep)
     frames_.push_back(astro::StarFrameAt(t));
-  // The Moon and the Sun turned to the equator of date by the stars' own
-  // matrix, so that both are referred to the same frame.
+  // The Moon (geometric) and the Sun (apparent) turned to the equator of
+  // date by the stars' own matrix, so that all are referred to one frame.
   std::string failure;
   const auto ofDate = [&](bool (*body)(double, double*, std::string&)) {
     return [&, body](double t, double v[3]) {
@@ -148,7 +171,7 @@ bool ReferenceChunk::Prepare(Real chunkStart, Real chunkEnd, std::vector<std::st
       return true;
     };
   };
-  const bool ok = moon_.Fit(from, to, kMoonStretch, ofDate(astro::MoonVector)) &&
+  const bool ok = moon_.Fit(from, to, kMoonStretch, ofDate(astro::MoonGeometricVector)) &&
                   sun_.Fit(from, to, to - from, ofDate(astro::SunVector));
   if (!ok) {
     error = {"Расчет эталонным методом невозможен:", failure};
@@ -209,6 +232,20 @@ void ReferenceChunk::StarPlace(const TStarRec& star, double jdTT, double& ra, do
   astro::ApparentPlaceOfDate(FrameAt(jdTT), r, d, pmRa, pmDec, (jdTT - epochJd_) / 365.25, ra, dec);
 }
 
+void ReferenceChunk::MoonSeenFrom(double jdTT, const double observer[3], double out[3], double retarded[3]) const {
+  double m[3], v[3];
+  moon_.Evaluate(jdTT, m, v);
+  const double now[3] = {m[0] - observer[0], m[1] - observer[1], m[2] - observer[2]};
+  // The light time from the distance at jdTT: the distance changes by under
+  // a kilometre over it, the light time by microseconds. Over the 1.3 s the
+  // Moon's path is straight to a few millimetres.
+  const double tau = astro::MoonLightTimeDays(std::sqrt(Dot(now, now)));
+  for (int i = 0; i < 3; ++i) {
+    retarded[i] = m[i] - tau * v[i];
+    out[i] = retarded[i] - observer[i];
+  }
+}
+
 void ReferencePlace::ObserverAt(const ReferenceChunk& chunk, double jdTT, double out[3]) const {
   const double ut1 = jdTT - deltaTDays_;
   const double theta = eraEra00(2400000.5, ut1 - 2400000.5) - chunk.EoAt(jdTT);  // apparent sidereal time
@@ -218,13 +255,13 @@ void ReferencePlace::ObserverAt(const ReferenceChunk& chunk, double jdTT, double
   out[2] = fixed_[2];
 }
 
-// |d_perp|^2 - k^2 for the vector d from the observer to the Moon: below
-// zero while the star is hidden.
+// |d_perp|^2 - k^2 for the vector d from the observer to the Moon's centre
+// one light time earlier, across the star's geocentric apparent direction:
+// below zero while the star is hidden.
 double ReferencePlace::Shadow(const ReferenceChunk& chunk, const ReferenceStar& s, double t) const {
-  double m[3], o[3];
-  chunk.MoonAt(t, m);
+  double o[3], d[3], m[3];
   ObserverAt(chunk, t, o);
-  const double d[3] = {m[0] - o[0], m[1] - o[1], m[2] - o[2]};
+  chunk.MoonSeenFrom(t, o, d, m);
   const double x = Dot(d, s.east), y = Dot(d, s.north);
   return x * x + y * y - kReferenceMoonK * kReferenceMoonK;
 }
@@ -301,10 +338,9 @@ double ReferencePlace::SunAltitudeSine(const ReferenceChunk& chunk, double jdTT)
 
 void ReferencePlace::Circumstances(const ReferenceChunk& chunk, const ReferenceStar& s, double t, Real& pos, Real& alt,
                                    Real& a, Real& b) const {
-  double m[3], o[3];
-  chunk.MoonAt(t, m);
+  double o[3], d[3], m[3];
   ObserverAt(chunk, t, o);
-  const double d[3] = {m[0] - o[0], m[1] - o[1], m[2] - o[2]};
+  chunk.MoonSeenFrom(t, o, d, m);
   const double x = Dot(d, s.east), y = Dot(d, s.north);
   double p = std::atan2(-x, -y) / kDeg;
   if (p < 0) p += 360;
@@ -386,10 +422,11 @@ bool ReferencePlace::FindChord(const ReferenceChunk& chunk, const ReferenceStar&
 
 TEventCircumstances ReferencePlace::Details(const ReferenceChunk& chunk, const ReferenceStar& s, double t, Real pos,
                                             Real alt) const {
-  double m[3], sun[3], o[3];
-  chunk.MoonAt(t, m);
-  chunk.SunAt(t, sun);
+  double m[3], sun[3], o[3], d[3];
   ObserverAt(chunk, t, o);
+  // The Moon where the observer sees it, as a geocentric vector.
+  chunk.MoonSeenFrom(t, o, d, m);
+  chunk.SunAt(t, sun);
   const auto spherical = [](const double v[3], Real& ra, Real& dec, Real& dist) {
     dist = std::sqrt(Dot(v, v));
     ra = std::atan2(v[1], v[0]) / kDeg;

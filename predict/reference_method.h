@@ -3,7 +3,14 @@
 // ellipsoid turned by the Earth rotation angle of UT1 = TT - ET_UT, and the
 // contacts solved on the definition: the instants at which the observer's
 // line of sight to the star passes at k = 0.2725076 Earth equatorial radii
-// from the Moon's centre (the Moon's mean limb).
+// from the Moon's centre (the Moon's mean limb), where that centre stood one
+// light time (from the observer) earlier. The star's direction is its
+// geocentric apparent one (annual aberration, light deflection), the Moon's
+// the geometric geocentric vector at the retarded time less the observer's
+// position: the Moon's annual aberration cancels against the Earth's motion
+// over the light time, so that this is the barycentric event (the star's
+// astrometric ray passing the Moon's retarded centre) seen on the axes of
+// the moving Earth.
 #pragma once
 
 #include <array>
@@ -33,6 +40,8 @@ class VectorSeries {
   template <typename Sample>
   bool Fit(double ta, double tb, double days, Sample sample);
   void Evaluate(double t, double out[3]) const;
+  // The value and its rate a day.
+  void Evaluate(double t, double out[3], double rate[3]) const;
   bool Empty() const { return segments_.empty(); }
 
  private:
@@ -67,10 +76,19 @@ class ReferenceChunk {
   // with the star's place and the conjunction.
   bool Conjunction(const TStarRec& star, Real meanRa, Real meanDec, ReferenceStar& out) const;
 
-  // Times are Julian Dates in TT.
-  void MoonAt(double jdTT, double out[3]) const { moon_.Evaluate(jdTT, out); }  // Earth radii
-  void SunAt(double jdTT, double out[3]) const { sun_.Evaluate(jdTT, out); }    // au
-  double EoAt(double jdTT) const;                                               // equation of the origins, radians
+  // Times are Julian Dates in TT; vectors on the true equator and equinox
+  // of date.
+  // The Moon's geometric geocentric position at the instant itself, Earth
+  // radii (see astro::MoonGeometricVector).
+  void MoonAt(double jdTT, double out[3]) const { moon_.Evaluate(jdTT, out); }
+  // The Moon as an observer at geocentric position `observer` (Earth radii,
+  // at jdTT) sees it: the vector from the observer to where the Moon's
+  // centre stood one light time tau before jdTT, tau from the observer;
+  // `retarded` gets the Moon's geocentric position at jdTT - tau. Compared
+  // with the stars' geocentric apparent directions.
+  void MoonSeenFrom(double jdTT, const double observer[3], double out[3], double retarded[3]) const;
+  void SunAt(double jdTT, double out[3]) const { sun_.Evaluate(jdTT, out); }  // apparent, au
+  double EoAt(double jdTT) const;                                             // equation of the origins, radians
   // Apparent place of date of a catalogue star, radians.
   void StarPlace(const TStarRec& star, double jdTT, double& ra, double& dec) const;
 

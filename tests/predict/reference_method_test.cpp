@@ -131,7 +131,7 @@ TEST(ReferenceEphemeris, AMissingFileNamesTheYearsAndThePackage) {
     astro::OpenEphemeris(empty.string());
     double v[3];
     std::string error;
-    EXPECT_FALSE(astro::MoonVector(2461500.5, v, error));
+    EXPECT_FALSE(astro::MoonGeometricVector(2461500.5, v, error));
     EXPECT_NE(error.find("Moon"), std::string::npos);
   }
   // With the files of 1800 to 2399 alone, the 18th century is missing.
