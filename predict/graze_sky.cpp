@@ -53,10 +53,11 @@ void ReferenceGrazeSky::ToFixed(double jdTT, const double sky[3], double out[3])
   out[2] = sky[2];
 }
 
+// The Moon's centre where it stood one light time from the observer
+// earlier, as the contact search takes it.
 void ReferenceGrazeSky::MoonFrom(double jdTT, const double observer[3], double d[3]) const {
-  double m[3];
-  chunk_.MoonAt(jdTT, m);
-  for (int k = 0; k < 3; ++k) d[k] = m[k] - observer[k];
+  double retarded[3];
+  chunk_.MoonSeenFrom(jdTT, observer, d, retarded);
 }
 
 void ReferenceGrazeSky::Sun(double jdTT, double out[3]) const {

@@ -116,9 +116,9 @@ void Describe(const GrazeSky& sky, const Basis& b, LimitPoint& p, const double o
   const double u[3] = {d[0] / dist, d[1] / dist, d[2] / dist};
   p.AxisAngle = Wrap360(static_cast<double>(p.PosAngle) - PositionAngleAt(u, pole));
 
-  const double origin[3] = {0, 0, 0};
-  double moon[3], sun[3];
-  sky.MoonFrom(p.JdTT, origin, moon);
+  // The Moon where the observer sees it, as a geocentric vector.
+  const double moon[3] = {d[0] + o[0], d[1] + o[1], d[2] + o[2]};
+  double sun[3];
   sky.Sun(p.JdTT, sun);
   ContactGeometry g;
   g.PosAngle = p.PosAngle;
@@ -134,17 +134,26 @@ void Describe(const GrazeSky& sky, const Basis& b, LimitPoint& p, const double o
   g.RhoCos = std::hypot(o[0], o[1]);
   g.RhoSin = o[2];
   p.Circ = ComputeCircumstances(g);
-  p.TanZ = 1 / std::tan(static_cast<double>(p.Circ.MoonAltitude) * kDeg);
+  // The star's altitude and azimuth: the ray of the graze, which a station
+  // higher up meets farther towards that azimuth.
+  const double lonSky = lstRad;
+  const double east[3] = {-std::sin(lonSky), std::cos(lonSky), 0};
+  const double north[3] = {-std::sin(lat) * std::cos(lonSky), -std::sin(lat) * std::sin(lonSky), std::cos(lat)};
+  p.StarAzimuth = Wrap360(std::atan2(Dot(b.s, east), Dot(b.s, north)) / kDeg);
+  p.TanZ = 1 / std::tan(static_cast<double>(g.StarAltitude) * kDeg);
 }
 
 }  // namespace
 
-std::optional<LimitPoint> LimitPointAt(const GrazeSky& sky, double jdTT, LimitSide side, double height,
-                                       const double* guess) {
-  const Basis b = StarBasis(sky, jdTT);
+namespace {
+
+// The point without what an observer needs there (Describe): the line is
+// traced and its grid crossings solved on these.
+std::optional<LimitPoint> Locate(const GrazeSky& sky, const Basis& b, double jdTT, LimitSide side, double height,
+                                 const double* guess, double o[3]) {
   const double sign = side == LimitSide::North ? 1 : -1;
-  double o[3] = {0, 0, 0};
   if (guess) std::copy(guess, guess + 3, o);
+  else std::fill(o, o + 3, 0.0);
   bool converged = false;
   for (int iteration = 0; iteration < 20 && !converged; ++iteration) {
     double d[3], fixed[3], before[3], after[3], dBefore[3], dAfter[3];
@@ -185,26 +194,51 @@ std::optional<LimitPoint> LimitPointAt(const GrazeSky& sky, double jdTT, LimitSi
   p.LonEast = lon / kDeg;
   p.Lat = lat / kDeg;
   p.Height = h;
-  Describe(sky, b, p, o);
   return p;
 }
 
-std::optional<LimitPoint> LimitPointAtMsl(const GrazeSky& sky, double jdTT, LimitSide side, double heightMsl,
-                                          const std::function<double(double, double)>& undulation,
-                                          const double* guess) {
-  if (!undulation) return LimitPointAt(sky, jdTT, side, heightMsl, guess);
-  double skyGuess[3];
-  std::optional<LimitPoint> p = LimitPointAt(sky, jdTT, side, heightMsl, guess);
+}  // namespace
+
+std::optional<LimitPoint> LimitPointAt(const GrazeSky& sky, double jdTT, LimitSide side, double height,
+                                       const double* guess) {
+  const Basis b = StarBasis(sky, jdTT);
+  double o[3];
+  std::optional<LimitPoint> p = Locate(sky, b, jdTT, side, height, guess, o);
+  if (p) Describe(sky, b, *p, o);
+  return p;
+}
+
+namespace {
+
+// The point at a height above sea level, undescribed: the geoid's height at
+// the point added, solved again until it holds at the point found.
+std::optional<LimitPoint> LocateMsl(const GrazeSky& sky, const Basis& b, double jdTT, LimitSide side, double heightMsl,
+                                    const std::function<double(double, double)>& undulation, const double* guess,
+                                    double o[3]) {
+  std::optional<LimitPoint> p = Locate(sky, b, jdTT, side, heightMsl, guess, o);
+  if (!undulation) return p;
   double n = 0;
   for (int i = 0; i < 6 && p; ++i) {
     const double at = undulation(p->LonEast, p->Lat);
     if (!std::isfinite(at)) return std::nullopt;
     if (i > 0 && std::fabs(at - n) < kGeoidTolerance) break;
     n = at;
-    sky.ToSky(jdTT, p->Fixed, skyGuess);
-    p = LimitPointAt(sky, jdTT, side, heightMsl + n, skyGuess);
+    const double start[3] = {o[0], o[1], o[2]};
+    p = Locate(sky, b, jdTT, side, heightMsl + n, start, o);
   }
   if (p) p->Undulation = n;
+  return p;
+}
+
+}  // namespace
+
+std::optional<LimitPoint> LimitPointAtMsl(const GrazeSky& sky, double jdTT, LimitSide side, double heightMsl,
+                                          const std::function<double(double, double)>& undulation,
+                                          const double* guess) {
+  const Basis b = StarBasis(sky, jdTT);
+  double o[3];
+  std::optional<LimitPoint> p = LocateMsl(sky, b, jdTT, side, heightMsl, undulation, guess, o);
+  if (p) Describe(sky, b, *p, o);
   return p;
 }
 
@@ -225,10 +259,12 @@ struct Tracer {
     Sample s;
     s.t = t;
     const double* guess = near && near->p ? near->sky : nullptr;
-    s.p = LimitPointAtMsl(sky, t, side, options.HeightMsl, options.Undulation, guess);
-    if (s.p) sky.ToSky(t, s.p->Fixed, s.sky);
+    s.p = LocateMsl(sky, StarBasis(sky, t), t, side, options.HeightMsl, options.Undulation, guess, s.sky);
     return s;
   }
+
+  // What an observer needs at a point of the grid.
+  void Describe(LimitPoint& p, const double o[3]) const { predict::Describe(sky, StarBasis(sky, p.JdTT), p, o); }
 
   // Between a time with a point and one without: the last point before
   // the ray leaves the Earth.
@@ -245,7 +281,7 @@ struct Tracer {
 
   // The instant between two samples at which the line's longitude (or
   // latitude) is `value`, by the Illinois variant of the regula falsi.
-  std::optional<LimitPoint> Crossing(const Sample& a, const Sample& b, bool byLatitude, double value) const {
+  std::optional<Sample> Crossing(const Sample& a, const Sample& b, bool byLatitude, double value) const {
     const auto offset = [&](const LimitPoint& p) {
       return byLatitude ? p.Lat - value : std::remainder(p.LonEast - value, 360.0);
     };
@@ -272,7 +308,7 @@ struct Tracer {
         sideKept = 1;
       }
     }
-    return best.p;
+    return best;
   }
 
   bool Keep(const LimitPoint& p) const {
@@ -316,8 +352,10 @@ std::vector<LimitLine> SolveLimitLines(const GrazeSky& sky, const LimitLineOptio
       const double from = byLatitude ? latA : lonA, to = byLatitude ? latB : lonB;
       const double lo = std::min(from, to), hi = std::max(from, to);
       for (double g = std::ceil(lo / step) * step; g < hi; g += step) {
-        std::optional<LimitPoint> p = tracer.Crossing(a, b, byLatitude, g);
-        if (p && tracer.Keep(*p)) line.Points.push_back(std::move(*p));
+        std::optional<Sample> c = tracer.Crossing(a, b, byLatitude, g);
+        if (!c || !c->p || (options.Within && !options.Within(c->p->LonEast, c->p->Lat))) continue;
+        tracer.Describe(*c->p, c->sky);
+        if (tracer.Keep(*c->p)) line.Points.push_back(std::move(*c->p));
       }
     }
     std::sort(line.Points.begin(), line.Points.end(),

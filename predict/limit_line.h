@@ -55,8 +55,12 @@ struct LimitPoint {
   double Fixed[3] = {0, 0, 0};  // the point, Earth-fixed, Earth radii
   Real PosAngle = 0;            // of the star at the limb, from north through east
   Real AxisAngle = 0;           // the same from the Moon's north pole of rotation
-  Real TanZ = 0;                // the cotangent of the Moon's altitude
-  TEventCircumstances Circ;     // Moon and Sun in the sky, phase, limb, cusp angle
+  // The cotangent of the star's altitude (the star at the Moon's limb): a
+  // station H metres above the line's height finds the line H TanZ metres
+  // away towards the star's azimuth.
+  Real TanZ = 0;
+  Real StarAzimuth = 0;      // degrees from north through east
+  TEventCircumstances Circ;  // Moon and Sun in the sky, phase, limb, cusp angle
 };
 
 struct LimitLine {

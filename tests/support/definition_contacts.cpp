@@ -271,4 +271,31 @@ std::vector<Occultation> Occultations(const std::vector<Star>& stars, const Plac
   return found;
 }
 
+double LeastMissKm(const Star& s, const Place& place, double jdFromTT, double jdToTT, double deltaTSeconds,
+                   const std::string& epheFolder) {
+  swe_set_ephe_path(epheFolder.c_str());
+  Earth earth(place, deltaTSeconds);
+  const double middle = (jdFromTT + jdToTT) / 2;
+  earth.Around(middle);
+  const Vec e = Barycentric(SE_EARTH, middle), o = earth.Observer(middle);
+  const Vec star = StarDirection(s, middle, Vec{e[0] + o[0], e[1] + o[1], e[2] + o[2]});
+  double bestT = jdFromTT, best = Miss(earth, star, jdFromTT);
+  for (double t = jdFromTT + kFineStep; t <= jdToTT; t += kFineStep) {
+    const double f = Miss(earth, star, t);
+    if (f < best) best = f, bestT = t;
+  }
+  double lo = bestT - kFineStep, hi = bestT + kFineStep;
+  constexpr double g = 0.6180339887498949;
+  double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
+  double f1 = Miss(earth, star, x1), f2 = Miss(earth, star, x2);
+  for (int k = 0; k < 60 && hi - lo > 1e-10; ++k) {
+    if (f1 < f2) {
+      hi = x2, x2 = x1, f2 = f1, x1 = hi - g * (hi - lo), f1 = Miss(earth, star, x1);
+    } else {
+      lo = x1, x1 = x2, f1 = f2, x2 = lo + g * (hi - lo), f2 = Miss(earth, star, x2);
+    }
+  }
+  return std::min({f1, f2, best}) + kMoonRadiusKm;
+}
+
 }  // namespace definition

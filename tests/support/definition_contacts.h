@@ -57,4 +57,11 @@ std::vector<Star> CatalogueStars(const std::string& path, double magLimit);
 std::vector<Occultation> Occultations(const std::vector<Star>& stars, const Place& place, double jdFromTT,
                                       double jdToTT, double deltaTSeconds, const std::string& epheFolder);
 
+// The least distance of the star's ray from the Moon's centre (as above)
+// at the place over [jdFromTT, jdToTT], km: on steps of 20 seconds, then by
+// golden section around the closest step. The star's direction is the one
+// of the stretch's middle.
+double LeastMissKm(const Star& star, const Place& place, double jdFromTT, double jdToTT, double deltaTSeconds,
+                   const std::string& epheFolder);
+
 }  // namespace definition
