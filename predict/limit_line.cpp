@@ -280,35 +280,53 @@ struct Tracer {
   }
 
   // The instant between two samples at which the line's longitude (or
-  // latitude) is `value`, by the Illinois variant of the regula falsi.
+  // latitude) is `value`, by the Illinois variant of the regula falsi. Where
+  // the line runs so fast that two neighbouring Julian Dates (40
+  // microseconds apart) still straddle the value, the point is put on it
+  // between their two points.
   std::optional<Sample> Crossing(const Sample& a, const Sample& b, bool byLatitude, double value) const {
     const auto offset = [&](const LimitPoint& p) {
       return byLatitude ? p.Lat - value : std::remainder(p.LonEast - value, 360.0);
     };
-    double ta = a.t, tb = b.t, fa = offset(*a.p), fb = offset(*b.p);
+    Sample lo = a, hi = b;
+    double fa = offset(*a.p), fb = offset(*b.p);
     Sample best = std::fabs(fa) < std::fabs(fb) ? a : b;
     int sideKept = 0;
     for (int i = 0; i < 100; ++i) {
-      if (std::fabs(offset(*best.p)) < kGridTolerance || std::fabs(tb - ta) < kTimeTolerance) break;
-      double t = fa == fb ? (ta + tb) / 2 : tb - (tb - ta) * fb / (fb - fa);
-      if (!(std::fabs(t - ta) < std::fabs(tb - ta))) t = (ta + tb) / 2;
-      const Sample s = At(t, &best);
+      if (std::fabs(offset(*best.p)) < kGridTolerance) return best;
+      double t = fa == fb ? (lo.t + hi.t) / 2 : hi.t - (hi.t - lo.t) * fb / (fb - fa);
+      if (!(std::fabs(t - lo.t) < std::fabs(hi.t - lo.t))) t = (lo.t + hi.t) / 2;
+      if (t == lo.t || t == hi.t || std::fabs(hi.t - lo.t) < kTimeTolerance) break;
+      Sample s = At(t, &best);
       if (!s.p) return std::nullopt;
-      best = s;
       const double f = offset(*s.p);
       if ((f < 0) == (fa < 0)) {
-        ta = t;
+        lo = s;
         fa = f;
         if (sideKept == -1) fb /= 2;
         sideKept = -1;
       } else {
-        tb = t;
+        hi = s;
         fb = f;
         if (sideKept == 1) fa /= 2;
         sideKept = 1;
       }
+      best = std::move(s);
     }
-    return best;
+    const double flo = offset(*lo.p), fhi = offset(*hi.p);
+    if (!((flo < 0) != (fhi < 0))) return best;
+    const double x = flo / (flo - fhi);
+    Sample on = std::fabs(flo) < std::fabs(fhi) ? lo : hi;
+    for (int k = 0; k < 3; ++k) {
+      on.p->Fixed[k] = lo.p->Fixed[k] + x * (hi.p->Fixed[k] - lo.p->Fixed[k]);
+      on.sky[k] = lo.sky[k] + x * (hi.sky[k] - lo.sky[k]);
+    }
+    double lon, lat, h;
+    Geodetic(on.p->Fixed, lon, lat, h);
+    on.p->LonEast = lon / kDeg;
+    on.p->Lat = lat / kDeg;
+    on.p->Height = h;
+    return on;
   }
 
   bool Keep(const LimitPoint& p) const {

@@ -273,10 +273,9 @@ TEST(GrazeLimits, GridPointsLieOnTheirGridAndPassTheFilters) {
   for (const predict::Graze& g : grazes) {
     for (std::size_t k = 0; k < g.Line.Points.size(); ++k) {
       const predict::LimitPoint& p = g.Line.Points[k];
-      // To the resolution of a Julian Date in double (40 microseconds, a
-      // few centimetres along a line that runs fast).
+      // To a centimetre.
       const double lonGrid = std::fabs(std::remainder(p.LonEast, 0.5)), latGrid = std::fabs(std::remainder(p.Lat, 0.5));
-      EXPECT_TRUE(lonGrid < 2e-6 || latGrid < 2e-6) << g.Star << " " << p.LonEast << ", " << p.Lat;
+      EXPECT_TRUE(lonGrid < 1e-7 || latGrid < 1e-7) << g.Star << " " << p.LonEast << ", " << p.Lat;
       EXPECT_TRUE(region.Contains(p.LonEast, p.Lat));
       EXPECT_GT(p.Circ.MoonAltitude, 5);
       EXPECT_LT(std::sin(static_cast<double>(p.Circ.SunAltitude) * kDeg), -0.1);
