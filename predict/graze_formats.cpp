@@ -68,6 +68,8 @@ std::vector<Field> PointFields(const GrazeContext& ctx, const Graze& g, const Li
       {"sun_alt", FixedText(c.SunAltitude, 1), true},
       {"moon_alt", FixedText(c.MoonAltitude, 1), true},
       {"moon_az", FixedText(c.MoonAzimuth, 1), true},
+      {"star_alt", FixedText(c.StarAltitude, 2), true},
+      {"star_az", FixedText(p.StarAzimuth, 2), true},
       {"tanz", FixedText(p.TanZ, 3), true},
       {"shift", FixedText(static_cast<Real>(shift), 0), true},
       {"pa", FixedText(p.PosAngle, 2), true},
@@ -119,21 +121,25 @@ std::string GrazeTable(const GrazeContext& ctx, const std::vector<Graze>& grazes
     const LimitPoint& mid = Middle(g);
     const TEventCircumstances& c = mid.Circ;
     out += "\n   " + g.Star + "  " + FixedText(g.Mag, 1) + " mag  " +
-           IsoTime(g.Line.Points.front().MjdUT).substr(0, 10) + "   " +
+           TableTime(g.Line.Points.front().MjdUT).substr(0, 10) + "   " +
            (g.Line.Side == LimitSide::North ? "N - северная граница" : "S - южная граница") + ", " +
            (c.ContactLimb == Limb::Bright ? "светлый край" : "темный край") + "\n";
     out += "   Луна освещена на " + FixedText(std::fabs(c.Illuminated), 0) + "% (" +
            (c.Illuminated >= 0 ? "растет" : "убывает") + "), элонгация " + FixedText(c.Elongation, 0) + "°\n";
     out += "   Высота " + HeightText(ctx.HeightMsl) + " м над уровнем моря (" + ReferenceText(ctx) +
-           "); на H м выше линия сдвигается на H·TanZ к азимуту Луны\n";
-    out += "    Долгота E     Широта        Дата       UT        Солнце  Луна   Азим   TanZ    PA     AA     CA\n";
-    out += "    o  '  \"      o  '  \"                  h  m  s       o      o      o             o      o      o\n";
+           "); на H м выше линия лежит в H·TanZ м к азимуту звезды A*\n";
+    out +=
+        "    Долгота E     Широта        Дата       UT        Солнце  Луна  A Луны    A*   TanZ    PA     AA     CA\n";
+    out +=
+        "    o  '  \"      o  '  \"                  h  m  s       o      o      o      o             o      o      "
+        "o\n";
     for (const LimitPoint& p : g.Line.Points) {
       const TEventCircumstances& pc = p.Circ;
       out += " " + Dms(p.LonEast, 3) + " " + Dms(p.Lat, 3) + "  " + TableTime(p.MjdUT) +
              Pad(FixedText(pc.SunAltitude, 0), 7) + Pad(FixedText(pc.MoonAltitude, 0), 7) +
-             Pad(FixedText(pc.MoonAzimuth, 0), 7) + Pad(FixedText(p.TanZ, 2), 7) + Pad(FixedText(p.PosAngle, 1), 7) +
-             Pad(FixedText(p.AxisAngle, 1), 7) + Pad(FixedText(pc.CuspAngle, 1), 6) + std::string(1, pc.Cusp) + "\n";
+             Pad(FixedText(pc.MoonAzimuth, 0), 7) + Pad(FixedText(p.StarAzimuth, 0), 7) + Pad(FixedText(p.TanZ, 2), 7) +
+             Pad(FixedText(p.PosAngle, 1), 7) + Pad(FixedText(p.AxisAngle, 1), 7) + Pad(FixedText(pc.CuspAngle, 1), 6) +
+             std::string(1, pc.Cusp) + "\n";
     }
   }
   return out;
@@ -202,9 +208,9 @@ std::string GrazeKml(const GrazeContext& ctx, const std::vector<Graze>& grazes) 
     for (const LimitPoint& p : g.Line.Points) {
       out += "<Placemark>\n<name>" + XmlText(IsoTime(p.MjdUT).substr(11, 10)) + "</name>\n<description>" +
              XmlText("UT " + IsoTime(p.MjdUT) + "; Луна h " + FixedText(p.Circ.MoonAltitude, 1) + "°, A " +
-                     FixedText(p.Circ.MoonAzimuth, 1) + "°; TanZ " + FixedText(p.TanZ, 3) + "; PA " +
-                     FixedText(p.PosAngle, 2) + "°, AA " + FixedText(p.AxisAngle, 2) + "°, CA " +
-                     FixedText(p.Circ.CuspAngle, 1) + "° " + p.Circ.Cusp + "; Солнце h " +
+                     FixedText(p.Circ.MoonAzimuth, 1) + "°; звезда A " + FixedText(p.StarAzimuth, 1) + "°, TanZ " +
+                     FixedText(p.TanZ, 3) + "; PA " + FixedText(p.PosAngle, 2) + "°, AA " + FixedText(p.AxisAngle, 2) +
+                     "°, CA " + FixedText(p.Circ.CuspAngle, 1) + "° " + p.Circ.Cusp + "; Солнце h " +
                      FixedText(p.Circ.SunAltitude, 1) + "°") +
              "</description>\n<TimeStamp><when>" + XmlTime(p.MjdUT) + "</when></TimeStamp>\n<Point><coordinates>" +
              Coordinate(p.LonEast) + "," + Coordinate(p.Lat) + ",0</coordinates></Point>\n</Placemark>\n";
