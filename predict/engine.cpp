@@ -415,7 +415,8 @@ struct PassRunner {
                     c.screen);
     }
     if (input.AccuracyIndex == kReferenceMethod) {
-      c.reference = std::make_unique<ReferenceChunk>(run.CatalogueEpoch, run.CatalogueEquinox);
+      c.reference =
+          std::make_unique<ReferenceChunk>(run.CatalogueEpoch, run.CatalogueEquinox, input.DeltaT, input.OwnDeltaT);
       if (!c.reference->Prepare(chunkStart, chunkEnd, referenceError)) c.reference.reset();
     }
     return c;

@@ -131,8 +131,13 @@ void ReferenceStar::Set(double a, double d) {
   north[2] = std::cos(d);
 }
 
-ReferenceChunk::ReferenceChunk(Real catalogueEpoch, Real catalogueEquinox)
-    : catalogueEquinox_(catalogueEquinox), epochJd_(JdOfT(catalogueEpoch)), equinoxJd_(JdOfT(catalogueEquinox)) {}
+ReferenceChunk::ReferenceChunk(Real catalogueEpoch, Real catalogueEquinox, Real deltaT, bool ownDeltaT)
+    : catalogueEquinox_(catalogueEquinox),
+      epochJd_(JdOfT(catalogueEpoch)),
+      equinoxJd_(JdOfT(catalogueEquinox)),
+      ownDeltaT_(ownDeltaT) {
+  for (double& d : deltaT_) d = static_cast<double>(deltaT) / 86400;
+}
 
 ReferencePlace::ReferencePlace(const Site& site, Real latitude, Real heightMetres) : site_(site) {
   lonEast_ = -static_cast<double>(site.LonWest) * kDeg;
@@ -147,7 +152,6 @@ ReferencePlace::ReferencePlace(const Site& site, Real latitude, Real heightMetre
   eraGd2gc(ERFA_WGS84, lonEast_, lat_ + 0.005 * kDeg, h, up);
   eraGd2gc(ERFA_WGS84, lonEast_, lat_ - 0.005 * kDeg, h, down);
   for (int i = 0; i < 3; ++i) fixedNorth_[i] = (up[i] - down[i]) / 0.01 / metresPerRadius;
-  deltaTDays_ = static_cast<double>(site.DeltaT) / 86400;
 }
 
 bool ReferenceChunk::Prepare(Real chunkStart, Real chunkEnd, std::vector<std::string>& error) {
@@ -177,6 +181,18 @@ bool ReferenceChunk::Prepare(Real chunkStart, Real chunkEnd, std::vector<std::st
     error = {"Расчет эталонным методом невозможен:", failure};
     return false;
   }
+  if (ownDeltaT_) {
+    // The measured value changes by at most a few hundredths of a second
+    // over a chunk, smoothly: three values hold it to well below a
+    // millisecond. Taken for the instant in UT.
+    for (int k = 0; k < 3; ++k) {
+      const double t = from + (to - from) * k / 2;
+      const double first = static_cast<double>(astro::MeasuredDeltaT(t - deltaT_[k])) / 86400;
+      deltaT_[k] = static_cast<double>(astro::MeasuredDeltaT(t - first)) / 86400;
+    }
+  }
+  reachFrom_ = from;
+  reachTo_ = to;
   table_.clear();
   for (double t = ta_ - kChunkReach; t < tb_ + kChunkReach + kHour; t += kHour) {
     double m[3];
@@ -207,6 +223,12 @@ std::size_t ReferenceChunk::NearestFrame(double jdTT, double& x) const {
   const long i = std::clamp(std::lround(steps), 1L, last);
   x = steps - static_cast<double>(i);
   return static_cast<std::size_t>(i);
+}
+
+double ReferenceChunk::DeltaTDays(double jdTT) const {
+  if (!ownDeltaT_) return deltaT_[0];
+  const double x = 2 * (jdTT - reachFrom_) / (reachTo_ - reachFrom_) - 1;
+  return x * (x - 1) / 2 * deltaT_[0] + (1 - x * x) * deltaT_[1] + x * (x + 1) / 2 * deltaT_[2];
 }
 
 double ReferenceChunk::EoAt(double jdTT) const {
@@ -247,7 +269,7 @@ void ReferenceChunk::MoonSeenFrom(double jdTT, const double observer[3], double 
 }
 
 void ReferencePlace::ObserverAt(const ReferenceChunk& chunk, double jdTT, double out[3]) const {
-  const double ut1 = jdTT - deltaTDays_;
+  const double ut1 = jdTT - chunk.DeltaTDays(jdTT);
   const double theta = eraEra00(2400000.5, ut1 - 2400000.5) - chunk.EoAt(jdTT);  // apparent sidereal time
   const double c = std::cos(theta), s = std::sin(theta);
   out[0] = c * fixed_[0] - s * fixed_[1];
@@ -514,8 +536,8 @@ bool ReferencePlace::Test(const ReferenceChunk& chunk, const ReferenceStar& s, c
     if (!(alt1 > filter.MinAltitude) && !(alt2 > filter.MinAltitude)) return false;
     if (!sunDown((t1 + t2) / 2)) return false;
   }
-  const auto mjdUt = [this](double jdTT) {
-    return static_cast<Real>(jdTT - 2400000.5) - static_cast<Real>(deltaTDays_);
+  const auto mjdUt = [&chunk](double jdTT) {
+    return static_cast<Real>(jdTT - 2400000.5) - static_cast<Real>(chunk.DeltaTDays(jdTT));
   };
   TEventRec first(mjdUt(t1), pos1, alt1, a1, b1, mag, kDisappearance, name);
   TEventRec second(mjdUt(t2), pos2, alt2, a2, b2, mag, kReappearance, name);
@@ -527,7 +549,10 @@ bool ReferencePlace::Test(const ReferenceChunk& chunk, const ReferenceStar& s, c
   for (TEventRec* e : {&first, &second}) {
     e->Circ.Depth = depth;
     e->Circ.NearGraze = depth < kNearGrazeShare;
+    e->Circ.OwnDeltaT = chunk.OwnDeltaT();
   }
+  first.Circ.DeltaT = static_cast<Real>(chunk.DeltaTDays(t1) * 86400);
+  second.Circ.DeltaT = static_cast<Real>(chunk.DeltaTDays(t2) * 86400);
   first.Circ.PairTime = second.Time;
   first.Circ.PairPosAngle = pos2;
   second.Circ.PairTime = first.Time;

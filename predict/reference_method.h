@@ -67,7 +67,9 @@ struct ReferenceStar {
 // tested on several threads.
 class ReferenceChunk {
  public:
-  ReferenceChunk(Real catalogueEpoch, Real catalogueEquinox);
+  // ET - UT: `deltaT` seconds for the whole run, or, with `ownDeltaT`, the
+  // measured value of each instant (astro::MeasuredDeltaT).
+  ReferenceChunk(Real catalogueEpoch, Real catalogueEquinox, Real deltaT, bool ownDeltaT);
   // The chunk [chunkStart, chunkEnd] (Julian centuries, TT). False, with the
   // lines of a message, when the ephemeris cannot give it.
   bool Prepare(Real chunkStart, Real chunkEnd, std::vector<std::string>& error);
@@ -89,6 +91,10 @@ class ReferenceChunk {
   void MoonSeenFrom(double jdTT, const double observer[3], double out[3], double retarded[3]) const;
   void SunAt(double jdTT, double out[3]) const { sun_.Evaluate(jdTT, out); }  // apparent, au
   double EoAt(double jdTT) const;                                             // equation of the origins, radians
+  // ET - UT at an instant, days; whether it is the measured one of each
+  // instant.
+  double DeltaTDays(double jdTT) const;
+  bool OwnDeltaT() const { return ownDeltaT_; }
   // Apparent place of date of a catalogue star, radians.
   void StarPlace(const TStarRec& star, double jdTT, double& ra, double& dec) const;
 
@@ -99,7 +105,12 @@ class ReferenceChunk {
 
   Real catalogueEquinox_;
   double epochJd_, equinoxJd_;
-  double ta_ = 0, tb_ = 0;  // JD TT
+  bool ownDeltaT_;
+  // ET - UT in days: at the start, the middle and the end of the chunk's
+  // reach, or three times the run's value.
+  double deltaT_[3];
+  double reachFrom_ = 0, reachTo_ = 1;  // JD TT: what the chunk's search reaches
+  double ta_ = 0, tb_ = 0;              // JD TT
   // The Moon hour by hour over the chunk: right ascension in degrees, made
   // continuous, declination in radians, distance in Earth radii.
   struct MoonSample {
@@ -138,7 +149,6 @@ class ReferencePlace {
   double lonEast_ = 0, lat_ = 0;      // radians
   double fixed_[3] = {0, 0, 0};       // Earth-fixed, Earth equatorial radii
   double fixedNorth_[3] = {0, 0, 0};  // its change for one degree of latitude north
-  double deltaTDays_ = 0;
 };
 
 }  // namespace predict

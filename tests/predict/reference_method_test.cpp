@@ -203,4 +203,40 @@ TEST(ReferenceMethod, AHeightRaisesThePlace) {
   EXPECT_LT(largest, 60);
 }
 
+// Without a value typed, each contact takes the measured ET - UT of its own
+// moment: the contacts of 1990 are the same in a run of that year alone and
+// in one of 1990 to 1999 (with the one value of the period's middle for
+// every event, the long run's 1990 contacts were seconds away).
+TEST(ReferenceDeltaT, EachContactTakesItsOwnSoThatALongRunGivesTheYearsContacts) {
+  const auto run = [](int lastYear) {
+    RunInput in = Moscow(1990, 1, 1, lastYear, 12, 31);
+    in.MagIndex = 0;
+    bool known;
+    std::int16_t middleYear;
+    in.DeltaT = MethodDeltaT(Period{in.StartT, in.EndT}, kReferenceMethod, known, middleYear);
+    in.OwnDeltaT = true;
+    RunObserver quiet;
+    platform::HeapBudget budget;
+    return RunCalculation(in, quiet, budget).Events;
+  };
+  const std::vector<TEventRec> year = run(1990), decade = run(1999);
+  ASSERT_GT(year.size(), 20u);
+  ASSERT_GT(decade.size(), 8 * year.size());
+  std::multimap<std::string, const TEventRec*> inDecade;
+  for (const TEventRec& e : decade) inDecade.insert({e.Star + e.Phenomenon, &e});
+  for (const TEventRec& e : year) {
+    const TEventRec* match = nullptr;
+    auto [lo, hi] = inDecade.equal_range(e.Star + e.Phenomenon);
+    for (auto it = lo; it != hi; ++it) {
+      if (std::fabs(static_cast<double>(it->second->Time - e.Time)) < 0.01) match = it->second;
+    }
+    ASSERT_NE(match, nullptr) << e.Star;
+    EXPECT_NEAR(static_cast<double>(match->Time - e.Time) * 86400, 0, 0.01) << e.Star;
+    // The row's ET - UT is the contact's own, of 1990.
+    EXPECT_TRUE(e.Circ.OwnDeltaT);
+    EXPECT_NEAR(static_cast<double>(e.Circ.DeltaT),
+                static_cast<double>(astro::MeasuredDeltaT(static_cast<double>(e.Time) + 2400000.5)), 0.001);
+  }
+}
+
 }  // namespace
