@@ -417,6 +417,7 @@ struct PassRunner {
     if (input.AccuracyIndex == kReferenceMethod) {
       c.reference =
           std::make_unique<ReferenceChunk>(run.CatalogueEpoch, run.CatalogueEquinox, input.DeltaT, input.OwnDeltaT);
+      c.reference->SetScreen(input.SkipDistantStars);
       if (!c.reference->Prepare(chunkStart, chunkEnd, referenceError)) c.reference.reset();
     }
     return c;

@@ -70,6 +70,11 @@ class ReferenceChunk {
   // ET - UT: `deltaT` seconds for the whole run, or, with `ownDeltaT`, the
   // measured value of each instant (astro::MeasuredDeltaT).
   ReferenceChunk(Real catalogueEpoch, Real catalogueEquinox, Real deltaT, bool ownDeltaT);
+  // With the skip of distant stars, a place first turns away the stars it
+  // cannot list by bounds (ReferencePlace::Test): the same events, fewer
+  // contact searches.
+  void SetScreen(bool on) { screen_ = on; }
+  bool Screens() const { return screen_; }
   // The chunk [chunkStart, chunkEnd] (Julian centuries, TT). False, with the
   // lines of a message, when the ephemeris cannot give it.
   bool Prepare(Real chunkStart, Real chunkEnd, std::vector<std::string>& error);
@@ -106,6 +111,7 @@ class ReferenceChunk {
   Real catalogueEquinox_;
   double epochJd_, equinoxJd_;
   bool ownDeltaT_;
+  bool screen_ = false;
   // ET - UT in days: at the start, the middle and the end of the chunk's
   // reach, or three times the run's value.
   double deltaT_[3];
@@ -140,6 +146,7 @@ class ReferencePlace {
   double Shadow(const ReferenceChunk& chunk, const ReferenceStar& s, double t) const;
   double Root(const ReferenceChunk& chunk, const ReferenceStar& s, double below, double above) const;
   bool FindChord(const ReferenceChunk& chunk, const ReferenceStar& s, double tc, double& t1, double& t2) const;
+  bool CannotBeListed(const ReferenceChunk& chunk, const ReferenceStar& s) const;
   void Circumstances(const ReferenceChunk& chunk, const ReferenceStar& s, double t, Real& pos, Real& alt, Real& a,
                      Real& b) const;
   double SunAltitudeSine(const ReferenceChunk& chunk, double jdTT) const;
