@@ -23,11 +23,7 @@ constexpr double kTimeTolerance = 0.0005 / 86400;  // contacts solved to half a 
 // (a Julian Date in double resolves 40 microseconds, the Moon moves 1E-7
 // degree in 0.7 ms).
 constexpr double kConjunctionTolerance = 0.001 / 86400;
-constexpr double kMoonStretch = 1.0;  // days per Chebyshev stretch of the Moon
-// Days between two star frames. Their quadratic interpolation is off by up
-// to 0.01" (the fortnightly nutation), which turns the stars and the Moon
-// alike: only the observer feels it, by under half a metre.
-constexpr double kFrameStep = 1.0;
+constexpr double kMoonStretch = 1.0;      // days per Chebyshev stretch of the Moon
 constexpr double kChunkReach = 0.02;      // days: the quick conjunctions may fall this far outside
 constexpr double kQuickCloseness = 0.05;  // Earth radii added to the closeness limit for them
 constexpr double kClosenessLimit = 1.5;   // Earth radii, as the other methods
@@ -166,11 +162,9 @@ bool ReferenceChunk::Prepare(Real chunkStart, Real chunkEnd, std::vector<std::st
   tb_ = JdOfT(chunkEnd);
   // The search reaches the search width and one sample step past the chunk.
   const double from = ta_ - kSearchHalfWidth - 2 * kSearchStep, to = tb_ + kSearchHalfWidth + 2 * kSearchStep;
-  frames_.clear();
-  frameStart_ = from - kFrameStep / 2;
-  // Three at least for the interpolation, also for the short last chunk.
-  for (double t = frameStart_; frames_.size() < 3 || t < to + kFrameStep; t += kFrameStep)
-    frames_.push_back(astro::StarFrameAt(t));
+  // ERFA's frames as smooth series over the whole reach: the Moon's fit
+  // below turns its samples by them.
+  frames_.Fit(from, to);
   // The Moon (geometric) and the Sun (apparent) turned to the equator of
   // date by the stars' own matrix, so that all are referred to one frame.
   std::string failure;
@@ -222,34 +216,15 @@ bool ReferenceChunk::Prepare(Real chunkStart, Real chunkEnd, std::vector<std::st
   return true;
 }
 
-// The node nearest to a time (never the first or the last) and the
-// offset from it in steps.
-std::size_t ReferenceChunk::NearestFrame(double jdTT, double& x) const {
-  const double steps = (jdTT - frameStart_) / kFrameStep;
-  const auto last = static_cast<long>(frames_.size()) - 2;
-  const long i = std::clamp(std::lround(steps), 1L, last);
-  x = steps - static_cast<double>(i);
-  return static_cast<std::size_t>(i);
-}
-
 double ReferenceChunk::DeltaTDays(double jdTT) const {
   if (!ownDeltaT_) return deltaT_[0];
   const double x = 2 * (jdTT - reachFrom_) / (reachTo_ - reachFrom_) - 1;
   return x * (x - 1) / 2 * deltaT_[0] + (1 - x * x) * deltaT_[1] + x * (x + 1) / 2 * deltaT_[2];
 }
 
-double ReferenceChunk::EoAt(double jdTT) const {
-  double x;
-  const std::size_t i = NearestFrame(jdTT, x);
-  const double p = frames_[i - 1].Eo, q = frames_[i].Eo, r = frames_[i + 1].Eo;
-  return x * (x - 1) / 2 * p + (1 - x * x) * q + x * (x + 1) / 2 * r;
-}
+double ReferenceChunk::EoAt(double jdTT) const { return frames_.EoAt(jdTT); }
 
-astro::StarFrame ReferenceChunk::FrameAt(double jdTT) const {
-  double x;
-  const std::size_t i = NearestFrame(jdTT, x);
-  return astro::InterpolateStarFrame(frames_[i - 1], frames_[i], frames_[i + 1], x);
-}
+astro::StarFrame ReferenceChunk::FrameAt(double jdTT) const { return frames_.At(jdTT); }
 
 void ReferenceChunk::StarPlace(const TStarRec& star, double jdTT, double& ra, double& dec) const {
   double r = static_cast<double>(star.RA) * 15 * kDeg;

@@ -61,7 +61,7 @@ struct ReferenceStar {
 
 // What one chunk of the period holds for every place and every star: the
 // Moon and the Sun sampled from the Swiss Ephemeris into Chebyshev
-// stretches, ERFA's star frames every half day, and the quick reduction of
+// stretches, ERFA's star frames as series over the chunk, and the quick reduction of
 // the other methods that picks the stars to look at closely. Prepare calls
 // the Swiss Ephemeris; everything else only reads, so that stars may be
 // tested on several threads.
@@ -105,7 +105,6 @@ class ReferenceChunk {
 
  private:
   bool FindConjunction(double ra, double lo, double hi, double& tc) const;
-  std::size_t NearestFrame(double jdTT, double& x) const;
   astro::StarFrame FrameAt(double jdTT) const;
 
   Real catalogueEquinox_;
@@ -124,8 +123,7 @@ class ReferenceChunk {
   };
   std::vector<MoonSample> table_;
   VectorSeries moon_, sun_;
-  std::vector<astro::StarFrame> frames_;
-  double frameStart_ = 0;
+  astro::StarFrameSeries frames_;
   astro::TMatrix33 matrix_{};
   Real vx_ = 0, vy_ = 0, vz_ = 0;
 };
