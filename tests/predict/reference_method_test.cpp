@@ -12,6 +12,7 @@
 
 #include "astro/ephemeris.h"
 #include "predict/engine.h"
+#include "predict/event_formats.h"
 #include "predict/period.h"
 #include "support/moscow_run.h"
 
@@ -236,6 +237,56 @@ TEST(ReferenceDeltaT, EachContactTakesItsOwnSoThatALongRunGivesTheYearsContacts)
     EXPECT_TRUE(e.Circ.OwnDeltaT);
     EXPECT_NEAR(static_cast<double>(e.Circ.DeltaT),
                 static_cast<double>(astro::MeasuredDeltaT(static_cast<double>(e.Time) + 2400000.5)), 0.001);
+  }
+}
+
+// Everything a run gives out in every format: the results table of each
+// place and its events as csv, json and iCalendar.
+std::string AllFormats(const RunInput& in) {
+  RunObserver quiet;
+  platform::HeapBudget budget;
+  RunOutcome o = RunCalculation(in, quiet, budget);
+  std::string out;
+  const auto rows = [&](const std::string& place, const RunPlace& p, const std::vector<TEventRec>& events) {
+    const RowContext ctx{place, -p.Longitude, p.Latitude, "reference", in.DeltaT};
+    for (const TEventRec& e : events) out += CsvRow(ctx, e) + JsonRow(ctx, e);
+    out += IcsEvents(ctx, events, 61000);
+  };
+  if (in.Places.empty()) {
+    for (const std::string& line : o.Lines.TakeLines()) out += line + "\n";
+    rows(in.PlaceName, RunPlace{in.PlaceName, in.Longitude, in.Latitude, in.HeightMetres}, o.Events);
+  } else {
+    for (std::size_t k = 0; k < o.PlaceTables.size(); ++k) {
+      out += o.PlaceTables[k].Text;
+      rows(o.PlaceTables[k].PlaceName, in.Places[k], o.PlaceTables[k].Events);
+    }
+  }
+  return out;
+}
+
+// The skip of distant stars and the places' bounds only leave out work
+// whose result would not be listed: every format, for one place and for a
+// sites list, on one thread and on several, is the same byte for byte as a
+// run that tests every star in full.
+TEST(ReferenceMethod, TheSkipChangesNoTableInAnyFormat) {
+  RunInput one = Moscow(2027, 1, 1, 2027, 12, 31);
+  one.OwnDeltaT = true;
+  RunInput sites = one;
+  sites.Places = {{"Москва", -(37 + 34 / 60.0L), 55 + 45 / 60.0L, 0},
+                  {"Santiago", 70.65L, -33.45L, 520},
+                  {"Tromsø", -18.95L, 69.65L, 0},
+                  {"Quito", 78.5L, -0.2L, 2850}};
+  sites.TableForm = PlaceTableForm::Utf8Text;
+  for (RunInput* in : {&one, &sites}) {
+    for (int threads : {0, 3}) {
+      in->Threads = threads;
+      in->SkipDistantStars = false;
+      const std::string every = AllFormats(*in);
+      in->SkipDistantStars = true;
+      const std::string skipped = AllFormats(*in);
+      EXPECT_GT(std::count(every.begin(), every.end(), '\n'), 300) << threads;
+      EXPECT_EQ(skipped, every) << in->Places.size() << " places, " << threads << " threads";
+    }
   }
 }
 
