@@ -211,8 +211,14 @@ bool ReferenceChunk::Prepare(Real chunkStart, Real chunkEnd, std::vector<std::st
     table_.push_back(sample);
   }
   const Real middle = (chunkStart + chunkEnd) / 2;
-  astro::PrecNutMatrix(catalogueEquinox_, middle, matrix_);
-  astro::EarthVelocity(middle, vx_, vy_, vz_);
+  astro::TMatrix33 matrix;
+  Real vx, vy, vz;
+  astro::PrecNutMatrix(catalogueEquinox_, middle, matrix);
+  astro::EarthVelocity(middle, vx, vy, vz);
+  for (int i = 0; i < 9; ++i) quickMatrix_[i] = static_cast<double>(matrix[static_cast<std::size_t>(i)]);
+  quickVelocity_[0] = static_cast<double>(vx);
+  quickVelocity_[1] = static_cast<double>(vy);
+  quickVelocity_[2] = static_cast<double>(vz);
   return true;
 }
 
@@ -563,13 +569,23 @@ TEventCircumstances ReferencePlace::Details(const ReferenceChunk& chunk, const R
   return ComputeCircumstances(g);
 }
 
-bool ReferenceChunk::Conjunction(const TStarRec& star, Real meanRa, Real meanDec, ReferenceStar& out) const {
-  // The quick place of the other methods says whether the Moon passes the
-  // star in this chunk, and about when: the hourly table of the Moon's
-  // right ascension inverted.
-  Real qRa = meanRa, qDec = meanDec;
-  astro::ApparentStarPlace(matrix_, vx_, vy_, vz_, qRa, qDec);
-  const double target = table_.front().Ra + std::fmod(static_cast<double>(qRa) - table_.front().Ra + 720, 360);
+bool ReferenceChunk::Conjunction(const TStarRec& star, double meanRa, double meanDec, ReferenceStar& out) const {
+  // The quick place of the other methods, in double precision, says
+  // whether the Moon passes the star in this chunk, and about when: the
+  // hourly table of the Moon's right ascension inverted.
+  double qRa, qDec;
+  {
+    const double cd = std::cos(meanDec * kDeg);
+    const double x = cd * std::cos(meanRa * kDeg), y = cd * std::sin(meanRa * kDeg), z = std::sin(meanDec * kDeg);
+    const double* m = quickMatrix_;
+    const double ax = m[0] * x + m[1] * y + m[2] * z + quickVelocity_[0];
+    const double ay = m[3] * x + m[4] * y + m[5] * z + quickVelocity_[1];
+    const double az = m[6] * x + m[7] * y + m[8] * z + quickVelocity_[2];
+    qRa = std::atan2(ay, ax) / kDeg;
+    if (qRa < 0) qRa += 360;
+    qDec = std::atan2(az, std::hypot(ax, ay)) / kDeg;
+  }
+  const double target = table_.front().Ra + std::fmod(qRa - table_.front().Ra + 720, 360);
   if (target > table_.back().Ra) return false;
   const auto after =
       std::upper_bound(table_.begin(), table_.end(), target, [](double v, const MoonSample& m) { return v < m.Ra; });
@@ -579,8 +595,7 @@ bool ReferenceChunk::Conjunction(const TStarRec& star, Real meanRa, Real meanDec
   const double f = (target - p0.Ra) / (p1.Ra - p0.Ra);
   double tc = p0.T + (p1.T - p0.T) * f;
   const double dm = p0.Dec + (p1.Dec - p0.Dec) * f, rm0 = p0.Dist + (p1.Dist - p0.Dist) * f;
-  if (!(std::fabs(std::sin(dm - static_cast<double>(qDec) * kDeg)) * rm0 < kClosenessLimit + kQuickCloseness))
-    return false;
+  if (!(std::fabs(std::sin(dm - qDec * kDeg)) * rm0 < kClosenessLimit + kQuickCloseness)) return false;
   // Then the full place at that instant, and the conjunction again.
   double ra, dec;
   StarPlace(star, tc, ra, dec);

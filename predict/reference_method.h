@@ -81,7 +81,7 @@ class ReferenceChunk {
   // Whether the Moon passes the star (mean place at the chunk's middle, in
   // degrees) in this chunk close enough to occult it anywhere on the Earth,
   // with the star's place and the conjunction.
-  bool Conjunction(const TStarRec& star, Real meanRa, Real meanDec, ReferenceStar& out) const;
+  bool Conjunction(const TStarRec& star, double meanRa, double meanDec, ReferenceStar& out) const;
 
   // Times are Julian Dates in TT; vectors on the true equator and equinox
   // of date.
@@ -124,8 +124,9 @@ class ReferenceChunk {
   std::vector<MoonSample> table_;
   VectorSeries moon_, sun_;
   astro::StarFrameSeries frames_;
-  astro::TMatrix33 matrix_{};
-  Real vx_ = 0, vy_ = 0, vz_ = 0;
+  // The other methods' quick reduction of the chunk's middle, in double.
+  double quickMatrix_[9] = {};
+  double quickVelocity_[3] = {};
 };
 
 // The observer of the reference method: a place on the WGS 84 ellipsoid,
