@@ -279,6 +279,8 @@ int main(int argc, char** argv) {
     bool known;
     std::int16_t middleYear;
     input.DeltaT = predict::MethodDeltaT(period, options->AccuracyIndex, known, middleYear);
+    // The reference method takes the measured value of each contact's moment.
+    input.OwnDeltaT = options->AccuracyIndex == predict::kReferenceMethod;
     if (!known) {
       // The value as the interactive program's question proposes it and
       // this notice prints it, to a tenth of a second: accepted there, it
@@ -287,9 +289,12 @@ int main(int argc, char** argv) {
       input.DeltaT = app::AcceptDeltaT(astro::RealToText(input.DeltaT, 5, 1)).value_or(input.DeltaT);
       std::cerr << "tarvin-predict: "
                 << (options->AccuracyIndex == predict::kReferenceMethod
-                        ? "ET - UT has not been observed for " + std::to_string(middleYear) + "; using the prediction "
+                        ? "ET - UT has not been observed for " + std::to_string(middleYear) +
+                              "; each contact takes the prediction for its own moment, using the prediction "
                         : "the estimate of ET - UT for " + std::to_string(middleYear) + " is not trusted; using ")
-                << astro::RealToText(input.DeltaT, 1, 1) << " s (give --delta-t to set it)\n";
+                << astro::RealToText(input.DeltaT, 1, 1)
+                << (input.OwnDeltaT ? " s in the middle of the period (give --delta-t to set one value for all)\n"
+                                    : " s (give --delta-t to set it)\n");
     }
   }
 
