@@ -16,14 +16,14 @@ const char* LimbWord(Limb limb) { return limb == Limb::Bright ? "bright" : "dark
 // for the block's.
 const LimitPoint& Middle(const Graze& g) { return g.Line.Points[g.Line.Points.size() / 2]; }
 
-// Degrees as sign, degrees, minutes and seconds to a tenth, the seconds
-// rounded first so that 59.96" carries: "-37 05 02.3".
+// Degrees as signed degrees, minutes and seconds to a tenth, the seconds
+// rounded first so that 59.96" carries: " -37 05 02.3".
 std::string Dms(double value, int degreeWidth) {
   const long long tenths = std::llround(std::fabs(value) * 36000);
   const long long d = tenths / 36000, m = tenths / 600 % 60, s = tenths % 600;
+  const std::string degrees = (value < 0 && tenths > 0 ? "-" : "") + std::to_string(d);
   char text[40];
-  std::snprintf(text, sizeof text, "%c%*lld %02lld %02lld.%lld", value < 0 && tenths > 0 ? '-' : ' ', degreeWidth, d, m,
-                s / 10, s % 10);
+  std::snprintf(text, sizeof text, "%*s %02lld %02lld.%lld", degreeWidth + 1, degrees.c_str(), m, s / 10, s % 10);
   return text;
 }
 
