@@ -96,9 +96,11 @@ const char* GrazeUsage() {
          "--step degrees of east longitude (of latitude where the line runs more north-\n"
          "south than east-west) inside the region, where the Moon stands above\n"
          "--min-altitude and the Sun below --sun-altitude, each with its UT, the Sun's\n"
-         "altitude, the Moon's altitude and azimuth, TanZ, the position angle PA, the\n"
-         "axis angle AA (from the Moon's north pole of rotation, IAU WGCCRE 2009) and\n"
-         "the cusp angle CA. The reference method's Moon and stars.\n"
+         "altitude, the Moon's altitude and azimuth, the star's azimuth A*, TanZ (the\n"
+         "cotangent of the star's altitude), the position angle PA, the axis angle AA\n"
+         "(from the Moon's north pole of rotation, IAU WGCCRE 2009) and the cusp angle\n"
+         "CA. The reference method's Moon and stars, ET - UT of each moment unless\n"
+         "--delta-t gives one value.\n"
          "\n"
          "  --region           a box: west and south, east and north edges in degrees\n"
          "                     (east longitudes; a west edge east of the east edge\n"
@@ -108,10 +110,12 @@ const char* GrazeUsage() {
          "  --height METRES    the line's height above mean sea level (default 0); the\n"
          "                     geoid is EGM96 (PROJ, grid egm96_15.gtx). A station H\n"
          "                     metres higher finds the line H·TanZ metres towards the\n"
-         "                     Moon's azimuth\n"
+         "                     star's azimuth A* (to first order: within 5 m up to\n"
+         "                     TanZ 4 for 1000 m)\n"
          "  --format           table (default), csv (RFC 4180), json (JSON Lines), kml\n"
          "                     (KML 2.2: a folder a graze, the line and its points) or\n"
-         "                     gpx (GPX 1.1: a track a limit); kml and gpx replace FILE\n";
+         "                     gpx (GPX 1.1: a track a limit); all UTF-8; kml and gpx\n"
+         "                     replace FILE\n";
 }
 
 std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>& args, std::string& error) {
