@@ -290,3 +290,38 @@ TEST(GrazeLimits, GridPointsLieOnTheirGridAndPassTheFilters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GrazeRegion, BoxesAcrossTheAntimeridianAndCirclesContainWhatTheySay) {
+  predict::GrazeRegion box;
+  box.West = 170;
+  box.East = -170;
+  box.South = -50;
+  box.North = -30;
+  const struct {
+    double Lon, Lat;
+    bool In;
+  } cases[] = {{175, -40, true},    {-175, -40, true},    {180, -40, true}, {-180, -30, true},   {170, -50, true},
+               {169.9, -40, false}, {-169.9, -40, false}, {0, -40, false},  {175, -29.9, false}, {175, -50.1, false}};
+  for (const auto& c : cases) EXPECT_EQ(box.Contains(c.Lon, c.Lat), c.In) << c.Lon << ", " << c.Lat;
+  // A chord from 179 E to 179 W passes through the box; one far east of it
+  // does not, nor one north of it.
+  EXPECT_TRUE(box.Near(179, -40, 181, -40, 0));
+  EXPECT_FALSE(box.Near(-150, -40, -140, -40, 1));
+  EXPECT_FALSE(box.Near(175, -20, 176, -25, 1));
+
+  predict::GrazeRegion circle;
+  circle.IsBox = false;
+  circle.CentreLon = 37.6173;
+  circle.CentreLat = 55.7558;
+  circle.RadiusKm = 500;
+  // Saint Petersburg is some 635 km away, Tver 160 km, Kazan 720 km.
+  EXPECT_FALSE(circle.Contains(30.3141, 59.9386));
+  EXPECT_TRUE(circle.Contains(35.9119, 56.8587));
+  EXPECT_FALSE(circle.Contains(49.1221, 55.7887));
+  EXPECT_TRUE(circle.Near(30, 60, 40, 50, 0));
+  EXPECT_FALSE(circle.Near(60, 60, 70, 50, 1));
+}
+
+}  // namespace
