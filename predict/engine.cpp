@@ -199,15 +199,6 @@ struct PassRunner {
   std::vector<std::string> referenceError = {};  // why a chunk of the reference method failed
   bool keepPending = false;                      // its events wait pending (see the pass loop)
   ChunkSetup scratch = {};                       // the chunk of a run in one pass
-  // The reference method with threads: the next chunk, made by one of the
-  // threads as a task of the group that tests the stars of this one (the
-  // Swiss Ephemeris, which keeps its state in the process, is then used by
-  // that task alone: the tests of the stars do not call it).
-  std::optional<ChunkSetup> aheadSetup = {};
-  std::size_t aheadIndex = 0;
-  std::vector<std::string> aheadError = {};
-  std::vector<std::int32_t> aheadCandidates = {};  // with the skip, the stars it keeps there
-  bool aheadHasCandidates = false;
 
   // Tests star i of the pass in the chunk at every place. `counting`
   // carries the catalogue's epoch and counts the star.
@@ -403,14 +394,7 @@ struct PassRunner {
 
   const ChunkSetup& Chunk(std::size_t k, Real chunkStart, Real chunkEnd) {
     if (k < chunkCache.size()) return chunkCache[k];
-    ChunkSetup c;
-    if (aheadSetup && aheadIndex == k) {
-      c = std::move(*aheadSetup);
-      aheadSetup.reset();
-      referenceError = std::exchange(aheadError, {});
-    } else {
-      c = MakeChunk(chunkStart, chunkEnd, referenceError);
-    }
+    ChunkSetup c = MakeChunk(chunkStart, chunkEnd);
     // Kept only for the passes to come: a run in one pass (the reference
     // method's chunks are large) holds one chunk at a time.
     if (run.LastPass && chunkCache.empty()) {
@@ -421,7 +405,7 @@ struct PassRunner {
     return chunkCache.back();
   }
 
-  ChunkSetup MakeChunk(Real chunkStart, Real chunkEnd, std::vector<std::string>& error) {
+  ChunkSetup MakeChunk(Real chunkStart, Real chunkEnd) {
     ChunkSetup c;
     c.start = chunkStart;
     c.end = chunkEnd;
@@ -439,7 +423,7 @@ struct PassRunner {
       c.reference =
           std::make_unique<ReferenceChunk>(run.CatalogueEpoch, run.CatalogueEquinox, input.DeltaT, input.OwnDeltaT);
       c.reference->SetScreen(input.SkipDistantStars);
-      if (!c.reference->Prepare(chunkStart, chunkEnd, error)) c.reference.reset();
+      if (!c.reference->Prepare(chunkStart, chunkEnd, referenceError)) c.reference.reset();
     }
     return c;
   }
@@ -462,8 +446,7 @@ struct PassRunner {
   // share, as a chunk at a time would merge them. Progress, the abort
   // question and the memory are seen to once a group.
   void RunGroup(std::vector<GroupChunk>& group, const PassStarIndex& index, std::vector<Findings>& shareFound,
-                std::int32_t nWanted, std::int32_t nStars, StarProgress& progress,
-                const std::function<void()>& alsoRun = {}) {
+                std::int32_t nWanted, std::int32_t nStars, StarProgress& progress) {
     std::vector<int> firstShare = {0};  // of each chunk, and the end of the last
     for (const GroupChunk& g : group) {
       const auto nCandidates = static_cast<int>(g.candidates.size());
@@ -472,19 +455,7 @@ struct PassRunner {
     const int shares = firstShare.back();
     if (shareFound.size() < static_cast<std::size_t>(shares))
       shareFound.resize(static_cast<std::size_t>(shares), Findings(places.size()));
-    // The task besides, first, so that it is not the last to end.
-    const int extra = alsoRun ? 1 : 0;
-    std::exception_ptr failure;
-    pool->Run(shares + extra, [&](int task) {
-      if (task < extra) {
-        try {
-          alsoRun();
-        } catch (...) {
-          failure = std::current_exception();
-        }
-        return;
-      }
-      const int t = task - extra;
+    pool->Run(shares, [&](int t) {
       const auto k =
           static_cast<std::size_t>(std::upper_bound(firstShare.begin(), firstShare.end(), t) - firstShare.begin() - 1);
       const GroupChunk& g = group[k];
@@ -498,7 +469,6 @@ struct PassRunner {
         TestStar(*g.setup, index, g.candidates[i], counting, shareFound[static_cast<std::size_t>(t)]);
       }
     });
-    if (failure) std::rethrow_exception(failure);
     MergeShares(shares, shareFound);
     run.StarCounter += nWanted * static_cast<std::int32_t>(group.size());
     progress.StarCounter = run.StarCounter;
@@ -543,7 +513,7 @@ struct PassRunner {
         chunkCache.resize(bounds.size());
         pool->Run(n, [&](int k) {
           const auto& [from, to] = bounds[static_cast<std::size_t>(k)];
-          chunkCache[static_cast<std::size_t>(k)] = MakeChunk(from, to, referenceError);
+          chunkCache[static_cast<std::size_t>(k)] = MakeChunk(from, to);
         });
       }
       if (input.SkipDistantStars) {
@@ -575,9 +545,6 @@ struct PassRunner {
       }
       if (!chunkCandidates.empty()) {
         candidates = std::exchange(chunkCandidates[static_cast<std::size_t>(chunks - 1)], {});
-      } else if (input.SkipDistantStars && aheadHasCandidates && aheadIndex == static_cast<std::size_t>(chunks - 1)) {
-        candidates = std::exchange(aheadCandidates, {});
-        aheadHasCandidates = false;
       } else if (input.SkipDistantStars) {
         CandidatesOf(index, c, wanted, candidates);
       } else {
@@ -586,24 +553,6 @@ struct PassRunner {
         if (!wanted.empty()) {
           std::erase_if(candidates, [&](std::int32_t i) { return !wanted[static_cast<std::size_t>(i)]; });
         }
-      }
-      // The reference method's next chunk is made while this one's stars
-      // are tested, with two threads or more.
-      std::function<void()> makeNext;
-      if (pool != nullptr && pool->Threads() >= 2 && input.AccuracyIndex == kReferenceMethod && chunkEnd < input.EndT &&
-          static_cast<std::size_t>(chunks) >= chunkCache.size()) {
-        const Real nextStart = chunkEnd;
-        Real nextEnd = nextStart + moon::kChunkLength;
-        if (nextEnd > input.EndT) nextEnd = input.EndT + kLastChunkExtra;
-        aheadIndex = static_cast<std::size_t>(chunks);
-        aheadHasCandidates = false;
-        makeNext = [this, nextStart, nextEnd, &index, &wanted] {
-          aheadSetup = MakeChunk(nextStart, nextEnd, aheadError);
-          if (input.SkipDistantStars && aheadError.empty()) {
-            CandidatesOf(index, *aheadSetup, wanted, aheadCandidates);
-            aheadHasCandidates = true;
-          }
-        };
       }
       const Real doneBefore = span > 0 ? (chunkStart - input.StartT) / span : 0;
       const Real chunkShare = span > 0 ? (chunkEnd - chunkStart) / span : 0;
@@ -638,7 +587,7 @@ struct PassRunner {
         groupTests += candidates.size() * places.size();
         group.push_back(GroupChunk{&c, std::exchange(candidates, {}), doneBefore, chunkShare});
         if (!chunksSetUp || !(chunkEnd < input.EndT) || groupTests >= kGroupTests) {
-          RunGroup(group, index, shareFound, nWanted, nStars, progress, makeNext);
+          RunGroup(group, index, shareFound, nWanted, nStars, progress);
           group.clear();
           groupTests = 0;
         }
