@@ -75,7 +75,7 @@ inline constexpr double MoonLightTimeDays(double earthRadii) {
 bool SunVector(double jdTT, double xyz[3], std::string& error);
 
 // The caller turns either vector to the equator of date with the same
-// IAU 2006/2000A matrix as the stars (GcrsToTrueOfDate).
+// precession-nutation matrix as the stars (GcrsToTrueOfDate).
 
 // ET - UT in seconds at a Julian Date in UT: the Swiss Ephemeris' table of
 // observed values (computed from IERS data), past its last observed year its

@@ -11,6 +11,31 @@ StarFrame StarFrameAt(double jdTT) {
   return f;
 }
 
+StarFrame StarFrameAt2000B(double jdTT) {
+  const double d1 = 2400000.5, d2 = jdTT - 2400000.5;
+  StarFrame f;
+  double ehpv[2][3], ebpv[2][3];
+  eraEpv00(d1, d2, ehpv, ebpv);
+  // As eraPnm06a, with the nutation of IAU 2000B adjusted to the IAU 2006
+  // precession as eraNut06a adjusts IAU 2000A.
+  double gamb, phib, psib, epsa;
+  eraPfw06(d1, d2, &gamb, &phib, &psib, &epsa);
+  double dp, de;
+  eraNut00b(d1, d2, &dp, &de);
+  const double t = ((d1 - ERFA_DJ00) + d2) / ERFA_DJC, fj2 = -2.7774e-6 * t;
+  dp += dp * (0.4697e-6 + fj2);
+  de += de * fj2;
+  double r[3][3];
+  eraFw2m(gamb, phib, psib + dp, epsa + de, r);
+  // Then as eraApci13.
+  double x, y;
+  eraBpn2xy(r, &x, &y);
+  const double s = eraS06(d1, d2, x, y);
+  eraApci(d1, d2, ebpv, ehpv[0], x, y, s, &f.Astrom);
+  f.Eo = eraEors(r, s);
+  return f;
+}
+
 StarFrame InterpolateStarFrame(const StarFrame& before, const StarFrame& middle, const StarFrame& after, double x) {
   // Lagrange's weights of the three nodes.
   const double wb = x * (x - 1) / 2, wm = 1 - x * x, wa = x * (x + 1) / 2;
@@ -72,7 +97,7 @@ void StarFrameSeries::Fit(double jdFrom, double jdTo) {
     const double theta = M_PI * (k + 0.5) / n;
     for (int j = 0; j < n; ++j) cosTable[j][k] = std::cos(j * theta);
     const double t = (ta_ + tb_) / 2 + std::cos(theta) * (tb_ - ta_) / 2;
-    FrameValues(StarFrameAt(t), values[k]);
+    FrameValues(StarFrameAt2000B(t), values[k]);
   }
   for (int i = 0; i < kValues; ++i) {
     for (int j = 0; j < n; ++j) {
