@@ -370,7 +370,9 @@ std::vector<LimitLine> SolveLimitLines(const GrazeSky& sky, const LimitLineOptio
       const bool byLatitude = std::fabs(latB - latA) > std::fabs(lonB - lonA) * std::cos(midLat);
       const double from = byLatitude ? latA : lonA, to = byLatitude ? latB : lonB;
       const double lo = std::min(from, to), hi = std::max(from, to);
-      for (double g = std::ceil(lo / step) * step; g < hi; g += step) {
+      // Each grid value as a whole number of steps, so that no sum drifts.
+      for (double k = std::ceil(lo / step); k * step < hi; ++k) {
+        const double g = k * step;
         std::optional<Sample> c = tracer.Crossing(a, b, byLatitude, g);
         if (!c || !c->p || (options.Within && !options.Within(c->p->LonEast, c->p->Lat))) continue;
         tracer.Describe(*c->p, c->sky);
