@@ -5,6 +5,7 @@
 
 #include "astro/ephemeris.h"
 #include "predict/circumstances.h"
+#include "predict/graze_sky.h"
 
 namespace predict {
 
@@ -146,6 +147,7 @@ ReferencePlace::ReferencePlace(const Site& site, Real latitude, Real heightMetre
   lonEast_ = -static_cast<double>(site.LonWest) * kDeg;
   lat_ = static_cast<double>(latitude) * kDeg;
   const double h = static_cast<double>(heightMetres);
+  height_ = h;
   const double metresPerRadius = astro::kEarthRadiusKm * 1000;
   double xyz[3];
   eraGd2gc(ERFA_WGS84, lonEast_, lat_, h, xyz);
@@ -655,9 +657,25 @@ bool ReferencePlace::Test(const ReferenceChunk& chunk, const ReferenceStar& s, c
   const Real depth = static_cast<Real>(1 - nearest / kReferenceMoonK);
   first.Circ = Details(chunk, s1, t1, pos1, alt1);
   second.Circ = Details(chunk, s2, t2, pos2, alt2);
+  // Of a near-graze, the nearer limit line: a short way off, it is a
+  // graze. The track passes near the northern limb (the contacts' position
+  // angles on the northern half) for the northern limit. Its nearest point
+  // grazes within seconds of the track's middle here.
+  std::optional<LimitOffset> limit;
+  if (depth < kNearGrazeShare && site_.Circumstances) {
+    const ReferenceGrazeSky sky(chunk, *s.Record, s.Tc, kSearchHalfWidth);
+    const bool north = std::cos(static_cast<double>(pos1) * kDeg) + std::cos(static_cast<double>(pos2) * kDeg) > 0;
+    limit = NearestLimit(sky, north ? LimitSide::North : LimitSide::South, lonEast_ / kDeg, lat_ / kDeg, height_,
+                         (t1 + t2) / 2, 5.0 / 1440);
+  }
   for (TEventRec* e : {&first, &second}) {
     e->Circ.Depth = depth;
     e->Circ.NearGraze = depth < kNearGrazeShare;
+    if (limit) {
+      e->Circ.LimitKnown = true;
+      e->Circ.LimitKm = limit->Km;
+      e->Circ.LimitAzimuth = limit->Azimuth;
+    }
     e->Circ.OwnDeltaT = chunk.OwnDeltaT();
   }
   first.Circ.DeltaT = static_cast<Real>(chunk.DeltaTDays(t1) * 86400);

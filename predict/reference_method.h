@@ -153,6 +153,7 @@ class ReferencePlace {
 
   Site site_;
   double lonEast_ = 0, lat_ = 0;      // radians
+  double height_ = 0;                 // metres above the ellipsoid
   double fixed_[3] = {0, 0, 0};       // Earth-fixed, Earth equatorial radii
   double fixedNorth_[3] = {0, 0, 0};  // its change for one degree of latitude north
 };

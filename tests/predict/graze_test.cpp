@@ -6,6 +6,7 @@
 // line's solver or the reference method); a line for a height lies where
 // the sea-level line shifted by the TanZ rule puts it.
 #include <erfa.h>
+#include <geodesic.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,11 +16,13 @@
 #include "astro/ephemeris.h"
 #include "astro/geoid.h"
 #include "predict/catalogue.h"
+#include "predict/engine.h"
 #include "predict/graze_formats.h"
 #include "predict/graze_search.h"
 #include "predict/period.h"
 #include "predict/reference_method.h"
 #include "support/definition_contacts.h"
+#include "support/moscow_run.h"
 
 namespace {
 
@@ -322,6 +325,52 @@ TEST(GrazeRegion, BoxesAcrossTheAntimeridianAndCirclesContainWhatTheySay) {
   EXPECT_FALSE(circle.Contains(49.1221, 55.7887));
   EXPECT_TRUE(circle.Near(30, 60, 40, 50, 0));
   EXPECT_FALSE(circle.Near(60, 60, 70, 50, 1));
+}
+
+}  // namespace
+
+namespace {
+
+// A near-graze of an ordinary run says how far the limit line is and
+// where: a place moved that far that way sees the star's ray pass the Moon's
+// centre at the Moon's radius, by the definition's construction.
+TEST(GrazeLimits, ANearGrazeNamesItsLimitsDistanceAndDirection) {
+  predict::RunInput in = MoscowRun(2027, 1, 1, 2027, 12, 31);
+  in.AccuracyIndex = predict::kReferenceMethod;
+  in.MagIndex = 3;
+  in.Threads = 8;
+  predict::RunObserver quiet;
+  platform::HeapBudget budget;
+  const predict::RunOutcome out = predict::RunCalculation(in, quiet, budget);
+  const std::vector<definition::Star> stars = definition::CatalogueStars(kCatalogue, 8);
+  geod_geodesic wgs84;
+  geod_init(&wgs84, 6378137.0, 1 / 298.257223563);
+  int checked = 0;
+  double worst = 0;
+  for (const predict::TEventRec& e : out.Events) {
+    if (!e.Circ.NearGraze || e.Phenomenon != predict::kDisappearance) continue;
+    EXPECT_TRUE(e.Circ.LimitKnown) << e.Star;
+    if (!e.Circ.LimitKnown) continue;
+    const std::string name =
+        e.Star.substr(e.Star.find_first_not_of(' '), e.Star.find_last_not_of(' ') + 1 - e.Star.find_first_not_of(' '));
+    const auto star =
+        std::find_if(stars.begin(), stars.end(), [&](const definition::Star& s) { return s.Name == name; });
+    ASSERT_NE(star, stars.end()) << name;
+    // Along the geodesic of that length and azimuth (PROJ's geodesic).
+    double lat, lon, azimuthThere;
+    geod_direct(&wgs84, static_cast<double>(in.Latitude), -static_cast<double>(in.Longitude),
+                static_cast<double>(e.Circ.LimitAzimuth), static_cast<double>(e.Circ.LimitKm) * 1000, &lat, &lon,
+                &azimuthThere);
+    const double jdTT = static_cast<double>(e.Time + e.Circ.PairTime) / 2 + 2400000.5 + kDeltaT / 86400;
+    const double miss = definition::LeastMissKm(*star, {lon, lat, 0}, jdTT - 20.0 / 1440, jdTT + 20.0 / 1440, kDeltaT,
+                                                TARVIN_SWE_EPHE_DIR);
+    const double off = (miss - kMoonRadiusKm) * 1000;
+    worst = std::max(worst, std::fabs(off));
+    EXPECT_LT(std::fabs(off), 2) << name << ": " << e.Circ.LimitKm << " km at " << e.Circ.LimitAzimuth << "°";
+    ++checked;
+  }
+  EXPECT_GE(checked, 5);
+  std::printf("%d near-grazes: moved to their limit, |miss distance - R| at most %.1f m\n", checked, worst);
 }
 
 }  // namespace
