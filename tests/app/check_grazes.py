@@ -3,7 +3,8 @@
 json read back by Python's own parsers and carrying the points of the table;
 the KML and the GPX parsed by a strict XML parser (xml.etree: any error of
 well-formedness fails), their elements checked against the order of the KML
-2.2 and GPX 1.1 schemas and carrying the same points; usage errors refused.
+2.2 and GPX 1.1 schemas and carrying the same points, the GPX read once more
+by a GPX library (gpxpy); usage errors refused.
 
 Usage: check_grazes.py TARVIN_PREDICT SCRATCH_DIR
 """
@@ -15,6 +16,8 @@ import re
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
+
+import gpxpy  # Debian's python3-gpxpy: a GPX reader of its own
 
 predict, scratch = sys.argv[1:3]
 RUN = ["--grazes", "--lon", "37.6173", "--lat", "55.7558", "--radius", "500", "--from", "2027-01-01", "--to",
@@ -177,6 +180,20 @@ for t, (track, block) in enumerate(zip(tracks, blocks)):
         order(p, ["ele", "time", "magvar", "geoidheight", "name", "cmt", "desc"], f"trkpt of trk {t + 1}")
         times.append(p.find(G + "time").text)
     check(times == sorted(times), f"trk {t + 1}: times in order")
+
+# And read by a GPX library of its own (Debian's python3-gpxpy).
+parsed = gpxpy.parse(run("--format", "gpx").decode("utf-8"))
+check(len(parsed.tracks) == len(blocks), f"gpxpy: {len(parsed.tracks)} tracks")
+for t, (track, block) in enumerate(zip(parsed.tracks, blocks)):
+    pts = [p for seg in track.segments for p in seg.points]
+    check(len(pts) == len(block["rows"]), f"gpxpy trk {t + 1}: {len(pts)} points")
+    for p, point in zip(pts, block["rows"]):
+        check(abs(p.longitude - point["lon"]) < 0.06 / 3600 and abs(p.latitude - point["lat"]) < 0.06 / 3600,
+              f"gpxpy trk {t + 1}: a point")
+        seconds = p.time.hour * 3600 + p.time.minute * 60 + p.time.second + p.time.microsecond / 1e6
+        check(abs(seconds - point["seconds"]) < 0.051 and p.time.utcoffset().total_seconds() == 0,
+              f"gpxpy trk {t + 1}: time {p.time}")
+        check(p.elevation == 0 and p.geoid_height is not None, f"gpxpy trk {t + 1}: elevation and geoid height")
 
 # A file gets what standard output gets; KML and GPX replace it.
 target = os.path.join(scratch, "grazes-check.kml")
