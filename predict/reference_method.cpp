@@ -650,24 +650,27 @@ bool ReferencePlace::Test(const ReferenceChunk& chunk, const ReferenceStar& s, c
   };
   TEventRec first(mjdUt(t1), pos1, alt1, a1, b1, mag, kDisappearance, name);
   TEventRec second(mjdUt(t2), pos2, alt2, a2, b2, mag, kReappearance, name);
-  // The deepest point of a chord lies halfway between its contacts.
-  const double nearest = std::sqrt(Shadow(chunk, s, (t1 + t2) / 2) + kReferenceMoonK * kReferenceMoonK);
-  const Real depth = static_cast<Real>(1 - nearest / kReferenceMoonK);
-  first.Circ = Details(chunk, s1, t1, pos1, alt1);
-  second.Circ = Details(chunk, s2, t2, pos2, alt2);
-  for (TEventRec* e : {&first, &second}) {
-    e->Circ.Depth = depth;
-    e->Circ.NearGraze = depth < kNearGrazeShare;
-    e->Circ.OwnDeltaT = chunk.OwnDeltaT();
+  // The circumstances, when the run needs them (not for a table alone).
+  if (site_.Circumstances) {
+    // The deepest point of a chord lies halfway between its contacts.
+    const double nearest = std::sqrt(Shadow(chunk, s, (t1 + t2) / 2) + kReferenceMoonK * kReferenceMoonK);
+    const Real depth = static_cast<Real>(1 - nearest / kReferenceMoonK);
+    first.Circ = Details(chunk, s1, t1, pos1, alt1);
+    second.Circ = Details(chunk, s2, t2, pos2, alt2);
+    for (TEventRec* e : {&first, &second}) {
+      e->Circ.Depth = depth;
+      e->Circ.NearGraze = depth < kNearGrazeShare;
+      e->Circ.OwnDeltaT = chunk.OwnDeltaT();
+    }
+    first.Circ.DeltaT = static_cast<Real>(chunk.DeltaTDays(t1) * 86400);
+    second.Circ.DeltaT = static_cast<Real>(chunk.DeltaTDays(t2) * 86400);
+    first.Circ.PairTime = second.Time;
+    first.Circ.PairPosAngle = pos2;
+    second.Circ.PairTime = first.Time;
+    second.Circ.PairPosAngle = pos1;
+    first.Circ.PairListed = list2;
+    second.Circ.PairListed = list1;
   }
-  first.Circ.DeltaT = static_cast<Real>(chunk.DeltaTDays(t1) * 86400);
-  second.Circ.DeltaT = static_cast<Real>(chunk.DeltaTDays(t2) * 86400);
-  first.Circ.PairTime = second.Time;
-  first.Circ.PairPosAngle = pos2;
-  second.Circ.PairTime = first.Time;
-  second.Circ.PairPosAngle = pos1;
-  first.Circ.PairListed = list2;
-  second.Circ.PairListed = list1;
   if (list1) found.push_back(std::move(first));
   if (list2) found.push_back(std::move(second));
   return true;
