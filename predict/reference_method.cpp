@@ -158,26 +158,32 @@ ReferencePlace::ReferencePlace(const Site& site, Real latitude, Real heightMetre
 }
 
 bool ReferenceChunk::Prepare(Real chunkStart, Real chunkEnd, std::vector<std::string>& error) {
+  if (!SampleEphemeris(chunkStart, chunkEnd, error)) return false;
+  Finish();
+  return true;
+}
+
+bool ReferenceChunk::SampleEphemeris(Real chunkStart, Real chunkEnd, std::vector<std::string>& error) {
+  chunkStart_ = chunkStart;
+  chunkEnd_ = chunkEnd;
   ta_ = JdOfT(chunkStart);
   tb_ = JdOfT(chunkEnd);
   // The search reaches the search width and one sample step past the chunk.
-  const double from = ta_ - kSearchHalfWidth - 2 * kSearchStep, to = tb_ + kSearchHalfWidth + 2 * kSearchStep;
-  // ERFA's frames as smooth series over the whole reach: the Moon's fit
-  // below turns its samples by them.
-  frames_.Fit(from, to);
-  // The Moon (geometric) and the Sun (apparent) turned to the equator of
-  // date by the stars' own matrix, so that all are referred to one frame.
+  reachFrom_ = ta_ - kSearchHalfWidth - 2 * kSearchStep;
+  reachTo_ = tb_ + kSearchHalfWidth + 2 * kSearchStep;
+  // The Moon (geometric) and the Sun (apparent) at the nodes of their fits,
+  // on the axes of the GCRS: the fits themselves are made by Finish.
   std::string failure;
-  const auto ofDate = [&](bool (*body)(double, double*, std::string&)) {
+  const auto keep = [&](bool (*body)(double, double*, std::string&), std::vector<double>& samples) {
+    samples.clear();
     return [&, body](double t, double v[3]) {
-      double gcrs[3];
-      if (!body(t, gcrs, failure)) return false;
-      astro::GcrsToTrueOfDate(FrameAt(t), gcrs, v);
+      if (!body(t, v, failure)) return false;
+      samples.insert(samples.end(), v, v + 3);
       return true;
     };
   };
-  const bool ok = moon_.Fit(from, to, kMoonStretch, ofDate(astro::MoonGeometricVector)) &&
-                  sun_.Fit(from, to, to - from, ofDate(astro::SunVector));
+  const bool ok = moon_.Fit(reachFrom_, reachTo_, kMoonStretch, keep(astro::MoonGeometricVector, moonSamples_)) &&
+                  sun_.Fit(reachFrom_, reachTo_, reachTo_ - reachFrom_, keep(astro::SunVector, sunSamples_));
   if (!ok) {
     error = {"Расчет эталонным методом невозможен:", failure};
     return false;
@@ -187,13 +193,33 @@ bool ReferenceChunk::Prepare(Real chunkStart, Real chunkEnd, std::vector<std::st
     // over a chunk, smoothly: three values hold it to well below a
     // millisecond. Taken for the instant in UT.
     for (int k = 0; k < 3; ++k) {
-      const double t = from + (to - from) * k / 2;
+      const double t = reachFrom_ + (reachTo_ - reachFrom_) * k / 2;
       const double first = static_cast<double>(astro::MeasuredDeltaT(t - deltaT_[k])) / 86400;
       deltaT_[k] = static_cast<double>(astro::MeasuredDeltaT(t - first)) / 86400;
     }
   }
-  reachFrom_ = from;
-  reachTo_ = to;
+  return true;
+}
+
+void ReferenceChunk::Finish() {
+  const double from = reachFrom_, to = reachTo_;
+  // ERFA's frames as smooth series over the whole reach: the Moon's fit
+  // below turns its samples by them.
+  frames_.Fit(from, to);
+  // The Moon and the Sun turned to the equator of date by the stars' own
+  // matrix, so that all are referred to one frame: the fits again over the
+  // same nodes, from the samples kept in their order.
+  const auto ofDate = [&](const std::vector<double>& samples) {
+    return [&, next = std::size_t{0}](double t, double v[3]) mutable {
+      astro::GcrsToTrueOfDate(FrameAt(t), &samples[next], v);
+      next += 3;
+      return true;
+    };
+  };
+  moon_.Fit(from, to, kMoonStretch, ofDate(moonSamples_));
+  sun_.Fit(from, to, to - from, ofDate(sunSamples_));
+  moonSamples_ = {};
+  sunSamples_ = {};
   table_.clear();
   for (double t = ta_ - kChunkReach; t < tb_ + kChunkReach + kHour; t += kHour) {
     double m[3];
@@ -210,7 +236,7 @@ bool ReferenceChunk::Prepare(Real chunkStart, Real chunkEnd, std::vector<std::st
     sample.Dec = std::asin(m[2] / sample.Dist);
     table_.push_back(sample);
   }
-  const Real middle = (chunkStart + chunkEnd) / 2;
+  const Real middle = (chunkStart_ + chunkEnd_) / 2;
   astro::TMatrix33 matrix;
   Real vx, vy, vz;
   astro::PrecNutMatrix(catalogueEquinox_, middle, matrix);
@@ -219,7 +245,6 @@ bool ReferenceChunk::Prepare(Real chunkStart, Real chunkEnd, std::vector<std::st
   quickVelocity_[0] = static_cast<double>(vx);
   quickVelocity_[1] = static_cast<double>(vy);
   quickVelocity_[2] = static_cast<double>(vz);
-  return true;
 }
 
 double ReferenceChunk::DeltaTDays(double jdTT) const {
