@@ -182,8 +182,13 @@ bool ReferenceChunk::SampleEphemeris(Real chunkStart, Real chunkEnd, std::vector
       return true;
     };
   };
-  const bool ok = moon_.Fit(reachFrom_, reachTo_, kMoonStretch, keep(astro::MoonGeometricVector, moonSamples_)) &&
-                  sun_.Fit(reachFrom_, reachTo_, reachTo_ - reachFrom_, keep(astro::SunVector, sunSamples_));
+  bool ok = moon_.Fit(reachFrom_, reachTo_, kMoonStretch, keep(astro::MoonGeometricVector, moonSamples_)) &&
+            sun_.Fit(reachFrom_, reachTo_, reachTo_ - reachFrom_, keep(astro::SunVector, sunSamples_));
+  // The Earth at the nodes of the star frames, of the same ephemeris.
+  double nodes[astro::StarFrameSeries::kDegree + 1];
+  astro::StarFrameSeries::Nodes(reachFrom_, reachTo_, nodes);
+  for (int k = 0; ok && k <= astro::StarFrameSeries::kDegree; ++k)
+    ok = astro::EarthState(nodes[k], earth_[k].Barycentric, earth_[k].FromSun, failure);
   if (!ok) {
     error = {"Расчет эталонным методом невозможен:", failure};
     return false;
@@ -203,9 +208,14 @@ bool ReferenceChunk::SampleEphemeris(Real chunkStart, Real chunkEnd, std::vector
 
 void ReferenceChunk::Finish() {
   const double from = reachFrom_, to = reachTo_;
-  // ERFA's frames as smooth series over the whole reach: the Moon's fit
-  // below turns its samples by them.
-  frames_.Fit(from, to);
+  // ERFA's frames, with the Swiss Ephemeris' Earth, as smooth series over
+  // the whole reach: the Moon's fit below turns its samples by them.
+  double nodes[astro::StarFrameSeries::kDegree + 1];
+  astro::StarFrameSeries::Nodes(from, to, nodes);
+  astro::StarFrame frames[astro::StarFrameSeries::kDegree + 1];
+  for (int k = 0; k <= astro::StarFrameSeries::kDegree; ++k)
+    frames[k] = astro::StarFrameAt2000B(nodes[k], earth_[k].Barycentric, earth_[k].FromSun);
+  frames_.Fit(from, to, frames);
   // The Moon and the Sun turned to the equator of date by the stars' own
   // matrix, so that all are referred to one frame: the fits again over the
   // same nodes, from the samples kept in their order.

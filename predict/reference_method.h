@@ -123,6 +123,10 @@ class ReferenceChunk {
   Real chunkStart_ = 0, chunkEnd_ = 0;
   // The Swiss Ephemeris' vectors at the nodes of the fits, until Finish.
   std::vector<double> moonSamples_, sunSamples_;
+  struct EarthAt {
+    double Barycentric[2][3], FromSun[3];
+  };
+  EarthAt earth_[astro::StarFrameSeries::kDegree + 1] = {};
   double ta_ = 0, tb_ = 0;  // JD TT
   // The Moon hour by hour over the chunk: right ascension in degrees, made
   // continuous, declination in radians, distance in Earth radii.
