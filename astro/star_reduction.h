@@ -25,6 +25,10 @@ StarFrame StarFrameAt(double jdTT);
 // turns the stars and the Moon alike, so that its difference moves only the
 // observer, by centimetres.
 StarFrame StarFrameAt2000B(double jdTT);
+// The same with the Earth's barycentric position and velocity (au, au a
+// day) and its heliocentric position (au) given, on the axes of the ICRS:
+// from an ephemeris of one's own instead of ERFA's eraEpv00.
+StarFrame StarFrameAt2000B(double jdTT, const double ebpv[2][3], const double ehp[3]);
 
 // The frame between three frames a day apart by quadratic interpolation,
 // x from -1 (before) through 0 (middle) to 1 (after). Within half a day of
@@ -44,8 +48,12 @@ StarFrame InterpolateStarFrame(const StarFrame& before, const StarFrame& middle,
 class StarFrameSeries {
  public:
   static constexpr int kDegree = 5;
-  // ERFA's frames at the nodes of [jdFrom, jdTo] (TT).
+  // The nodes of [jdFrom, jdTo] (TT), in the order of the frames below.
+  static void Nodes(double jdFrom, double jdTo, double nodes[kDegree + 1]);
+  // The frames of StarFrameAt2000B at the nodes of [jdFrom, jdTo].
   void Fit(double jdFrom, double jdTo);
+  // From the frames at the nodes, made by the caller.
+  void Fit(double jdFrom, double jdTo, const StarFrame frames[kDegree + 1]);
   // The frame at an instant of the stretch.
   StarFrame At(double jdTT) const;
   // Its equation of the origins alone, radians.

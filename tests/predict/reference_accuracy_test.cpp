@@ -136,7 +136,7 @@ TEST_P(ReferenceAccuracy, ContactsAgainstTheirDefinition) {
 
 // Measured: Moscow 2027 median 0.0006 s, 95 % 0.0019 s, max 0.0035 s (at
 // a near-graze), 7 near-grazes; Santiago 1988 median 0.0007 s, 95 %
-// 0.0021 s, max 0.0048 s. Before the Moon was taken where the observer sees
+// 0.0019 s, max 0.0048 s. Before the Moon was taken where the observer sees
 // it (its geocentric apparent place less the observer): medians 0.20 and
 // 0.29 s, largest 9.8 and 2.9 s.
 INSTANTIATE_TEST_SUITE_P(TwoPlacesAndYears, ReferenceAccuracy,
