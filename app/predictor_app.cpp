@@ -250,6 +250,7 @@ void TPredictorApp::RunCalculation() {
   in.StartT = StartT;
   in.EndT = EndT;
   in.DeltaT = DeltaT;
+  in.OwnDeltaT = OwnDeltaT && predict::TraitsOf(Settings.AccuracyIndex).OwnMoon;
   in.MagIndex = Settings.MagIndex;
   in.AccuracyIndex = Settings.AccuracyIndex;
   in.SoundOn = Settings.SoundOn;
@@ -292,6 +293,7 @@ void TPredictorApp::PeriodDialog() {
   StartT = chosen->Range.StartT;
   EndT = chosen->Range.EndT;
   DeltaT = chosen->DeltaT;
+  OwnDeltaT = chosen->OwnDeltaT;
 }
 
 void TPredictorApp::PlaceDialog() {

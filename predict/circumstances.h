@@ -46,10 +46,20 @@ struct TEventCircumstances {
   Real StarDec = 0;
   Real Depth = 0;          // deepest point of the track inside the limb, share of the Moon's radius
   bool NearGraze = false;  // Depth below kNearGrazeShare
+  // Of a near-graze of the reference method: the nearer limit line of the
+  // graze, how far from the place across the ground and in which
+  // direction.
+  bool LimitKnown = false;
+  Real LimitKm = 0;
+  Real LimitAzimuth = 0;  // from north through east
   // The other contact of the same occultation.
   Real PairTime = 0;  // MJD, UT
   Real PairPosAngle = 0;
   bool PairListed = true;  // false when the filters left the other contact out
+  // ET - UT of this contact, seconds, when it is its own (the reference
+  // method's measured value of the instant) rather than the run's one value.
+  bool OwnDeltaT = false;
+  Real DeltaT = 0;
 };
 
 // Everything the circumstances of one contact are computed from.

@@ -72,6 +72,11 @@ std::string DeltaTText(Real deltaT) {
   return FixedText(deltaT, 3);
 }
 
+// ET - UT of a row: the contact's own, or the run's one value.
+std::string RowDeltaT(const RowContext& ctx, const TEventRec& e) {
+  return DeltaTText(e.Circ.Known && e.Circ.OwnDeltaT ? e.Circ.DeltaT : ctx.DeltaT);
+}
+
 std::vector<Field> RowFields(const RowContext& ctx, const TEventRec& e) {
   const TEventCircumstances& c = e.Circ;
   std::vector<Field> f = {
@@ -79,7 +84,7 @@ std::vector<Field> RowFields(const RowContext& ctx, const TEventRec& e) {
       {"lon_east", FixedText(ctx.LonEast, 4), true},
       {"lat", FixedText(ctx.Latitude, 4), true},
       {"method", ctx.Method, false},
-      {"delta_t", DeltaTText(ctx.DeltaT), true},
+      {"delta_t", RowDeltaT(ctx, e), true},
       {"star", StarName(e), false},
       {"mag", FixedText(e.Mag, 1), true},
       {"event", EventCode(e), false},
@@ -91,17 +96,25 @@ std::vector<Field> RowFields(const RowContext& ctx, const TEventRec& e) {
   };
   if (c.Known) {
     const std::vector<Field> more = {
-        {"moon_alt", FixedText(c.MoonAltitude, 1), true},   {"moon_az", FixedText(c.MoonAzimuth, 1), true},
-        {"sun_alt", FixedText(c.SunAltitude, 1), true},     {"elongation", FixedText(c.Elongation, 1), true},
-        {"illuminated", FixedText(c.Illuminated, 1), true}, {"limb", LimbWord(c.ContactLimb), false},
-        {"cusp_angle", FixedText(c.CuspAngle, 1), true},    {"cusp", std::string(1, c.Cusp), false},
-        {"star_ra", FixedText(c.StarRa, 5), true},          {"star_dec", FixedText(c.StarDec, 5), true},
-        {"depth", FixedText(c.Depth * 100, 1), true},       {"near_graze", Yes(c.NearGraze), true},
+        {"moon_alt", FixedText(c.MoonAltitude, 1), true},
+        {"moon_az", FixedText(c.MoonAzimuth, 1), true},
+        {"sun_alt", FixedText(c.SunAltitude, 1), true},
+        {"elongation", FixedText(c.Elongation, 1), true},
+        {"illuminated", FixedText(c.Illuminated, 1), true},
+        {"limb", LimbWord(c.ContactLimb), false},
+        {"cusp_angle", FixedText(c.CuspAngle, 1), true},
+        {"cusp", std::string(1, c.Cusp), false},
+        {"star_ra", FixedText(c.StarRa, 5), true},
+        {"star_dec", FixedText(c.StarDec, 5), true},
+        {"depth", FixedText(c.Depth * 100, 1), true},
+        {"near_graze", Yes(c.NearGraze), true},
+        {"limit_km", c.LimitKnown ? FixedText(c.LimitKm, 1) : "", true},
+        {"limit_az", c.LimitKnown ? FixedText(c.LimitAzimuth, 0) : "", true},
     };
     f.insert(f.end(), more.begin(), more.end());
   } else {
     for (const char* name : {"moon_alt", "moon_az", "sun_alt", "elongation", "illuminated", "limb", "cusp_angle",
-                             "cusp", "star_ra", "star_dec", "depth", "near_graze"})
+                             "cusp", "star_ra", "star_dec", "depth", "near_graze", "limit_km", "limit_az"})
       f.push_back({name, "", false});
   }
   return f;
@@ -319,8 +332,8 @@ std::string IcsEvents(const RowContext& ctx, const std::vector<TEventRec>& list,
     if (e.Circ.Known && e.Circ.NearGraze)
       lines.push_back("Близко к касательному: глубина " + FixedText(e.Circ.Depth * 100, 1) + " % радиуса Луны");
     lines.push_back("Место: " + (ctx.Place.empty() ? std::string("-") : ctx.Place) + " (" + FixedText(ctx.LonEast, 4) +
-                    ", " + FixedText(ctx.Latitude, 4) + "); метод " + ctx.Method + ", ET - UT " +
-                    DeltaTText(ctx.DeltaT) + " с");
+                    ", " + FixedText(ctx.Latitude, 4) + "); метод " + ctx.Method + ", ET - UT " + RowDeltaT(ctx, e) +
+                    " с");
     std::string description;
     for (const std::string& l : lines) description += (description.empty() ? "" : "\n") + l;
     put("BEGIN:VEVENT");

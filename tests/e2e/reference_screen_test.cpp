@@ -48,6 +48,10 @@ TEST(ReferenceScreen, ReadBackFromTheSettingsAndAskedPastTheObservedYears) {
   s.Keys({"Enter", "F9"});
   TypePeriod(s, "2027", "1", "1", "2027", "12", "31");
   ASSERT_TRUE(s.WaitFor("Уточните разность")) << s.Text();
+  // The question says the value is the middle one and each contact takes
+  // its own.
+  EXPECT_NE(s.Text().find("ET-UT на середину 2027 г."), std::string::npos) << s.Text();
+  EXPECT_NE(s.Text().find("контакта своя на момент"), std::string::npos) << s.Text();
   // The proposal is the measured series' prediction, as tarvin-predict
   // takes it without --delta-t.
   const std::string said = RunCapture(Quote(std::string(TARVIN_BINARY_DIR) + "/tarvin-predict") + " --catalogue " +
