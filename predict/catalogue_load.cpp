@@ -105,191 +105,293 @@ bool ReadHeader(LineReader& reader, TRunState& run) {
   return true;
 }
 
+// The shares of the runs of lines that a pass's threads parsed, kept until
+// the collection is sorted: it holds their stars until then.
+class ParsedRuns {
+ public:
+  explicit ParsedRuns(std::size_t shareCount = 0) : shareCount_(shareCount) {}
+  std::size_t ShareCount() const { return shareCount_; }
+  // The shares of one more run of `bytes` bytes. Room for a share's lines
+  // is taken here, so that the records come from this thread's heap, which
+  // the next pass uses again (a catalogue line holds some 60 bytes).
+  ParsedShare* Add(std::size_t bytes) {
+    runs_.push_back(std::make_unique<ParsedShare[]>(shareCount_));
+    ParsedShare* shares = runs_.back().get();
+    const std::size_t lines = bytes / shareCount_ / 48 + 1;
+    for (std::size_t k = 0; k < shareCount_; ++k) {
+      shares[k].kinds.reserve(lines);
+      shares[k].ends.reserve(lines);
+      shares[k].lines.reserve(lines);
+      shares[k].stars.reserve(lines);
+    }
+    return shares;
+  }
+  // What is left of the shares let go side by side on the threads of `pool`.
+  void Release(WorkerPool* pool) {
+    if (runs_.empty()) return;
+    pool->Run(static_cast<int>(runs_.size() * shareCount_), [&](int t) {
+      const std::size_t k = static_cast<std::size_t>(t);
+      runs_[k / shareCount_][k % shareCount_] = ParsedShare();
+    });
+  }
+
+ private:
+  std::size_t shareCount_;
+  std::vector<std::unique_ptr<ParsedShare[]>> runs_;
+};
+
+// Two runs of lines at a time: the threads of a pool parse one in shares
+// while this thread reads the next. The shares of a run are handed out one
+// at a time to whichever thread asks next: the other threads, and this one
+// once it has read ahead.
+class RunParser {
+ public:
+  RunParser(WorkerPool& pool, ParsedRuns& parsed, Real magLimit) : pool_(pool), parsed_(parsed), magLimit_(magLimit) {}
+  ByteRun& Bytes(int which) { return bytes_[which]; }
+  // The other threads start on the shares of run `which`.
+  void Start(int which) {
+    Job& job = jobs_[which];
+    job.shares = parsed_.Add(bytes_[which].size());
+    job.bytes = &bytes_[which];
+    job.next = 0;
+    pool_.Start(pool_.Threads() - 1, [this, &job](int) { ParseShares(job); });
+  }
+  // This thread parses the shares of run `which` that are left, and the
+  // shares are returned once every thread is done with them.
+  ParsedShare* Finish(int which) {
+    ParseShares(jobs_[which]);
+    pool_.Wait();
+    return jobs_[which].shares;
+  }
+  // Waits for a run started and not finished.
+  void Wait() { pool_.Wait(); }
+  std::size_t StarsIn(const ParsedShare* shares) const {
+    std::size_t stars = 0;
+    for (std::size_t k = 0; k < parsed_.ShareCount(); ++k) stars += shares[k].stars.size();
+    return stars;
+  }
+
+ private:
+  struct Job {
+    const ByteRun* bytes = nullptr;
+    ParsedShare* shares = nullptr;
+    std::atomic<std::size_t> next{0};
+  };
+  void ParseShares(Job& job) const {
+    const std::size_t shareCount = parsed_.ShareCount();
+    const std::size_t n = job.bytes->size();
+    const char* data = job.bytes->data();
+    for (std::size_t t = job.next.fetch_add(1); t < shareCount; t = job.next.fetch_add(1)) {
+      ParseShare(data, LineStartFrom(data, n, n * t / shareCount), LineStartFrom(data, n, n * (t + 1) / shareCount),
+                 magLimit_, job.shares[t]);
+    }
+  }
+
+  WorkerPool& pool_;
+  ParsedRuns& parsed_;
+  const Real magLimit_;
+  ByteRun bytes_[2];
+  Job jobs_[2];
+};
+
+// A byte offset in the file and the physical lines before it.
+struct FilePlace {
+  std::int64_t offset = 0;
+  std::int32_t lines = 0;
+};
+
+// One pass of LoadStarPortion, step by step.
+class PassLoader {
+ public:
+  PassLoader(std::istream& file, TRunState& run, TStarCollection& stars, platform::HeapBudget& budget,
+             RunObserver& observer, const LoaderLimits& limits)
+      : reader_(file), run_(run), stars_(stars), budget_(budget), observer_(observer), limits_(limits) {}
+
+  // The header read and the reading put where the pass starts; false, with
+  // the report saying so, when the file has no header.
+  bool Begin() {
+    run_.StarCounter = 0;
+    if (!ReadHeader(reader_, run_)) {
+      report_.HeaderOk = false;
+      run_.LastPass = true;
+      return false;
+    }
+    if (!run_.LastPass) GoToPassStart();
+    observer_.LoadingStarted(run_.StarFileName);
+    return true;
+  }
+  // Whether the memory and the cap leave room for another star.
+  bool Room() const {
+    return budget_.FreeBytes() > budget_.ReserveBytes() + limits_.MemoryMargin && stars_.Count() < limits_.StarCap;
+  }
+  // The lines read and parsed one at a time on this thread.
+  void TakeLineByLine();
+  // The lines parsed in runs on the threads of `pool` (the file must be
+  // able to seek).
+  void TakeRuns(WorkerPool& pool);
+  void ShowProgress() {
+    observer_.LoadingProgress(run_.LinesConsumed + run_.StarCounter, run_.MagLimit, stored_, budget_.FreeBytes());
+  }
+  // The threads' shares let go, once the collection is sorted.
+  void ReleaseShares(WorkerPool* pool) { parsed_.Release(pool); }
+  // Where the next pass starts, unless no star line follows.
+  void SetNextPass();
+  const LoadReport& Report() const { return report_; }
+
+ private:
+  // A later pass continues where the previous one stopped, so that the
+  // file is read once over all passes; without a kept position (a caller
+  // that only counts lines) the lines read before are skipped one by one.
+  void GoToPassStart() {
+    if (run_.FilePosition > 0) {
+      reader_.SeekTo(run_.FilePosition, run_.FileLinesBefore);
+    } else {
+      for (std::int32_t skipped = 0; skipped < run_.LinesConsumed && reader_.NextNonBlank(); ++skipped) {}
+    }
+  }
+  bool TakeShares(ParsedShare* shares, const FilePlace& runStart, std::int32_t& lines, FilePlace& taken);
+  // A star line taken counts as read, stored or not; the loading window
+  // follows every tenth.
+  void CountLine() { ++run_.StarCounter; }
+  void ShowEveryTenth() {
+    if (run_.StarCounter % 10 == 0) ShowProgress();
+  }
+  void Refused(std::int32_t lineNumber, const std::string& reason) {
+    if (report_.RefusedCount++ == 0) {
+      report_.FirstRefusedLine = lineNumber;
+      report_.FirstReason = reason;
+    }
+  }
+
+  LineReader reader_;
+  TRunState& run_;
+  TStarCollection& stars_;
+  platform::HeapBudget& budget_;
+  RunObserver& observer_;
+  const LoaderLimits& limits_;
+  LoadReport report_;
+  std::int32_t stored_ = 0;
+  ParsedRuns parsed_;
+};
+
+void PassLoader::TakeLineByLine() {
+  // Room for a pass's stars at once (they are many with tarvin-predict's cap).
+  stars_.Reserve(std::min<std::size_t>(limits_.StarCap, std::size_t{1} << 17));
+  std::string line, reason;
+  while (Room() && reader_.NextNonBlankInto(line)) {
+    std::optional<TStarRec> star = ParseStarLine(line, reason);
+    CountLine();
+    if (!star) {
+      Refused(reader_.LineNumber(), reason);
+    } else if (star->Mag <= run_.MagLimit) {
+      stars_.Add(std::move(*star));
+      ++stored_;
+    }
+    ShowEveryTenth();
+  }
+}
+
+// The file is read in large runs of whole lines. The other threads find the
+// lines in shares of a run and parse them, while this thread reads the next
+// run and takes the lines of the one before in their order, as
+// TakeLineByLine does; the stars stay in the shares until the collection is
+// sorted. Where the room runs out, the reading goes back to just after the
+// last line taken, as if nothing after it had been read.
+void PassLoader::TakeRuns(WorkerPool& pool) {
+  parsed_ = ParsedRuns(4 * static_cast<std::size_t>(pool.Threads()));
+  RunParser parser(pool, parsed_, run_.MagLimit);
+  // Where the run being taken begins, and just after the last line taken.
+  FilePlace runStart{reader_.Offset(), reader_.LinesBefore()};
+  FilePlace taken = runStart;
+  const std::size_t runBytes = std::max<std::size_t>(limits_.ParseRunBytes, 1);
+  bool full = false;
+  int current = 0;
+  bool started = false;  // whether the threads parse the current run already
+  reader_.NextLines(parser.Bytes(current), runBytes);
+  while (!parser.Bytes(current).empty()) {
+    if (!started) parser.Start(current);
+    ByteRun& following = parser.Bytes(1 - current);
+    reader_.NextLines(following, runBytes);
+    ParsedShare* shares = parser.Finish(current);
+    // The next run is parsed meanwhile, unless the stars of this one reach
+    // the cap of the pass: then the pass ends within it.
+    started = !following.empty() && stars_.Count() + parser.StarsIn(shares) < limits_.StarCap;
+    if (started) parser.Start(1 - current);
+    std::int32_t lines = runStart.lines;  // before the share
+    if (!TakeShares(shares, runStart, lines, taken) || !Room()) {
+      full = true;
+      break;
+    }
+    reader_.CountLines(lines - runStart.lines);
+    runStart.offset += static_cast<std::int64_t>(parser.Bytes(current).size());
+    runStart.lines = lines;
+    current = 1 - current;
+  }
+  parser.Wait();
+  if (full) reader_.SeekTo(taken.offset, taken.lines);
+}
+
+// The lines of a run's shares taken in their order while there is room, as
+// TakeLineByLine takes them, the stars held in the shares: `lines` counts
+// the physical lines before the share being taken, `taken` is just after
+// the last line taken. False where the room ran out.
+bool PassLoader::TakeShares(ParsedShare* shares, const FilePlace& runStart, std::int32_t& lines, FilePlace& taken) {
+  for (std::size_t k = 0; k < parsed_.ShareCount(); ++k) {
+    ParsedShare& share = shares[k];
+    std::size_t nextStar = 0, i = 0;
+    bool full = false;
+    for (; i < share.kinds.size(); ++i) {
+      if (!Room()) {
+        full = true;
+        break;
+      }
+      CountLine();
+      if (share.kinds[i] == LineKind::kRefused) {
+        Refused(lines + share.lines[i], share.firstReason);
+      } else if (share.kinds[i] == LineKind::kStar) {
+        stars_.AddHeld(share.stars[nextStar++]);
+        ++stored_;
+      }
+      ShowEveryTenth();
+    }
+    if (i > 0) taken = {runStart.offset + static_cast<std::int64_t>(share.ends[i - 1]), lines + share.lines[i - 1]};
+    lines += share.physical;
+    if (full) return false;
+  }
+  return true;
+}
+
+void PassLoader::SetNextPass() {
+  if (reader_.AtEnd()) {
+    run_.LastPass = true;
+  } else {
+    run_.LinesConsumed += run_.StarCounter;
+    run_.FilePosition = reader_.Offset();
+    run_.FileLinesBefore = reader_.LinesBefore();
+    run_.LastPass = false;
+    observer_.PassNotice(run_.SoundOn);
+  }
+}
+
 }  // namespace
 
 LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& stars, platform::HeapBudget& budget,
                            RunObserver& observer, const LoaderLimits& limits, WorkerPool* pool) {
-  LoadReport report;
   // Whether the reading can go back to a line (the threads read ahead).
   const bool seekable = file.tellg() >= 0;
-  LineReader reader(file);
-  run.StarCounter = 0;
-  std::int32_t stored = 0;
-  if (!ReadHeader(reader, run)) {
-    report.HeaderOk = false;
-    run.LastPass = true;
-    return report;
-  }
-  if (!run.LastPass) {
-    // A later pass continues where the previous one stopped, so that the
-    // file is read once over all passes; without a kept position (a caller
-    // that only counts lines) the lines read before are skipped one by one.
-    if (run.FilePosition > 0) {
-      reader.SeekTo(run.FilePosition, run.FileLinesBefore);
-    } else {
-      for (std::int32_t skipped = 0; skipped < run.LinesConsumed && reader.NextNonBlank(); ++skipped) {}
-    }
-  }
-  observer.LoadingStarted(run.StarFileName);
-  const auto refresh = [&] {
-    observer.LoadingProgress(run.LinesConsumed + run.StarCounter, run.MagLimit, stored, budget.FreeBytes());
-  };
-  const auto room = [&] {
-    return budget.FreeBytes() > budget.ReserveBytes() + limits.MemoryMargin && stars.Count() < limits.StarCap;
-  };
-  // One line read: a star within the limit is stored.
-  const auto take = [&](std::optional<TStarRec>& star, const std::string& reason, std::int32_t lineNumber) {
-    ++run.StarCounter;
-    if (!star) {
-      if (report.RefusedCount++ == 0) {
-        report.FirstRefusedLine = lineNumber;
-        report.FirstReason = reason;
-      }
-    } else if (star->Mag <= run.MagLimit) {
-      stars.Add(std::move(*star));
-      ++stored;
-    }
-    if (run.StarCounter % 10 == 0) refresh();
-  };
-  // The shares of the runs of lines the threads parse (below), which hold
-  // their stars until the collection is sorted.
-  const std::size_t shareCount = pool == nullptr ? 0 : 4 * static_cast<std::size_t>(pool->Threads());
-  std::vector<std::unique_ptr<ParsedShare[]>> parsed;
+  PassLoader pass(file, run, stars, budget, observer, limits);
+  if (!pass.Begin()) return pass.Report();
   if (pool == nullptr || pool->Threads() < 2 || !seekable) {
-    // Room for a pass's stars at once (they are many with tarvin-predict's cap).
-    stars.Reserve(std::min<std::size_t>(limits.StarCap, std::size_t{1} << 17));
-    std::string line, reason;
-    while (room() && reader.NextNonBlankInto(line)) {
-      std::optional<TStarRec> star = ParseStarLine(line, reason);
-      take(star, reason, reader.LineNumber());
-    }
-  } else if (room()) {
-    // The file is read in large runs of whole lines. The other threads find
-    // the lines in shares of a run and parse them, while this thread reads
-    // the next run and takes the lines of the one before in their order, as
-    // above; the stars stay in the shares until the collection is sorted.
-    // Where the room runs out, the reading goes back to just after the last
-    // line taken, as if nothing after it had been read.
-    ByteRun bytes[2];
-    // The shares of a run are handed out one at a time to whichever thread
-    // asks next: the other threads, and this one once it has read ahead.
-    struct ParseJob {
-      const ByteRun* bytes = nullptr;
-      ParsedShare* shares = nullptr;
-      std::atomic<std::size_t> next{0};
-    };
-    ParseJob jobs[2];
-    const Real magLimit = run.MagLimit;
-    const auto parseShares = [shareCount, magLimit](ParseJob& job) {
-      const std::size_t n = job.bytes->size();
-      const char* data = job.bytes->data();
-      for (std::size_t t = job.next.fetch_add(1); t < shareCount; t = job.next.fetch_add(1)) {
-        ParseShare(data, LineStartFrom(data, n, n * t / shareCount), LineStartFrom(data, n, n * (t + 1) / shareCount),
-                   magLimit, job.shares[t]);
-      }
-    };
-    const auto startParse = [&](int which) {
-      const ByteRun& r = bytes[which];
-      parsed.push_back(std::make_unique<ParsedShare[]>(shareCount));
-      ParsedShare* shares = parsed.back().get();
-      // Room for a share's lines taken here, so that the records come from
-      // this thread's heap, which the next pass uses again (a catalogue
-      // line holds some 60 bytes).
-      const std::size_t lines = r.size() / shareCount / 48 + 1;
-      for (std::size_t k = 0; k < shareCount; ++k) {
-        shares[k].kinds.reserve(lines);
-        shares[k].ends.reserve(lines);
-        shares[k].lines.reserve(lines);
-        shares[k].stars.reserve(lines);
-      }
-      ParseJob& job = jobs[which];
-      job.bytes = &r;
-      job.shares = shares;
-      job.next = 0;
-      pool->Start(pool->Threads() - 1, [&job, &parseShares](int) { parseShares(job); });
-    };
-    // Where the run being taken begins, and just after the last line taken.
-    std::int64_t runOffset = reader.Offset();
-    std::int32_t runLines = reader.LinesBefore();
-    std::int64_t takenOffset = runOffset;
-    std::int32_t takenLines = runLines;
-    const std::size_t runBytes = std::max<std::size_t>(limits.ParseRunBytes, 1);
-    bool full = false;
-    int current = 0;
-    bool started = false;  // whether the threads parse the current run already
-    reader.NextLines(bytes[current], runBytes);
-    while (!bytes[current].empty()) {
-      if (!started) startParse(current);
-      ByteRun& following = bytes[1 - current];
-      reader.NextLines(following, runBytes);
-      parseShares(jobs[current]);
-      pool->Wait();
-      ParsedShare* shares = parsed.back().get();
-      // The next run is parsed meanwhile, unless the stars of this one reach
-      // the cap of the pass: then the pass ends within it.
-      std::size_t starsInRun = 0;
-      for (std::size_t k = 0; k < shareCount; ++k) starsInRun += shares[k].stars.size();
-      started = !following.empty() && stars.Count() + starsInRun < limits.StarCap;
-      if (started) startParse(1 - current);
-      std::int32_t lines = runLines;  // before the share
-      for (std::size_t k = 0; k < shareCount && !full; ++k) {
-        ParsedShare& share = shares[k];
-        std::size_t nextStar = 0, i = 0;
-        for (; i < share.kinds.size(); ++i) {
-          if (!room()) {
-            full = true;
-            break;
-          }
-          ++run.StarCounter;
-          if (share.kinds[i] == LineKind::kRefused) {
-            if (report.RefusedCount++ == 0) {
-              report.FirstRefusedLine = lines + share.lines[i];
-              report.FirstReason = share.firstReason;
-            }
-          } else if (share.kinds[i] == LineKind::kStar) {
-            stars.AddHeld(share.stars[nextStar++]);
-            ++stored;
-          }
-          if (run.StarCounter % 10 == 0) refresh();
-        }
-        if (i > 0) {
-          takenOffset = runOffset + static_cast<std::int64_t>(share.ends[i - 1]);
-          takenLines = lines + share.lines[i - 1];
-        }
-        lines += share.physical;
-      }
-      if (full || !room()) {
-        full = true;
-        break;
-      }
-      reader.CountLines(lines - runLines);
-      runOffset += static_cast<std::int64_t>(bytes[current].size());
-      runLines = lines;
-      current = 1 - current;
-    }
-    pool->Wait();
-    if (full) reader.SeekTo(takenOffset, takenLines);
+    pass.TakeLineByLine();
+  } else if (pass.Room()) {
+    pass.TakeRuns(*pool);
   }
-  refresh();
+  pass.ShowProgress();
   stars.Sort(pool);
-  if (!parsed.empty()) {
-    // What is left of the shares let go side by side.
-    pool->Run(static_cast<int>(parsed.size() * shareCount), [&](int t) {
-      const std::size_t k = static_cast<std::size_t>(t);
-      parsed[k / shareCount][k % shareCount] = ParsedShare();
-    });
-  }
+  pass.ReleaseShares(pool);
   observer.LoadingFinished();
-  if (reader.AtEnd()) {
-    run.LastPass = true;
-  } else {
-    run.LinesConsumed += run.StarCounter;
-    run.FilePosition = reader.Offset();
-    run.FileLinesBefore = reader.LinesBefore();
-    run.LastPass = false;
-    observer.PassNotice(run.SoundOn);
-  }
-  return report;
+  pass.SetNextPass();
+  return pass.Report();
 }
 
 }  // namespace predict
