@@ -2,13 +2,19 @@
 // pass before stopped, read on this thread or parsed in runs on a pool's
 // threads, the stars within the limit stored while the memory and the cap
 // allow, and where the next pass starts.
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include <algorithm>
 #include <atomic>
+#include <istream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "astro/textformat.h"
 #include "platform/textcodec.h"
