@@ -3,6 +3,11 @@
 //   RA h  m  s  pmRA(s/century)  Dec-token  '  "  pmDec("/century)  mag  name
 // The degrees of declination are read as a token, so that "-00" is negative;
 // the name is the 15 characters after the magnitude, blanks included.
+// What is declared here is defined in the files of its parts: the record
+// and the collection (catalogue_record.cpp), the collection's order
+// (catalogue_sort.cpp), a star line read (catalogue_parse.cpp), one pass
+// loaded (catalogue_load.cpp, over the file's lines of catalogue_lines.h)
+// and the next pass loaded ahead (catalogue_prefetch.cpp).
 #pragma once
 
 #include <cstdint>
