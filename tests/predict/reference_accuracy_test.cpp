@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <map>
 
 #include "astro/timescale.h"
@@ -37,6 +38,10 @@ struct Case {
   double Median, Max;
   int NearGrazesAtLeast;  // of the definition's listed occultations, depth below 3 %
 };
+
+// A case is shown by its place and year (the test's name, and in a
+// failure's message), not as its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.Name << " " << c.Year; }
 
 struct Figures {
   int listed = 0, missing = 0, nearGrazes = 0;
