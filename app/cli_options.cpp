@@ -64,6 +64,8 @@ const char* CliUsage() {
          "  --threads N        threads that share the stars (default: the machine's\n"
          "                     cores); the table is the same with any number\n"
          "  --help             this text\n"
+         "  --grazes           the limit lines of the grazes that cross a region instead\n"
+         "                     (tarvin-predict --grazes --help)\n"
          "\n"
          "A sites file holds one place a line: name, longitude east, latitude north and,\n"
          "if wanted, the height in metres, separated by commas, with decimal points:\n"

@@ -5,6 +5,7 @@
 #include "app/period.h"
 #include "app/refusal_box.h"
 #include "astro/textformat.h"
+#include "predict/events.h"
 
 namespace app {
 
@@ -62,10 +63,18 @@ std::optional<PickedDays> CalendarsDialog::Run() {
 // ---------------------------------------------------------------- ET - UT
 
 // The desktop less 18 columns at each side and 7 lines at top and bottom.
-DeltaTDialog::DeltaTDialog(std::int16_t middleYear, const std::string& text) : dialog_({18, 7, 62, 16}, "", hcPeriod) {
-  dialog_.AddStaticText({3, 1, 28, 5}, Centred("Уточните разность") + "\n" + Centred("Эфемеридного и Всемирного") +
-                                           "\n" + Centred("времени на " + astro::IntToText(middleYear, 5) + " год") +
-                                           "\n" + Centred("(в секундах)"));
+DeltaTDialog::DeltaTDialog(std::int16_t middleYear, const std::string& text, bool ownPerContact)
+    : dialog_({18, 7, 62, 16}, "", hcPeriod) {
+  if (ownPerContact) {
+    dialog_.AddStaticText({3, 1, 28, 5}, Centred("ET - UT на середину") + "\n" +
+                                             Centred("периода (" + astro::IntToText(middleYear, 4) + " г.), в с.") +
+                                             "\n" + Centred("Без изменений у каждого") + "\n" +
+                                             Centred("контакта своя на момент"));
+  } else {
+    dialog_.AddStaticText({3, 1, 28, 5}, Centred("Уточните разность") + "\n" + Centred("Эфемеридного и Всемирного") +
+                                             "\n" + Centred("времени на " + astro::IntToText(middleYear, 5) + " год") +
+                                             "\n" + Centred("(в секундах)"));
+  }
   dialog_.AddStaticText({10, 5, 20, 6}, Centred("Year :"));
   dialog_.AddButton({32, 2, 42, 4}, "Ok", cmOK, true);
   dialog_.AddButton({32, 5, 42, 7}, "Cancel", cmCancel, false);
@@ -80,13 +89,17 @@ std::optional<std::string> DeltaTDialog::Run() {
   return line_.Text();
 }
 
-std::optional<Real> AskDeltaT(std::int16_t middleYear, Real estimate) {
-  std::string text = astro::RealToText(estimate, 5, 1);
+std::optional<Real> AskDeltaT(std::int16_t middleYear, Real estimate, bool ownPerContact, bool& changed) {
+  const std::string proposed = astro::RealToText(estimate, 5, 1);
+  std::string text = proposed;
   for (;;) {
-    const std::optional<std::string> typed = DeltaTDialog(middleYear, text).Run();
+    const std::optional<std::string> typed = DeltaTDialog(middleYear, text, ownPerContact).Run();
     if (!typed) return std::nullopt;
     text = *typed;
-    if (const std::optional<Real> v = AcceptDeltaT(text)) return v;
+    if (const std::optional<Real> v = AcceptDeltaT(text)) {
+      changed = *v != AcceptDeltaT(proposed).value_or(estimate);
+      return v;
+    }
   }
 }
 
@@ -158,10 +171,16 @@ std::optional<PeriodChoice> PeriodDialog::Run() {
   bool known = false;
   std::int16_t middleYear = 0;
   choice.DeltaT = predict::MethodDeltaT(typed.Range, accuracy_, known, middleYear);
+  // The reference method takes the measured value of each contact's moment
+  // unless another value is typed for the whole period.
+  const bool reference = accuracy_ == predict::kReferenceMethod;
+  choice.OwnDeltaT = reference;
   if (!known) {
-    const std::optional<Real> asked = AskDeltaT(middleYear, choice.DeltaT);
+    bool changed = false;
+    const std::optional<Real> asked = AskDeltaT(middleYear, choice.DeltaT, reference, changed);
     if (!asked) return std::nullopt;
     choice.DeltaT = *asked;
+    choice.OwnDeltaT = reference && !changed;
   }
   if (!typed.Converted) return std::nullopt;
   return choice;

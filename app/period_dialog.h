@@ -55,10 +55,12 @@ class CalendarsDialog {
 };
 
 // The question for ET - UT of the middle year, with the text shown in its
-// line: the text typed, or nothing when cancelled.
+// line: the text typed, or nothing when cancelled. For the reference method
+// it says that the value shown is the period's middle one and that each
+// contact takes its own unless another is typed.
 class DeltaTDialog {
  public:
-  DeltaTDialog(std::int16_t middleYear, const std::string& text);
+  DeltaTDialog(std::int16_t middleYear, const std::string& text, bool ownPerContact = false);
   std::optional<std::string> Run();
 
  private:
@@ -67,13 +69,18 @@ class DeltaTDialog {
 };
 
 // Asks for ET - UT, with the typed text, until it is a usable number:
-// the seconds, or nothing when cancelled.
-std::optional<Real> AskDeltaT(std::int16_t middleYear, Real estimate);
+// the seconds, or nothing when cancelled. With `ownPerContact` (the
+// reference method), `changed` says whether another value than the one
+// proposed was typed.
+std::optional<Real> AskDeltaT(std::int16_t middleYear, Real estimate, bool ownPerContact, bool& changed);
 
 // What the period dialog settles: the period and its ET - UT.
 struct PeriodChoice {
   predict::Period Range;
   Real DeltaT = 0;
+  // The reference method with the value proposed: each contact takes the
+  // measured ET - UT of its moment, DeltaT being the period's middle one.
+  bool OwnDeltaT = false;
 };
 
 class PeriodDialog {

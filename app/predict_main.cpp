@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/cli_options.h"
+#include "app/graze_cli.h"
 #include "app/period.h"
 #include "app/places.h"
 #include "app/sites.h"
@@ -208,6 +209,8 @@ int main(int argc, char** argv) {
   // of many passes by tens of megabytes.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
   const std::vector<std::string> args(argv + 1, argv + argc);
+  // The limit lines of grazes are a run of their own.
+  if (app::WantsGrazes(args)) return app::RunGrazes(args, platform::OwnProgramPath("tarvin-predict").parent_path());
   std::string error;
   const std::optional<app::CliOptions> options = app::ParseCliOptions(args, error);
   if (!options) return UsageError(error);
@@ -278,6 +281,8 @@ int main(int argc, char** argv) {
     bool known;
     std::int16_t middleYear;
     input.DeltaT = predict::MethodDeltaT(period, options->AccuracyIndex, known, middleYear);
+    // The reference method takes the measured value of each contact's moment.
+    input.OwnDeltaT = options->AccuracyIndex == predict::kReferenceMethod;
     if (!known) {
       // The value as the interactive program's question proposes it and
       // this notice prints it, to a tenth of a second: accepted there, it
@@ -286,9 +291,11 @@ int main(int argc, char** argv) {
       input.DeltaT = app::AcceptDeltaT(astro::RealToText(input.DeltaT, 5, 1)).value_or(input.DeltaT);
       std::cerr << "tarvin-predict: "
                 << (predict::TraitsOf(options->AccuracyIndex).OwnMoon
-                        ? "ET - UT has not been observed for " + std::to_string(middleYear) + "; using the prediction "
+                        ? "ET - UT has not been observed for " + std::to_string(middleYear) + "; each contact takes the prediction for its own moment, using the prediction "
                         : "the estimate of ET - UT for " + std::to_string(middleYear) + " is not trusted; using ")
-                << astro::RealToText(input.DeltaT, 1, 1) << " s (give --delta-t to set it)\n";
+                << astro::RealToText(input.DeltaT, 1, 1)
+                << (input.OwnDeltaT ? " s in the middle of the period (give --delta-t to set one value for all)\n"
+                                    : " s (give --delta-t to set it)\n");
     }
   }
 

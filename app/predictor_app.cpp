@@ -247,6 +247,7 @@ void TPredictorApp::RunCalculation() {
   in.StartT = StartT;
   in.EndT = EndT;
   in.DeltaT = DeltaT;
+  in.OwnDeltaT = OwnDeltaT && Settings.AccuracyIndex == predict::kReferenceMethod;
   in.MagIndex = Settings.MagIndex;
   in.AccuracyIndex = Settings.AccuracyIndex;
   in.SoundOn = Settings.SoundOn;
@@ -289,6 +290,7 @@ void TPredictorApp::PeriodDialog() {
   StartT = chosen->Range.StartT;
   EndT = chosen->Range.EndT;
   DeltaT = chosen->DeltaT;
+  OwnDeltaT = chosen->OwnDeltaT;
 }
 
 void TPredictorApp::PlaceDialog() {

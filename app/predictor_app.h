@@ -95,6 +95,7 @@ class TPredictorApp : public THelpApp {
   Real Longitude = 0, Latitude = 0;  // degrees, longitude positive west
   Real StartT = 0, EndT = 0;         // Julian centuries from J2000.0
   Real DeltaT = 0;                   // ET - UT, seconds
+  bool OwnDeltaT = false;            // the reference method: each contact its own measured ET - UT
   std::string PlaceName;
   bool PeriodOk = false;
   bool PlaceOk = false;

@@ -17,6 +17,9 @@ constexpr int kFileYears = 600;
 // Light time and annual aberration, on the axes of the ICRS: no precession,
 // nutation or frame bias of the Swiss Ephemeris' own.
 constexpr int kGcrsApparent = SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_J2000 | SEFLG_ICRS | SEFLG_NONUT;
+// The same axes, the geometric position: no light time, aberration or
+// deflection.
+constexpr int kGcrsGeometric = kGcrsApparent | SEFLG_TRUEPOS | SEFLG_NOABERR | SEFLG_NOGDEFL;
 constexpr int kBasicFirstYear = 1800, kBasicLastYear = 2399;  // swe-basic-data
 
 bool Computed(int flags, int result, const char* body, double jdTT, char* serr, std::string& error) {
@@ -72,26 +75,37 @@ void OpenEphemeris(const std::string& folder) { swe_set_ephe_path(folder.c_str()
 
 namespace {
 
-// A body's apparent geocentric place on the GCRS axes, in the units of the
-// Swiss Ephemeris' rectangular output (au), times `scale`.
-bool BodyVector(int body, const char* name, double scale, double jdTT, double xyz[3], std::string& error) {
-  constexpr int flags = kGcrsApparent;
+// A body's geocentric position (and velocity a day) on the GCRS axes by
+// `flags`, in the units of the Swiss Ephemeris' rectangular output (au),
+// times `scale`.
+bool BodyVector(int body, int flags, const char* name, double scale, double jdTT, double xyz[3], double* velocity,
+                std::string& error) {
+  if (velocity != nullptr) flags |= SEFLG_SPEED;
   double xx[6];
   char serr[AS_MAXCH] = "";
   const int r = swe_calc(jdTT, body, flags, xx, serr);
   if (!Computed(flags, r, name, jdTT, serr, error)) return false;
   for (int i = 0; i < 3; ++i) xyz[i] = xx[i] * scale;
+  if (velocity != nullptr) {
+    for (int i = 0; i < 3; ++i) velocity[i] = xx[3 + i] * scale;
+  }
   return true;
 }
 
+constexpr double kEarthRadiiPerAu = kAuKm / kEarthRadiusKm;
+
 }  // namespace
 
-bool MoonVector(double jdTT, double xyz[3], std::string& error) {
-  return BodyVector(SE_MOON, "Moon", kAuKm / kEarthRadiusKm, jdTT, xyz, error);
+bool MoonGeometricVector(double jdTT, double xyz[3], std::string& error) {
+  return BodyVector(SE_MOON, kGcrsGeometric, "Moon", kEarthRadiiPerAu, jdTT, xyz, nullptr, error);
+}
+
+bool MoonGeometricState(double jdTT, double xyz[3], double velocity[3], std::string& error) {
+  return BodyVector(SE_MOON, kGcrsGeometric, "Moon", kEarthRadiiPerAu, jdTT, xyz, velocity, error);
 }
 
 bool SunVector(double jdTT, double xyz[3], std::string& error) {
-  return BodyVector(SE_SUN, "Sun", 1, jdTT, xyz, error);
+  return BodyVector(SE_SUN, kGcrsApparent, "Sun", 1, jdTT, xyz, nullptr, error);
 }
 
 Real MeasuredDeltaT(double jdUT) {

@@ -39,14 +39,43 @@ std::vector<std::string> MissingEphemerisMessage(const EphemerisFile& file, cons
 // Points the Swiss Ephemeris at `folder`.
 void OpenEphemeris(const std::string& folder);
 
-// Geocentric apparent place (light time, annual aberration) on the axes of
-// the GCRS, at a Julian Date in TT, as a vector: Moon in Earth equatorial
-// radii, Sun in au. The caller turns it to the equator of date with the same
-// IAU 2006/2000A matrix as the stars (GcrsToTrueOfDate). False, with the reason, when the Swiss
-// Ephemeris could not read its files for that date: it never falls back to
-// its analytic theory here.
-bool MoonVector(double jdTT, double xyz[3], std::string& error);
+// The Moon's geometric geocentric position: the vector from the Earth's
+// centre to the Moon's centre with both taken at the same instant, a Julian
+// Date in TT; no light time, no aberration, no light deflection. On the axes
+// of the ICRS (the GCRS), in Earth equatorial radii (kEarthRadiusKm).
+//
+// What an observer at geocentric position o sees at t is the Moon where it
+// stood one light time earlier: MoonGeometricVector(t - tau) - o(t), with tau
+// = MoonLightTimeDays(|that vector|) iterated once from the observer (not
+// from the Earth's centre: the two differ by up to 0.02 s, 20 m at the
+// Moon). That vector is compared with the stars' geocentric apparent
+// directions (annual aberration and light deflection applied, as
+// star_reduction gives them): the Moon's own annual aberration cancels
+// against the Earth's motion over the light time, and diurnal aberration
+// moves star and Moon alike. The vector is not to be aberrated again.
+//
+// False, with the reason, when the Swiss Ephemeris could not read its files
+// for that date: it never falls back to its analytic theory here.
+bool MoonGeometricVector(double jdTT, double xyz[3], std::string& error);
+// The same with the Moon's geocentric velocity, Earth equatorial radii a
+// day (TT).
+bool MoonGeometricState(double jdTT, double xyz[3], double velocity[3], std::string& error);
+
+// The light time over a distance in Earth equatorial radii, in days.
+inline constexpr double kSpeedOfLightKmPerS = 299792.458;
+inline constexpr double MoonLightTimeDays(double earthRadii) {
+  return earthRadii * kEarthRadiusKm / kSpeedOfLightKmPerS / 86400.0;
+}
+
+// The Sun's geocentric apparent place (light time, annual aberration), on
+// the axes of the GCRS, in au, at a Julian Date in TT. Its apparent place
+// serves for the altitude of the Sun and the Moon's phase and lit limb,
+// where its aberration (20") is far below what they need. False, with the
+// reason, as above.
 bool SunVector(double jdTT, double xyz[3], std::string& error);
+
+// The caller turns either vector to the equator of date with the same
+// IAU 2006/2000A matrix as the stars (GcrsToTrueOfDate).
 
 // ET - UT in seconds at a Julian Date in UT: the Swiss Ephemeris' table of
 // observed values (computed from IERS data), past its last observed year its

@@ -34,6 +34,80 @@ StarFrame InterpolateStarFrame(const StarFrame& before, const StarFrame& middle,
   return f;
 }
 
+namespace {
+
+double Clenshaw(const double* c, int n, double x) {
+  double b1 = 0, b2 = 0;
+  for (int j = n; j >= 1; --j) {
+    const double b = 2 * x * b1 - b2 + c[j];
+    b2 = b1;
+    b1 = b;
+  }
+  return x * b1 - b2 + c[0] / 2;
+}
+
+// The values of a frame in the order of the series.
+void FrameValues(const StarFrame& f, double* v) {
+  const eraASTROM& a = f.Astrom;
+  int k = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) v[k++] = a.bpn[i][j];
+  for (int i = 0; i < 3; ++i) v[k++] = a.eb[i];
+  for (int i = 0; i < 3; ++i) v[k++] = a.eh[i] * a.em;  // the heliocentric vector itself, smooth
+  v[k++] = a.em;
+  for (int i = 0; i < 3; ++i) v[k++] = a.v[i];
+  v[k++] = f.Eo;
+  v[k++] = a.pmt;
+}
+
+}  // namespace
+
+void StarFrameSeries::Fit(double jdFrom, double jdTo) {
+  ta_ = jdFrom;
+  tb_ = jdTo;
+  constexpr int n = kDegree + 1;
+  double values[n][kValues];
+  double cosTable[n][n];
+  for (int k = 0; k < n; ++k) {
+    const double theta = M_PI * (k + 0.5) / n;
+    for (int j = 0; j < n; ++j) cosTable[j][k] = std::cos(j * theta);
+    const double t = (ta_ + tb_) / 2 + std::cos(theta) * (tb_ - ta_) / 2;
+    FrameValues(StarFrameAt(t), values[k]);
+  }
+  for (int i = 0; i < kValues; ++i) {
+    for (int j = 0; j < n; ++j) {
+      double sum = 0;
+      for (int k = 0; k < n; ++k) sum += values[k][i] * cosTable[j][k];
+      c_[i][j] = 2.0 * sum / n;
+    }
+  }
+}
+
+double StarFrameSeries::EoAt(double jdTT) const { return Clenshaw(c_[19], kDegree, X(jdTT)); }
+
+StarFrame StarFrameSeries::At(double jdTT) const {
+  const double x = X(jdTT);
+  double v[kValues];
+  for (int i = 0; i < kValues; ++i) v[i] = Clenshaw(c_[i], kDegree, x);
+  StarFrame f;
+  eraASTROM& a = f.Astrom;
+  int k = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) a.bpn[i][j] = v[k++];
+  for (int i = 0; i < 3; ++i) a.eb[i] = v[k++];
+  double eh[3];
+  for (double& e : eh) e = v[k++];
+  a.em = v[k++];
+  const double ehNorm = std::sqrt(eh[0] * eh[0] + eh[1] * eh[1] + eh[2] * eh[2]);
+  for (int i = 0; i < 3; ++i) a.eh[i] = eh[i] / ehNorm;
+  for (int i = 0; i < 3; ++i) a.v[i] = v[k++];
+  f.Eo = v[k++];
+  a.pmt = v[k++];
+  const double v2 = a.v[0] * a.v[0] + a.v[1] * a.v[1] + a.v[2] * a.v[2];
+  a.bm1 = std::sqrt(1 - v2);
+  return f;
+}
+
 void ApparentPlaceOfDate(const StarFrame& frame, double ra, double dec, double pmRa, double pmDec, double years,
                          double& raDate, double& decDate) {
   eraASTROM astrom = frame.Astrom;

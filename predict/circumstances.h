@@ -50,6 +50,10 @@ struct TEventCircumstances {
   Real PairTime = 0;  // MJD, UT
   Real PairPosAngle = 0;
   bool PairListed = true;  // false when the filters left the other contact out
+  // ET - UT of this contact, seconds, when it is its own (the reference
+  // method's measured value of the instant) rather than the run's one value.
+  bool OwnDeltaT = false;
+  Real DeltaT = 0;
 };
 
 // Everything the circumstances of one contact are computed from.

@@ -207,9 +207,14 @@ struct PassRunner {
     const TStarRec& star = index.Stars.Items()[static_cast<std::size_t>(i)];
     Real ra, dec;
     if (c.reference) {
-      StarMeanPlace(c.middle, star, counting, ra, dec);
+      // The mean place in double precision: it only picks the stars and
+      // starts the search of the conjunction.
+      ++counting.StarCounter;
+      double meanRa, meanDec;
+      index.MeanPlace(static_cast<std::size_t>(i), static_cast<double>(c.middle - counting.CatalogueEpoch), meanRa,
+                      meanDec);
       ReferenceStar at;
-      if (!c.reference->Conjunction(star, ra, dec, at)) return;
+      if (!c.reference->Conjunction(star, meanRa, meanDec, at)) return;
       for (std::size_t p = 0; p < places.size(); ++p) {
         if (places[p].reference.Test(*c.reference, at, star.Name, star.Mag, out.EventsOf(p))) out.Occulted(p);
       }
@@ -415,7 +420,9 @@ struct PassRunner {
                     c.screen);
     }
     if (TraitsOf(input.AccuracyIndex).OwnMoon) {
-      c.reference = std::make_unique<ReferenceChunk>(run.CatalogueEpoch, run.CatalogueEquinox);
+      c.reference =
+          std::make_unique<ReferenceChunk>(run.CatalogueEpoch, run.CatalogueEquinox, input.DeltaT, input.OwnDeltaT);
+      c.reference->SetScreen(input.SkipDistantStars);
       if (!c.reference->Prepare(chunkStart, chunkEnd, referenceError)) c.reference.reset();
     }
     return c;

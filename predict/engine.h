@@ -44,7 +44,11 @@ struct RunInput {
   Real Latitude = 0;   // degrees, positive north
   Real StartT = 0;     // Julian centuries from J2000.0
   Real EndT = 0;
-  Real DeltaT = 0;        // seconds
+  Real DeltaT = 0;  // seconds
+  // The reference method only: each contact takes the measured ET - UT of
+  // its own instant (astro::MeasuredDeltaT); DeltaT is then only the value
+  // of the period's middle that was shown.
+  bool OwnDeltaT = false;
   int MagIndex = 2;       // 0..3: limit 5..8 mag
   int AccuracyIndex = 1;  // 0..3: fast, normal, precise, reference
   Real HeightMetres = 0;  // above the WGS 84 ellipsoid; the reference method only

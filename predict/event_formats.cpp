@@ -70,6 +70,11 @@ std::string DeltaTText(Real deltaT) {
   return FixedText(deltaT, 3);
 }
 
+// ET - UT of a row: the contact's own, or the run's one value.
+std::string RowDeltaT(const RowContext& ctx, const TEventRec& e) {
+  return DeltaTText(e.Circ.Known && e.Circ.OwnDeltaT ? e.Circ.DeltaT : ctx.DeltaT);
+}
+
 std::vector<Field> RowFields(const RowContext& ctx, const TEventRec& e) {
   const TEventCircumstances& c = e.Circ;
   std::vector<Field> f = {
@@ -77,7 +82,7 @@ std::vector<Field> RowFields(const RowContext& ctx, const TEventRec& e) {
       {"lon_east", FixedText(ctx.LonEast, 4), true},
       {"lat", FixedText(ctx.Latitude, 4), true},
       {"method", ctx.Method, false},
-      {"delta_t", DeltaTText(ctx.DeltaT), true},
+      {"delta_t", RowDeltaT(ctx, e), true},
       {"star", StarName(e), false},
       {"mag", FixedText(e.Mag, 1), true},
       {"event", EventCode(e), false},
@@ -293,8 +298,8 @@ std::string IcsEvents(const RowContext& ctx, const std::vector<TEventRec>& list,
     if (e.Circ.Known && e.Circ.NearGraze)
       lines.push_back("Близко к касательному: глубина " + FixedText(e.Circ.Depth * 100, 1) + " % радиуса Луны");
     lines.push_back("Место: " + (ctx.Place.empty() ? std::string("-") : ctx.Place) + " (" + FixedText(ctx.LonEast, 4) +
-                    ", " + FixedText(ctx.Latitude, 4) + "); метод " + ctx.Method + ", ET - UT " +
-                    DeltaTText(ctx.DeltaT) + " с");
+                    ", " + FixedText(ctx.Latitude, 4) + "); метод " + ctx.Method + ", ET - UT " + RowDeltaT(ctx, e) +
+                    " с");
     std::string description;
     for (const std::string& l : lines) description += (description.empty() ? "" : "\n") + l;
     put("BEGIN:VEVENT");

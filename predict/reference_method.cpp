@@ -19,11 +19,14 @@ constexpr double kSearchStep = 15.0 / 1440;     // samples of the shadow functio
 // own motion and the Earth's rotation), Earth radii a day.
 constexpr double kMaxRelativeSpeed = 0.9 * 24;
 constexpr double kTimeTolerance = 0.0005 / 86400;  // contacts solved to half a millisecond
-constexpr double kMoonStretch = 1.0;               // days per Chebyshev stretch of the Moon
-constexpr double kFrameStep = 1.0;                 // days between two star frames
-constexpr double kChunkReach = 0.02;               // days: the quick conjunctions may fall this far outside
-constexpr double kQuickCloseness = 0.05;           // Earth radii added to the closeness limit for them
-constexpr double kClosenessLimit = 1.5;            // Earth radii, as the other methods
+// The conjunction only centres the contact search: a millisecond will do
+// (a Julian Date in double resolves 40 microseconds, the Moon moves 1E-7
+// degree in 0.7 ms).
+constexpr double kConjunctionTolerance = 0.001 / 86400;
+constexpr double kMoonStretch = 1.0;      // days per Chebyshev stretch of the Moon
+constexpr double kChunkReach = 0.02;      // days: the quick conjunctions may fall this far outside
+constexpr double kQuickCloseness = 0.05;  // Earth radii added to the closeness limit for them
+constexpr double kClosenessLimit = 1.5;   // Earth radii, as the other methods
 constexpr double kMinutesPerDay = 1440;
 
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -52,6 +55,16 @@ double Clenshaw(const double* c, int n, double x) {
     b1 = b;
   }
   return x * b1 - b2 + c[0] / 2;
+}
+
+// A Chebyshev series (c[0] halved, as Clenshaw sums it) and its derivative
+// in x: the derivative's coefficients follow from d[j-1] = d[j+1] + 2 j c[j].
+template <int N>
+void ClenshawWithRate(const double* c, double x, double& value, double& rate) {
+  double d[N + 2] = {};
+  for (int j = N; j >= 1; --j) d[j - 1] = d[j + 1] + 2 * j * c[j];
+  value = Clenshaw(c, N, x);
+  rate = Clenshaw(d, N - 1, x);
 }
 
 }  // namespace
@@ -94,6 +107,19 @@ void VectorSeries::Evaluate(double t, double out[3]) const {
   for (int k = 0; k < 3; ++k) out[k] = Clenshaw(seg.C[k].data(), kDegree, x);
 }
 
+void VectorSeries::Evaluate(double t, double out[3], double rate[3]) const {
+  const Segment& first = segments_.front();
+  const double len = first.Tb - first.Ta;
+  const auto last = static_cast<long>(segments_.size()) - 1;
+  const long i = std::clamp(static_cast<long>(std::floor((t - first.Ta) / len)), 0L, last);
+  const Segment& seg = segments_[static_cast<std::size_t>(i)];
+  const double x = (2 * t - seg.Ta - seg.Tb) / (seg.Tb - seg.Ta);
+  for (int k = 0; k < 3; ++k) {
+    ClenshawWithRate<kDegree>(seg.C[k].data(), x, out[k], rate[k]);
+    rate[k] *= 2 / (seg.Tb - seg.Ta);
+  }
+}
+
 void ReferenceStar::Set(double a, double d) {
   ra = a;
   dec = d;
@@ -108,8 +134,13 @@ void ReferenceStar::Set(double a, double d) {
   north[2] = std::cos(d);
 }
 
-ReferenceChunk::ReferenceChunk(Real catalogueEpoch, Real catalogueEquinox)
-    : catalogueEquinox_(catalogueEquinox), epochJd_(JdOfT(catalogueEpoch)), equinoxJd_(JdOfT(catalogueEquinox)) {}
+ReferenceChunk::ReferenceChunk(Real catalogueEpoch, Real catalogueEquinox, Real deltaT, bool ownDeltaT)
+    : catalogueEquinox_(catalogueEquinox),
+      epochJd_(JdOfT(catalogueEpoch)),
+      equinoxJd_(JdOfT(catalogueEquinox)),
+      ownDeltaT_(ownDeltaT) {
+  for (double& d : deltaT_) d = static_cast<double>(deltaT) / 86400;
+}
 
 ReferencePlace::ReferencePlace(const Site& site, Real latitude, Real heightMetres) : site_(site) {
   lonEast_ = -static_cast<double>(site.LonWest) * kDeg;
@@ -124,7 +155,6 @@ ReferencePlace::ReferencePlace(const Site& site, Real latitude, Real heightMetre
   eraGd2gc(ERFA_WGS84, lonEast_, lat_ + 0.005 * kDeg, h, up);
   eraGd2gc(ERFA_WGS84, lonEast_, lat_ - 0.005 * kDeg, h, down);
   for (int i = 0; i < 3; ++i) fixedNorth_[i] = (up[i] - down[i]) / 0.01 / metresPerRadius;
-  deltaTDays_ = static_cast<double>(site.DeltaT) / 86400;
 }
 
 bool ReferenceChunk::Prepare(Real chunkStart, Real chunkEnd, std::vector<std::string>& error) {
@@ -132,13 +162,11 @@ bool ReferenceChunk::Prepare(Real chunkStart, Real chunkEnd, std::vector<std::st
   tb_ = JdOfT(chunkEnd);
   // The search reaches the search width and one sample step past the chunk.
   const double from = ta_ - kSearchHalfWidth - 2 * kSearchStep, to = tb_ + kSearchHalfWidth + 2 * kSearchStep;
-  frames_.clear();
-  frameStart_ = from - kFrameStep / 2;
-  // Three at least for the interpolation, also for the short last chunk.
-  for (double t = frameStart_; frames_.size() < 3 || t < to + kFrameStep; t += kFrameStep)
-    frames_.push_back(astro::StarFrameAt(t));
-  // The Moon and the Sun turned to the equator of date by the stars' own
-  // matrix, so that both are referred to the same frame.
+  // ERFA's frames as smooth series over the whole reach: the Moon's fit
+  // below turns its samples by them.
+  frames_.Fit(from, to);
+  // The Moon (geometric) and the Sun (apparent) turned to the equator of
+  // date by the stars' own matrix, so that all are referred to one frame.
   std::string failure;
   const auto ofDate = [&](bool (*body)(double, double*, std::string&)) {
     return [&, body](double t, double v[3]) {
@@ -148,12 +176,24 @@ bool ReferenceChunk::Prepare(Real chunkStart, Real chunkEnd, std::vector<std::st
       return true;
     };
   };
-  const bool ok = moon_.Fit(from, to, kMoonStretch, ofDate(astro::MoonVector)) &&
+  const bool ok = moon_.Fit(from, to, kMoonStretch, ofDate(astro::MoonGeometricVector)) &&
                   sun_.Fit(from, to, to - from, ofDate(astro::SunVector));
   if (!ok) {
     error = {"Расчет эталонным методом невозможен:", failure};
     return false;
   }
+  if (ownDeltaT_) {
+    // The measured value changes by at most a few hundredths of a second
+    // over a chunk, smoothly: three values hold it to well below a
+    // millisecond. Taken for the instant in UT.
+    for (int k = 0; k < 3; ++k) {
+      const double t = from + (to - from) * k / 2;
+      const double first = static_cast<double>(astro::MeasuredDeltaT(t - deltaT_[k])) / 86400;
+      deltaT_[k] = static_cast<double>(astro::MeasuredDeltaT(t - first)) / 86400;
+    }
+  }
+  reachFrom_ = from;
+  reachTo_ = to;
   table_.clear();
   for (double t = ta_ - kChunkReach; t < tb_ + kChunkReach + kHour; t += kHour) {
     double m[3];
@@ -171,33 +211,26 @@ bool ReferenceChunk::Prepare(Real chunkStart, Real chunkEnd, std::vector<std::st
     table_.push_back(sample);
   }
   const Real middle = (chunkStart + chunkEnd) / 2;
-  astro::PrecNutMatrix(catalogueEquinox_, middle, matrix_);
-  astro::EarthVelocity(middle, vx_, vy_, vz_);
+  astro::TMatrix33 matrix;
+  Real vx, vy, vz;
+  astro::PrecNutMatrix(catalogueEquinox_, middle, matrix);
+  astro::EarthVelocity(middle, vx, vy, vz);
+  for (int i = 0; i < 9; ++i) quickMatrix_[i] = static_cast<double>(matrix[static_cast<std::size_t>(i)]);
+  quickVelocity_[0] = static_cast<double>(vx);
+  quickVelocity_[1] = static_cast<double>(vy);
+  quickVelocity_[2] = static_cast<double>(vz);
   return true;
 }
 
-// The node nearest to a time (never the first or the last) and the
-// offset from it in steps.
-std::size_t ReferenceChunk::NearestFrame(double jdTT, double& x) const {
-  const double steps = (jdTT - frameStart_) / kFrameStep;
-  const auto last = static_cast<long>(frames_.size()) - 2;
-  const long i = std::clamp(std::lround(steps), 1L, last);
-  x = steps - static_cast<double>(i);
-  return static_cast<std::size_t>(i);
+double ReferenceChunk::DeltaTDays(double jdTT) const {
+  if (!ownDeltaT_) return deltaT_[0];
+  const double x = 2 * (jdTT - reachFrom_) / (reachTo_ - reachFrom_) - 1;
+  return x * (x - 1) / 2 * deltaT_[0] + (1 - x * x) * deltaT_[1] + x * (x + 1) / 2 * deltaT_[2];
 }
 
-double ReferenceChunk::EoAt(double jdTT) const {
-  double x;
-  const std::size_t i = NearestFrame(jdTT, x);
-  const double p = frames_[i - 1].Eo, q = frames_[i].Eo, r = frames_[i + 1].Eo;
-  return x * (x - 1) / 2 * p + (1 - x * x) * q + x * (x + 1) / 2 * r;
-}
+double ReferenceChunk::EoAt(double jdTT) const { return frames_.EoAt(jdTT); }
 
-astro::StarFrame ReferenceChunk::FrameAt(double jdTT) const {
-  double x;
-  const std::size_t i = NearestFrame(jdTT, x);
-  return astro::InterpolateStarFrame(frames_[i - 1], frames_[i], frames_[i + 1], x);
-}
+astro::StarFrame ReferenceChunk::FrameAt(double jdTT) const { return frames_.At(jdTT); }
 
 void ReferenceChunk::StarPlace(const TStarRec& star, double jdTT, double& ra, double& dec) const {
   double r = static_cast<double>(star.RA) * 15 * kDeg;
@@ -209,8 +242,22 @@ void ReferenceChunk::StarPlace(const TStarRec& star, double jdTT, double& ra, do
   astro::ApparentPlaceOfDate(FrameAt(jdTT), r, d, pmRa, pmDec, (jdTT - epochJd_) / 365.25, ra, dec);
 }
 
+void ReferenceChunk::MoonSeenFrom(double jdTT, const double observer[3], double out[3], double retarded[3]) const {
+  double m[3], v[3];
+  moon_.Evaluate(jdTT, m, v);
+  const double now[3] = {m[0] - observer[0], m[1] - observer[1], m[2] - observer[2]};
+  // The light time from the distance at jdTT: the distance changes by under
+  // a kilometre over it, the light time by microseconds. Over the 1.3 s the
+  // Moon's path is straight to a few millimetres.
+  const double tau = astro::MoonLightTimeDays(std::sqrt(Dot(now, now)));
+  for (int i = 0; i < 3; ++i) {
+    retarded[i] = m[i] - tau * v[i];
+    out[i] = retarded[i] - observer[i];
+  }
+}
+
 void ReferencePlace::ObserverAt(const ReferenceChunk& chunk, double jdTT, double out[3]) const {
-  const double ut1 = jdTT - deltaTDays_;
+  const double ut1 = jdTT - chunk.DeltaTDays(jdTT);
   const double theta = eraEra00(2400000.5, ut1 - 2400000.5) - chunk.EoAt(jdTT);  // apparent sidereal time
   const double c = std::cos(theta), s = std::sin(theta);
   out[0] = c * fixed_[0] - s * fixed_[1];
@@ -218,13 +265,13 @@ void ReferencePlace::ObserverAt(const ReferenceChunk& chunk, double jdTT, double
   out[2] = fixed_[2];
 }
 
-// |d_perp|^2 - k^2 for the vector d from the observer to the Moon: below
-// zero while the star is hidden.
+// |d_perp|^2 - k^2 for the vector d from the observer to the Moon's centre
+// one light time earlier, across the star's geocentric apparent direction:
+// below zero while the star is hidden.
 double ReferencePlace::Shadow(const ReferenceChunk& chunk, const ReferenceStar& s, double t) const {
-  double m[3], o[3];
-  chunk.MoonAt(t, m);
+  double o[3], d[3], m[3];
   ObserverAt(chunk, t, o);
-  const double d[3] = {m[0] - o[0], m[1] - o[1], m[2] - o[2]};
+  chunk.MoonSeenFrom(t, o, d, m);
   const double x = Dot(d, s.east), y = Dot(d, s.north);
   return x * x + y * y - kReferenceMoonK * kReferenceMoonK;
 }
@@ -265,11 +312,28 @@ bool ReferenceChunk::FindConjunction(double ra, double lo, double hi, double& tc
   };
   double flo = diff(lo), fhi = diff(hi);
   if (!(flo <= 0 && fhi >= 0)) return false;
+  // Newton's steps from the middle with the Moon's rate in right ascension,
+  // while they stay in the bracket; the regula falsi below otherwise.
+  double tn = (lo + hi) / 2;
+  for (int i = 0; i < 8; ++i) {
+    double m[3], v[3];
+    moon_.Evaluate(tn, m, v);
+    const double f = std::remainder(std::atan2(m[1], m[0]) / kDeg - ra, 360.0);
+    const double rate = (m[0] * v[1] - m[1] * v[0]) / (m[0] * m[0] + m[1] * m[1]) / kDeg;  // degrees a day
+    if (!(rate > 0)) break;
+    const double step = f / rate;
+    tn -= step;
+    if (!(tn > lo && tn < hi)) break;
+    if (std::fabs(step) < kConjunctionTolerance) {
+      tc = tn;
+      return true;
+    }
+  }
   int side = 0;
   for (int i = 0; i < 100; ++i) {
     const double t = fhi == flo ? lo : hi - (hi - lo) * fhi / (fhi - flo);
     const double f = diff(t);
-    if (std::fabs(f) < 1e-9 || hi - lo < 1e-10) {
+    if (std::fabs(f) < 1e-7 || hi - lo < kConjunctionTolerance) {
       tc = t;
       return true;
     }
@@ -301,10 +365,9 @@ double ReferencePlace::SunAltitudeSine(const ReferenceChunk& chunk, double jdTT)
 
 void ReferencePlace::Circumstances(const ReferenceChunk& chunk, const ReferenceStar& s, double t, Real& pos, Real& alt,
                                    Real& a, Real& b) const {
-  double m[3], o[3];
-  chunk.MoonAt(t, m);
+  double o[3], d[3], m[3];
   ObserverAt(chunk, t, o);
-  const double d[3] = {m[0] - o[0], m[1] - o[1], m[2] - o[2]};
+  chunk.MoonSeenFrom(t, o, d, m);
   const double x = Dot(d, s.east), y = Dot(d, s.north);
   double p = std::atan2(-x, -y) / kDeg;
   if (p < 0) p += 360;
@@ -384,12 +447,107 @@ bool ReferencePlace::FindChord(const ReferenceChunk& chunk, const ReferenceStar&
   return true;
 }
 
+namespace {
+
+// The least and the largest value of a cos(phi) + b sin(phi) for phi from
+// phi0 over an arc of `delta` (0 <= delta < 2 pi) radians.
+void SinusoidRange(double a, double b, double phi0, double delta, double& lo, double& hi) {
+  const double r = std::hypot(a, b), alpha = std::atan2(b, a);
+  const double v0 = a * std::cos(phi0) + b * std::sin(phi0);
+  const double v1 = a * std::cos(phi0 + delta) + b * std::sin(phi0 + delta);
+  lo = std::min(v0, v1);
+  hi = std::max(v0, v1);
+  // Whether the arc passes an angle.
+  const auto passes = [&](double angle) {
+    return std::remainder(angle - phi0 - delta / 2, 2 * kPi) * 2 <= delta &&
+           std::remainder(angle - phi0 - delta / 2, 2 * kPi) * 2 >= -delta;
+  };
+  if (passes(alpha)) hi = r;
+  if (passes(alpha + kPi)) lo = -r;
+}
+
+// Where the contact search of a conjunction tc reaches: its samples over
+// tc -/+ kSearchHalfWidth, the steps outwards one sample further, and the
+// own star place's refinement 2 s about each contact; a minute more.
+constexpr double kScreenReach = kSearchHalfWidth + kSearchStep + 1.0 / 1440;
+// The Earth turns by at most this much a day, radians (the rate of the
+// Earth rotation angle, 1.00273781191135448 turns a day, with room for the
+// equation of the origins' change).
+constexpr double kTurnPerDay = 2 * kPi * 1.0027379;
+// Margins of the bounds, each far above what it covers:
+// - the Moon's track across the star's direction departs from the straight
+//   line through five samples 1.6 hours apart by less than a h^2 / 8 (its
+//   geocentric acceleration a < 0.0055 Earth radii an hour squared):
+//   0.002 Earth radii; its place one light time earlier by 2E-4;
+constexpr double kTrackMargin = 0.01;  // Earth radii
+// - the star's place of a contact's own instant is off the conjunction's by
+//   milliarcseconds: 1E-5 of the sine of an altitude;
+constexpr double kAltitudeMargin = 1e-4;  // of the sine
+// - the Sun moves by less than 0.3 degree over the reach (0.0053 of the
+//   sine of its altitude).
+constexpr double kSunMargin = 0.01;  // of the sine
+
+}  // namespace
+
+// Whether bounds over the whole reach of the contact search show that it
+// finds no contact here, or that what it finds the filters leave out: the
+// line of sight stays outside the limb, the star stays below the least
+// altitude, or the Sun above its limit. With these the test would return
+// false; only a part of the reference method's time is spent on the rest.
+bool ReferencePlace::CannotBeListed(const ReferenceChunk& chunk, const ReferenceStar& s) const {
+  const double ta = s.Tc - kScreenReach, tb = s.Tc + kScreenReach;
+  double oa[3];
+  ObserverAt(chunk, ta, oa);
+  // The observer's and the zenith's angle about the pole over the reach.
+  const double phi0 = std::atan2(oa[1], oa[0]), delta = kTurnPerDay * (tb - ta);
+  const double rhoCos = std::hypot(fixed_[0], fixed_[1]), rhoSin = fixed_[2];
+  // The star stays below the least altitude.
+  double lo, hi;
+  SinusoidRange(std::cos(lat_) * s.s[0], std::cos(lat_) * s.s[1], phi0, delta, lo, hi);
+  const double sinMin = std::sin(static_cast<double>(site_.Filters.MinAltitude) * kDeg);
+  if (hi + std::sin(lat_) * s.s[2] + kAltitudeMargin < sinMin) return true;
+  // The Sun stays above its limit.
+  double sun[3];
+  chunk.SunAt(s.Tc, sun);
+  const double sunNorm = std::sqrt(Dot(sun, sun));
+  SinusoidRange(std::cos(lat_) * sun[0] / sunNorm, std::cos(lat_) * sun[1] / sunNorm, phi0, delta, lo, hi);
+  if (lo + std::sin(lat_) * sun[2] / sunNorm - kSunMargin > static_cast<double>(site_.Filters.SunSineLimit))
+    return true;
+  // The line of sight across the Moon's track: the Moon's part (the track's
+  // offset b from the star across its direction of motion) at five points,
+  // the observer's over every angle of the reach.
+  double mx[5], my[5];
+  for (int k = 0; k < 5; ++k) {
+    double m[3];
+    chunk.MoonAt(ta + (tb - ta) * k / 4, m);
+    mx[k] = Dot(m, s.east);
+    my[k] = Dot(m, s.north);
+  }
+  const double vx = mx[4] - mx[0], vy = my[4] - my[0], v = std::hypot(vx, vy);
+  if (!(v > 0)) return false;
+  const double ue = -vy / v, un = vx / v;  // across the track, in the plane of east and north
+  double bLo = 1e300, bHi = -1e300;
+  for (int k = 0; k < 5; ++k) {
+    const double b = ue * mx[k] + un * my[k];
+    bLo = std::min(bLo, b);
+    bHi = std::max(bHi, b);
+  }
+  const double u[3] = {ue * s.east[0] + un * s.north[0], ue * s.east[1] + un * s.north[1],
+                       ue * s.east[2] + un * s.north[2]};
+  SinusoidRange(rhoCos * u[0], rhoCos * u[1], phi0, delta, lo, hi);
+  const double oLo = lo + rhoSin * u[2], oHi = hi + rhoSin * u[2];
+  // u . P lies in [bLo - oHi, bHi - oLo]; |P| >= |u . P|.
+  const double reach = kReferenceMoonK + kTrackMargin;
+  return bLo - oHi - kTrackMargin > reach || bHi - oLo + kTrackMargin < -reach;
+}
+
 TEventCircumstances ReferencePlace::Details(const ReferenceChunk& chunk, const ReferenceStar& s, double t, Real pos,
                                             Real alt) const {
-  double m[3], sun[3], o[3];
-  chunk.MoonAt(t, m);
-  chunk.SunAt(t, sun);
+  double m[3], sun[3], o[3], d[3];
   ObserverAt(chunk, t, o);
+  // The Moon where the observer sees it, as a geocentric vector.
+  chunk.MoonSeenFrom(t, o, d, m);
+  chunk.SunAt(t, sun);
   const auto spherical = [](const double v[3], Real& ra, Real& dec, Real& dist) {
     dist = std::sqrt(Dot(v, v));
     ra = std::atan2(v[1], v[0]) / kDeg;
@@ -411,13 +569,23 @@ TEventCircumstances ReferencePlace::Details(const ReferenceChunk& chunk, const R
   return ComputeCircumstances(g);
 }
 
-bool ReferenceChunk::Conjunction(const TStarRec& star, Real meanRa, Real meanDec, ReferenceStar& out) const {
-  // The quick place of the other methods says whether the Moon passes the
-  // star in this chunk, and about when: the hourly table of the Moon's
-  // right ascension inverted.
-  Real qRa = meanRa, qDec = meanDec;
-  astro::ApparentStarPlace(matrix_, vx_, vy_, vz_, qRa, qDec);
-  const double target = table_.front().Ra + std::fmod(static_cast<double>(qRa) - table_.front().Ra + 720, 360);
+bool ReferenceChunk::Conjunction(const TStarRec& star, double meanRa, double meanDec, ReferenceStar& out) const {
+  // The quick place of the other methods, in double precision, says
+  // whether the Moon passes the star in this chunk, and about when: the
+  // hourly table of the Moon's right ascension inverted.
+  double qRa, qDec;
+  {
+    const double cd = std::cos(meanDec * kDeg);
+    const double x = cd * std::cos(meanRa * kDeg), y = cd * std::sin(meanRa * kDeg), z = std::sin(meanDec * kDeg);
+    const double* m = quickMatrix_;
+    const double ax = m[0] * x + m[1] * y + m[2] * z + quickVelocity_[0];
+    const double ay = m[3] * x + m[4] * y + m[5] * z + quickVelocity_[1];
+    const double az = m[6] * x + m[7] * y + m[8] * z + quickVelocity_[2];
+    qRa = std::atan2(ay, ax) / kDeg;
+    if (qRa < 0) qRa += 360;
+    qDec = std::atan2(az, std::hypot(ax, ay)) / kDeg;
+  }
+  const double target = table_.front().Ra + std::fmod(qRa - table_.front().Ra + 720, 360);
   if (target > table_.back().Ra) return false;
   const auto after =
       std::upper_bound(table_.begin(), table_.end(), target, [](double v, const MoonSample& m) { return v < m.Ra; });
@@ -427,8 +595,7 @@ bool ReferenceChunk::Conjunction(const TStarRec& star, Real meanRa, Real meanDec
   const double f = (target - p0.Ra) / (p1.Ra - p0.Ra);
   double tc = p0.T + (p1.T - p0.T) * f;
   const double dm = p0.Dec + (p1.Dec - p0.Dec) * f, rm0 = p0.Dist + (p1.Dist - p0.Dist) * f;
-  if (!(std::fabs(std::sin(dm - static_cast<double>(qDec) * kDeg)) * rm0 < kClosenessLimit + kQuickCloseness))
-    return false;
+  if (!(std::fabs(std::sin(dm - qDec * kDeg)) * rm0 < kClosenessLimit + kQuickCloseness)) return false;
   // Then the full place at that instant, and the conjunction again.
   double ra, dec;
   StarPlace(star, tc, ra, dec);
@@ -448,6 +615,7 @@ bool ReferenceChunk::Conjunction(const TStarRec& star, Real meanRa, Real meanDec
 bool ReferencePlace::Test(const ReferenceChunk& chunk, const ReferenceStar& s, const std::string& name, Real mag,
                           std::vector<TEventRec>& found) const {
   double t1, t2;
+  if (chunk.Screens() && CannotBeListed(chunk, s)) return false;
   if (!FindChord(chunk, s, s.Tc, t1, t2)) return false;
   // Each contact once more with the star's place of its own instant.
   ReferenceStar s1 = s, s2 = s;
@@ -477,8 +645,8 @@ bool ReferencePlace::Test(const ReferenceChunk& chunk, const ReferenceStar& s, c
     if (!(alt1 > filter.MinAltitude) && !(alt2 > filter.MinAltitude)) return false;
     if (!sunDown((t1 + t2) / 2)) return false;
   }
-  const auto mjdUt = [this](double jdTT) {
-    return static_cast<Real>(jdTT - 2400000.5) - static_cast<Real>(deltaTDays_);
+  const auto mjdUt = [&chunk](double jdTT) {
+    return static_cast<Real>(jdTT - 2400000.5) - static_cast<Real>(chunk.DeltaTDays(jdTT));
   };
   TEventRec first(mjdUt(t1), pos1, alt1, a1, b1, mag, kDisappearance, name);
   TEventRec second(mjdUt(t2), pos2, alt2, a2, b2, mag, kReappearance, name);
@@ -490,7 +658,10 @@ bool ReferencePlace::Test(const ReferenceChunk& chunk, const ReferenceStar& s, c
   for (TEventRec* e : {&first, &second}) {
     e->Circ.Depth = depth;
     e->Circ.NearGraze = depth < kNearGrazeShare;
+    e->Circ.OwnDeltaT = chunk.OwnDeltaT();
   }
+  first.Circ.DeltaT = static_cast<Real>(chunk.DeltaTDays(t1) * 86400);
+  second.Circ.DeltaT = static_cast<Real>(chunk.DeltaTDays(t2) * 86400);
   first.Circ.PairTime = second.Time;
   first.Circ.PairPosAngle = pos2;
   second.Circ.PairTime = first.Time;

@@ -3,7 +3,14 @@
 // ellipsoid turned by the Earth rotation angle of UT1 = TT - ET_UT, and the
 // contacts solved on the definition: the instants at which the observer's
 // line of sight to the star passes at k = 0.2725076 Earth equatorial radii
-// from the Moon's centre (the Moon's mean limb).
+// from the Moon's centre (the Moon's mean limb), where that centre stood one
+// light time (from the observer) earlier. The star's direction is its
+// geocentric apparent one (annual aberration, light deflection), the Moon's
+// the geometric geocentric vector at the retarded time less the observer's
+// position: the Moon's annual aberration cancels against the Earth's motion
+// over the light time, so that this is the barycentric event (the star's
+// astrometric ray passing the Moon's retarded centre) seen on the axes of
+// the moving Earth.
 #pragma once
 
 #include <array>
@@ -33,6 +40,8 @@ class VectorSeries {
   template <typename Sample>
   bool Fit(double ta, double tb, double days, Sample sample);
   void Evaluate(double t, double out[3]) const;
+  // The value and its rate a day.
+  void Evaluate(double t, double out[3], double rate[3]) const;
   bool Empty() const { return segments_.empty(); }
 
  private:
@@ -52,36 +61,61 @@ struct ReferenceStar {
 
 // What one chunk of the period holds for every place and every star: the
 // Moon and the Sun sampled from the Swiss Ephemeris into Chebyshev
-// stretches, ERFA's star frames every half day, and the quick reduction of
+// stretches, ERFA's star frames as series over the chunk, and the quick reduction of
 // the other methods that picks the stars to look at closely. Prepare calls
 // the Swiss Ephemeris; everything else only reads, so that stars may be
 // tested on several threads.
 class ReferenceChunk {
  public:
-  ReferenceChunk(Real catalogueEpoch, Real catalogueEquinox);
+  // ET - UT: `deltaT` seconds for the whole run, or, with `ownDeltaT`, the
+  // measured value of each instant (astro::MeasuredDeltaT).
+  ReferenceChunk(Real catalogueEpoch, Real catalogueEquinox, Real deltaT, bool ownDeltaT);
+  // With the skip of distant stars, a place first turns away the stars it
+  // cannot list by bounds (ReferencePlace::Test): the same events, fewer
+  // contact searches.
+  void SetScreen(bool on) { screen_ = on; }
+  bool Screens() const { return screen_; }
   // The chunk [chunkStart, chunkEnd] (Julian centuries, TT). False, with the
   // lines of a message, when the ephemeris cannot give it.
   bool Prepare(Real chunkStart, Real chunkEnd, std::vector<std::string>& error);
   // Whether the Moon passes the star (mean place at the chunk's middle, in
   // degrees) in this chunk close enough to occult it anywhere on the Earth,
   // with the star's place and the conjunction.
-  bool Conjunction(const TStarRec& star, Real meanRa, Real meanDec, ReferenceStar& out) const;
+  bool Conjunction(const TStarRec& star, double meanRa, double meanDec, ReferenceStar& out) const;
 
-  // Times are Julian Dates in TT.
-  void MoonAt(double jdTT, double out[3]) const { moon_.Evaluate(jdTT, out); }  // Earth radii
-  void SunAt(double jdTT, double out[3]) const { sun_.Evaluate(jdTT, out); }    // au
-  double EoAt(double jdTT) const;                                               // equation of the origins, radians
+  // Times are Julian Dates in TT; vectors on the true equator and equinox
+  // of date.
+  // The Moon's geometric geocentric position at the instant itself, Earth
+  // radii (see astro::MoonGeometricVector).
+  void MoonAt(double jdTT, double out[3]) const { moon_.Evaluate(jdTT, out); }
+  // The Moon as an observer at geocentric position `observer` (Earth radii,
+  // at jdTT) sees it: the vector from the observer to where the Moon's
+  // centre stood one light time tau before jdTT, tau from the observer;
+  // `retarded` gets the Moon's geocentric position at jdTT - tau. Compared
+  // with the stars' geocentric apparent directions.
+  void MoonSeenFrom(double jdTT, const double observer[3], double out[3], double retarded[3]) const;
+  void SunAt(double jdTT, double out[3]) const { sun_.Evaluate(jdTT, out); }  // apparent, au
+  double EoAt(double jdTT) const;                                             // equation of the origins, radians
+  // ET - UT at an instant, days; whether it is the measured one of each
+  // instant.
+  double DeltaTDays(double jdTT) const;
+  bool OwnDeltaT() const { return ownDeltaT_; }
   // Apparent place of date of a catalogue star, radians.
   void StarPlace(const TStarRec& star, double jdTT, double& ra, double& dec) const;
 
  private:
   bool FindConjunction(double ra, double lo, double hi, double& tc) const;
-  std::size_t NearestFrame(double jdTT, double& x) const;
   astro::StarFrame FrameAt(double jdTT) const;
 
   Real catalogueEquinox_;
   double epochJd_, equinoxJd_;
-  double ta_ = 0, tb_ = 0;  // JD TT
+  bool ownDeltaT_;
+  bool screen_ = false;
+  // ET - UT in days: at the start, the middle and the end of the chunk's
+  // reach, or three times the run's value.
+  double deltaT_[3];
+  double reachFrom_ = 0, reachTo_ = 1;  // JD TT: what the chunk's search reaches
+  double ta_ = 0, tb_ = 0;              // JD TT
   // The Moon hour by hour over the chunk: right ascension in degrees, made
   // continuous, declination in radians, distance in Earth radii.
   struct MoonSample {
@@ -89,10 +123,10 @@ class ReferenceChunk {
   };
   std::vector<MoonSample> table_;
   VectorSeries moon_, sun_;
-  std::vector<astro::StarFrame> frames_;
-  double frameStart_ = 0;
-  astro::TMatrix33 matrix_{};
-  Real vx_ = 0, vy_ = 0, vz_ = 0;
+  astro::StarFrameSeries frames_;
+  // The other methods' quick reduction of the chunk's middle, in double.
+  double quickMatrix_[9] = {};
+  double quickVelocity_[3] = {};
 };
 
 // The observer of the reference method: a place on the WGS 84 ellipsoid,
@@ -111,6 +145,7 @@ class ReferencePlace {
   double Shadow(const ReferenceChunk& chunk, const ReferenceStar& s, double t) const;
   double Root(const ReferenceChunk& chunk, const ReferenceStar& s, double below, double above) const;
   bool FindChord(const ReferenceChunk& chunk, const ReferenceStar& s, double tc, double& t1, double& t2) const;
+  bool CannotBeListed(const ReferenceChunk& chunk, const ReferenceStar& s) const;
   void Circumstances(const ReferenceChunk& chunk, const ReferenceStar& s, double t, Real& pos, Real& alt, Real& a,
                      Real& b) const;
   double SunAltitudeSine(const ReferenceChunk& chunk, double jdTT) const;
@@ -120,7 +155,6 @@ class ReferencePlace {
   double lonEast_ = 0, lat_ = 0;      // radians
   double fixed_[3] = {0, 0, 0};       // Earth-fixed, Earth equatorial radii
   double fixedNorth_[3] = {0, 0, 0};  // its change for one degree of latitude north
-  double deltaTDays_ = 0;
 };
 
 }  // namespace predict

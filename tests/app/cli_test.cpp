@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -240,21 +241,55 @@ TEST(TarvinPredict, HelpFitsEightyColumns) {
 // program's question proposes and then runs on: the table is that of
 // --delta-t with the value named, in the reference method (a prediction past
 // the observed years) and in the precise one (an estimate not trusted).
+// The delta_t of every csv row.
+std::vector<double> CsvDeltaTs(const std::string& csv) {
+  std::vector<double> values;
+  std::istringstream in(csv);
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    // place, lon_east, lat, method, delta_t: no field before it is quoted.
+    std::size_t at = 0;
+    for (int k = 0; k < 4; ++k) at = line.find(',', at) + 1;
+    values.push_back(std::stod(line.substr(at, line.find(',', at) - at)));
+  }
+  return values;
+}
+
+// Without --delta-t the precise method takes the one value it names, as
+// --delta-t with that value would. The reference method names the value of
+// the period's middle and each contact takes the measured value of its own
+// moment: its rows' delta_t vary over the year about the one named, and
+// with --delta-t of that value every row carries it.
 TEST(TarvinPredict, TheNamedEtMinusUtIsTheOneUsed) {
   for (const std::string method : {"reference", "precise"}) {
     const std::string run = "--place Москва --from 2026-01-01 --to 2026-12-31 --method " + method;
     std::string said, table, named;
     ASSERT_EQ(RunPredict(run, said, "2>&1 >/dev/null"), 0) << method;
-    const std::size_t at = said.find(" s (give --delta-t");
+    const std::size_t at = said.find(" s in the middle of the period") != std::string::npos
+                               ? said.find(" s in the middle of the period")
+                               : said.find(" s (give --delta-t");
     ASSERT_NE(at, std::string::npos) << said;
     const std::string value = said.substr(said.rfind(' ', at - 1) + 1, at - said.rfind(' ', at - 1) - 1);
     ASSERT_EQ(RunPredict(run, table), 0);
     ASSERT_EQ(RunPredict(run + " --delta-t " + value, named), 0);
     EXPECT_GT(EventLines(table).size(), 300u) << method;
-    EXPECT_EQ(table, named) << method << " with " << value;
-    std::string csv;
+    std::string csv, namedCsv;
     ASSERT_EQ(RunPredict(run + " --format csv", csv), 0);
-    EXPECT_NE(csv.find("," + method + "," + value + ","), std::string::npos) << value << "\n" << csv.substr(0, 400);
+    ASSERT_EQ(RunPredict(run + " --format csv --delta-t " + value, namedCsv), 0);
+    for (double v : CsvDeltaTs(namedCsv)) EXPECT_EQ(v, std::stod(value)) << method;
+    const std::vector<double> own = CsvDeltaTs(csv);
+    ASSERT_GT(own.size(), 300u);
+    if (method == "precise") {
+      EXPECT_EQ(table, named) << method << " with " << value;
+      for (double v : own) EXPECT_EQ(v, std::stod(value));
+    } else {
+      EXPECT_NE(said.find("each contact takes the prediction for its own moment"), std::string::npos) << said;
+      const auto [lo, hi] = std::minmax_element(own.begin(), own.end());
+      EXPECT_LT(*lo, *hi);
+      EXPECT_LT(std::fabs(*lo - std::stod(value)), 0.2);
+      EXPECT_LT(std::fabs(*hi - std::stod(value)), 0.2);
+    }
   }
 }
 

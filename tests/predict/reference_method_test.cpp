@@ -12,6 +12,7 @@
 
 #include "astro/ephemeris.h"
 #include "predict/engine.h"
+#include "predict/event_formats.h"
 #include "predict/period.h"
 #include "support/moscow_run.h"
 
@@ -131,7 +132,7 @@ TEST(ReferenceEphemeris, AMissingFileNamesTheYearsAndThePackage) {
     astro::OpenEphemeris(empty.string());
     double v[3];
     std::string error;
-    EXPECT_FALSE(astro::MoonVector(2461500.5, v, error));
+    EXPECT_FALSE(astro::MoonGeometricVector(2461500.5, v, error));
     EXPECT_NE(error.find("Moon"), std::string::npos);
   }
   // With the files of 1800 to 2399 alone, the 18th century is missing.
@@ -201,6 +202,92 @@ TEST(ReferenceMethod, AHeightRaisesThePlace) {
   }
   EXPECT_GT(largest, 0.1);
   EXPECT_LT(largest, 60);
+}
+
+// Without a value typed, each contact takes the measured ET - UT of its own
+// moment: the contacts of 1990 are the same in a run of that year alone and
+// in one of 1990 to 1999 (with the one value of the period's middle for
+// every event, the long run's 1990 contacts were seconds away).
+TEST(ReferenceDeltaT, EachContactTakesItsOwnSoThatALongRunGivesTheYearsContacts) {
+  const auto run = [](int lastYear) {
+    RunInput in = Moscow(1990, 1, 1, lastYear, 12, 31);
+    in.MagIndex = 0;
+    bool known;
+    std::int16_t middleYear;
+    in.DeltaT = MethodDeltaT(Period{in.StartT, in.EndT}, kReferenceMethod, known, middleYear);
+    in.OwnDeltaT = true;
+    RunObserver quiet;
+    platform::HeapBudget budget;
+    return RunCalculation(in, quiet, budget).Events;
+  };
+  const std::vector<TEventRec> year = run(1990), decade = run(1999);
+  ASSERT_GT(year.size(), 20u);
+  ASSERT_GT(decade.size(), 8 * year.size());
+  std::multimap<std::string, const TEventRec*> inDecade;
+  for (const TEventRec& e : decade) inDecade.insert({e.Star + e.Phenomenon, &e});
+  for (const TEventRec& e : year) {
+    const TEventRec* match = nullptr;
+    auto [lo, hi] = inDecade.equal_range(e.Star + e.Phenomenon);
+    for (auto it = lo; it != hi; ++it) {
+      if (std::fabs(static_cast<double>(it->second->Time - e.Time)) < 0.01) match = it->second;
+    }
+    ASSERT_NE(match, nullptr) << e.Star;
+    EXPECT_NEAR(static_cast<double>(match->Time - e.Time) * 86400, 0, 0.01) << e.Star;
+    // The row's ET - UT is the contact's own, of 1990.
+    EXPECT_TRUE(e.Circ.OwnDeltaT);
+    EXPECT_NEAR(static_cast<double>(e.Circ.DeltaT),
+                static_cast<double>(astro::MeasuredDeltaT(static_cast<double>(e.Time) + 2400000.5)), 0.001);
+  }
+}
+
+// Everything a run gives out in every format: the results table of each
+// place and its events as csv, json and iCalendar.
+std::string AllFormats(const RunInput& in) {
+  RunObserver quiet;
+  platform::HeapBudget budget;
+  RunOutcome o = RunCalculation(in, quiet, budget);
+  std::string out;
+  const auto rows = [&](const std::string& place, const RunPlace& p, const std::vector<TEventRec>& events) {
+    const RowContext ctx{place, -p.Longitude, p.Latitude, "reference", in.DeltaT};
+    for (const TEventRec& e : events) out += CsvRow(ctx, e) + JsonRow(ctx, e);
+    out += IcsEvents(ctx, events, 61000);
+  };
+  if (in.Places.empty()) {
+    for (const std::string& line : o.Lines.TakeLines()) out += line + "\n";
+    rows(in.PlaceName, RunPlace{in.PlaceName, in.Longitude, in.Latitude, in.HeightMetres}, o.Events);
+  } else {
+    for (std::size_t k = 0; k < o.PlaceTables.size(); ++k) {
+      out += o.PlaceTables[k].Text;
+      rows(o.PlaceTables[k].PlaceName, in.Places[k], o.PlaceTables[k].Events);
+    }
+  }
+  return out;
+}
+
+// The skip of distant stars and the places' bounds only leave out work
+// whose result would not be listed: every format, for one place and for a
+// sites list, on one thread and on several, is the same byte for byte as a
+// run that tests every star in full.
+TEST(ReferenceMethod, TheSkipChangesNoTableInAnyFormat) {
+  RunInput one = Moscow(2027, 1, 1, 2027, 12, 31);
+  one.OwnDeltaT = true;
+  RunInput sites = one;
+  sites.Places = {{"Москва", -(37 + 34 / 60.0L), 55 + 45 / 60.0L, 0},
+                  {"Santiago", 70.65L, -33.45L, 520},
+                  {"Tromsø", -18.95L, 69.65L, 0},
+                  {"Quito", 78.5L, -0.2L, 2850}};
+  sites.TableForm = PlaceTableForm::Utf8Text;
+  for (RunInput* in : {&one, &sites}) {
+    for (int threads : {0, 3}) {
+      in->Threads = threads;
+      in->SkipDistantStars = false;
+      const std::string every = AllFormats(*in);
+      in->SkipDistantStars = true;
+      const std::string skipped = AllFormats(*in);
+      EXPECT_GT(std::count(every.begin(), every.end(), '\n'), 300) << threads;
+      EXPECT_EQ(skipped, every) << in->Places.size() << " places, " << threads << " threads";
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,377 @@
+#include "app/graze_cli.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <thread>
+
+#include "app/period.h"
+#include "app/places.h"
+#include "astro/textformat.h"
+#include "astro/transforms.h"
+#include "platform/files.h"
+#include "predict/engine.h"
+#include "predict/graze_formats.h"
+#include "predict/period.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ScanNumber(const std::string& text, double& value) {
+  const astro::Scanned<Real> scanned = astro::ScanReal(text);
+  value = static_cast<double>(scanned.Value);
+  return scanned.Ok() && !text.empty() && text.front() != ' ' && std::isfinite(value);
+}
+
+// "LON1,LAT1,LON2,LAT2": the west and east edges (east longitudes; a west
+// edge east of the east one crosses the 180th meridian) and two latitudes.
+std::optional<predict::GrazeRegion> ParseBox(const std::string& text) {
+  double v[4];
+  std::size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t comma = text.find(',', start);
+    if ((i < 3) != (comma != std::string::npos)) return std::nullopt;
+    if (!ScanNumber(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), v[i]))
+      return std::nullopt;
+    start = comma + 1;
+  }
+  if (std::fabs(v[0]) > 180 || std::fabs(v[2]) > 180 || std::fabs(v[1]) > 90 || std::fabs(v[3]) > 90)
+    return std::nullopt;
+  if (v[0] == v[2] || v[1] == v[3]) return std::nullopt;
+  predict::GrazeRegion box;
+  box.IsBox = true;
+  box.West = v[0];
+  box.East = v[2];
+  box.South = std::min(v[1], v[3]);
+  box.North = std::max(v[1], v[3]);
+  return box;
+}
+
+class GrazeObserver : public predict::RunObserver {
+ public:
+  void RefusedLines(std::int32_t count, std::int32_t firstLine, const std::string& reason) override {
+    std::cerr << "tarvin-predict: Предупреждение: строк каталога не прочитано: " << count << "; первая — строка "
+              << firstLine << ": " << reason << "\n";
+  }
+  void Message(predict::MessageKind, const std::vector<std::string>& lines) override {
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : " ") + line;
+    std::cerr << "tarvin-predict: " << text << "\n";
+  }
+};
+
+int Fail(const std::string& message) {
+  std::cerr << "tarvin-predict: " << message << "\n";
+  return 1;
+}
+
+int UsageError(const std::string& message) {
+  std::cerr << "tarvin-predict: " << message << "\n\n" << GrazeUsage();
+  return 2;
+}
+
+}  // namespace
+
+bool WantsGrazes(const std::vector<std::string>& args) {
+  return std::find(args.begin(), args.end(), "--grazes") != args.end();
+}
+
+const char* GrazeUsage() {
+  return "Usage: tarvin-predict --grazes (--region LON1,LAT1,LON2,LAT2\n"
+         "                       | (--place NAME | --lon DEG --lat DEG) --radius KM)\n"
+         "                      --from YYYY-MM-DD --to YYYY-MM-DD [--step DEG]\n"
+         "                      [--mag 5..16] [--height METRES] [--delta-t SECONDS]\n"
+         "                      [--catalogue FILE] [--star NAME]... [--threads N]\n"
+         "                      [--output FILE [--append | --overwrite]]\n"
+         "                      [--format table|csv|json|kml|gpx]\n"
+         "                      [--min-altitude DEG] [--sun-altitude DEG]\n"
+         "\n"
+         "Lists the northern and southern limit lines of every graze of the period that\n"
+         "crosses the region, in time order: the points of the line at every multiple of\n"
+         "--step degrees of east longitude (of latitude where the line runs more north-\n"
+         "south than east-west) inside the region, where the Moon stands above\n"
+         "--min-altitude and the Sun below --sun-altitude, each with its UT, the Sun's\n"
+         "altitude, the Moon's altitude and azimuth, TanZ, the position angle PA, the\n"
+         "axis angle AA (from the Moon's north pole of rotation, IAU WGCCRE 2009) and\n"
+         "the cusp angle CA. The reference method's Moon and stars.\n"
+         "\n"
+         "  --region           a box: west and south, east and north edges in degrees\n"
+         "                     (east longitudes; a west edge east of the east edge\n"
+         "                     crosses the 180th meridian)\n"
+         "  --radius KM        the places within KM of --place or --lon/--lat\n"
+         "  --step DEG         the spacing of the points, 0.01 to 10 (default 0.5)\n"
+         "  --height METRES    the line's height above mean sea level (default 0); the\n"
+         "                     geoid is EGM96 (PROJ, grid egm96_15.gtx). A station H\n"
+         "                     metres higher finds the line H·TanZ metres towards the\n"
+         "                     Moon's azimuth\n"
+         "  --format           table (default), csv (RFC 4180), json (JSON Lines), kml\n"
+         "                     (KML 2.2: a folder a graze, the line and its points) or\n"
+         "                     gpx (GPX 1.1: a track a limit); kml and gpx replace FILE\n";
+}
+
+std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>& args, std::string& error) {
+  GrazeCliOptions o;
+  if (std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; })) {
+    o.Common.Help = true;
+    return o;
+  }
+  std::vector<std::string> rest;
+  bool haveRadius = false;
+  std::optional<std::string> format;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string option = args[i];
+    std::optional<std::string> inlineValue;
+    if (const std::size_t eq = option.find('='); option.rfind("--", 0) == 0 && eq != std::string::npos) {
+      inlineValue = option.substr(eq + 1);
+      option = option.substr(0, eq);
+    }
+    const auto value = [&]() -> std::optional<std::string> {
+      if (inlineValue) return inlineValue;
+      if (i + 1 < args.size()) return args[++i];
+      error = "option " + option + " needs a value";
+      return std::nullopt;
+    };
+    if (option == "--grazes") {
+      if (inlineValue) {
+        error = "option --grazes takes no value";
+        return std::nullopt;
+      }
+    } else if (option == "--region") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      o.Box = ParseBox(*v);
+      if (!o.Box) {
+        error =
+            "--region takes LON1,LAT1,LON2,LAT2 in degrees (longitudes -180 to 180, latitudes -90 to 90, "
+            "two different of each), not '" +
+            *v + "'";
+        return std::nullopt;
+      }
+    } else if (option == "--radius") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      double km;
+      if (!ScanNumber(*v, km) || !(km > 0 && km <= 20000)) {
+        error = "--radius takes kilometres above 0 and up to 20000, not '" + *v + "'";
+        return std::nullopt;
+      }
+      o.RadiusKm = km;
+      haveRadius = true;
+    } else if (option == "--step") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      double step;
+      if (!ScanNumber(*v, step) || !(step >= 0.01 && step <= 10)) {
+        error = "--step takes degrees from 0.01 to 10, not '" + *v + "'";
+        return std::nullopt;
+      }
+      o.StepDeg = step;
+    } else if (option == "--format") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      format = *v;
+    } else if (option == "--sites" || option == "--method" || option == "--per-event" || option == "--name") {
+      error = option + " does not go with --grazes";
+      return std::nullopt;
+    } else {
+      rest.push_back(args[i]);
+      if (inlineValue) continue;
+      // The value of an option for a place goes with it.
+      static const char* const kValued[] = {"--place",  "--lon",          "--lat",          "--from",      "--to",
+                                            "--mag",    "--height",       "--delta-t",      "--catalogue", "--star",
+                                            "--output", "--min-altitude", "--sun-altitude", "--threads"};
+      if (std::find(std::begin(kValued), std::end(kValued), option) != std::end(kValued) && i + 1 < args.size())
+        rest.push_back(args[++i]);
+    }
+  }
+  if (format) {
+    if (*format == "table") o.Format = GrazeFormat::Table;
+    else if (*format == "csv") o.Format = GrazeFormat::Csv;
+    else if (*format == "json") o.Format = GrazeFormat::Json;
+    else if (*format == "kml") o.Format = GrazeFormat::Kml;
+    else if (*format == "gpx") o.Format = GrazeFormat::Gpx;
+    else {
+      error = "--format takes table, csv, json, kml or gpx with --grazes, not '" + *format + "'";
+      return std::nullopt;
+    }
+  }
+  const bool hasPlace = std::any_of(rest.begin(), rest.end(), [](const std::string& a) {
+    return a == "--place" || a == "--lon" || a == "--lat" || a.rfind("--place=", 0) == 0 || a.rfind("--lon=", 0) == 0 ||
+           a.rfind("--lat=", 0) == 0;
+  });
+  if (o.Box && (haveRadius || hasPlace)) {
+    error = "give either --region, or a place (--place, or --lon and --lat) with --radius";
+    return std::nullopt;
+  }
+  if (!o.Box && !haveRadius) {
+    error = "give the region: --region LON1,LAT1,LON2,LAT2, or a place with --radius KM";
+    return std::nullopt;
+  }
+  if (o.Box) {
+    // The box stands for the run's place: its middle.
+    const double span = o.Box->West <= o.Box->East ? o.Box->East - o.Box->West : o.Box->East + 360 - o.Box->West;
+    const double lon = std::remainder(o.Box->West + span / 2, 360.0);
+    rest.insert(rest.end(), {"--lon", astro::RealToText(static_cast<Real>(lon), 1, 6), "--lat",
+                             astro::RealToText(static_cast<Real>((o.Box->South + o.Box->North) / 2), 1, 6)});
+  }
+  std::optional<CliOptions> common = ParseCliOptions(rest, error);
+  if (!common) return std::nullopt;
+  if (common->Append && (o.Format == GrazeFormat::Kml || o.Format == GrazeFormat::Gpx)) {
+    error = "a KML or GPX file holds one document: --append does not go with --format kml or gpx";
+    return std::nullopt;
+  }
+  o.Common = *common;
+  return o;
+}
+
+int RunGrazes(const std::vector<std::string>& args, const fs::path& programFolder) {
+  std::string error;
+  const std::optional<GrazeCliOptions> options = ParseGrazeOptions(args, error);
+  if (!options) return UsageError(error);
+  const CliOptions& common = options->Common;
+  if (common.Help) {
+    std::cout << GrazeUsage();
+    return 0;
+  }
+
+  predict::GrazeInput input;
+  if (options->Box) {
+    input.Region = *options->Box;
+  } else {
+    double lonEast = 0, lat = 0;
+    if (common.Place) {
+      const PlaceList places = LoadPlaces(fs::current_path(), "tarvin.plc");
+      const std::string wanted = platform::FoldCase(predict::TrimPlaceName(*common.Place));
+      bool found = false;
+      for (const std::string& line : places.Lines()) {
+        std::string name;
+        Real lonWest, latitude;
+        const bool ok = DecodePlaceLine(line, name, lonWest, latitude);
+        if (platform::FoldCase(predict::TrimPlaceName(name)) != wanted) continue;
+        if (!ok) return Fail("the place line of '" + *common.Place + "' has no valid coordinates: " + line);
+        lonEast = -static_cast<double>(lonWest);
+        lat = static_cast<double>(latitude);
+        found = true;
+        break;
+      }
+      if (!found) return UsageError("no place '" + *common.Place + "' in the places list");
+    } else {
+      lonEast = static_cast<double>(*common.LonEast);
+      lat = static_cast<double>(*common.Lat);
+    }
+    input.Region.IsBox = false;
+    input.Region.CentreLon = lonEast;
+    input.Region.CentreLat = lat;
+    input.Region.RadiusKm = *options->RadiusKm;
+  }
+
+  const CliDate& from = common.From;
+  const CliDate& to = common.To;
+  switch (predict::CheckPeriodYears(from.Year, to.Year)) {
+    case predict::YearCheck::OutOfRange:
+      return UsageError("Внимание ! Расчеты могут быть проведены на интервале 2000 ± 250 лет (1750 to 2250)");
+    case predict::YearCheck::NotGuaranteed:
+      std::cerr << "tarvin-predict: Внимание ! Точность расчетов НЕ ГАРАНТИРУЕТСЯ ! (years outside 1900 to 2100)\n";
+      break;
+    case predict::YearCheck::Ok: break;
+  }
+  const auto s16 = [](int v) { return static_cast<std::int16_t>(v); };
+  const predict::Period period = predict::PeriodFromDates(s16(from.Year), s16(from.Month), s16(from.Day), s16(to.Year),
+                                                          s16(to.Month), s16(to.Day));
+  input.StartT = period.StartT;
+  input.EndT = period.EndT;
+  if (common.DeltaT) {
+    input.DeltaT = *common.DeltaT;
+  } else {
+    bool known;
+    std::int16_t middleYear;
+    input.DeltaT = predict::MethodDeltaT(period, predict::kReferenceMethod, known, middleYear);
+    if (!known) {
+      input.DeltaT = AcceptDeltaT(astro::RealToText(input.DeltaT, 5, 1)).value_or(input.DeltaT);
+      std::cerr << "tarvin-predict: ET - UT has not been observed for " << middleYear << "; using the prediction "
+                << astro::RealToText(input.DeltaT, 1, 1) << " s (give --delta-t to set it)\n";
+    }
+  }
+
+  std::error_code ec;
+  const std::string name = common.Catalogue.value_or("tarvin.dat");
+  if (common.Catalogue && (fs::exists(*common.Catalogue, ec) || fs::path(*common.Catalogue).has_parent_path())) {
+    input.CataloguePath = *common.Catalogue;
+  } else {
+    const auto found = platform::FindFileNoCase(programFolder, name);
+    input.CataloguePath = (found ? *found : programFolder / name).string();
+  }
+  if (!fs::is_regular_file(input.CataloguePath, ec))
+    return Fail("cannot open the star catalogue " + input.CataloguePath);
+  if (common.Output && fs::equivalent(*common.Output, input.CataloguePath, ec))
+    return UsageError("--output " + *common.Output + " is the star catalogue; give another file");
+
+  input.MagLimit = static_cast<Real>(common.MagTenths) / 10;
+  if (!common.Stars.empty()) input.Stars = predict::StarSelection(common.Stars);
+  if (common.MinAltitude) input.Filters.MinAltitude = *common.MinAltitude;
+  if (common.SunAltitude) input.Filters.SunSineLimit = astro::SinDeg(*common.SunAltitude);
+  input.StepDeg = options->StepDeg;
+  input.HeightMsl = static_cast<double>(common.HeightMetres.value_or(0));
+  input.Threads =
+      common.Threads > 0 ? common.Threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+
+  GrazeObserver observer;
+  const predict::GrazeOutcome outcome = predict::FindGrazes(input, observer);
+  if (!outcome.CatalogueOpened) return Fail("cannot open the star catalogue " + input.CataloguePath);
+  if (outcome.CatalogueHeaderBad)
+    return Fail("the star catalogue " + input.CataloguePath + " has no epoch and equinox in its first line");
+  if (!outcome.Error.empty()) {
+    std::string text;
+    for (const std::string& line : outcome.Error) text += (text.empty() ? "" : " ") + line;
+    return Fail(text);
+  }
+  if (outcome.NoStar) return Fail("the star catalogue " + input.CataloguePath + " holds no star within the limit");
+
+  predict::GrazeContext context;
+  context.Catalogue = fs::path(input.CataloguePath).filename().string();
+  context.HeightMsl = input.HeightMsl;
+  context.SeaLevelByGeoid = input.SeaLevelByGeoid;
+  context.DeltaT = input.DeltaT;
+  bool replace = common.Overwrite;
+  bool withHeader = true;
+  if (common.Output && !replace) {
+    const bool empty = !fs::exists(*common.Output, ec) || fs::file_size(*common.Output, ec) == 0 || ec;
+    withHeader = empty;
+  }
+  std::string text;
+  switch (options->Format) {
+    case GrazeFormat::Table: text = predict::GrazeTable(context, outcome.Grazes); break;
+    case GrazeFormat::Csv:
+      if (withHeader) text = predict::GrazeCsvHeader();
+      for (const predict::Graze& g : outcome.Grazes) text += predict::GrazeCsvRows(context, g);
+      break;
+    case GrazeFormat::Json:
+      for (const predict::Graze& g : outcome.Grazes) text += predict::GrazeJsonRows(context, g);
+      break;
+    case GrazeFormat::Kml:
+      text = predict::GrazeKml(context, outcome.Grazes);
+      replace = true;
+      break;
+    case GrazeFormat::Gpx:
+      text = predict::GrazeGpx(context, outcome.Grazes);
+      replace = true;
+      break;
+  }
+  if (common.Output) {
+    const std::string failure =
+        replace ? platform::WriteFileReplacing(*common.Output, text) : platform::AppendToFile(*common.Output, text);
+    if (!failure.empty()) return Fail("cannot write " + *common.Output + ": " + failure);
+  } else {
+    std::cout << text;
+    std::cout.flush();
+    if (!std::cout) return Fail("cannot write to standard output");
+  }
+  return 0;
+}
+
+}  // namespace app

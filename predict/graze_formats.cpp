@@ -1,0 +1,246 @@
+#include "predict/graze_formats.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "astro/textformat.h"
+#include "predict/event_formats.h"
+
+namespace predict {
+
+namespace {
+
+const char* LimbWord(Limb limb) { return limb == Limb::Bright ? "bright" : "dark"; }
+
+// The point in the middle of a block: its limb, phase and elongation stand
+// for the block's.
+const LimitPoint& Middle(const Graze& g) { return g.Line.Points[g.Line.Points.size() / 2]; }
+
+// Degrees as sign, degrees, minutes and seconds to a tenth, the seconds
+// rounded first so that 59.96" carries: "-37 05 02.3".
+std::string Dms(double value, int degreeWidth) {
+  const long long tenths = std::llround(std::fabs(value) * 36000);
+  const long long d = tenths / 36000, m = tenths / 600 % 60, s = tenths % 600;
+  char text[40];
+  std::snprintf(text, sizeof text, "%c%*lld %02lld %02lld.%lld", value < 0 && tenths > 0 ? '-' : ' ', degreeWidth, d, m,
+                s / 10, s % 10);
+  return text;
+}
+
+// "2027-01-20T02:19:14.3Z" as the table's "20.01.2027   2 19 14.3".
+std::string TableTime(Real mjd) {
+  const std::string iso = IsoTime(mjd);
+  const int hour = std::stoi(iso.substr(11, 2));
+  char text[40];
+  std::snprintf(text, sizeof text, "%s.%s.%s  %2d %s %s", iso.substr(8, 2).c_str(), iso.substr(5, 2).c_str(),
+                iso.substr(0, 4).c_str(), hour, iso.substr(14, 2).c_str(), iso.substr(17, 4).c_str());
+  return text;
+}
+
+std::string Pad(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string HeightText(double metres) { return FixedText(static_cast<Real>(metres), 0); }
+
+std::string ReferenceText(const GrazeContext& c) {
+  return c.SeaLevelByGeoid ? "WGS 84, уровень моря по EGM96" : "WGS 84, над эллипсоидом";
+}
+
+struct Field {
+  const char* Name;
+  std::string Text;
+  bool Bare;  // a number in JSON; a string otherwise
+};
+
+std::vector<Field> PointFields(const GrazeContext& ctx, const Graze& g, const LimitPoint& p) {
+  const TEventCircumstances& c = p.Circ;
+  const double shift = ctx.HeightMsl * static_cast<double>(p.TanZ);
+  return {
+      {"star", g.Star, false},
+      {"mag", FixedText(g.Mag, 1), true},
+      {"limit", LimitCode(g.Line.Side), false},
+      {"time_utc", IsoTime(p.MjdUT), false},
+      {"lon_east", FixedText(static_cast<Real>(p.LonEast), 6), true},
+      {"lat", FixedText(static_cast<Real>(p.Lat), 6), true},
+      {"height", HeightText(ctx.HeightMsl), true},
+      {"geoid", FixedText(static_cast<Real>(p.Undulation), 2), true},
+      {"sun_alt", FixedText(c.SunAltitude, 1), true},
+      {"moon_alt", FixedText(c.MoonAltitude, 1), true},
+      {"moon_az", FixedText(c.MoonAzimuth, 1), true},
+      {"star_alt", FixedText(c.StarAltitude, 2), true},
+      {"star_az", FixedText(p.StarAzimuth, 2), true},
+      {"tanz", FixedText(p.TanZ, 3), true},
+      {"shift", FixedText(static_cast<Real>(shift), 0), true},
+      {"pa", FixedText(p.PosAngle, 2), true},
+      {"aa", FixedText(p.AxisAngle, 2), true},
+      {"limb", LimbWord(c.ContactLimb), false},
+      {"cusp_angle", FixedText(c.CuspAngle, 1), true},
+      {"cusp", std::string(1, c.Cusp), false},
+      {"illuminated", FixedText(c.Illuminated, 1), true},
+      {"elongation", FixedText(c.Elongation, 1), true},
+      {"delta_t", FixedText(ctx.DeltaT, 1), true},
+  };
+}
+
+// An xsd:dateTime for KML and GPX, to a tenth of a second.
+std::string XmlTime(Real mjd) { return IsoTime(mjd); }
+
+std::string Coordinate(double v) { return FixedText(static_cast<Real>(v), 7); }
+
+std::string GrazeTitle(const Graze& g) {
+  const LimitPoint& first = g.Line.Points.front();
+  return g.Star + " " + FixedText(g.Mag, 1) + " mag, " + IsoTime(first.MjdUT).substr(0, 10) + ", " +
+         (g.Line.Side == LimitSide::North ? "северная" : "южная") + " граница, " +
+         (Middle(g).Circ.ContactLimb == Limb::Bright ? "светлый" : "темный") + " край";
+}
+
+}  // namespace
+
+const char* LimitCode(LimitSide side) { return side == LimitSide::North ? "N" : "S"; }
+
+std::string XmlText(const std::string& text) {
+  std::string out;
+  for (const char ch : text) {
+    switch (ch) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += ch;
+    }
+  }
+  return out;
+}
+
+std::string GrazeTable(const GrazeContext& ctx, const std::vector<Graze>& grazes) {
+  std::string out = "      Границы покрытий звезд Луной (касательные покрытия) / " + ctx.Catalogue + "\n";
+  if (grazes.empty()) return out + "\n      В области за период границ нет.\n";
+  for (const Graze& g : grazes) {
+    const LimitPoint& mid = Middle(g);
+    const TEventCircumstances& c = mid.Circ;
+    out += "\n   " + g.Star + "  " + FixedText(g.Mag, 1) + " mag  " +
+           TableTime(g.Line.Points.front().MjdUT).substr(0, 10) + "   " +
+           (g.Line.Side == LimitSide::North ? "N - северная граница" : "S - южная граница") + ", " +
+           (c.ContactLimb == Limb::Bright ? "светлый край" : "темный край") + "\n";
+    out += "   Луна освещена на " + FixedText(std::fabs(c.Illuminated), 0) + "% (" +
+           (c.Illuminated >= 0 ? "растет" : "убывает") + "), элонгация " + FixedText(c.Elongation, 0) + "°\n";
+    out += "   Высота " + HeightText(ctx.HeightMsl) + " м над уровнем моря (" + ReferenceText(ctx) +
+           "); на H м выше линия лежит в H·TanZ м к азимуту звезды A*\n";
+    out +=
+        "    Долгота E     Широта        Дата       UT        Солнце  Луна  A Луны    A*   TanZ    PA     AA     CA\n";
+    out +=
+        "    o  '  \"      o  '  \"                  h  m  s       o      o      o      o             o      o      "
+        "o\n";
+    for (const LimitPoint& p : g.Line.Points) {
+      const TEventCircumstances& pc = p.Circ;
+      out += " " + Dms(p.LonEast, 3) + " " + Dms(p.Lat, 3) + "  " + TableTime(p.MjdUT) +
+             Pad(FixedText(pc.SunAltitude, 0), 7) + Pad(FixedText(pc.MoonAltitude, 0), 7) +
+             Pad(FixedText(pc.MoonAzimuth, 0), 7) + Pad(FixedText(p.StarAzimuth, 0), 7) + Pad(FixedText(p.TanZ, 2), 7) +
+             Pad(FixedText(p.PosAngle, 1), 7) + Pad(FixedText(p.AxisAngle, 1), 7) + Pad(FixedText(pc.CuspAngle, 1), 6) +
+             std::string(1, pc.Cusp) + "\n";
+    }
+  }
+  return out;
+}
+
+std::string GrazeCsvHeader() {
+  const GrazeContext ctx;
+  Graze g;
+  const LimitPoint p;
+  std::string line;
+  for (const Field& f : PointFields(ctx, g, p)) line += (line.empty() ? "" : ",") + std::string(f.Name);
+  return line + "\r\n";
+}
+
+std::string GrazeCsvRows(const GrazeContext& ctx, const Graze& g) {
+  std::string out;
+  for (const LimitPoint& p : g.Line.Points) {
+    std::string line;
+    bool first = true;
+    for (const Field& f : PointFields(ctx, g, p)) {
+      line += (first ? "" : ",") + CsvField(f.Text);
+      first = false;
+    }
+    out += line + "\r\n";
+  }
+  return out;
+}
+
+std::string GrazeJsonRows(const GrazeContext& ctx, const Graze& g) {
+  std::string out;
+  for (const LimitPoint& p : g.Line.Points) {
+    std::string line = "{";
+    bool first = true;
+    for (const Field& f : PointFields(ctx, g, p)) {
+      line += (first ? "" : ", ") + JsonString(f.Name) + ": " + (f.Bare ? f.Text : JsonString(f.Text));
+      first = false;
+    }
+    out += line + "}\n";
+  }
+  return out;
+}
+
+// The elements in the order of the KML 2.2 schema: a feature's name, then
+// its description, its time, its style, and a placemark's geometry last; a
+// document's styles before its folders.
+std::string GrazeKml(const GrazeContext& ctx, const std::vector<Graze>& grazes) {
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
+      "<Document>\n"
+      "<name>" +
+      XmlText("Границы покрытий / " + ctx.Catalogue) +
+      "</name>\n"
+      "<description>" +
+      XmlText("Высота " + HeightText(ctx.HeightMsl) + " м над уровнем моря (" + ReferenceText(ctx) + ")") +
+      "</description>\n"
+      "<Style id=\"limit-N\"><LineStyle><color>ff0000ff</color><width>2</width></LineStyle></Style>\n"
+      "<Style id=\"limit-S\"><LineStyle><color>ffff0000</color><width>2</width></LineStyle></Style>\n";
+  for (const Graze& g : grazes) {
+    const std::string code = LimitCode(g.Line.Side);
+    out += "<Folder>\n<name>" + XmlText(GrazeTitle(g)) + "</name>\n";
+    out += "<Placemark>\n<name>" + XmlText(g.Star + " " + code) + "</name>\n<styleUrl>#limit-" + code +
+           "</styleUrl>\n<LineString>\n<tessellate>1</tessellate>\n<coordinates>";
+    for (const LimitPoint& p : g.Line.Points) out += Coordinate(p.LonEast) + "," + Coordinate(p.Lat) + ",0 ";
+    out += "</coordinates>\n</LineString>\n</Placemark>\n";
+    for (const LimitPoint& p : g.Line.Points) {
+      out += "<Placemark>\n<name>" + XmlText(IsoTime(p.MjdUT).substr(11, 10)) + "</name>\n<description>" +
+             XmlText("UT " + IsoTime(p.MjdUT) + "; Луна h " + FixedText(p.Circ.MoonAltitude, 1) + "°, A " +
+                     FixedText(p.Circ.MoonAzimuth, 1) + "°; звезда A " + FixedText(p.StarAzimuth, 1) + "°, TanZ " +
+                     FixedText(p.TanZ, 3) + "; PA " + FixedText(p.PosAngle, 2) + "°, AA " + FixedText(p.AxisAngle, 2) +
+                     "°, CA " + FixedText(p.Circ.CuspAngle, 1) + "° " + p.Circ.Cusp + "; Солнце h " +
+                     FixedText(p.Circ.SunAltitude, 1) + "°") +
+             "</description>\n<TimeStamp><when>" + XmlTime(p.MjdUT) + "</when></TimeStamp>\n<Point><coordinates>" +
+             Coordinate(p.LonEast) + "," + Coordinate(p.Lat) + ",0</coordinates></Point>\n</Placemark>\n";
+    }
+    out += "</Folder>\n";
+  }
+  return out + "</Document>\n</kml>\n";
+}
+
+// GPX 1.1: a track's name and description before its segment; a point's
+// elevation, time, geoid height and name in the schema's order.
+std::string GrazeGpx(const GrazeContext& ctx, const std::vector<Graze>& grazes) {
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<gpx version=\"1.1\" creator=\"tarvin-predict\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+      "<metadata><name>" +
+      XmlText("Границы покрытий / " + ctx.Catalogue) + "</name><desc>" +
+      XmlText("Высота " + HeightText(ctx.HeightMsl) + " м над уровнем моря (" + ReferenceText(ctx) + ")") +
+      "</desc></metadata>\n";
+  for (const Graze& g : grazes) {
+    out += "<trk>\n<name>" + XmlText(GrazeTitle(g)) + "</name>\n<trkseg>\n";
+    for (const LimitPoint& p : g.Line.Points) {
+      out += "<trkpt lat=\"" + Coordinate(p.Lat) + "\" lon=\"" + Coordinate(p.LonEast) + "\"><ele>" +
+             HeightText(ctx.HeightMsl) + "</ele><time>" + XmlTime(p.MjdUT) + "</time><geoidheight>" +
+             FixedText(static_cast<Real>(p.Undulation), 2) + "</geoidheight><name>" +
+             XmlText(IsoTime(p.MjdUT).substr(11, 10)) + "</name></trkpt>\n";
+    }
+    out += "</trkseg>\n</trk>\n";
+  }
+  return out + "</gpx>\n";
+}
+
+}  // namespace predict

@@ -1,0 +1,61 @@
+// Every graze of a period whose limit line crosses a region: the stars of
+// the catalogue that the reference method's Moon passes close enough to
+// occult somewhere on the Earth, and for each the northern and southern
+// limit lines where they run through the region.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "predict/geometry.h"
+#include "predict/limit_line.h"
+#include "predict/observer.h"
+#include "predict/starnames.h"
+
+namespace predict {
+
+// A box of east longitudes and latitudes (West > East crosses the 180th
+// meridian), or the places within a distance of a centre.
+struct GrazeRegion {
+  bool IsBox = true;
+  double West = 0, South = 0, East = 0, North = 0;  // degrees
+  double CentreLon = 0, CentreLat = 0;              // degrees
+  double RadiusKm = 0;
+  bool Contains(double lonEast, double lat) const;
+  // Whether the box of two points (the second longitude within 180 degrees
+  // of the first) comes within `marginDeg` of the region's bounding box.
+  bool Near(double lonA, double latA, double lonB, double latB, double marginDeg) const;
+};
+
+struct GrazeInput {
+  std::string CataloguePath;
+  Real StartT = 0, EndT = 0;  // Julian centuries from J2000.0, as the run's period
+  Real DeltaT = 0;            // ET - UT, seconds
+  Real MagLimit = 7;
+  StarSelection Stars;
+  EventFilters Filters;  // the Moon's altitude and the Sun's
+  GrazeRegion Region;
+  double StepDeg = 0.5;
+  double HeightMsl = 0;         // metres above sea level
+  bool SeaLevelByGeoid = true;  // false: heights above the ellipsoid
+  int Threads = 1;
+};
+
+// One limit of one graze.
+struct Graze {
+  std::string Star;  // trailing blanks removed
+  Real Mag = 0;
+  LimitLine Line;
+};
+
+struct GrazeOutcome {
+  bool CatalogueOpened = true;
+  bool CatalogueHeaderBad = false;
+  bool NoStar = false;
+  std::vector<std::string> Error;  // the ephemeris or the geoid failed: the lines of the message
+  std::vector<Graze> Grazes;       // in the time order of their first points
+};
+
+GrazeOutcome FindGrazes(const GrazeInput& input, RunObserver& observer);
+
+}  // namespace predict

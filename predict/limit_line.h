@@ -1,0 +1,114 @@
+// The northern and southern limit lines of a graze: the points of the Earth
+// (the WGS 84 ellipsoid at a height) from which the star's track just
+// touches the Moon's mean limb, k = 0.2725076 Earth equatorial radii.
+//
+// At an instant t the star's light reaches every observer along its
+// direction s, and the Moon's shadow on the plane through the observer at
+// right angles to s is a disc of radius k. An observer grazes at t when its
+// offset from the centre of that disc is k long and at right angles to the
+// Moon's motion relative to it: the track touches the limb there. That
+// gives, for each t, one point of each limit (where the ray through it hits
+// the Earth); the line is that curve, cut at the grid of longitudes (or of
+// latitudes where it runs north-south).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "predict/circumstances.h"
+
+namespace predict {
+
+// What the limit line needs of the sky, for one star and one stretch of
+// time: all vectors on the axes of one frame whose third axis is the
+// Earth's axis of rotation, lengths in Earth equatorial radii (6378.137 km),
+// times Julian Dates in TT.
+class GrazeSky {
+ public:
+  virtual ~GrazeSky() = default;
+  // The unit vector along which the star's light reaches an observer.
+  virtual void Star(double jdTT, double s[3]) const = 0;
+  // An Earth-fixed point (WGS 84 geocentric) in the frame, and back.
+  virtual void ToSky(double jdTT, const double fixed[3], double out[3]) const = 0;
+  virtual void ToFixed(double jdTT, const double sky[3], double out[3]) const = 0;
+  // The Moon's centre as the contact test of an observer at `observer`
+  // (in the frame) takes it, from that observer.
+  virtual void MoonFrom(double jdTT, const double observer[3], double d[3]) const = 0;
+  // The Sun from the Earth's centre.
+  virtual void Sun(double jdTT, double out[3]) const = 0;
+  // The unit vector of the Moon's north pole of rotation.
+  virtual void MoonPole(double jdTT, double out[3]) const = 0;
+  // ET - UT of the run, days.
+  virtual double DeltaTDays() const = 0;
+};
+
+enum class LimitSide : std::uint8_t { North, South };
+
+// One point of a limit line with what an observer there needs.
+struct LimitPoint {
+  double JdTT = 0;
+  Real MjdUT = 0;
+  double LonEast = 0, Lat = 0;  // degrees, geodetic
+  double Height = 0;            // metres above the ellipsoid, as solved
+  double Undulation = 0;        // the geoid's height above the ellipsoid there, metres
+  double Fixed[3] = {0, 0, 0};  // the point, Earth-fixed, Earth radii
+  Real PosAngle = 0;            // of the star at the limb, from north through east
+  Real AxisAngle = 0;           // the same from the Moon's north pole of rotation
+  // The cotangent of the star's altitude (the star at the Moon's limb): a
+  // station H metres above the line's height finds the line H TanZ metres
+  // away towards the star's azimuth.
+  Real TanZ = 0;
+  Real StarAzimuth = 0;      // degrees from north through east
+  TEventCircumstances Circ;  // Moon and Sun in the sky, phase, limb, cusp angle
+};
+
+struct LimitLine {
+  LimitSide Side = LimitSide::North;
+  std::vector<LimitPoint> Points;  // in time order
+};
+
+struct LimitLineOptions {
+  double FromJd = 0, ToJd = 0;  // the stretch of time searched, JD TT
+  double StepDeg = 0.5;         // the grid of longitudes (or latitudes)
+  double HeightMsl = 0;         // metres above sea level (above the ellipsoid without a geoid)
+  // The geoid's height above the ellipsoid at (east longitude, latitude),
+  // degrees, in metres; none: heights are above the ellipsoid.
+  std::function<double(double, double)> Undulation;
+  // Points are kept where the Moon is higher than this (degrees) and the
+  // sine of the Sun's altitude is below the limit.
+  double MinMoonAltitude = 5;
+  double SunSineLimit = -0.1;
+  // Only points in the region, when given (east longitude, latitude).
+  std::function<bool(double, double)> Within;
+  // Whether the line between two of its points (east longitude, latitude;
+  // the second longitude within 180 degrees of the first) can pass through
+  // the region: the grid is cut only there. None: everywhere.
+  std::function<bool(double, double, double, double)> Near;
+};
+
+// The point of a limit at an instant, at `height` metres above the
+// ellipsoid: none when the ray through it misses the Earth. `guess` (the
+// point at a nearby instant, in the sky frame) speeds the solution up.
+std::optional<LimitPoint> LimitPointAt(const GrazeSky& sky, double jdTT, LimitSide side, double height,
+                                       const double* guess = nullptr);
+
+// The same at a height above sea level: the geoid's height at the point
+// added, solved again until it holds at the point found.
+std::optional<LimitPoint> LimitPointAtMsl(const GrazeSky& sky, double jdTT, LimitSide side, double heightMsl,
+                                          const std::function<double(double, double)>& undulation,
+                                          const double* guess = nullptr);
+
+// Both limits over the options' stretch: the points at the grid of
+// longitudes (multiples of the step), or of latitudes where the line runs
+// more north-south than east-west, that pass the filters and lie in the
+// region. A limit with no such point is left out.
+std::vector<LimitLine> SolveLimitLines(const GrazeSky& sky, const LimitLineOptions& options);
+
+// The Moon's north pole of rotation on the axes of the ICRS at a Julian
+// Date in TT: the orientation of the IAU Working Group on Cartographic
+// Coordinates and Rotational Elements (Archinal et al. 2011, Celest. Mech.
+// Dyn. Astr. 109, 101, table 2), as a unit vector.
+void IauMoonPole(double jdTT, double out[3]);
+
+}  // namespace predict

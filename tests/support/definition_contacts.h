@@ -1,0 +1,67 @@
+// Occultation contacts by their definition, built for the accuracy tests
+// from the field's libraries alone, sharing no code with the reference
+// method's fits, frames or observer.
+//
+// The event is taken in the barycentric frame: the star's light reaches the
+// observer (its barycentric position at t) along the star's astrometric
+// direction (space motion by eraPmpx, light deflection by the Sun by
+// eraLdsun; no aberration, which belongs to the observer's frame and changes
+// no event). The star is hidden while that ray passes the Moon's centre,
+// where it stood at t - tau (tau the light time from the observer, iterated),
+// closer than the Moon's radius R = k a_E (k = 0.2725076, a_E = 6378.137 km).
+// A contact is an instant at which the miss distance equals R.
+//
+// The Earth, the Moon and the Sun are the Swiss Ephemeris' barycentric
+// geometric vectors on the ICRS axes (SEFLG_BARYCTR | SEFLG_TRUEPOS |
+// SEFLG_NOABERR | SEFLG_NOGDEFL); the observer stands on the WGS 84 ellipsoid
+// (eraGd2gc), turned into the GCRS by eraC2t06a with UT1 = TT - ET_UT and no
+// polar motion. Contacts are found on steps of 20 seconds wherever the ray
+// comes near the Moon, the closest approach between steps looked for as
+// well, and solved by bisection down to the resolution of a Julian Date.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace definition {
+
+struct Place {
+  double LonEastDeg = 0, LatDeg = 0, HeightMetres = 0;
+};
+
+// A star at the catalogue's epoch: ICRS right ascension and declination,
+// radians; proper motion as dRA/dt and dDec/dt, radians a Julian year.
+struct Star {
+  std::string Name;  // trimmed
+  double Ra = 0, Dec = 0, PmRa = 0, PmDec = 0;
+};
+
+struct Occultation {
+  std::string Star;
+  double Jd1 = 0, Jd2 = 0;    // disappearance and reappearance, JD UT
+  double Alt1 = 0, Alt2 = 0;  // the star's geometric altitude at each, degrees
+  double SunAltMiddle = 0;    // the Sun's altitude halfway between, degrees
+  double Depth = 0;           // 1 - closest miss distance / R
+};
+
+// The stars of a catalogue of the program's format to a magnitude, read
+// line by line here (equinox and epoch J2000.0).
+std::vector<Star> CatalogueStars(const std::string& path, double magLimit);
+
+// Every occultation of the stars at the place whose contacts both fall in
+// [jdFromTT, jdToTT] (Julian Dates, TT), with ET - UT of deltaTSeconds,
+// the Swiss Ephemeris reading its files from epheFolder. Only those whose
+// star stands above -30 degrees with the Sun below +10 degrees somewhere
+// near the conjunction are solved (the others cannot pass a test of an
+// altitude above 0 and the Sun below 0 at the middle).
+std::vector<Occultation> Occultations(const std::vector<Star>& stars, const Place& place, double jdFromTT,
+                                      double jdToTT, double deltaTSeconds, const std::string& epheFolder);
+
+// The least distance of the star's ray from the Moon's centre (as above)
+// at the place over [jdFromTT, jdToTT], km: on steps of 20 seconds, then by
+// golden section around the closest step. The star's direction is the one
+// of the stretch's middle.
+double LeastMissKm(const Star& star, const Place& place, double jdFromTT, double jdToTT, double deltaTSeconds,
+                   const std::string& epheFolder);
+
+}  // namespace definition
