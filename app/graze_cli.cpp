@@ -291,11 +291,13 @@ int RunGrazes(const std::vector<std::string>& args, const fs::path& programFolde
     bool known;
     std::int16_t middleYear;
     input.DeltaT = predict::MethodDeltaT(period, predict::kReferenceMethod, known, middleYear);
-    if (!known) {
-      input.DeltaT = AcceptDeltaT(astro::RealToText(input.DeltaT, 5, 1)).value_or(input.DeltaT);
-      std::cerr << "tarvin-predict: ET - UT has not been observed for " << middleYear << "; using the prediction "
-                << astro::RealToText(input.DeltaT, 1, 1) << " s (give --delta-t to set it)\n";
-    }
+    // Each instant takes the measured value of its own moment, as the
+    // reference method's contacts do.
+    input.OwnDeltaT = true;
+    if (!known)
+      std::cerr << "tarvin-predict: ET - UT has not been observed for " << middleYear
+                << "; each point takes the prediction for its own moment, " << astro::RealToText(input.DeltaT, 1, 1)
+                << " s in the middle of the period (give --delta-t to set one value for all)\n";
   }
 
   std::error_code ec;
@@ -336,7 +338,6 @@ int RunGrazes(const std::vector<std::string>& args, const fs::path& programFolde
   context.Catalogue = fs::path(input.CataloguePath).filename().string();
   context.HeightMsl = input.HeightMsl;
   context.SeaLevelByGeoid = input.SeaLevelByGeoid;
-  context.DeltaT = input.DeltaT;
   bool replace = common.Overwrite;
   bool withHeader = true;
   if (common.Output && !replace) {

@@ -79,7 +79,7 @@ std::vector<Field> PointFields(const GrazeContext& ctx, const Graze& g, const Li
       {"cusp", std::string(1, c.Cusp), false},
       {"illuminated", FixedText(c.Illuminated, 1), true},
       {"elongation", FixedText(c.Elongation, 1), true},
-      {"delta_t", FixedText(ctx.DeltaT, 1), true},
+      {"delta_t", FixedText(static_cast<Real>(p.DeltaT), 3), true},
   };
 }
 

@@ -18,7 +18,6 @@ struct GrazeContext {
   std::string Catalogue;  // the file's name
   double HeightMsl = 0;   // the line's height above sea level, metres
   bool SeaLevelByGeoid = true;
-  Real DeltaT = 0;  // seconds
 };
 
 // "N" or "S".

@@ -136,7 +136,6 @@ GrazeOutcome FindGrazes(const GrazeInput& input, RunObserver& observer) {
     return outcome;
   }
 
-  const double deltaTDays = static_cast<double>(input.DeltaT) / 86400;
   LimitLineOptions base;
   base.StepDeg = input.StepDeg;
   base.HeightMsl = input.HeightMsl;
@@ -153,7 +152,7 @@ GrazeOutcome FindGrazes(const GrazeInput& input, RunObserver& observer) {
   const Real chunkT = static_cast<Real>(kChunkDays / static_cast<double>(astro::kDaysPerCentury));
   for (Real start = input.StartT; start < input.EndT; start += chunkT) {
     const Real end = std::min(input.EndT, start + chunkT);
-    ReferenceChunk chunk(run.CatalogueEpoch, run.CatalogueEquinox);
+    ReferenceChunk chunk(run.CatalogueEpoch, run.CatalogueEquinox, input.DeltaT, input.OwnDeltaT);
     std::vector<std::string> error;
     if (!chunk.Prepare(start, end, error)) {
       outcome.Error = error;
@@ -169,12 +168,13 @@ GrazeOutcome FindGrazes(const GrazeInput& input, RunObserver& observer) {
       Real ra, dec;
       StarMeanPlace(middle, star, run, ra, dec);
       ReferenceStar at;
-      if (chunk.Conjunction(star, ra, dec, at)) candidates.push_back({&star, at.Tc});
+      if (chunk.Conjunction(star, static_cast<double>(ra), static_cast<double>(dec), at))
+        candidates.push_back({&star, at.Tc});
     }
     std::vector<std::vector<LimitLine>> lines(candidates.size());
     pool.Run(static_cast<int>(candidates.size()), [&](int i) {
       const Candidate& c = candidates[static_cast<std::size_t>(i)];
-      const ReferenceGrazeSky sky(chunk, *c.Star, c.Tc, kHalfWindow, deltaTDays);
+      const ReferenceGrazeSky sky(chunk, *c.Star, c.Tc, kHalfWindow);
       LimitLineOptions options = base;
       options.FromJd = c.Tc - kHalfWindow;
       options.ToJd = c.Tc + kHalfWindow;

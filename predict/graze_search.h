@@ -31,6 +31,7 @@ struct GrazeInput {
   std::string CataloguePath;
   Real StartT = 0, EndT = 0;  // Julian centuries from J2000.0, as the run's period
   Real DeltaT = 0;            // ET - UT, seconds
+  bool OwnDeltaT = false;     // the measured value of each instant instead
   Real MagLimit = 7;
   StarSelection Stars;
   EventFilters Filters;  // the Moon's altitude and the Sun's

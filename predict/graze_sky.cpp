@@ -10,9 +10,8 @@ namespace {
 constexpr double kAuRadii = 149597870.700 / 6378.137;  // the Sun's distance, au to Earth equatorial radii
 }
 
-ReferenceGrazeSky::ReferenceGrazeSky(const ReferenceChunk& chunk, const TStarRec& star, double tc, double halfWidth,
-                                     double deltaTDays)
-    : chunk_(chunk), tc_(tc), halfWidth_(halfWidth), deltaTDays_(deltaTDays), frame_(astro::StarFrameAt(tc)) {
+ReferenceGrazeSky::ReferenceGrazeSky(const ReferenceChunk& chunk, const TStarRec& star, double tc, double halfWidth)
+    : chunk_(chunk), tc_(tc), halfWidth_(halfWidth), frame_(astro::StarFrameAt(tc)) {
   for (int i = 0; i < 3; ++i) {
     double ra, dec;
     chunk.StarPlace(star, tc + (i - 1) * halfWidth, ra, dec);
@@ -33,7 +32,7 @@ void ReferenceGrazeSky::Star(double jdTT, double s[3]) const {
 // Apparent sidereal time of UT1 = TT - ET_UT, as the reference method's
 // observer turns.
 double ReferenceGrazeSky::SiderealAngle(double jdTT) const {
-  const double ut1 = jdTT - deltaTDays_;
+  const double ut1 = jdTT - chunk_.DeltaTDays(jdTT);
   return eraEra00(2400000.5, ut1 - 2400000.5) - chunk_.EoAt(jdTT);
 }
 

@@ -13,20 +13,21 @@ class ReferenceGrazeSky : public GrazeSky {
  public:
   // The star near its conjunction `tc` (JD TT) in a prepared chunk; its
   // place is interpolated between the places `halfWidth` days either side.
-  ReferenceGrazeSky(const ReferenceChunk& chunk, const TStarRec& star, double tc, double halfWidth, double deltaTDays);
+  // ET - UT is the chunk's.
+  ReferenceGrazeSky(const ReferenceChunk& chunk, const TStarRec& star, double tc, double halfWidth);
   void Star(double jdTT, double s[3]) const override;
   void ToSky(double jdTT, const double fixed[3], double out[3]) const override;
   void ToFixed(double jdTT, const double sky[3], double out[3]) const override;
   void MoonFrom(double jdTT, const double observer[3], double d[3]) const override;
   void Sun(double jdTT, double out[3]) const override;
   void MoonPole(double jdTT, double out[3]) const override;
-  double DeltaTDays() const override { return deltaTDays_; }
+  double DeltaTDays(double jdTT) const override { return chunk_.DeltaTDays(jdTT); }
 
  private:
   double SiderealAngle(double jdTT) const;
 
   const ReferenceChunk& chunk_;
-  double tc_, halfWidth_, deltaTDays_;
+  double tc_, halfWidth_;
   double star_[3][3];  // the star's direction before, at and after tc
   astro::StarFrame frame_;
 };

@@ -187,7 +187,8 @@ std::optional<LimitPoint> Locate(const GrazeSky& sky, const Basis& b, double jdT
   if (!converged) return std::nullopt;
   LimitPoint p;
   p.JdTT = jdTT;
-  p.MjdUT = static_cast<Real>(jdTT - 2400000.5) - static_cast<Real>(sky.DeltaTDays());
+  p.DeltaT = sky.DeltaTDays(jdTT) * 86400;
+  p.MjdUT = static_cast<Real>(jdTT - 2400000.5) - static_cast<Real>(p.DeltaT / 86400);
   sky.ToFixed(jdTT, o, p.Fixed);
   double lon, lat, h;
   Geodetic(p.Fixed, lon, lat, h);

@@ -39,8 +39,8 @@ class GrazeSky {
   virtual void Sun(double jdTT, double out[3]) const = 0;
   // The unit vector of the Moon's north pole of rotation.
   virtual void MoonPole(double jdTT, double out[3]) const = 0;
-  // ET - UT of the run, days.
-  virtual double DeltaTDays() const = 0;
+  // ET - UT at an instant, days.
+  virtual double DeltaTDays(double jdTT) const = 0;
 };
 
 enum class LimitSide : std::uint8_t { North, South };
@@ -49,6 +49,7 @@ enum class LimitSide : std::uint8_t { North, South };
 struct LimitPoint {
   double JdTT = 0;
   Real MjdUT = 0;
+  double DeltaT = 0;            // ET - UT at the instant, seconds
   double LonEast = 0, Lat = 0;  // degrees, geodetic
   double Height = 0;            // metres above the ellipsoid, as solved
   double Undulation = 0;        // the geoid's height above the ellipsoid there, metres

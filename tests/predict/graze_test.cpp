@@ -119,14 +119,14 @@ std::vector<predict::TEventRec> ReferenceEvents(Catalogue& cat, const predict::T
                                                 double jdTT) {
   const Real t = static_cast<Real>((jdTT - 2451545.0) / 36525);
   const Real halfDay = 0.5L / 36525;
-  predict::ReferenceChunk chunk(cat.run.CatalogueEpoch, cat.run.CatalogueEquinox);
+  predict::ReferenceChunk chunk(cat.run.CatalogueEpoch, cat.run.CatalogueEquinox, kDeltaT, false);
   std::vector<std::string> error;
   EXPECT_TRUE(chunk.Prepare(t - halfDay, t + halfDay, error));
   Real ra, dec;
   predict::StarMeanPlace(t, star, cat.run, ra, dec);
   predict::ReferenceStar at;
   std::vector<predict::TEventRec> found;
-  if (!chunk.Conjunction(star, ra, dec, at)) {
+  if (!chunk.Conjunction(star, static_cast<double>(ra), static_cast<double>(dec), at)) {
     ADD_FAILURE() << star.Name << ": no conjunction within half a day";
     return found;
   }
