@@ -1,0 +1,27 @@
+// tarvin-predict --map: the maps of a run's grazes written beside its
+// tables, named after the file asked for.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "predict/graze_search.h"
+
+namespace app {
+
+// Whether the file's extension names a map format (.svg, .png, .pdf).
+bool MapFormatKnown(const std::string& path);
+
+// The file of map `index` (from 0) of `count`: the name itself for one,
+// "-1", "-2", ... before the extension for several.
+std::string NumberedMapName(const std::string& path, std::size_t index, std::size_t count);
+
+// A map of each limit; the places of the sites file marked when one is
+// given. The files written are named on standard error; the reason of the
+// first failure is returned (empty when all were written).
+std::string WriteGrazeMaps(const std::string& path, const std::optional<std::string>& sitesPath,
+                           const predict::GrazeRegion& region, double heightMsl, const std::string& catalogue,
+                           const std::vector<predict::Graze>& grazes);
+
+}  // namespace app
