@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""The map of a known graze read back as a user's programs read it.
+
+tarvin-predict --grazes --map draws the northern limit of SAO 76472 on
+2027-01-18 within 500 km of Moscow. The SVG is parsed as XML: its title names
+the star and the date, its description the legend's entries, and the limit
+line is a path whose vertices lie where PROJ's own command-line tool `proj`
+puts the csv's points in the Lambert azimuthal projection of the region (up to
+the page's scale and offset, fitted here; within a pixel), with the sites'
+marks at their projected places too. The PNG of the same map is decoded here
+(zlib and PNG's filters) and has the limit's colour at those pixels and not
+beside them. Usage errors of --map are refused.
+
+Usage: check_graze_map.py TARVIN_PREDICT SCRATCH_DIR
+"""
+
+import csv
+import io
+import os
+import re
+import struct
+import subprocess
+import sys
+import xml.etree.ElementTree as ET
+import zlib
+
+predict, scratch = sys.argv[1], sys.argv[2]
+os.makedirs(scratch, exist_ok=True)
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+
+
+CENTRE = (37.6173, 55.7558)
+RUN = ["--grazes", "--lon", str(CENTRE[0]), "--lat", str(CENTRE[1]), "--radius", "500", "--from", "2027-01-18",
+       "--to", "2027-01-18", "--mag", "8", "--delta-t", "69", "--star", "SAO 76472", "--format", "csv"]
+SITES = {"Москва": (37.62, 55.75), "Ярославль": (39.87, 57.63)}
+sites = os.path.join(scratch, "map-sites.txt")
+with open(sites, "w", encoding="utf-8") as f:
+    for name, (lon, lat) in SITES.items():
+        f.write(f"{name}, {lon}, {lat}\n")
+
+svg = os.path.join(scratch, "graze-map.svg")
+png = os.path.join(scratch, "graze-map.png")
+runs = {}
+for target in (svg, png):
+    if os.path.exists(target):
+        os.remove(target)
+    r = subprocess.run([predict] + RUN + ["--map", target, "--sites", sites], capture_output=True, text=True)
+    runs[target] = r
+    check(r.returncode == 0, f"--map {target}: status {r.returncode}: {r.stderr}")
+    check(target in r.stderr, f"--map {target}: the file is not named on standard error: {r.stderr}")
+rows = [row for row in csv.DictReader(io.StringIO(runs[svg].stdout)) if row["limit"] == "N"]
+check(len(rows) >= 10, f"the run lists {len(rows)} points of the northern limit")
+if failures:
+    print("\n".join(failures))
+    sys.exit(1)
+
+# The points of the line in the projection, by PROJ's command-line tool.
+projected = subprocess.run(
+    ["proj", "-f", "%.3f", "+proj=laea", f"+lat_0={CENTRE[1]}", f"+lon_0={CENTRE[0]}", "+ellps=WGS84"],
+    input="".join(f"{r['lon_east']} {r['lat']}\n" for r in rows) +
+    "".join(f"{lon} {lat}\n" for lon, lat in SITES.values()),
+    capture_output=True, text=True, check=True).stdout.split("\n")
+metres = [tuple(map(float, line.split())) for line in projected if line.strip()]
+line_m, sites_m = metres[:len(rows)], metres[len(rows):]
+
+# --- SVG ---
+tree = ET.parse(svg)
+NS = "{http://www.w3.org/2000/svg}"
+root = tree.getroot()
+check(root.tag == NS + "svg", f"the root is {root.tag}")
+check(root.get("viewBox") == "0 0 900 700", f"viewBox {root.get('viewBox')}")
+title = root.find(NS + "title")
+check(title is not None and "SAO 76472" in title.text and "2027-01-18" in title.text and "северная" in title.text,
+      f"title {title.text if title is not None else None}")
+desc = root.find(NS + "desc")
+for entry in ("северная граница покрытия", "сторона покрытия", "UT вдоль границы", "пункты наблюдения"):
+    check(desc is not None and entry in desc.text, f"the legend lacks '{entry}'")
+
+
+def vertices(d):
+    numbers = list(map(float, re.findall(r"-?\d+(?:\.\d+)?", d)))
+    return list(zip(numbers[0::2], numbers[1::2]))
+
+
+def stroke(path):
+    m = re.search(r"stroke:(rgb\([^)]*\))", path.get("style", ""))
+    return m.group(1) if m else None
+
+
+def fill(path):
+    m = re.search(r"fill:(rgb\([^)]*\))", path.get("style", ""))
+    return m.group(1) if m else None
+
+
+paths = list(root.iter(NS + "path"))
+limit_paths = [p for p in paths if stroke(p) == "rgb(80%,10%,10%)"]
+check(limit_paths, "no path in the limit's colour")
+line_px = max((vertices(p.get("d")) for p in limit_paths), key=len) if limit_paths else []
+check(len(line_px) == len(rows), f"the line has {len(line_px)} vertices for {len(rows)} points")
+
+# The page's scale and offset, fitted by least squares: x = a + s X, y = b - s Y.
+n = len(line_px)
+if n == len(rows) and n >= 3:
+    # Normal equations of the three unknowns (a, b, s).
+    sx = sum(X for X, _ in line_m)
+    sy = sum(Y for _, Y in line_m)
+    sxx = sum(X * X + Y * Y for X, Y in line_m)
+    rhs_s = sum(X * px - Y * py for (X, Y), (px, py) in zip(line_m, line_px))
+    rhs_a = sum(px for px, _ in line_px)
+    rhs_b = sum(py for _, py in line_px)
+    # [n 0 sx; 0 n -sy; sx -sy sxx] [a b s] = [rhs_a rhs_b rhs_s]
+    s = (rhs_s - sx * rhs_a / n + sy * rhs_b / n) / (sxx - (sx * sx + sy * sy) / n)
+    a = (rhs_a - s * sx) / n
+    b = (rhs_b + s * sy) / n
+    worst = max(((a + s * X - px)**2 + (b - s * Y - py)**2)**0.5 for (X, Y), (px, py) in zip(line_m, line_px))
+    check(worst < 1.0, f"a vertex of the line lies {worst:.2f} px from where PROJ puts its point")
+    # The region's 1000 km across in the page's 616 px of height, at most.
+    check(0.4e-3 < s < 0.62e-3, f"the page's scale is {s * 1000:.3f} px a km")
+
+    def page(X, Y):
+        return a + s * X, b - s * Y
+
+    # The sites' marks: paths filled with the places' colour, centred on their points.
+    marks = []
+    for p in paths:
+        if fill(p) == "rgb(10%,30%,75%)":
+            v = vertices(p.get("d"))
+            xs, ys = [x for x, _ in v], [y for _, y in v]
+            marks.append(((min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2))
+    for (name, _), (X, Y) in zip(SITES.items(), sites_m):
+        px, py = page(X, Y)
+        near = min((((mx - px)**2 + (my - py)**2)**0.5 for mx, my in marks), default=1e9)
+        check(near < 1.0, f"the mark of {name} lies {near:.2f} px from its projected place")
+
+# --- PNG ---
+with open(png, "rb") as f:
+    data = f.read()
+check(data[:8] == b"\x89PNG\r\n\x1a\n", "the PNG's signature")
+pos, idat, width, height = 8, b"", 0, 0
+while pos < len(data):
+    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + length]
+    crc = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])[0]
+    check(zlib.crc32(kind + body) == crc, f"the CRC of chunk {kind}")
+    if kind == b"IHDR":
+        width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+        check((depth, colour) in ((8, 6), (8, 2)), f"PNG depth {depth} colour type {colour}")
+        bpp = 4 if colour == 6 else 3
+    elif kind == b"IDAT":
+        idat += body
+    pos += 12 + length
+check((width, height) == (900, 700), f"the PNG is {width} x {height}")
+raw = zlib.decompress(idat)
+stride = width * bpp
+image = bytearray()
+prev = bytearray(stride)
+for y in range(height):
+    kind = raw[y * (stride + 1)]
+    line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        left = line[i - bpp] if i >= bpp else 0
+        up = prev[i]
+        corner = prev[i - bpp] if i >= bpp else 0
+        if kind == 1:
+            line[i] = (line[i] + left) & 255
+        elif kind == 2:
+            line[i] = (line[i] + up) & 255
+        elif kind == 3:
+            line[i] = (line[i] + (left + up) // 2) & 255
+        elif kind == 4:
+            p = left + up - corner
+            pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+            line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+    image += line
+    prev = line
+
+
+def pixel(x, y):
+    i = int(y) * stride + int(x) * bpp
+    return image[i], image[i + 1], image[i + 2]   # cairo's ARGB written as RGBA by PNG
+
+
+def reddish(x, y):
+    r, g, b = pixel(x, y)
+    return r > 150 and g < 110 and b < 110
+
+
+if n == len(rows) and n >= 3:
+    for k in range(1, n - 1, max(1, n // 6)):
+        px, py = page(*line_m[k])
+        check(any(reddish(px + dx, py + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)),
+              f"no limit pixel at the projected point {k} ({px:.1f}, {py:.1f}): {pixel(px, py)}")
+        # Forty pixels off the line, on the side away from the occultation, nothing of it.
+        check(not reddish(px, py - 40), f"a limit pixel 40 px above point {k}")
+
+# --- refusals ---
+for extra, want in ((["--map", os.path.join(scratch, "m.txt")], ".svg, .png or .pdf"),
+                    (["--sites", sites], "--sites goes with --grazes only")):
+    r = subprocess.run([predict] + RUN + extra, capture_output=True, text=True)
+    check(r.returncode == 2 and want in r.stderr, f"{extra}: status {r.returncode}: {r.stderr}")
+
+if failures:
+    print("\n".join(failures))
+    sys.exit(1)
+print(f"ok: {n} vertices within a pixel of PROJ's, the marks and the PNG's pixels in place")
