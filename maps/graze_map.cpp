@@ -106,9 +106,9 @@ std::string WriteGrazeMap(const GrazeMapInput& input, const std::string& path) {
   // The coast of a box a little larger than the region, so that the page's
   // margins round the region have theirs too.
   const double spanLon = east - west, spanLat = north - south;
-  const CoastDetail detail = std::max(spanLon, spanLat) > 40  ? CoastDetail::Low
-                             : std::max(spanLon, spanLat) > 8 ? CoastDetail::Intermediate
-                                                              : CoastDetail::Intermediate;
+  // GSHHG's intermediate shores for a region up to 20 degrees across, its
+  // low ones beyond: finer would only thicken the lines at the page's scale.
+  const CoastDetail detail = std::max(spanLon, spanLat) > 20 ? CoastDetail::Low : CoastDetail::Intermediate;
   const std::optional<Coast> coast = LoadCoast(west - spanLon * 0.3, east + spanLon * 0.3, south - spanLat * 0.3,
                                                north + spanLat * 0.3, detail, error);
   if (!coast) return error;
