@@ -17,6 +17,7 @@
 
 #include "app/cli_options.h"
 #include "app/graze_cli.h"
+#include "app/map_cli.h"
 #include "app/period.h"
 #include "app/places.h"
 #include "app/sites.h"
@@ -211,6 +212,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   // The limit lines of grazes are a run of their own.
   if (app::WantsGrazes(args)) return app::RunGrazes(args, platform::OwnProgramPath("tarvin-predict").parent_path());
+  if (app::WantsOccultationMap(args))
+    return app::RunOccultationMap(args, platform::OwnProgramPath("tarvin-predict").parent_path().string());
   std::string error;
   const std::optional<app::CliOptions> options = app::ParseCliOptions(args, error);
   if (!options) return UsageError(error);
@@ -291,7 +294,8 @@ int main(int argc, char** argv) {
       input.DeltaT = app::AcceptDeltaT(astro::RealToText(input.DeltaT, 5, 1)).value_or(input.DeltaT);
       std::cerr << "tarvin-predict: "
                 << (predict::TraitsOf(options->AccuracyIndex).OwnMoon
-                        ? "ET - UT has not been observed for " + std::to_string(middleYear) + "; each contact takes the prediction for its own moment, using the prediction "
+                        ? "ET - UT has not been observed for " + std::to_string(middleYear) +
+                              "; each contact takes the prediction for its own moment, using the prediction "
                         : "the estimate of ET - UT for " + std::to_string(middleYear) + " is not trusted; using ")
                 << astro::RealToText(input.DeltaT, 1, 1)
                 << (input.OwnDeltaT ? " s in the middle of the period (give --delta-t to set one value for all)\n"

@@ -193,11 +193,12 @@ std::string WriteGrazeMap(const GrazeMapInput& input, const std::string& path) {
   canvas->Title(graze.Star + " (" + mag + "m) — " + (northern ? "северная" : "южная") + " граница, " + date,
                 limb + ", " + lit + ", " + heightText + "; эталонный метод, WGS 84, EGM96");
   canvas->Legend({
-      {LegendEntry::Kind::Line, kLimitColour, 2.2, northern ? "северная граница покрытия" : "южная граница покрытия"},
-      {LegendEntry::Kind::Area, kShadeColour, 1, "сторона покрытия"},
-      {LegendEntry::Kind::Line, {0.15, 0.15, 0.15}, 1.5, "UT вдоль границы"},
-      {LegendEntry::Kind::Mark, kPlaceColour, 1, "пункты наблюдения"},
-      {LegendEntry::Kind::Line, {0.35, 0.35, 0.35}, 1.0, "край области поиска"},
+      {LegendEntry::Kind::Line, kLimitColour, 2.2, false,
+       northern ? "северная граница покрытия" : "южная граница покрытия"},
+      {LegendEntry::Kind::Area, kShadeColour, 1, false, "сторона покрытия"},
+      {LegendEntry::Kind::Line, {0.15, 0.15, 0.15}, 1.5, false, "UT вдоль границы"},
+      {LegendEntry::Kind::Mark, kPlaceColour, 1, false, "пункты наблюдения"},
+      {LegendEntry::Kind::Line, {0.35, 0.35, 0.35}, 1.0, true, "край области поиска"},
   });
   canvas->Note("Берега и границы: GSHHG и DCW (GMT); проекция " + projection->Definition() +
                (input.Catalogue.empty() ? "" : "; каталог " + input.Catalogue));

@@ -6,14 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "maps/map_canvas.h"
 #include "predict/graze_search.h"
 
 namespace maps {
-
-struct MapPlace {
-  std::string Name;
-  double Lon = 0, Lat = 0;  // degrees, east longitude
-};
 
 struct GrazeMapInput {
   const predict::Graze* Graze = nullptr;

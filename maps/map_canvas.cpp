@@ -233,11 +233,36 @@ void MapCanvas::GeoPolyline(const GeoLine& line, Rgb colour, double width, bool 
   cairo_restore(m.Cr);
 }
 
+void MapCanvas::GeoSegments(const std::vector<std::pair<GeoPoint, GeoPoint>>& segments, Rgb colour, double width,
+                            bool dashed) {
+  Impl& m = *impl_;
+  cairo_save(m.Cr);
+  Clip();
+  for (const auto& [a, b] : segments) {
+    double ax, ay, bx, by;
+    if (!ToPixel(a.Lon, a.Lat, ax, ay) || !ToPixel(b.Lon, b.Lat, bx, by)) continue;
+    if (std::hypot(bx - ax, by - ay) > 0.2 * m.AreaWidth) continue;
+    cairo_move_to(m.Cr, ax, ay);
+    cairo_line_to(m.Cr, bx, by);
+  }
+  SetColour(m.Cr, colour);
+  cairo_set_line_width(m.Cr, width);
+  if (dashed) {
+    const double dash[] = {4 * width, 3 * width};
+    cairo_set_dash(m.Cr, dash, 2, 0);
+  }
+  cairo_stroke(m.Cr);
+  cairo_restore(m.Cr);
+}
+
 void MapCanvas::GeoPolygon(const GeoLine& ring, Rgb colour, double alpha) {
   std::vector<std::pair<double, double>> pixels;
   for (const GeoPoint& p : ring) {
     double px, py;
-    if (ToPixel(p.Lon, p.Lat, px, py)) pixels.emplace_back(px, py);
+    if (!ToPixel(p.Lon, p.Lat, px, py)) return;
+    if (!pixels.empty() && std::hypot(px - pixels.back().first, py - pixels.back().second) > 0.2 * impl_->AreaWidth)
+      return;
+    pixels.emplace_back(px, py);
   }
   PixelPolygon(pixels, colour, alpha);
 }
@@ -251,7 +276,15 @@ void MapCanvas::PixelPolygon(const std::vector<std::pair<double, double>>& point
   for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(m.Cr, points[i].first, points[i].second);
   cairo_close_path(m.Cr);
   SetColour(m.Cr, colour, alpha);
-  cairo_fill(m.Cr);
+  if (alpha >= 1) {
+    // Opaque pieces side by side: a hairline of their colour round each
+    // covers the seams that antialiasing would leave between them.
+    cairo_fill_preserve(m.Cr);
+    cairo_set_line_width(m.Cr, 0.6);
+    cairo_stroke(m.Cr);
+  } else {
+    cairo_fill(m.Cr);
+  }
   cairo_restore(m.Cr);
 }
 
@@ -431,9 +464,14 @@ void MapCanvas::Legend(const std::vector<LegendEntry>& entries) {
       case LegendEntry::Kind::Line:
         SetColour(m.Cr, e.Colour);
         cairo_set_line_width(m.Cr, e.Width);
+        if (e.Dashed) {
+          const double dash[] = {4 * e.Width, 3 * e.Width};
+          cairo_set_dash(m.Cr, dash, 2, 0);
+        }
         cairo_move_to(m.Cr, sx, y);
         cairo_line_to(m.Cr, sx + 24, y);
         cairo_stroke(m.Cr);
+        cairo_set_dash(m.Cr, nullptr, 0, 0);
         break;
       case LegendEntry::Kind::Area:
         SetColour(m.Cr, e.Colour, 0.45);

@@ -58,10 +58,16 @@ struct PageFit {
 PageFit FitToArea(const Projection& projection, const std::vector<GeoPoint>& extent, double left, double top,
                   double width, double height);
 
+struct MapPlace {
+  std::string Name;
+  double Lon = 0, Lat = 0;  // degrees, east longitude
+};
+
 struct LegendEntry {
   enum class Kind { Line, Area, Mark } Kind = Kind::Line;
   Rgb Colour;
   double Width = 1;
+  bool Dashed = false;
   std::string Text;
 };
 
@@ -83,7 +89,12 @@ class MapCanvas {
   // A line of geographic points, broken where the projection jumps (a
   // wrap round the world) or has no point; clipped to the map's area.
   void GeoPolyline(const GeoLine& line, Rgb colour, double width, bool dashed = false);
-  // A closed area of geographic points, filled (with alpha).
+  // Separate short segments in one stroke (a contour's pieces); a segment
+  // whose ends the projection puts apart by a wrap is left out.
+  void GeoSegments(const std::vector<std::pair<GeoPoint, GeoPoint>>& segments, Rgb colour, double width,
+                   bool dashed = false);
+  // A closed area of geographic points, filled (with alpha); left out when
+  // the projection breaks it by a wrap round the world.
   void GeoPolygon(const GeoLine& ring, Rgb colour, double alpha);
   void Graticule(double stepDeg, double west, double east, double south, double north);
   void Coastlines(const Coast& coast);
