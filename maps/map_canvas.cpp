@@ -107,6 +107,7 @@ struct MapCanvas::Impl {
   double AreaLeft = 0, AreaTop = 0, AreaWidth = 0, AreaHeight = 0;
   std::string TitleText;
   std::vector<std::string> LegendTexts;
+  std::string NoteText;
 };
 
 namespace {
@@ -495,6 +496,7 @@ void MapCanvas::Legend(const std::vector<LegendEntry>& entries) {
 
 void MapCanvas::Note(const std::string& text) {
   Impl& m = *impl_;
+  m.NoteText = text;
   cairo_save(m.Cr);
   cairo_set_font_size(m.Cr, 9);
   SetColour(m.Cr, {0.35, 0.35, 0.35});
@@ -521,6 +523,7 @@ std::string MapCanvas::Finish() {
     if (end != std::string::npos) {
       std::string meta = "\n<title>" + XmlEscaped(m.TitleText) + "</title>\n<desc>";
       for (std::size_t i = 0; i < m.LegendTexts.size(); ++i) meta += (i ? "; " : "") + XmlEscaped(m.LegendTexts[i]);
+      if (!m.NoteText.empty()) meta += "\n" + XmlEscaped(m.NoteText);
       meta += "</desc>";
       m.Bytes.insert(end + 1, meta);
     }

@@ -110,7 +110,8 @@ class MapCanvas {
   void Note(const std::string& text);
 
   // The page written to its file; the reason when it could not be. An SVG
-  // gets the title and the legend's texts as its <title> and <desc>, so
+  // gets the title and the legend's texts and the note as its <title> and
+  // <desc>, so
   // that a browser and a reader of the document find them as text.
   std::string Finish();
 
