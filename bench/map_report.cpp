@@ -3,7 +3,8 @@
 // each timed from the limit's points to the file written (the shores and
 // borders read through GMT, the projection, cairo, the write). Printed: the
 // mean and the longest time of a map in each format, and their ratio to the
-// search that found the limits, in one run.
+// search that found the limits; then the world map of one occultation, its
+// band's time and the map's, in one run.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,7 +12,9 @@
 #include <thread>
 
 #include "maps/graze_map.h"
+#include "maps/occultation_map.h"
 #include "predict/graze_search.h"
+#include "predict/occultation_band.h"
 #include "predict/period.h"
 
 namespace {
@@ -66,6 +69,35 @@ int main() {
     const double mean = total / static_cast<double>(out.Grazes.size());
     std::printf("  %s  a map %.3f s on average, %.3f s the longest; a map / the search = %.2f\n", ext + 1, mean,
                 longest, mean / search);
+  }
+
+  // The world map of one occultation: SAO 76472 on 2027-01-18.
+  predict::GrazeInput one = in;
+  const predict::Period day = predict::PeriodFromDates(2027, 1, 18, 2027, 1, 18);
+  one.StartT = day.StartT;
+  one.EndT = day.EndT;
+  one.Stars = predict::StarSelection({"SAO 76472"});
+  one.StepDeg = 1;
+  const auto bandStart = Clock::now();
+  const predict::BandOutcome bands = predict::FindOccultationBands(one, quiet);
+  const double bandTime = Seconds(bandStart);
+  if (bands.Bands.size() != 1) {
+    std::printf("the band of SAO 76472 was not found\n");
+    return 1;
+  }
+  std::printf("World map of the occultation of SAO 76472 on 2027-01-18, 1100 x 640 px\n");
+  std::printf("  the band and its limits: %.3f s\n", bandTime);
+  for (const char* ext : {".svg", ".png"}) {
+    maps::OccultationMapInput map;
+    map.Band = &bands.Bands[0];
+    const auto start = Clock::now();
+    const std::string failure = maps::WriteOccultationMap(map, (folder / (std::string("world") + ext)).string());
+    const double t = Seconds(start);
+    if (!failure.empty()) {
+      std::printf("failed: %s\n", failure.c_str());
+      return 1;
+    }
+    std::printf("  %s  the map %.3f s; the map / the band = %.2f\n", ext + 1, t, t / bandTime);
   }
   std::filesystem::remove_all(folder);
   return 0;
