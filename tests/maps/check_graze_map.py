@@ -138,51 +138,57 @@ if n == len(rows) and n >= 3:
         check(near < 1.0, f"the mark of {name} lies {near:.2f} px from its projected place")
 
 # --- PNG ---
-with open(png, "rb") as f:
-    data = f.read()
-check(data[:8] == b"\x89PNG\r\n\x1a\n", "the PNG's signature")
-pos, idat, width, height = 8, b"", 0, 0
-while pos < len(data):
-    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    body = data[pos + 8:pos + 8 + length]
-    crc = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])[0]
-    check(zlib.crc32(kind + body) == crc, f"the CRC of chunk {kind}")
-    if kind == b"IHDR":
-        width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-        check((depth, colour) in ((8, 6), (8, 2)), f"PNG depth {depth} colour type {colour}")
-        bpp = 4 if colour == 6 else 3
-    elif kind == b"IDAT":
-        idat += body
-    pos += 12 + length
+def read_png(path):
+    """The PNG's width, height and a pixel function, decoded with zlib and PNG's filters."""
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", f"{path}: the PNG's signature")
+    pos, idat, width, height, bpp = 8, b"", 0, 0, 4
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        crc = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])[0]
+        check(zlib.crc32(kind + body) == crc, f"{path}: the CRC of chunk {kind}")
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            check((depth, colour) in ((8, 6), (8, 2)), f"{path}: PNG depth {depth} colour type {colour}")
+            bpp = 4 if colour == 6 else 3
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    image = bytearray()
+    prev = bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - bpp] if i >= bpp else 0
+            up = prev[i]
+            corner = prev[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        image += line
+        prev = line
+
+    def pixel(x, y):
+        i = int(y) * stride + int(x) * bpp
+        return image[i], image[i + 1], image[i + 2]
+
+    return width, height, pixel
+
+
+width, height, pixel = read_png(png)
 check((width, height) == (900, 700), f"the PNG is {width} x {height}")
-raw = zlib.decompress(idat)
-stride = width * bpp
-image = bytearray()
-prev = bytearray(stride)
-for y in range(height):
-    kind = raw[y * (stride + 1)]
-    line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    for i in range(stride):
-        left = line[i - bpp] if i >= bpp else 0
-        up = prev[i]
-        corner = prev[i - bpp] if i >= bpp else 0
-        if kind == 1:
-            line[i] = (line[i] + left) & 255
-        elif kind == 2:
-            line[i] = (line[i] + up) & 255
-        elif kind == 3:
-            line[i] = (line[i] + (left + up) // 2) & 255
-        elif kind == 4:
-            p = left + up - corner
-            pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-            line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-    image += line
-    prev = line
-
-
-def pixel(x, y):
-    i = int(y) * stride + int(x) * bpp
-    return image[i], image[i + 1], image[i + 2]   # cairo's ARGB written as RGBA by PNG
 
 
 def reddish(x, y):
@@ -197,6 +203,60 @@ if n == len(rows) and n >= 3:
               f"no limit pixel at the projected point {k} ({px:.1f}, {py:.1f}): {pixel(px, py)}")
         # Forty pixels off the line, on the side away from the occultation, nothing of it.
         check(not reddish(px, py - 40), f"a limit pixel 40 px above point {k}")
+
+# --- shores ---
+# The map of a southern limit over western Europe: GSHHG's shore in its
+# pixels at known capes, and none at points of open sea.
+def fit_page(metres, pixels):
+    """x = a + s X, y = b - s Y by least squares; and the largest residual."""
+    n = len(metres)
+    sx, sy = sum(X for X, _ in metres), sum(Y for _, Y in metres)
+    sxx = sum(X * X + Y * Y for X, Y in metres)
+    ra, rb = sum(x for x, _ in pixels), sum(y for _, y in pixels)
+    rs = sum(X * x - Y * y for (X, Y), (x, y) in zip(metres, pixels))
+    s = (rs - sx * ra / n + sy * rb / n) / (sxx - (sx * sx + sy * sy) / n)
+    a, b = (ra - s * sx) / n, (rb + s * sy) / n
+    worst = max(((a + s * X - x)**2 + (b - s * Y - y)**2)**0.5 for (X, Y), (x, y) in zip(metres, pixels))
+    return a, b, s, worst
+
+
+def projected_points(points, lat0, lon0):
+    out = subprocess.run(["proj", "-f", "%.3f", "+proj=laea", f"+lat_0={lat0}", f"+lon_0={lon0}", "+ellps=WGS84"],
+                         input="".join(f"{lon} {lat}\n" for lon, lat in points), capture_output=True, text=True,
+                         check=True).stdout
+    return [tuple(map(float, line.split())) for line in out.splitlines() if line.strip()]
+
+
+EUROPE = ["--grazes", "--region", "-10,35,30,60", "--from", "2027-01-14", "--to", "2027-01-14", "--mag", "6",
+          "--delta-t", "69", "--star", "51 Psc A", "--format", "csv"]
+eu_svg, eu_png = os.path.join(scratch, "europe.svg"), os.path.join(scratch, "europe.png")
+r1 = subprocess.run([predict] + EUROPE + ["--map", eu_svg], capture_output=True, text=True)
+r2 = subprocess.run([predict] + EUROPE + ["--map", eu_png], capture_output=True, text=True)
+check(r1.returncode == 0 and r2.returncode == 0, f"the map of Europe: {r1.stderr} {r2.stderr}")
+eu_rows = list(csv.DictReader(io.StringIO(r1.stdout)))
+eu_line = max((vertices(p.get("d")) for p in ET.parse(eu_svg).getroot().iter(NS + "path")
+               if stroke(p) == "rgb(80%,10%,10%)"), key=len)
+check(len(eu_line) == len(eu_rows), f"Europe: {len(eu_line)} vertices for {len(eu_rows)} points")
+if len(eu_line) == len(eu_rows) and len(eu_rows) >= 3:
+    ea, eb, es, worst = fit_page(projected_points([(r["lon_east"], r["lat"]) for r in eu_rows], 47.5, 10), eu_line)
+    check(worst < 1.0, f"Europe: a vertex lies {worst:.2f} px from where PROJ puts it")
+    _, _, eu_pixel = read_png(eu_png)
+
+    def shore_near(x, y, reach=2):
+        for dx in range(-reach, reach + 1):
+            for dy in range(-reach, reach + 1):
+                r, g, b = eu_pixel(x + dx, y + dy)
+                if b - r > 35 and r < 200:
+                    return True
+        return False
+
+    CAPES = {"Cabo da Roca": (-9.5005, 38.7808), "Punta de Tarifa": (-5.6097, 36.0010),
+             "Dunnet Head": (-3.3763, 58.6720), "Cap Corse": (9.3587, 43.0081)}
+    SEA = {"Bay of Biscay": (-5.0, 45.0), "Tyrrhenian Sea": (12.0, 40.0), "North Sea": (3.0, 55.0)}
+    for names, want in ((CAPES, True), (SEA, False)):
+        for (name, _), (X, Y) in zip(names.items(), projected_points(names.values(), 47.5, 10)):
+            x, y = ea + es * X, eb - es * Y
+            check(shore_near(x, y) == want, f"Europe: {'no' if want else 'a'} shore pixel within 2 px of {name}")
 
 # --- refusals ---
 for extra, want in ((["--map", os.path.join(scratch, "m.txt")], ".svg, .png or .pdf"),
