@@ -192,14 +192,15 @@ std::string WriteGrazeMap(const GrazeMapInput& input, const std::string& path) {
   std::snprintf(heightText, sizeof heightText, "высота %.0f м над уровнем моря", input.HeightMsl);
   canvas->Title(graze.Star + " (" + mag + "m) — " + (northern ? "северная" : "южная") + " граница, " + date,
                 limb + ", " + lit + ", " + heightText + "; эталонный метод, WGS 84, EGM96");
-  canvas->Legend({
+  std::vector<LegendEntry> legend = {
       {LegendEntry::Kind::Line, kLimitColour, 2.2, false,
        northern ? "северная граница покрытия" : "южная граница покрытия"},
       {LegendEntry::Kind::Area, kShadeColour, 1, false, "сторона покрытия"},
       {LegendEntry::Kind::Line, {0.15, 0.15, 0.15}, 1.5, false, "UT вдоль границы"},
-      {LegendEntry::Kind::Mark, kPlaceColour, 1, false, "пункты наблюдения"},
       {LegendEntry::Kind::Line, {0.35, 0.35, 0.35}, 1.0, true, "край области поиска"},
-  });
+  };
+  if (!input.Places.empty()) legend.push_back({LegendEntry::Kind::Mark, kPlaceColour, 1, false, "пункты наблюдения"});
+  canvas->Legend(legend);
   canvas->Note("Берега и границы: GSHHG и DCW (GMT); проекция " + projection->Definition() +
                (input.Catalogue.empty() ? "" : "; каталог " + input.Catalogue));
   return canvas->Finish();

@@ -204,7 +204,7 @@ std::string WriteOccultationMap(const OccultationMapInput& input, const std::str
   char moonLimit[64], sunLimit[64];
   std::snprintf(moonLimit, sizeof moonLimit, "Луна на высоте %.0f°", input.MinMoonAltitude);
   std::snprintf(sunLimit, sizeof sunLimit, "Солнце на высоте %.1f°", input.SunAltitudeLimit);
-  canvas->Legend({
+  std::vector<LegendEntry> legend = {
       {LegendEntry::Kind::Area, kVisibleColour, 1, false, "покрытие видно в темноте"},
       {LegendEntry::Kind::Area, kBandColour, 1, false, "полоса покрытия, Луна над горизонтом"},
       {LegendEntry::Kind::Line, kLimitColour, 1.6, false, "северная и южная границы"},
@@ -213,8 +213,9 @@ std::string WriteOccultationMap(const OccultationMapInput& input, const std::str
       {LegendEntry::Kind::Line, kMoonColour, 1.3, true, "Луна на горизонте"},
       {LegendEntry::Kind::Line, kSunColour, 1.3, false, sunLimit},
       {LegendEntry::Kind::Line, kSunColour, 1.0, true, "Солнце на −6° и −12°"},
-      {LegendEntry::Kind::Mark, kPlaceColour, 1, false, "пункты наблюдения"},
-  });
+  };
+  if (!input.Places.empty()) legend.push_back({LegendEntry::Kind::Mark, kPlaceColour, 1, false, "пункты наблюдения"});
+  canvas->Legend(legend);
   canvas->Note("Берега и границы: GSHHG и DCW (GMT); проекция " + projection->Definition() +
                (input.Catalogue.empty() ? "" : "; каталог " + input.Catalogue));
   return canvas->Finish();

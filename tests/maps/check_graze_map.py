@@ -9,7 +9,8 @@ puts the csv's points in the Lambert azimuthal projection of the region (up to
 the page's scale and offset, fitted here; within a pixel), with the sites'
 marks at their projected places too. The PNG of the same map is decoded here
 (zlib and PNG's filters) and has the limit's colour at those pixels and not
-beside them. Usage errors of --map are refused.
+beside them; a map over western Europe has GSHHG's shore within two pixels of
+known capes and none at points of open sea. Usage errors of --map are refused.
 
 Usage: check_graze_map.py TARVIN_PREDICT SCRATCH_DIR
 """
@@ -18,11 +19,12 @@ import csv
 import io
 import os
 import re
-import struct
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pngread import read_png  # noqa: E402
 
 predict, scratch = sys.argv[1], sys.argv[2]
 os.makedirs(scratch, exist_ok=True)
@@ -138,56 +140,11 @@ if n == len(rows) and n >= 3:
         check(near < 1.0, f"the mark of {name} lies {near:.2f} px from its projected place")
 
 # --- PNG ---
-def read_png(path):
-    """The PNG's width, height and a pixel function, decoded with zlib and PNG's filters."""
-    with open(path, "rb") as f:
-        data = f.read()
-    check(data[:8] == b"\x89PNG\r\n\x1a\n", f"{path}: the PNG's signature")
-    pos, idat, width, height, bpp = 8, b"", 0, 0, 4
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        crc = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])[0]
-        check(zlib.crc32(kind + body) == crc, f"{path}: the CRC of chunk {kind}")
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            check((depth, colour) in ((8, 6), (8, 2)), f"{path}: PNG depth {depth} colour type {colour}")
-            bpp = 4 if colour == 6 else 3
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * bpp
-    image = bytearray()
-    prev = bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - bpp] if i >= bpp else 0
-            up = prev[i]
-            corner = prev[i - bpp] if i >= bpp else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        image += line
-        prev = line
-
-    def pixel(x, y):
-        i = int(y) * stride + int(x) * bpp
-        return image[i], image[i + 1], image[i + 2]
-
-    return width, height, pixel
-
-
-width, height, pixel = read_png(png)
+try:
+    width, height, pixel = read_png(png)
+except ValueError as e:
+    print(e)
+    sys.exit(1)
 check((width, height) == (900, 700), f"the PNG is {width} x {height}")
 
 
@@ -240,7 +197,11 @@ check(len(eu_line) == len(eu_rows), f"Europe: {len(eu_line)} vertices for {len(e
 if len(eu_line) == len(eu_rows) and len(eu_rows) >= 3:
     ea, eb, es, worst = fit_page(projected_points([(r["lon_east"], r["lat"]) for r in eu_rows], 47.5, 10), eu_line)
     check(worst < 1.0, f"Europe: a vertex lies {worst:.2f} px from where PROJ puts it")
-    _, _, eu_pixel = read_png(eu_png)
+    try:
+        _, _, eu_pixel = read_png(eu_png)
+    except ValueError as e:
+        print(e)
+        sys.exit(1)
 
     def shore_near(x, y, reach=2):
         for dx in range(-reach, reach + 1):
