@@ -136,6 +136,8 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
   const std::optional<CliOptions> options = ParseCliOptions(rest, error);
   if (!options) return UsageError(error);
   if (options->Stars.empty()) return UsageError("--map draws where an occultation is seen: give the star, --star NAME");
+  if (options->Output || options->Format != OutputFormat::Table)
+    return UsageError("--map writes maps instead of the table: --output and --format do not go with it");
 
   // The places marked: the sites file's, the place of the list, or the one given.
   std::vector<maps::MapPlace> places;
@@ -200,7 +202,8 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
     return Fail(text);
   }
   if (outcome.Bands.empty())
-    return Fail("the Moon occults none of the stars asked for in the period, so no map is written");
+    return Fail("the Moon occults none of the stars asked for (to " + astro::RealToText(input.MagLimit, 1, 1) +
+                " mag) in the period, so no map is written");
 
   maps::OccultationMapInput in;
   in.Places = places;

@@ -190,6 +190,12 @@ check(r.returncode == 1 and "no map" in r.stderr, f"no occultation: status {r.re
 r = subprocess.run([predict, "--sites", sites, "--from", "2027-01-18", "--to", "2027-01-18", "--map",
                     os.path.join(scratch, "nostar.svg")] + COMMON, capture_output=True, text=True)
 check(r.returncode == 2 and "--star" in r.stderr, f"no --star: status {r.returncode}: {r.stderr}")
+r = subprocess.run([predict, "--sites", sites, "--from", "2027-01-18", "--to", "2027-01-18", "--star", "SAO 76472",
+                    "--format", "csv", "--map", os.path.join(scratch, "csv.svg")] + COMMON, capture_output=True, text=True)
+check(r.returncode == 2 and "--format do not go" in r.stderr, f"--map with --format: status {r.returncode}: {r.stderr}")
+r = subprocess.run([predict, "--sites", sites, "--from", "2027-01-18", "--to", "2027-01-18", "--star", "SAO 76472",
+                    "--map", os.path.join(scratch, "no-such-folder", "m.svg")] + COMMON, capture_output=True, text=True)
+check(r.returncode == 1 and "cannot write the map" in r.stderr, f"unwritable map: status {r.returncode}: {r.stderr}")
 
 if failures:
     print("\n".join(failures))
