@@ -158,7 +158,7 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
     }
     if (places.empty()) return UsageError("no place '" + *options->Place + "' in the places list");
   } else if (options->LonEast && options->Lat) {
-    places.push_back({"", static_cast<double>(*options->LonEast), static_cast<double>(*options->Lat)});
+    places.push_back({options->Name, static_cast<double>(*options->LonEast), static_cast<double>(*options->Lat)});
   }
 
   const CliDate& from = options->From;

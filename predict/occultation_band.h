@@ -49,7 +49,7 @@ struct BandOutcome {
 // The bands of the stars of `input.Stars` (its region, filters and height
 // are not used: the band covers the whole Earth at the ellipsoid). Rows
 // every `rowSeconds`, `columns` points across.
-BandOutcome FindOccultationBands(const GrazeInput& input, RunObserver& observer, double rowSeconds = 60,
-                                 int columns = 25);
+BandOutcome FindOccultationBands(const GrazeInput& input, RunObserver& observer, double rowSeconds = 30,
+                                 int columns = 41);
 
 }  // namespace predict
