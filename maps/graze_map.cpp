@@ -163,6 +163,7 @@ std::string WriteGrazeMap(const GrazeMapInput& input, const std::string& path) {
   // Ticks of UT at whole minutes (every 2, 5 or 10 when the line takes long).
   const double minutes = (static_cast<double>(points.back().MjdUT) - static_cast<double>(points.front().MjdUT)) * 1440;
   const double every = minutes > 60 ? 10 : minutes > 20 ? 5 : minutes > 8 ? 2 : 1;
+  double lastLabelX = -1e9, lastLabelY = -1e9;
   for (std::size_t i = 0; i + 1 < points.size(); ++i) {
     const double m0 = static_cast<double>(points[i].MjdUT) * 1440, m1 = static_cast<double>(points[i + 1].MjdUT) * 1440;
     for (double m = std::ceil(m0 / every) * every; m < m1; m += every) {
@@ -173,7 +174,13 @@ std::string WriteGrazeMap(const GrazeMapInput& input, const std::string& path) {
       if (!canvas->ToPixel(lon, lat, px, py) || !canvas->ToPixel(points[i].LonEast, points[i].Lat, ax, ay) ||
           !canvas->ToPixel(points[i + 1].LonEast, points[i + 1].Lat, bx, by))
         continue;
-      canvas->Tick(px, py, bx - ax, by - ay, HourMinute(m / 1440), {0.15, 0.15, 0.15});
+      // A label only where it keeps clear of the one before.
+      const bool clear = std::hypot(px - lastLabelX, py - lastLabelY) > 48;
+      canvas->Tick(px, py, bx - ax, by - ay, clear ? HourMinute(m / 1440) : "", {0.15, 0.15, 0.15});
+      if (clear) {
+        lastLabelX = px;
+        lastLabelY = py;
+      }
     }
   }
 
