@@ -139,6 +139,9 @@ std::vector<std::string> DetailsText(const std::vector<TEventRec>& events, std::
                                            Trimmed(astro::AngleToText(c.StarDec, 0))));
   lines.push_back(Row("Глубина", FixedText(c.Depth * 100, 1) + " % радиуса Луны"));
   lines.push_back(c.NearGraze ? " Близко к касательному: время чувствительно" : "");
+  if (c.LimitKnown)
+    lines.push_back(" Граница в " + FixedText(c.LimitKm, c.LimitKm < 10 ? 1 : 0) + " км, азимут " +
+                    FixedText(c.LimitAzimuth, 0) + "°");
   const char* other = disappearance ? predict::kReappearance : predict::kDisappearance;
   lines.push_back(Row(other, TimeText(c.PairTime) + (c.PairListed ? "" : " (не в таблице)")));
   return lines;

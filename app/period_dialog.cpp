@@ -66,9 +66,9 @@ std::optional<PickedDays> CalendarsDialog::Run() {
 DeltaTDialog::DeltaTDialog(std::int16_t middleYear, const std::string& text, bool ownPerContact)
     : dialog_({18, 7, 62, 16}, "", hcPeriod) {
   if (ownPerContact) {
-    dialog_.AddStaticText({3, 1, 28, 5}, Centred("ET - UT на середину") + "\n" +
-                                             Centred("периода (" + astro::IntToText(middleYear, 4) + " г.), в с.") +
-                                             "\n" + Centred("Без изменений у каждого") + "\n" +
+    dialog_.AddStaticText({3, 1, 28, 5}, Centred("Уточните разность") + "\n" +
+                                             Centred("ET-UT на середину " + astro::IntToText(middleYear, 4) + " г.") +
+                                             "\n" + Centred("(с); без правки у каждого") + "\n" +
                                              Centred("контакта своя на момент"));
   } else {
     dialog_.AddStaticText({3, 1, 28, 5}, Centred("Уточните разность") + "\n" + Centred("Эфемеридного и Всемирного") +

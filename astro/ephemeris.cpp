@@ -104,6 +104,16 @@ bool MoonGeometricState(double jdTT, double xyz[3], double velocity[3], std::str
   return BodyVector(SE_MOON, kGcrsGeometric, "Moon", kEarthRadiiPerAu, jdTT, xyz, velocity, error);
 }
 
+bool EarthState(double jdTT, double barycentric[2][3], double fromSun[3], std::string& error) {
+  constexpr int flags = kGcrsGeometric | SEFLG_BARYCTR;
+  double sun[3];
+  if (!BodyVector(SE_EARTH, flags, "Earth", 1, jdTT, barycentric[0], barycentric[1], error) ||
+      !BodyVector(SE_SUN, flags, "Sun", 1, jdTT, sun, nullptr, error))
+    return false;
+  for (int i = 0; i < 3; ++i) fromSun[i] = barycentric[0][i] - sun[i];
+  return true;
+}
+
 bool SunVector(double jdTT, double xyz[3], std::string& error) {
   return BodyVector(SE_SUN, kGcrsApparent, "Sun", 1, jdTT, xyz, nullptr, error);
 }

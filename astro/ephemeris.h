@@ -74,8 +74,14 @@ inline constexpr double MoonLightTimeDays(double earthRadii) {
 // reason, as above.
 bool SunVector(double jdTT, double xyz[3], std::string& error);
 
-// The caller turns either vector to the equator of date with the same
-// IAU 2006/2000A matrix as the stars (GcrsToTrueOfDate).
+// The Earth's barycentric geometric position and velocity (au, au a day),
+// and its position from the Sun's centre (au), on the ICRS axes, at a
+// Julian Date in TT: what the stars' aberration and light deflection need
+// (ERFA's eraApci takes them). False, with the reason, as above.
+bool EarthState(double jdTT, double barycentric[2][3], double fromSun[3], std::string& error);
+
+// The caller turns the Moon's and the Sun's vectors to the equator of date with the same
+// precession-nutation matrix as the stars (GcrsToTrueOfDate).
 
 // ET - UT in seconds at a Julian Date in UT: the Swiss Ephemeris' table of
 // observed values (computed from IERS data), past its last observed year its

@@ -1,5 +1,6 @@
 #include "astro/geoid.h"
 
+#include <geodesic.h>
 #include <proj.h>
 
 #include <cmath>
@@ -49,6 +50,15 @@ double Geoid::Undulation(double lonEastDeg, double latDeg) const {
     return std::numeric_limits<double>::quiet_NaN();
   }
   return out.lpz.z;
+}
+
+void WgsGeodesic(double lon1, double lat1, double lon2, double lat2, double& km, double& azimuthDeg) {
+  geod_geodesic g;
+  geod_init(&g, 6378137.0, 1 / 298.257223563);
+  double metres = 0, azi1 = 0, azi2 = 0;
+  geod_inverse(&g, lat1, lon1, lat2, lon2, &metres, &azi1, &azi2);
+  km = metres / 1000;
+  azimuthDeg = azi1 < 0 ? azi1 + 360 : azi1;
 }
 
 }  // namespace astro

@@ -32,4 +32,10 @@ class Geoid {
   std::unique_ptr<Handles> handles_;
 };
 
+// The geodesic on the WGS 84 ellipsoid from one place to another (degrees,
+// east longitude and geodetic latitude): its length in km and its azimuth
+// at the first place, degrees from north through east in [0, 360). PROJ's
+// geodesic routines (C. F. F. Karney, J. Geodesy 87, 43, 2013).
+void WgsGeodesic(double lon1, double lat1, double lon2, double lat2, double& km, double& azimuthDeg);
+
 }  // namespace astro

@@ -11,6 +11,41 @@ StarFrame StarFrameAt(double jdTT) {
   return f;
 }
 
+StarFrame StarFrameAt2000B(double jdTT) {
+  double ehpv[2][3], ebpv[2][3];
+  eraEpv00(2400000.5, jdTT - 2400000.5, ehpv, ebpv);
+  return StarFrameAt2000B(jdTT, ebpv, ehpv[0]);
+}
+
+StarFrame StarFrameAt2000B(double jdTT, const double ebpv[2][3], const double ehp[3]) {
+  const double d1 = 2400000.5, d2 = jdTT - 2400000.5;
+  StarFrame f;
+  // As eraPnm06a, with the nutation of IAU 2000B adjusted to the IAU 2006
+  // precession as eraNut06a adjusts IAU 2000A.
+  double gamb, phib, psib, epsa;
+  eraPfw06(d1, d2, &gamb, &phib, &psib, &epsa);
+  double dp, de;
+  eraNut00b(d1, d2, &dp, &de);
+  const double t = ((d1 - ERFA_DJ00) + d2) / ERFA_DJC, fj2 = -2.7774e-6 * t;
+  dp += dp * (0.4697e-6 + fj2);
+  de += de * fj2;
+  double r[3][3];
+  eraFw2m(gamb, phib, psib + dp, epsa + de, r);
+  // Then as eraApci13.
+  double x, y;
+  eraBpn2xy(r, &x, &y);
+  const double s = eraS06(d1, d2, x, y);
+  double pv[2][3], h[3];
+  for (int i = 0; i < 3; ++i) {
+    pv[0][i] = ebpv[0][i];
+    pv[1][i] = ebpv[1][i];
+    h[i] = ehp[i];
+  }
+  eraApci(d1, d2, pv, h, x, y, s, &f.Astrom);
+  f.Eo = eraEors(r, s);
+  return f;
+}
+
 StarFrame InterpolateStarFrame(const StarFrame& before, const StarFrame& middle, const StarFrame& after, double x) {
   // Lagrange's weights of the three nodes.
   const double wb = x * (x - 1) / 2, wm = 1 - x * x, wa = x * (x + 1) / 2;
@@ -62,7 +97,20 @@ void FrameValues(const StarFrame& f, double* v) {
 
 }  // namespace
 
+void StarFrameSeries::Nodes(double jdFrom, double jdTo, double nodes[kDegree + 1]) {
+  constexpr int n = kDegree + 1;
+  for (int k = 0; k < n; ++k) nodes[k] = (jdFrom + jdTo) / 2 + std::cos(M_PI * (k + 0.5) / n) * (jdTo - jdFrom) / 2;
+}
+
 void StarFrameSeries::Fit(double jdFrom, double jdTo) {
+  double nodes[kDegree + 1];
+  Nodes(jdFrom, jdTo, nodes);
+  StarFrame frames[kDegree + 1];
+  for (int k = 0; k <= kDegree; ++k) frames[k] = StarFrameAt2000B(nodes[k]);
+  Fit(jdFrom, jdTo, frames);
+}
+
+void StarFrameSeries::Fit(double jdFrom, double jdTo, const StarFrame frames[kDegree + 1]) {
   ta_ = jdFrom;
   tb_ = jdTo;
   constexpr int n = kDegree + 1;
@@ -71,8 +119,7 @@ void StarFrameSeries::Fit(double jdFrom, double jdTo) {
   for (int k = 0; k < n; ++k) {
     const double theta = M_PI * (k + 0.5) / n;
     for (int j = 0; j < n; ++j) cosTable[j][k] = std::cos(j * theta);
-    const double t = (ta_ + tb_) / 2 + std::cos(theta) * (tb_ - ta_) / 2;
-    FrameValues(StarFrameAt(t), values[k]);
+    FrameValues(frames[k], values[k]);
   }
   for (int i = 0; i < kValues; ++i) {
     for (int j = 0; j < n; ++j) {

@@ -1,7 +1,7 @@
 // Apparent places of stars in full, by ERFA: space motion from the
 // catalogue epoch, light deflection by the Sun, annual aberration, IAU 2006
-// precession with IAU 2000A nutation; referred to the true equator and
-// equinox of date.
+// precession with IAU 2000A nutation (or 2000B, below); referred to the true
+// equator and equinox of date.
 #pragma once
 
 #include <erfa.h>
@@ -19,6 +19,17 @@ struct StarFrame {
 // The frame at a Julian Date in TT.
 StarFrame StarFrameAt(double jdTT);
 
+// The same with the nutation of IAU 2000B (77 terms instead of 1,365):
+// within a milliarcsecond of IAU 2000A from 1995 to 2050 (its stated
+// accuracy), growing slowly outside. In the reference method the matrix
+// turns the stars and the Moon alike, so that its difference moves only the
+// observer, by centimetres.
+StarFrame StarFrameAt2000B(double jdTT);
+// The same with the Earth's barycentric position and velocity (au, au a
+// day) and its heliocentric position (au) given, on the axes of the ICRS:
+// from an ephemeris of one's own instead of ERFA's eraEpv00.
+StarFrame StarFrameAt2000B(double jdTT, const double ebpv[2][3], const double ehp[3]);
+
 // The frame between three frames a day apart by quadratic interpolation,
 // x from -1 (before) through 0 (middle) to 1 (after). Within half a day of
 // the middle the error stays below two milliarcseconds (the fortnightly
@@ -26,7 +37,8 @@ StarFrame StarFrameAt(double jdTT);
 StarFrame InterpolateStarFrame(const StarFrame& before, const StarFrame& middle, const StarFrame& after, double x);
 
 // The frames of a stretch of time as Chebyshev series of one degree over
-// the whole of it, from ERFA's frames at its Chebyshev nodes: smooth (no
+// the whole of it, from the frames of StarFrameAt2000B at its Chebyshev
+// nodes: smooth (no
 // step where interpolation would change its nodes). Over up to eleven days
 // the Earth's velocity, and with it the aberration, is within 0.0001" of
 // the exact one; the bias-precession-nutation matrix and the equation of
@@ -36,8 +48,12 @@ StarFrame InterpolateStarFrame(const StarFrame& before, const StarFrame& middle,
 class StarFrameSeries {
  public:
   static constexpr int kDegree = 5;
-  // ERFA's frames at the nodes of [jdFrom, jdTo] (TT).
+  // The nodes of [jdFrom, jdTo] (TT), in the order of the frames below.
+  static void Nodes(double jdFrom, double jdTo, double nodes[kDegree + 1]);
+  // The frames of StarFrameAt2000B at the nodes of [jdFrom, jdTo].
   void Fit(double jdFrom, double jdTo);
+  // From the frames at the nodes, made by the caller.
+  void Fit(double jdFrom, double jdTo, const StarFrame frames[kDegree + 1]);
   // The frame at an instant of the stretch.
   StarFrame At(double jdTT) const;
   // Its equation of the origins alone, radians.

@@ -46,6 +46,12 @@ struct TEventCircumstances {
   Real StarDec = 0;
   Real Depth = 0;          // deepest point of the track inside the limb, share of the Moon's radius
   bool NearGraze = false;  // Depth below kNearGrazeShare
+  // Of a near-graze of the reference method: the nearer limit line of the
+  // graze, how far from the place across the ground and in which
+  // direction.
+  bool LimitKnown = false;
+  Real LimitKm = 0;
+  Real LimitAzimuth = 0;  // from north through east
   // The other contact of the same occultation.
   Real PairTime = 0;  // MJD, UT
   Real PairPosAngle = 0;

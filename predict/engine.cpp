@@ -199,6 +199,14 @@ struct PassRunner {
   std::vector<std::string> referenceError = {};  // why a chunk of the reference method failed
   bool keepPending = false;                      // its events wait pending (see the pass loop)
   ChunkSetup scratch = {};                       // the chunk of a run in one pass
+  // The reference method with threads: its chunks set up a batch at a
+  // time, their Swiss Ephemeris samples on this thread (the library keeps
+  // its state for each thread), the rest, and the stars the skip keeps in
+  // each, by the threads.
+  std::vector<ChunkSetup> batch = {};
+  std::vector<std::vector<std::string>> batchErrors = {};
+  std::vector<std::vector<std::int32_t>> batchCandidates = {};
+  std::size_t batchFirst = 0;
 
   // Tests star i of the pass in the chunk at every place. `counting`
   // carries the catalogue's epoch and counts the star.
@@ -394,7 +402,13 @@ struct PassRunner {
 
   const ChunkSetup& Chunk(std::size_t k, Real chunkStart, Real chunkEnd) {
     if (k < chunkCache.size()) return chunkCache[k];
-    ChunkSetup c = MakeChunk(chunkStart, chunkEnd);
+    ChunkSetup c;
+    if (InBatch(k)) {
+      c = std::move(batch[k - batchFirst]);
+      referenceError = std::move(batchErrors[k - batchFirst]);
+    } else {
+      c = MakeChunk(chunkStart, chunkEnd, referenceError);
+    }
     // Kept only for the passes to come: a run in one pass (the reference
     // method's chunks are large) holds one chunk at a time.
     if (run.LastPass && chunkCache.empty()) {
@@ -405,10 +419,55 @@ struct PassRunner {
     return chunkCache.back();
   }
 
-  ChunkSetup MakeChunk(Real chunkStart, Real chunkEnd) {
+  bool InBatch(std::size_t k) const { return k >= batchFirst && k < batchFirst + batch.size(); }
+
+  // The batch of chunks from chunk k on, which starts at chunkStart: as
+  // many as twice the threads, or to the period's end, or to the first
+  // whose ephemeris fails.
+  void MakeBatch(std::size_t k, Real chunkStart, const PassStarIndex& index, const std::vector<char>& wanted) {
+    batch.clear();
+    batchErrors.clear();
+    batchFirst = k;
+    Real end = chunkStart;
+    for (int n = 0; n < 2 * pool->Threads(); ++n) {
+      const Real start = end;
+      end = start + moon::kChunkLength;
+      if (end > input.EndT) end = input.EndT + kLastChunkExtra;
+      batchErrors.emplace_back();
+      batch.push_back(BeginChunk(start, end, batchErrors.back()));
+      if (!batchErrors.back().empty() || !(end < input.EndT)) break;
+    }
+    batchCandidates.assign(batch.size(), {});
+    pool->Run(static_cast<int>(batch.size()), [&](int j) {
+      const auto i = static_cast<std::size_t>(j);
+      FinishChunk(batch[i]);
+      if (input.SkipDistantStars && batchErrors[i].empty()) CandidatesOf(index, batch[i], wanted, batchCandidates[i]);
+    });
+  }
+
+  ChunkSetup MakeChunk(Real chunkStart, Real chunkEnd, std::vector<std::string>& error) const {
+    ChunkSetup c = BeginChunk(chunkStart, chunkEnd, error);
+    FinishChunk(c);
+    return c;
+  }
+
+  // What a chunk's setup takes of the Swiss Ephemeris, on the calling thread.
+  ChunkSetup BeginChunk(Real chunkStart, Real chunkEnd, std::vector<std::string>& error) const {
     ChunkSetup c;
     c.start = chunkStart;
     c.end = chunkEnd;
+    if (input.AccuracyIndex == kReferenceMethod) {
+      c.reference =
+          std::make_unique<ReferenceChunk>(run.CatalogueEpoch, run.CatalogueEquinox, input.DeltaT, input.OwnDeltaT);
+      c.reference->SetScreen(input.SkipDistantStars);
+      if (!c.reference->SampleEphemeris(chunkStart, chunkEnd, error)) c.reference.reset();
+    }
+    return c;
+  }
+
+  // The rest, which any thread may do.
+  void FinishChunk(ChunkSetup& c) const {
+    const Real chunkStart = c.start, chunkEnd = c.end;
     // The reference method keeps the precise method's fit for the skip.
     moon::FitMoonPolys(chunkStart - moon::kFitMargin, chunkEnd + moon::kFitMargin, FitOrder(input.AccuracyIndex), c.ra,
                        c.dec, c.dist);
@@ -419,13 +478,7 @@ struct PassRunner {
       PrepareScreen(ChunkMoon{c.ra, c.dec, c.dist}, chunkStart, chunkEnd, c.matrix, c.vx, c.vy, c.vz, input.DeltaT,
                     c.screen);
     }
-    if (TraitsOf(input.AccuracyIndex).OwnMoon) {
-      c.reference =
-          std::make_unique<ReferenceChunk>(run.CatalogueEpoch, run.CatalogueEquinox, input.DeltaT, input.OwnDeltaT);
-      c.reference->SetScreen(input.SkipDistantStars);
-      if (!c.reference->Prepare(chunkStart, chunkEnd, referenceError)) c.reference.reset();
-    }
-    return c;
+    if (c.reference) c.reference->Finish();
   }
 
   // A chunk of a group: its setup, its candidates, its share of the period.
@@ -513,7 +566,7 @@ struct PassRunner {
         chunkCache.resize(bounds.size());
         pool->Run(n, [&](int k) {
           const auto& [from, to] = bounds[static_cast<std::size_t>(k)];
-          chunkCache[static_cast<std::size_t>(k)] = MakeChunk(from, to);
+          chunkCache[static_cast<std::size_t>(k)] = MakeChunk(from, to, referenceError);
         });
       }
       if (input.SkipDistantStars) {
@@ -535,7 +588,11 @@ struct PassRunner {
       chunkEnd = chunkStart + moon::kChunkLength;
       if (chunkEnd > input.EndT) chunkEnd = input.EndT + kLastChunkExtra;
       observer.ChunkStarted(PeriodLine(chunkStart, chunkEnd));
-      const ChunkSetup& c = Chunk(static_cast<std::size_t>(chunks), chunkStart, chunkEnd);
+      const auto k = static_cast<std::size_t>(chunks);
+      const bool batched =
+          pool != nullptr && pool->Threads() >= 2 && input.AccuracyIndex == kReferenceMethod && k >= chunkCache.size();
+      if (batched && !InBatch(k)) MakeBatch(k, chunkStart, index, wanted);
+      const ChunkSetup& c = Chunk(k, chunkStart, chunkEnd);
       ++chunks;
       if (!referenceError.empty()) {
         observer.Message(MessageKind::Error, referenceError);
@@ -545,6 +602,8 @@ struct PassRunner {
       }
       if (!chunkCandidates.empty()) {
         candidates = std::exchange(chunkCandidates[static_cast<std::size_t>(chunks - 1)], {});
+      } else if (input.SkipDistantStars && batched) {
+        candidates = std::exchange(batchCandidates[k - batchFirst], {});
       } else if (input.SkipDistantStars) {
         CandidatesOf(index, c, wanted, candidates);
       } else {

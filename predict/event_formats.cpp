@@ -94,17 +94,25 @@ std::vector<Field> RowFields(const RowContext& ctx, const TEventRec& e) {
   };
   if (c.Known) {
     const std::vector<Field> more = {
-        {"moon_alt", FixedText(c.MoonAltitude, 1), true},   {"moon_az", FixedText(c.MoonAzimuth, 1), true},
-        {"sun_alt", FixedText(c.SunAltitude, 1), true},     {"elongation", FixedText(c.Elongation, 1), true},
-        {"illuminated", FixedText(c.Illuminated, 1), true}, {"limb", LimbWord(c.ContactLimb), false},
-        {"cusp_angle", FixedText(c.CuspAngle, 1), true},    {"cusp", std::string(1, c.Cusp), false},
-        {"star_ra", FixedText(c.StarRa, 5), true},          {"star_dec", FixedText(c.StarDec, 5), true},
-        {"depth", FixedText(c.Depth * 100, 1), true},       {"near_graze", Yes(c.NearGraze), true},
+        {"moon_alt", FixedText(c.MoonAltitude, 1), true},
+        {"moon_az", FixedText(c.MoonAzimuth, 1), true},
+        {"sun_alt", FixedText(c.SunAltitude, 1), true},
+        {"elongation", FixedText(c.Elongation, 1), true},
+        {"illuminated", FixedText(c.Illuminated, 1), true},
+        {"limb", LimbWord(c.ContactLimb), false},
+        {"cusp_angle", FixedText(c.CuspAngle, 1), true},
+        {"cusp", std::string(1, c.Cusp), false},
+        {"star_ra", FixedText(c.StarRa, 5), true},
+        {"star_dec", FixedText(c.StarDec, 5), true},
+        {"depth", FixedText(c.Depth * 100, 1), true},
+        {"near_graze", Yes(c.NearGraze), true},
+        {"limit_km", c.LimitKnown ? FixedText(c.LimitKm, 1) : "", true},
+        {"limit_az", c.LimitKnown ? FixedText(c.LimitAzimuth, 0) : "", true},
     };
     f.insert(f.end(), more.begin(), more.end());
   } else {
     for (const char* name : {"moon_alt", "moon_az", "sun_alt", "elongation", "illuminated", "limb", "cusp_angle",
-                             "cusp", "star_ra", "star_dec", "depth", "near_graze"})
+                             "cusp", "star_ra", "star_dec", "depth", "near_graze", "limit_km", "limit_az"})
       f.push_back({name, "", false});
   }
   return f;

@@ -16,14 +16,14 @@ const char* LimbWord(Limb limb) { return limb == Limb::Bright ? "bright" : "dark
 // for the block's.
 const LimitPoint& Middle(const Graze& g) { return g.Line.Points[g.Line.Points.size() / 2]; }
 
-// Degrees as sign, degrees, minutes and seconds to a tenth, the seconds
-// rounded first so that 59.96" carries: "-37 05 02.3".
+// Degrees as signed degrees, minutes and seconds to a tenth, the seconds
+// rounded first so that 59.96" carries: " -37 05 02.3".
 std::string Dms(double value, int degreeWidth) {
   const long long tenths = std::llround(std::fabs(value) * 36000);
   const long long d = tenths / 36000, m = tenths / 600 % 60, s = tenths % 600;
+  const std::string degrees = (value < 0 && tenths > 0 ? "-" : "") + std::to_string(d);
   char text[40];
-  std::snprintf(text, sizeof text, "%c%*lld %02lld %02lld.%lld", value < 0 && tenths > 0 ? '-' : ' ', degreeWidth, d, m,
-                s / 10, s % 10);
+  std::snprintf(text, sizeof text, "%*s %02lld %02lld.%lld", degreeWidth + 1, degrees.c_str(), m, s / 10, s % 10);
   return text;
 }
 
@@ -126,20 +126,26 @@ std::string GrazeTable(const GrazeContext& ctx, const std::vector<Graze>& grazes
            (c.ContactLimb == Limb::Bright ? "светлый край" : "темный край") + "\n";
     out += "   Луна освещена на " + FixedText(std::fabs(c.Illuminated), 0) + "% (" +
            (c.Illuminated >= 0 ? "растет" : "убывает") + "), элонгация " + FixedText(c.Elongation, 0) + "°\n";
+    // Off sea level, each row says how far its point lies from the
+    // sea-level line: the shift of the TanZ rule.
+    const bool shifted = ctx.HeightMsl != 0;
     out += "   Высота " + HeightText(ctx.HeightMsl) + " м над уровнем моря (" + ReferenceText(ctx) +
-           "); на H м выше линия лежит в H·TanZ м к азимуту звезды A*\n";
+           "); на H м выше линия лежит в H·TanZ м к азимуту звезды A*" +
+           (shifted ? "; сдвиг - от линии уровня моря" : "") + "\n";
+    out += "    Долгота E     Широта        Дата       UT        Солнце  Луна  A Луны    A*   TanZ    PA     AA     CA";
+    out += shifted ? "   Сдвиг\n" : "\n";
     out +=
-        "    Долгота E     Широта        Дата       UT        Солнце  Луна  A Луны    A*   TanZ    PA     AA     CA\n";
-    out +=
-        "    o  '  \"      o  '  \"                  h  m  s       o      o      o      o             o      o      "
-        "o\n";
+        "    o  '  \"      o  '  \"                  h  m  s       o      o      o      o             o      o      o";
+    out += shifted ? "       м\n" : "\n";
     for (const LimitPoint& p : g.Line.Points) {
       const TEventCircumstances& pc = p.Circ;
       out += " " + Dms(p.LonEast, 3) + " " + Dms(p.Lat, 3) + "  " + TableTime(p.MjdUT) +
              Pad(FixedText(pc.SunAltitude, 0), 7) + Pad(FixedText(pc.MoonAltitude, 0), 7) +
              Pad(FixedText(pc.MoonAzimuth, 0), 7) + Pad(FixedText(p.StarAzimuth, 0), 7) + Pad(FixedText(p.TanZ, 2), 7) +
              Pad(FixedText(p.PosAngle, 1), 7) + Pad(FixedText(p.AxisAngle, 1), 7) + Pad(FixedText(pc.CuspAngle, 1), 6) +
-             std::string(1, pc.Cusp) + "\n";
+             std::string(1, pc.Cusp);
+      if (shifted) out += Pad(FixedText(static_cast<Real>(ctx.HeightMsl * static_cast<double>(p.TanZ)), 0), 8);
+      out += "\n";
     }
   }
   return out;

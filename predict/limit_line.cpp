@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "astro/constants.h"
+#include "astro/geoid.h"
 #include "predict/reference_method.h"
 
 namespace predict {
@@ -370,7 +371,9 @@ std::vector<LimitLine> SolveLimitLines(const GrazeSky& sky, const LimitLineOptio
       const bool byLatitude = std::fabs(latB - latA) > std::fabs(lonB - lonA) * std::cos(midLat);
       const double from = byLatitude ? latA : lonA, to = byLatitude ? latB : lonB;
       const double lo = std::min(from, to), hi = std::max(from, to);
-      for (double g = std::ceil(lo / step) * step; g < hi; g += step) {
+      // Each grid value as a whole number of steps, so that no sum drifts.
+      for (double k = std::ceil(lo / step); k * step < hi; ++k) {
+        const double g = k * step;
         std::optional<Sample> c = tracer.Crossing(a, b, byLatitude, g);
         if (!c || !c->p || (options.Within && !options.Within(c->p->LonEast, c->p->Lat))) continue;
         tracer.Describe(*c->p, c->sky);
@@ -382,6 +385,41 @@ std::vector<LimitLine> SolveLimitLines(const GrazeSky& sky, const LimitLineOptio
     if (!line.Points.empty()) lines.push_back(std::move(line));
   }
   return lines;
+}
+
+std::optional<LimitOffset> NearestLimit(const GrazeSky& sky, LimitSide side, double lonEast, double lat, double height,
+                                        double jdTT, double halfWidth) {
+  double place[3];
+  eraGd2gc(ERFA_WGS84, lonEast * kDeg, lat * kDeg, height, place);
+  for (double& v : place) v /= kEquatorMetres;
+  double guess[3] = {place[0], place[1], place[2]};
+  // The distance from the place to the point of the line at t (the chord:
+  // a kilometre's nearness is all the search needs), by golden section.
+  const auto distance = [&](double t) {
+    double o[3];
+    const std::optional<LimitPoint> p = Locate(sky, StarBasis(sky, t), t, side, height, guess, o);
+    if (!p) return 1e30;
+    std::copy(o, o + 3, guess);
+    return std::hypot(p->Fixed[0] - place[0], p->Fixed[1] - place[1], p->Fixed[2] - place[2]);
+  };
+  constexpr double g = 0.6180339887498949;
+  double lo = jdTT - halfWidth, hi = jdTT + halfWidth;
+  double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo), f1 = distance(x1), f2 = distance(x2);
+  while (hi - lo > 0.05 * kSecond) {
+    if (f1 < f2) {
+      hi = x2, x2 = x1, f2 = f1, x1 = hi - g * (hi - lo), f1 = distance(x1);
+    } else {
+      lo = x1, x1 = x2, f1 = f2, x2 = lo + g * (hi - lo), f2 = distance(x2);
+    }
+  }
+  // The nearest point, and the geodesic to it.
+  const double t = f1 < f2 ? x1 : x2;
+  double o[3];
+  const std::optional<LimitPoint> p = Locate(sky, StarBasis(sky, t), t, side, height, guess, o);
+  if (!p) return std::nullopt;
+  LimitOffset found{side, 0, 0};
+  astro::WgsGeodesic(lonEast, lat, p->LonEast, p->Lat, found.Km, found.Azimuth);
+  return found;
 }
 
 void IauMoonPole(double jdTT, double out[3]) {

@@ -106,6 +106,19 @@ std::optional<LimitPoint> LimitPointAtMsl(const GrazeSky& sky, double jdTT, Limi
 // region. A limit with no such point is left out.
 std::vector<LimitLine> SolveLimitLines(const GrazeSky& sky, const LimitLineOptions& options);
 
+// A limit line seen from a place (east longitude and geodetic latitude in
+// degrees, height above the ellipsoid in metres), for the line at the
+// place's height: its point nearest to the place among the points of the
+// instants within `halfWidth` days of jdTT (the stretch must hold one
+// nearest point only), and the geodesic to it: its length in km and its
+// azimuth at the place.
+struct LimitOffset {
+  LimitSide Side = LimitSide::North;
+  double Km = 0, Azimuth = 0;
+};
+std::optional<LimitOffset> NearestLimit(const GrazeSky& sky, LimitSide side, double lonEast, double lat, double height,
+                                        double jdTT, double halfWidth);
+
 // The Moon's north pole of rotation on the axes of the ICRS at a Julian
 // Date in TT: the orientation of the IAU Working Group on Cartographic
 // Coordinates and Rotational Elements (Archinal et al. 2011, Celest. Mech.

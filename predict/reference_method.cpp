@@ -5,6 +5,7 @@
 
 #include "astro/ephemeris.h"
 #include "predict/circumstances.h"
+#include "predict/graze_sky.h"
 
 namespace predict {
 
@@ -146,6 +147,7 @@ ReferencePlace::ReferencePlace(const Site& site, Real latitude, Real heightMetre
   lonEast_ = -static_cast<double>(site.LonWest) * kDeg;
   lat_ = static_cast<double>(latitude) * kDeg;
   const double h = static_cast<double>(heightMetres);
+  height_ = h;
   const double metresPerRadius = astro::kEarthRadiusKm * 1000;
   double xyz[3];
   eraGd2gc(ERFA_WGS84, lonEast_, lat_, h, xyz);
@@ -158,26 +160,37 @@ ReferencePlace::ReferencePlace(const Site& site, Real latitude, Real heightMetre
 }
 
 bool ReferenceChunk::Prepare(Real chunkStart, Real chunkEnd, std::vector<std::string>& error) {
+  if (!SampleEphemeris(chunkStart, chunkEnd, error)) return false;
+  Finish();
+  return true;
+}
+
+bool ReferenceChunk::SampleEphemeris(Real chunkStart, Real chunkEnd, std::vector<std::string>& error) {
+  chunkStart_ = chunkStart;
+  chunkEnd_ = chunkEnd;
   ta_ = JdOfT(chunkStart);
   tb_ = JdOfT(chunkEnd);
   // The search reaches the search width and one sample step past the chunk.
-  const double from = ta_ - kSearchHalfWidth - 2 * kSearchStep, to = tb_ + kSearchHalfWidth + 2 * kSearchStep;
-  // ERFA's frames as smooth series over the whole reach: the Moon's fit
-  // below turns its samples by them.
-  frames_.Fit(from, to);
-  // The Moon (geometric) and the Sun (apparent) turned to the equator of
-  // date by the stars' own matrix, so that all are referred to one frame.
+  reachFrom_ = ta_ - kSearchHalfWidth - 2 * kSearchStep;
+  reachTo_ = tb_ + kSearchHalfWidth + 2 * kSearchStep;
+  // The Moon (geometric) and the Sun (apparent) at the nodes of their fits,
+  // on the axes of the GCRS: the fits themselves are made by Finish.
   std::string failure;
-  const auto ofDate = [&](bool (*body)(double, double*, std::string&)) {
+  const auto keep = [&](bool (*body)(double, double*, std::string&), std::vector<double>& samples) {
+    samples.clear();
     return [&, body](double t, double v[3]) {
-      double gcrs[3];
-      if (!body(t, gcrs, failure)) return false;
-      astro::GcrsToTrueOfDate(FrameAt(t), gcrs, v);
+      if (!body(t, v, failure)) return false;
+      samples.insert(samples.end(), v, v + 3);
       return true;
     };
   };
-  const bool ok = moon_.Fit(from, to, kMoonStretch, ofDate(astro::MoonGeometricVector)) &&
-                  sun_.Fit(from, to, to - from, ofDate(astro::SunVector));
+  bool ok = moon_.Fit(reachFrom_, reachTo_, kMoonStretch, keep(astro::MoonGeometricVector, moonSamples_)) &&
+            sun_.Fit(reachFrom_, reachTo_, reachTo_ - reachFrom_, keep(astro::SunVector, sunSamples_));
+  // The Earth at the nodes of the star frames, of the same ephemeris.
+  double nodes[astro::StarFrameSeries::kDegree + 1];
+  astro::StarFrameSeries::Nodes(reachFrom_, reachTo_, nodes);
+  for (int k = 0; ok && k <= astro::StarFrameSeries::kDegree; ++k)
+    ok = astro::EarthState(nodes[k], earth_[k].Barycentric, earth_[k].FromSun, failure);
   if (!ok) {
     error = {"Расчет эталонным методом невозможен:", failure};
     return false;
@@ -187,13 +200,38 @@ bool ReferenceChunk::Prepare(Real chunkStart, Real chunkEnd, std::vector<std::st
     // over a chunk, smoothly: three values hold it to well below a
     // millisecond. Taken for the instant in UT.
     for (int k = 0; k < 3; ++k) {
-      const double t = from + (to - from) * k / 2;
+      const double t = reachFrom_ + (reachTo_ - reachFrom_) * k / 2;
       const double first = static_cast<double>(astro::MeasuredDeltaT(t - deltaT_[k])) / 86400;
       deltaT_[k] = static_cast<double>(astro::MeasuredDeltaT(t - first)) / 86400;
     }
   }
-  reachFrom_ = from;
-  reachTo_ = to;
+  return true;
+}
+
+void ReferenceChunk::Finish() {
+  const double from = reachFrom_, to = reachTo_;
+  // ERFA's frames, with the Swiss Ephemeris' Earth, as smooth series over
+  // the whole reach: the Moon's fit below turns its samples by them.
+  double nodes[astro::StarFrameSeries::kDegree + 1];
+  astro::StarFrameSeries::Nodes(from, to, nodes);
+  astro::StarFrame frames[astro::StarFrameSeries::kDegree + 1];
+  for (int k = 0; k <= astro::StarFrameSeries::kDegree; ++k)
+    frames[k] = astro::StarFrameAt2000B(nodes[k], earth_[k].Barycentric, earth_[k].FromSun);
+  frames_.Fit(from, to, frames);
+  // The Moon and the Sun turned to the equator of date by the stars' own
+  // matrix, so that all are referred to one frame: the fits again over the
+  // same nodes, from the samples kept in their order.
+  const auto ofDate = [&](const std::vector<double>& samples) {
+    return [&, next = std::size_t{0}](double t, double v[3]) mutable {
+      astro::GcrsToTrueOfDate(FrameAt(t), &samples[next], v);
+      next += 3;
+      return true;
+    };
+  };
+  moon_.Fit(from, to, kMoonStretch, ofDate(moonSamples_));
+  sun_.Fit(from, to, to - from, ofDate(sunSamples_));
+  moonSamples_ = {};
+  sunSamples_ = {};
   table_.clear();
   for (double t = ta_ - kChunkReach; t < tb_ + kChunkReach + kHour; t += kHour) {
     double m[3];
@@ -210,7 +248,7 @@ bool ReferenceChunk::Prepare(Real chunkStart, Real chunkEnd, std::vector<std::st
     sample.Dec = std::asin(m[2] / sample.Dist);
     table_.push_back(sample);
   }
-  const Real middle = (chunkStart + chunkEnd) / 2;
+  const Real middle = (chunkStart_ + chunkEnd_) / 2;
   astro::TMatrix33 matrix;
   Real vx, vy, vz;
   astro::PrecNutMatrix(catalogueEquinox_, middle, matrix);
@@ -219,7 +257,6 @@ bool ReferenceChunk::Prepare(Real chunkStart, Real chunkEnd, std::vector<std::st
   quickVelocity_[0] = static_cast<double>(vx);
   quickVelocity_[1] = static_cast<double>(vy);
   quickVelocity_[2] = static_cast<double>(vz);
-  return true;
 }
 
 double ReferenceChunk::DeltaTDays(double jdTT) const {
@@ -650,24 +687,43 @@ bool ReferencePlace::Test(const ReferenceChunk& chunk, const ReferenceStar& s, c
   };
   TEventRec first(mjdUt(t1), pos1, alt1, a1, b1, mag, kDisappearance, name);
   TEventRec second(mjdUt(t2), pos2, alt2, a2, b2, mag, kReappearance, name);
-  // The deepest point of a chord lies halfway between its contacts.
-  const double nearest = std::sqrt(Shadow(chunk, s, (t1 + t2) / 2) + kReferenceMoonK * kReferenceMoonK);
-  const Real depth = static_cast<Real>(1 - nearest / kReferenceMoonK);
-  first.Circ = Details(chunk, s1, t1, pos1, alt1);
-  second.Circ = Details(chunk, s2, t2, pos2, alt2);
-  for (TEventRec* e : {&first, &second}) {
-    e->Circ.Depth = depth;
-    e->Circ.NearGraze = depth < kNearGrazeShare;
-    e->Circ.OwnDeltaT = chunk.OwnDeltaT();
+  // The circumstances, when the run needs them (not for a table alone).
+  if (site_.Circumstances) {
+    // The deepest point of a chord lies halfway between its contacts.
+    const double nearest = std::sqrt(Shadow(chunk, s, (t1 + t2) / 2) + kReferenceMoonK * kReferenceMoonK);
+    const Real depth = static_cast<Real>(1 - nearest / kReferenceMoonK);
+    first.Circ = Details(chunk, s1, t1, pos1, alt1);
+    second.Circ = Details(chunk, s2, t2, pos2, alt2);
+    // Of a near-graze, the nearer limit line: a short way off, it is a
+    // graze. The track passes near the northern limb (the contacts'
+    // position angles on the northern half) for the northern limit. Its
+    // nearest point grazes within seconds of the track's middle here.
+    std::optional<LimitOffset> limit;
+    if (depth < kNearGrazeShare) {
+      const ReferenceGrazeSky sky(chunk, *s.Record, s.Tc, kSearchHalfWidth);
+      const bool north = std::cos(static_cast<double>(pos1) * kDeg) + std::cos(static_cast<double>(pos2) * kDeg) > 0;
+      limit = NearestLimit(sky, north ? LimitSide::North : LimitSide::South, lonEast_ / kDeg, lat_ / kDeg, height_,
+                           (t1 + t2) / 2, 5.0 / 1440);
+    }
+    for (TEventRec* e : {&first, &second}) {
+      e->Circ.Depth = depth;
+      e->Circ.NearGraze = depth < kNearGrazeShare;
+      if (limit) {
+        e->Circ.LimitKnown = true;
+        e->Circ.LimitKm = limit->Km;
+        e->Circ.LimitAzimuth = limit->Azimuth;
+      }
+      e->Circ.OwnDeltaT = chunk.OwnDeltaT();
+    }
+    first.Circ.DeltaT = static_cast<Real>(chunk.DeltaTDays(t1) * 86400);
+    second.Circ.DeltaT = static_cast<Real>(chunk.DeltaTDays(t2) * 86400);
+    first.Circ.PairTime = second.Time;
+    first.Circ.PairPosAngle = pos2;
+    second.Circ.PairTime = first.Time;
+    second.Circ.PairPosAngle = pos1;
+    first.Circ.PairListed = list2;
+    second.Circ.PairListed = list1;
   }
-  first.Circ.DeltaT = static_cast<Real>(chunk.DeltaTDays(t1) * 86400);
-  second.Circ.DeltaT = static_cast<Real>(chunk.DeltaTDays(t2) * 86400);
-  first.Circ.PairTime = second.Time;
-  first.Circ.PairPosAngle = pos2;
-  second.Circ.PairTime = first.Time;
-  second.Circ.PairPosAngle = pos1;
-  first.Circ.PairListed = list2;
-  second.Circ.PairListed = list1;
   if (list1) found.push_back(std::move(first));
   if (list2) found.push_back(std::move(second));
   return true;

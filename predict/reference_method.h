@@ -78,6 +78,11 @@ class ReferenceChunk {
   // The chunk [chunkStart, chunkEnd] (Julian centuries, TT). False, with the
   // lines of a message, when the ephemeris cannot give it.
   bool Prepare(Real chunkStart, Real chunkEnd, std::vector<std::string>& error);
+  // Prepare in two steps: what calls the Swiss Ephemeris (which keeps its
+  // state for each thread: on the thread that opened it), and the rest,
+  // which any thread may do.
+  bool SampleEphemeris(Real chunkStart, Real chunkEnd, std::vector<std::string>& error);
+  void Finish();
   // Whether the Moon passes the star (mean place at the chunk's middle, in
   // degrees) in this chunk close enough to occult it anywhere on the Earth,
   // with the star's place and the conjunction.
@@ -115,7 +120,14 @@ class ReferenceChunk {
   // reach, or three times the run's value.
   double deltaT_[3];
   double reachFrom_ = 0, reachTo_ = 1;  // JD TT: what the chunk's search reaches
-  double ta_ = 0, tb_ = 0;              // JD TT
+  Real chunkStart_ = 0, chunkEnd_ = 0;
+  // The Swiss Ephemeris' vectors at the nodes of the fits, until Finish.
+  std::vector<double> moonSamples_, sunSamples_;
+  struct EarthAt {
+    double Barycentric[2][3], FromSun[3];
+  };
+  EarthAt earth_[astro::StarFrameSeries::kDegree + 1] = {};
+  double ta_ = 0, tb_ = 0;  // JD TT
   // The Moon hour by hour over the chunk: right ascension in degrees, made
   // continuous, declination in radians, distance in Earth radii.
   struct MoonSample {
@@ -153,6 +165,7 @@ class ReferencePlace {
 
   Site site_;
   double lonEast_ = 0, lat_ = 0;      // radians
+  double height_ = 0;                 // metres above the ellipsoid
   double fixed_[3] = {0, 0, 0};       // Earth-fixed, Earth equatorial radii
   double fixedNorth_[3] = {0, 0, 0};  // its change for one degree of latitude north
 };

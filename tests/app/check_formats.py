@@ -95,8 +95,11 @@ for i, (obj, ev) in enumerate(zip(objects, events)):
     check(isinstance(obj["pa"], float) and isinstance(obj["near_graze"], bool) and isinstance(obj["star"], str),
           f"json object {i + 1}: types")
     same_event({k: str(v) if not isinstance(v, str) else v for k, v in obj.items()}, ev, f"json object {i + 1}")
-    check(obj == {k: (json.loads(v) if k not in ("place", "method", "star", "event", "time_utc", "limb", "cusp")
-                      else v) for k, v in rows[i].items()}, f"json object {i + 1} equals csv row")
+    # An empty csv field is a null of json (limit_km and limit_az of an
+    # event that is no near-graze of the reference method).
+    check(obj == {k: (v if k in ("place", "method", "star", "event", "time_utc", "limb", "cusp")
+                      else json.loads(v) if v != "" else None) for k, v in rows[i].items()},
+          f"json object {i + 1} equals csv row")
 
 # iCalendar.
 out = run("--format", "ics")

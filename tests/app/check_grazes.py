@@ -3,7 +3,8 @@
 json read back by Python's own parsers and carrying the points of the table;
 the KML and the GPX parsed by a strict XML parser (xml.etree: any error of
 well-formedness fails), their elements checked against the order of the KML
-2.2 and GPX 1.1 schemas and carrying the same points; usage errors refused.
+2.2 and GPX 1.1 schemas and carrying the same points, the GPX read once more
+by a GPX library (gpxpy); usage errors refused.
 
 Usage: check_grazes.py TARVIN_PREDICT SCRATCH_DIR
 """
@@ -15,6 +16,8 @@ import re
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
+
+import gpxpy  # Debian's python3-gpxpy: a GPX reader of its own
 
 predict, scratch = sys.argv[1:3]
 RUN = ["--grazes", "--lon", "37.6173", "--lat", "55.7558", "--radius", "500", "--from", "2027-01-01", "--to",
@@ -35,19 +38,27 @@ def run(*extra, status=0):
 
 
 # The table: blocks of a header and rows of longitude, latitude, date, UT.
-ROW = re.compile(r"^ ([ -])\s*(\d+) (\d\d) (\d\d\.\d) ([ -])\s*(\d+) (\d\d) (\d\d\.\d)  (\d\d)\.(\d\d)\.(\d{4})\s+(\d+) (\d\d) (\d\d\.\d)")
-blocks = []
-for line in run().decode("utf-8").split("\n"):
-    m = re.match(r"^   (\S.*?)  (\d+\.\d) mag  (\d\d\.\d\d\.\d{4})   ([NS]) - ", line)
-    if m:
-        blocks.append(dict(star=m[1], mag=float(m[2]), limit=m[4], rows=[]))
-        continue
-    r = ROW.match(line)
-    if r:
-        lon = (int(r[2]) + int(r[3]) / 60 + float(r[4]) / 3600) * (-1 if r[1] == "-" else 1)
-        lat = (int(r[6]) + int(r[7]) / 60 + float(r[8]) / 3600) * (-1 if r[5] == "-" else 1)
-        seconds = int(r[12]) * 3600 + int(r[13]) * 60 + float(r[14])
-        blocks[-1]["rows"].append(dict(lon=lon, lat=lat, date=(int(r[11]), int(r[10]), int(r[9])), seconds=seconds))
+ROW = re.compile(r"^ \s*(-?)(\d+) (\d\d) (\d\d\.\d)\s+(-?)(\d+) (\d\d) (\d\d\.\d)  (\d\d)\.(\d\d)\.(\d{4})\s+(\d+) (\d\d) (\d\d\.\d)")
+
+
+def table_blocks(text):
+    blocks = []
+    for line in text.split("\n"):
+        m = re.match(r"^   (\S.*?)  (\d+\.\d) mag  (\d\d\.\d\d\.\d{4})   ([NS]) - ", line)
+        if m:
+            blocks.append(dict(star=m[1], mag=float(m[2]), limit=m[4], rows=[]))
+            continue
+        r = ROW.match(line)
+        if r:
+            lon = (int(r[2]) + int(r[3]) / 60 + float(r[4]) / 3600) * (-1 if r[1] == "-" else 1)
+            lat = (int(r[6]) + int(r[7]) / 60 + float(r[8]) / 3600) * (-1 if r[5] == "-" else 1)
+            seconds = int(r[12]) * 3600 + int(r[13]) * 60 + float(r[14])
+            blocks[-1]["rows"].append(dict(lon=lon, lat=lat, date=(int(r[11]), int(r[10]), int(r[9])),
+                                           seconds=seconds))
+    return blocks
+
+
+blocks = table_blocks(run().decode("utf-8"))
 points = [(b, r) for b in blocks for r in b["rows"]]
 check(len(blocks) >= 6 and len(points) >= 40, f"the table holds {len(blocks)} limits and {len(points)} points")
 
@@ -66,7 +77,7 @@ def same_point(row, block, point, where):
     check(row["limb"] in ("bright", "dark") and row["cusp"] in ("N", "S"), f"{where}: limb and cusp")
     check(0 <= float(row["moon_az"]) < 360 and 0 <= float(row["pa"]) < 360 and 0 <= float(row["aa"]) < 360,
           f"{where}: angles")
-    check(float(row["moon_alt"]) > 5 and float(row["sun_alt"]) < -5.7, f"{where}: the filters")
+    check(float(row["moon_alt"]) >= 5 and float(row["sun_alt"]) <= -5.7, f"{where}: the filters (rounded to 0.1)")
 
 
 # CSV: RFC 4180 with CR LF, the column names of the events' csv where they
@@ -80,6 +91,23 @@ for name in ("star", "mag", "limit", "time_utc", "lon_east", "lat", "pa", "moon_
 if check(len(rows) == len(points), f"csv has {len(rows)} rows for {len(points)} table points"):
     for k, (row, (block, point)) in enumerate(zip(rows, points)):
         same_point(row, block, point, f"csv row {k + 1}")
+
+# South of the equator and across the 180th meridian, in a box: the signs
+# of the table's angles.
+BOX = ["--grazes", "--region", "170,-50,-170,-30", "--from", "2027-03-01", "--to", "2027-04-30", "--mag", "8",
+       "--delta-t", "69"]
+done = [subprocess.run([predict, *BOX, *f], capture_output=True) for f in ([], ["--format", "csv"])]
+check(all(d.returncode == 0 for d in done), "the box run")
+box_blocks = table_blocks(done[0].stdout.decode("utf-8"))
+box_points = [(b, r) for b in box_blocks for r in b["rows"]]
+box_rows = list(csv.DictReader(io.StringIO(done[1].stdout.decode("utf-8"), newline="")))
+check(len(box_points) >= 20 and len(box_rows) == len(box_points), f"box: {len(box_rows)} rows, {len(box_points)} points")
+check(any(float(r["lon_east"]) < 0 for r in box_rows) and any(float(r["lon_east"]) > 0 for r in box_rows),
+      "box: points on both sides of the 180th meridian")
+for k, (row, (block, point)) in enumerate(zip(box_rows, box_points)):
+    same_point(row, block, point, f"box csv row {k + 1}")
+    lon, lat = float(row["lon_east"]), float(row["lat"])
+    check((lon >= 170 or lon <= -170) and -50 <= lat <= -30, f"box csv row {k + 1}: in the box")
 
 # JSON Lines: the same rows, numbers as numbers.
 lines = run("--format", "json").decode("utf-8").splitlines()
@@ -152,6 +180,20 @@ for t, (track, block) in enumerate(zip(tracks, blocks)):
         order(p, ["ele", "time", "magvar", "geoidheight", "name", "cmt", "desc"], f"trkpt of trk {t + 1}")
         times.append(p.find(G + "time").text)
     check(times == sorted(times), f"trk {t + 1}: times in order")
+
+# And read by a GPX library of its own (Debian's python3-gpxpy).
+parsed = gpxpy.parse(run("--format", "gpx").decode("utf-8"))
+check(len(parsed.tracks) == len(blocks), f"gpxpy: {len(parsed.tracks)} tracks")
+for t, (track, block) in enumerate(zip(parsed.tracks, blocks)):
+    pts = [p for seg in track.segments for p in seg.points]
+    check(len(pts) == len(block["rows"]), f"gpxpy trk {t + 1}: {len(pts)} points")
+    for p, point in zip(pts, block["rows"]):
+        check(abs(p.longitude - point["lon"]) < 0.06 / 3600 and abs(p.latitude - point["lat"]) < 0.06 / 3600,
+              f"gpxpy trk {t + 1}: a point")
+        seconds = p.time.hour * 3600 + p.time.minute * 60 + p.time.second + p.time.microsecond / 1e6
+        check(abs(seconds - point["seconds"]) < 0.051 and p.time.utcoffset().total_seconds() == 0,
+              f"gpxpy trk {t + 1}: time {p.time}")
+        check(p.elevation == 0 and p.geoid_height is not None, f"gpxpy trk {t + 1}: elevation and geoid height")
 
 # A file gets what standard output gets; KML and GPX replace it.
 target = os.path.join(scratch, "grazes-check.kml")

@@ -110,11 +110,15 @@ TEST(Details, TextShowsTheRowsValues) {
   std::vector<TEventRec> events = {Event(predict::kDisappearance, 90, 270, 40, 270),
                                    Event(predict::kReappearance, 270, 90, 40, 270)};
   events[0].Circ.NearGraze = true;
+  events[0].Circ.LimitKnown = true;
+  events[0].Circ.LimitKm = 12.3L;
+  events[0].Circ.LimitAzimuth = 190.2L;
   const std::vector<std::string> text = DetailsText(events, 0);
   std::string all;
   for (const std::string& l : text) all += l + "\n";
-  for (const char* expected : {"Событие 1 из 2", "SAO 1  6.4 mag", "покр (исчезновение)", "30.3°", "181.0°", "-20.6°",
-                               "90.1°", "+40.0 %", "темный", "CA 45.0°", "Близко к касательному", "0.5  -1.2"})
+  for (const char* expected :
+       {"Событие 1 из 2", "SAO 1  6.4 mag", "покр (исчезновение)", "30.3°", "181.0°", "-20.6°", "90.1°", "+40.0 %",
+        "темный", "CA 45.0°", "Близко к касательному", "0.5  -1.2", "Граница в 12 км, азимут 190°"})
     EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
   EXPECT_NE(all.find(predict::IsoTime(events[0].Time).substr(11, 10)), std::string::npos);
   // The window's lines fit its interior.

@@ -47,9 +47,10 @@ TEST(ReferenceScreen, ReadBackFromTheSettingsAndAskedPastTheObservedYears) {
   ASSERT_TRUE(s.WaitFor("(•) Эталонная")) << s.Text();
   s.Keys({"Enter", "F9"});
   TypePeriod(s, "2027", "1", "1", "2027", "12", "31");
+  ASSERT_TRUE(s.WaitFor("Уточните разность")) << s.Text();
   // The question says the value is the middle one and each contact takes
   // its own.
-  ASSERT_TRUE(s.WaitFor("ET - UT на середину")) << s.Text();
+  EXPECT_NE(s.Text().find("ET-UT на середину 2027 г."), std::string::npos) << s.Text();
   EXPECT_NE(s.Text().find("контакта своя на момент"), std::string::npos) << s.Text();
   // The proposal is the measured series' prediction, as tarvin-predict
   // takes it without --delta-t.

@@ -6,6 +6,7 @@
 // line's solver or the reference method); a line for a height lies where
 // the sea-level line shifted by the TanZ rule puts it.
 #include <erfa.h>
+#include <geodesic.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,11 +16,13 @@
 #include "astro/ephemeris.h"
 #include "astro/geoid.h"
 #include "predict/catalogue.h"
+#include "predict/engine.h"
 #include "predict/graze_formats.h"
 #include "predict/graze_search.h"
 #include "predict/period.h"
 #include "predict/reference_method.h"
 #include "support/definition_contacts.h"
+#include "support/moscow_run.h"
 
 namespace {
 
@@ -287,6 +290,87 @@ TEST(GrazeLimits, GridPointsLieOnTheirGridAndPassTheFilters) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GrazeRegion, BoxesAcrossTheAntimeridianAndCirclesContainWhatTheySay) {
+  predict::GrazeRegion box;
+  box.West = 170;
+  box.East = -170;
+  box.South = -50;
+  box.North = -30;
+  const struct {
+    double Lon, Lat;
+    bool In;
+  } cases[] = {{175, -40, true},    {-175, -40, true},    {180, -40, true}, {-180, -30, true},   {170, -50, true},
+               {169.9, -40, false}, {-169.9, -40, false}, {0, -40, false},  {175, -29.9, false}, {175, -50.1, false}};
+  for (const auto& c : cases) EXPECT_EQ(box.Contains(c.Lon, c.Lat), c.In) << c.Lon << ", " << c.Lat;
+  // A chord from 179 E to 179 W passes through the box; one far east of it
+  // does not, nor one north of it.
+  EXPECT_TRUE(box.Near(179, -40, 181, -40, 0));
+  EXPECT_FALSE(box.Near(-150, -40, -140, -40, 1));
+  EXPECT_FALSE(box.Near(175, -20, 176, -25, 1));
+
+  predict::GrazeRegion circle;
+  circle.IsBox = false;
+  circle.CentreLon = 37.6173;
+  circle.CentreLat = 55.7558;
+  circle.RadiusKm = 500;
+  // Saint Petersburg is some 635 km away, Tver 160 km, Kazan 720 km.
+  EXPECT_FALSE(circle.Contains(30.3141, 59.9386));
+  EXPECT_TRUE(circle.Contains(35.9119, 56.8587));
+  EXPECT_FALSE(circle.Contains(49.1221, 55.7887));
+  EXPECT_TRUE(circle.Near(30, 60, 40, 50, 0));
+  EXPECT_FALSE(circle.Near(60, 60, 70, 50, 1));
+}
+
+}  // namespace
+
+namespace {
+
+// A near-graze of an ordinary run says how far the limit line is and
+// where: a place moved that far that way sees the star's ray pass the Moon's
+// centre at the Moon's radius, by the definition's construction.
+TEST(GrazeLimits, ANearGrazeNamesItsLimitsDistanceAndDirection) {
+  predict::RunInput in = MoscowRun(2027, 1, 1, 2027, 12, 31);
+  in.AccuracyIndex = predict::kReferenceMethod;
+  in.MagIndex = 3;
+  in.Threads = 8;
+  predict::RunObserver quiet;
+  platform::HeapBudget budget;
+  const predict::RunOutcome out = predict::RunCalculation(in, quiet, budget);
+  const std::vector<definition::Star> stars = definition::CatalogueStars(kCatalogue, 8);
+  geod_geodesic wgs84;
+  geod_init(&wgs84, 6378137.0, 1 / 298.257223563);
+  int checked = 0;
+  double worst = 0;
+  for (const predict::TEventRec& e : out.Events) {
+    if (!e.Circ.NearGraze || e.Phenomenon != predict::kDisappearance) continue;
+    EXPECT_TRUE(e.Circ.LimitKnown) << e.Star;
+    if (!e.Circ.LimitKnown) continue;
+    const std::string name =
+        e.Star.substr(e.Star.find_first_not_of(' '), e.Star.find_last_not_of(' ') + 1 - e.Star.find_first_not_of(' '));
+    const auto star =
+        std::find_if(stars.begin(), stars.end(), [&](const definition::Star& s) { return s.Name == name; });
+    ASSERT_NE(star, stars.end()) << name;
+    // Along the geodesic of that length and azimuth (PROJ's geodesic).
+    double lat, lon, azimuthThere;
+    geod_direct(&wgs84, static_cast<double>(in.Latitude), -static_cast<double>(in.Longitude),
+                static_cast<double>(e.Circ.LimitAzimuth), static_cast<double>(e.Circ.LimitKm) * 1000, &lat, &lon,
+                &azimuthThere);
+    const double jdTT = static_cast<double>(e.Time + e.Circ.PairTime) / 2 + 2400000.5 + kDeltaT / 86400;
+    const double miss = definition::LeastMissKm(*star, {lon, lat, 0}, jdTT - 20.0 / 1440, jdTT + 20.0 / 1440, kDeltaT,
+                                                TARVIN_SWE_EPHE_DIR);
+    const double off = (miss - kMoonRadiusKm) * 1000;
+    worst = std::max(worst, std::fabs(off));
+    EXPECT_LT(std::fabs(off), 2) << name << ": " << e.Circ.LimitKm << " km at " << e.Circ.LimitAzimuth << "°";
+    ++checked;
+  }
+  EXPECT_GE(checked, 5);
+  std::printf("%d near-grazes: moved to their limit, |miss distance - R| at most %.1f m\n", checked, worst);
 }
 
 }  // namespace

@@ -134,9 +134,11 @@ TEST_P(ReferenceAccuracy, ContactsAgainstTheirDefinition) {
   EXPECT_LE(ref.Max(), c.Max);
 }
 
-// Measured: Moscow 2027 median 0.0006 s, 95 % 0.0018 s, max 0.0035 s (at
+// Measured: Moscow 2027 median 0.0006 s, 95 % 0.0019 s, max 0.0035 s (at
 // a near-graze), 7 near-grazes; Santiago 1988 median 0.0007 s, 95 %
-// 0.0021 s, max 0.0050 s.
+// 0.0019 s, max 0.0048 s. Before the Moon was taken where the observer sees
+// it (its geocentric apparent place less the observer): medians 0.20 and
+// 0.29 s, largest 9.8 and 2.9 s.
 INSTANTIATE_TEST_SUITE_P(TwoPlacesAndYears, ReferenceAccuracy,
                          testing::Values(Case{"Moscow", 37 + 34 / 60.0, 55 + 45 / 60.0, 2027, 69.0, 0.001, 0.0045, 5},
                                          Case{"Santiago", -70.65, -33.45, 1988, 55.8, 0.001, 0.006, 0}),

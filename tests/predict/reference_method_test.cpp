@@ -242,10 +242,11 @@ TEST(ReferenceDeltaT, EachContactTakesItsOwnSoThatALongRunGivesTheYearsContacts)
 
 // Everything a run gives out in every format: the results table of each
 // place and its events as csv, json and iCalendar.
-std::string AllFormats(const RunInput& in) {
+std::string AllFormats(const RunInput& in, int* passes = nullptr) {
   RunObserver quiet;
   platform::HeapBudget budget;
   RunOutcome o = RunCalculation(in, quiet, budget);
+  if (passes != nullptr) *passes = o.Passes;
   std::string out;
   const auto rows = [&](const std::string& place, const RunPlace& p, const std::vector<TEventRec>& events) {
     const RowContext ctx{place, -p.Longitude, p.Latitude, "reference", in.DeltaT};
@@ -288,6 +289,18 @@ TEST(ReferenceMethod, TheSkipChangesNoTableInAnyFormat) {
       EXPECT_EQ(skipped, every) << in->Places.size() << " places, " << threads << " threads";
     }
   }
+  // In passes of 600 stars, whose chunks the first pass sets up for the
+  // others, on threads: the same again.
+  RunInput passes = sites;
+  passes.Threads = 0;
+  passes.SkipDistantStars = false;
+  const std::string plain = AllFormats(passes);
+  passes.Threads = 3;
+  passes.SkipDistantStars = true;
+  passes.Limits.StarCap = 600;
+  int n = 0;
+  EXPECT_EQ(AllFormats(passes, &n), plain);
+  EXPECT_GE(n, 3);
 }
 
 }  // namespace
