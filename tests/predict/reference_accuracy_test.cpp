@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ostream>
 #include <map>
+#include <ostream>
 
 #include "astro/timescale.h"
 #include "predict/engine.h"
