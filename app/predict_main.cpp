@@ -189,7 +189,8 @@ OutputTexts FormatEvents(app::OutputFormat format, const std::vector<predict::Ro
   OutputTexts out;
   out.Parts.resize(contexts.size() + 2);
   out.Makers.resize(contexts.size() + 2);
-  if (format == app::OutputFormat::Csv && withHeader) out.Parts.front() = predict::CsvHeader();
+  if (format == app::OutputFormat::Csv && withHeader)
+    out.Parts.front() = predict::CsvHeader(!contexts.empty() && contexts.front().Planets);
   if (format == app::OutputFormat::Ics) {
     out.Parts.front() = predict::IcsCalendarHead();
     out.Parts.back() = predict::IcsCalendarTail();
@@ -491,6 +492,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  for (predict::RowContext& c : contexts) c.Planets = input.Planets;  // the disc's columns
+
   // The texts go out whole, in order, and are let go after.
   const bool table = options->Format == app::OutputFormat::Table;
   OutputTexts texts;
@@ -503,7 +506,7 @@ int main(int argc, char** argv) {
     texts = FormatEvents(options->Format, contexts, placeEvents, !headerWhenEmpty, input.Threads);
   }
   if (options->Output) {
-    const std::string head = headerWhenEmpty ? predict::CsvHeader() : std::string();
+    const std::string head = headerWhenEmpty ? predict::CsvHeader(input.Planets) : std::string();
     const std::string failure = replace ? platform::WriteFileReplacing(*options->Output, texts.Parts)
                                         : platform::AppendToFile(*options->Output, texts.Parts, head);
     if (!failure.empty()) return Fail("cannot write " + *options->Output + ": " + failure);
