@@ -68,10 +68,20 @@ class BodyTrack {
     if (!astro::BodyGeometricVector(sweId, t, p, error)) return false;
     // Light time from the Earth's centre: each step gains a factor of the
     // body's radial speed over c (1E-4).
-    for (int k = 0; k < 3; ++k)
-      if (!astro::BodyGeometricVector(sweId, t - LightTimeDays(Norm(p)), p, error)) return false;
-    double ebpv[2][3], ehp[3];
-    if (!astro::EarthState(t, ebpv, ehp, error)) return false;
+    double tau = 0;
+    for (int k = 0; k < 3; ++k) {
+      tau = LightTimeDays(Norm(p));
+      if (!astro::BodyGeometricVector(sweId, t - tau, p, error)) return false;
+    }
+    // The geocentric vector at t - tau is the body's barycentric one less
+    // the Earth's of t - tau; less the Earth's of t, the aberration is the
+    // Earth's velocity times tau, as the Moon's and the stars' is. The two
+    // differ by the Earth's acceleration over the light time (a tau^2 / 2:
+    // 700 km, 0.03" at Neptune), which is put back.
+    double ebpv[2][3], ehp[3], before[2][3], beforeSun[3];
+    if (!astro::EarthState(t, ebpv, ehp, error) || !astro::EarthState(t - tau, before, beforeSun, error)) return false;
+    for (int i = 0; i < 3; ++i)
+      p[i] += (before[0][i] - ebpv[0][i] + ebpv[1][i] * tau) * (astro::kAuKm / astro::kEarthRadiusKm);
     astro::GcrsToTrueOfDate(astro::StarFrameAt2000B(t, ebpv, ehp), p, v);
     return true;
   }
