@@ -132,13 +132,13 @@ TEST(PlanetAccuracy, FourContactsOfTheDiscMatchTheDefinition) {
       seconds.push_back(s);
       return s;
     };
-    EXPECT_LT(off(d.Time, def.Centre[0]), 0.2);
-    EXPECT_LT(off(r.Time, def.Centre[1]), 0.2);
-    EXPECT_LT(off(d.Circ.DiscFirst, def.Disc[0]), 0.2);
-    EXPECT_LT(off(r.Circ.DiscLast, def.Disc[3]), 0.2);
+    EXPECT_LT(off(d.Time, def.Centre[0]), kEachBound);
+    EXPECT_LT(off(r.Time, def.Centre[1]), kEachBound);
+    EXPECT_LT(off(d.Circ.DiscFirst, def.Disc[0]), kEachBound);
+    EXPECT_LT(off(r.Circ.DiscLast, def.Disc[3]), kEachBound);
     if (!c.Partial) {
-      EXPECT_LT(off(d.Circ.DiscLast, def.Disc[1]), 0.2);
-      EXPECT_LT(off(r.Circ.DiscFirst, def.Disc[2]), 0.2);
+      EXPECT_LT(off(d.Circ.DiscLast, def.Disc[1]), kEachBound);
+      EXPECT_LT(off(r.Circ.DiscFirst, def.Disc[2]), kEachBound);
     }
     EXPECT_NEAR(static_cast<double>(d.Circ.DiscRadius), def.RadiusArcsec, 0.01);
   }
