@@ -53,11 +53,13 @@ struct Case {
   bool Partial;
 };
 
-// Found by a scan of 2020-2035 at five places; Mars on 8 December 2022 and
-// Saturn on 4 January 2025 were seen across Europe.
+// Found by a scan of 2020-2035 at five places; Mars on 8 December 2022,
+// Venus on 9 November 2023 and Saturn on 4 January 2025 were seen across
+// Europe.
 constexpr Case kCases[] = {
     {"Mars", "Berlin", 13.4, 52.5, 2022, 12, 8, false},
     {"Saturn", "Berlin", 13.4, 52.5, 2025, 1, 4, false},
+    {"Venus", "Berlin", 13.4, 52.5, 2023, 11, 9, false},  // by day
     {"Mars", "Santiago", -70.65, -33.45, 2020, 9, 6, false},
     {"Jupiter", "Sydney", 151.2, -33.87, 2027, 3, 19, false},
     {"Uranus", "Moscow", 37.62, 55.75, 2022, 12, 5, false},
@@ -69,7 +71,7 @@ constexpr Case kCases[] = {
 };
 
 constexpr double kDeltaT = 69.2;  // seconds, for the run and the definition alike
-// Measured: 46 contacts, median 0.0008 s, largest 0.0033 s (Saturn; before
+// Measured: 52 contacts, median 0.0012 s, largest 0.0035 s (Saturn; before
 // the Earth's acceleration over the light time was put back, Neptune's
 // were 0.069 s off, Uranus' 0.021 s).
 constexpr double kMedianBound = 0.002, kEachBound = 0.005;  // seconds
