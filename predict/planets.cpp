@@ -19,11 +19,10 @@ constexpr double kDeg = kPi / 180;
 constexpr double kArcsecPerRadian = 180 * 3600 / kPi;
 constexpr double kHour = 1.0 / 24;
 // The disc's contacts are looked for within this of the geocentric least
-// distance, as the reference method looks for a star's around its
-// conjunction: the Moon's parallax (at most 1.03 degree) moves the
-// place's least distance by under 2.3 hours, the contacts lie under an
-// hour from it. The reference chunk's Moon reaches this far past the chunk.
-constexpr double kSearchHalfWidth = 3 * kHour;
+// angle: the Moon's parallax (at most 1.03 degree) moves the place's least
+// distance by under 2.3 hours, the contacts lie under an hour from that.
+// The reference chunk's Moon reaches 3.5 hours past the chunk.
+constexpr double kSearchHalfWidth = 3.4 * kHour;
 constexpr double kSearchStep = 2.0 / 1440;  // samples of the miss distance
 constexpr double kTimeTolerance = 0.0001 / 86400;
 // A body whose geocentric direction comes within this of the Moon's
