@@ -1,5 +1,6 @@
 // The settings file: six lines (star file, magnitude index, accuracy index,
-// results file, write mode, sound), code page 866, CR LF.
+// results file, write mode, sound), and a seventh when the planets are
+// asked for, code page 866, CR LF.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,9 @@ struct TSettings {
   std::string ResultsFileName = "tarvin.res";  // up to 79 characters
   std::uint16_t ResultsWriteMode = 1;
   bool SoundOn = true;
+  // The stars dialog's «и планеты»: the reference method lists the planets
+  // too. A seventh line, written only when on.
+  bool Planets = false;
 };
 
 // The ranges of the numeric values: a value outside its range means
