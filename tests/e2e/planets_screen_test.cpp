@@ -39,10 +39,23 @@ TEST(PlanetsScreen, CheckBoxOnListsUranusAndOffTheClassicTable) {
   ASSERT_TRUE(s.WaitFor("   5.12.2022    16 57 3")) << s.Text();
   const std::vector<std::string> with = PredictTable(s, "--planets");
   std::string uranus;
-  for (const std::string& line : with)
-    if (line.find("Уран") != std::string::npos && uranus.empty()) uranus = line;
+  std::size_t number = 0;  // of Uranus' disappearance among the events
+  for (std::size_t i = 4; i < with.size() && uranus.empty(); ++i)
+    if (with[i].find("Уран") != std::string::npos) uranus = with[i], number = i - 3;
   ASSERT_FALSE(uranus.empty());
   EXPECT_TRUE(s.WaitFor(uranus)) << uranus << "\n" << s.Text();
+  // Its details: the disc and its four contacts.
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.WaitFor("Событие 1 из")) << s.Text();
+  for (std::size_t k = 2; k <= number; ++k) {
+    s.Keys({"Down"});
+    ASSERT_TRUE(s.WaitFor("Событие " + std::to_string(k) + " из")) << s.Text();
+  }
+  ASSERT_TRUE(s.WaitFor("Уран  5.7 mag, диск 1.8")) << s.Text();
+  EXPECT_TRUE(s.WaitFor(" Контакты 1, 2     16:57:")) << s.Text();
+  EXPECT_TRUE(s.WaitFor(" Контакты 3, 4     18:07:")) << s.Text();
+  s.Keys({"Escape"});
+  ASSERT_TRUE(s.WaitFor(uranus)) << s.Text();
   // The settings keep the box in a seventh line.
   s.Keys({"M-x"});
   ASSERT_TRUE(s.Ended()) << s.Text();
