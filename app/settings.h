@@ -47,7 +47,8 @@ struct SettingsReadResult {
 // as empty. The results file keeps only its name and extension.
 SettingsReadResult ParseSettings(std::string_view bytes);
 
-// The six lines as they are written, code page 866 with CR LF.
+// The six lines (and the seventh when the planets are on) as they are
+// written, code page 866 with CR LF.
 std::string FormatSettings(const TSettings& s);
 
 // The name and extension of a path, its folders dropped.
