@@ -12,6 +12,29 @@
 
 namespace predict {
 
+bool BodyApparentGcrs(int sweId, double jdTT, double xyz[3], std::string& error) {
+  double p[3];
+  if (!astro::BodyGeometricVector(sweId, jdTT, p, error)) return false;
+  // Light time from the Earth's centre: each step gains a factor of the
+  // body's radial speed over c (1E-4).
+  double tau = 0;
+  for (int k = 0; k < 3; ++k) {
+    tau = astro::MoonLightTimeDays(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
+    if (!astro::BodyGeometricVector(sweId, jdTT - tau, p, error)) return false;
+  }
+  // The geocentric vector at t - tau is the body's barycentric one less
+  // the Earth's of t - tau; less the Earth's of t, the aberration is the
+  // Earth's velocity times tau, as the Moon's and the stars' is. The two
+  // differ by the Earth's acceleration over the light time (a tau^2 / 2:
+  // 700 km, 0.03" at Neptune), which is put back.
+  double now[2][3], nowSun[3], before[2][3], beforeSun[3];
+  if (!astro::EarthState(jdTT, now, nowSun, error) || !astro::EarthState(jdTT - tau, before, beforeSun, error))
+    return false;
+  for (int i = 0; i < 3; ++i)
+    xyz[i] = p[i] + (before[0][i] - now[0][i] + now[1][i] * tau) * (astro::kAuKm / astro::kEarthRadiusKm);
+  return true;
+}
+
 namespace {
 
 constexpr double kPi = static_cast<double>(astro::kPi);
@@ -64,23 +87,8 @@ class BodyTrack {
  private:
   static bool Sample(int sweId, double t, double v[3], std::string& error) {
     double p[3];
-    if (!astro::BodyGeometricVector(sweId, t, p, error)) return false;
-    // Light time from the Earth's centre: each step gains a factor of the
-    // body's radial speed over c (1E-4).
-    double tau = 0;
-    for (int k = 0; k < 3; ++k) {
-      tau = LightTimeDays(Norm(p));
-      if (!astro::BodyGeometricVector(sweId, t - tau, p, error)) return false;
-    }
-    // The geocentric vector at t - tau is the body's barycentric one less
-    // the Earth's of t - tau; less the Earth's of t, the aberration is the
-    // Earth's velocity times tau, as the Moon's and the stars' is. The two
-    // differ by the Earth's acceleration over the light time (a tau^2 / 2:
-    // 700 km, 0.03" at Neptune), which is put back.
-    double ebpv[2][3], ehp[3], before[2][3], beforeSun[3];
-    if (!astro::EarthState(t, ebpv, ehp, error) || !astro::EarthState(t - tau, before, beforeSun, error)) return false;
-    for (int i = 0; i < 3; ++i)
-      p[i] += (before[0][i] - ebpv[0][i] + ebpv[1][i] * tau) * (astro::kAuKm / astro::kEarthRadiusKm);
+    double ebpv[2][3], ehp[3];
+    if (!BodyApparentGcrs(sweId, t, p, error) || !astro::EarthState(t, ebpv, ehp, error)) return false;
     astro::GcrsToTrueOfDate(astro::StarFrameAt2000B(t, ebpv, ehp), p, v);
     return true;
   }

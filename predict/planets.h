@@ -27,6 +27,15 @@ bool IsBodyName(const std::string& name, std::string* russian = nullptr);
 // Every body's Russian name, in the order of astro::kBodies.
 std::vector<std::string> BodyNames();
 
+// The body where the Earth's centre sees it at a Julian Date in TT: its
+// geometric geocentric position one light time earlier, with the Earth's
+// motion over that time beyond its velocity put back, so that the
+// direction is the astrometric one turned by the annual aberration v/c (as
+// the Moon's and the stars' are taken); no light deflection. On the ICRS
+// axes, Earth equatorial radii. False, with the reason, as
+// astro::BodyGeometricVector.
+bool BodyApparentGcrs(int sweId, double jdTT, double xyz[3], std::string& error);
+
 // The bodies' occultations over [startT, endT] (Julian centuries, TT) at
 // each place: `found[p]` gets the centre's listed contacts at place p, with
 // the disc's contacts in their circumstances (which are filled whether or

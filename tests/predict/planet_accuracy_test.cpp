@@ -5,6 +5,7 @@
 // centre's two contacts and the disc's four, over several bodies, places
 // and years, a partial occultation among them. One ET - UT for both.
 #include <gtest/gtest.h>
+#include <swephexp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +92,33 @@ TEST(PlanetAccuracy, RadiiAreThePublishedMeanRadii) {
     ASSERT_TRUE(disc) << error;
     EXPECT_NEAR(disc->RadiusKm, RadiusOf(b.Latin), 0.1) << b.Latin;
   }
+}
+
+// The bodies' geocentric places against the Swiss Ephemeris' own apparent
+// places with the same flags (light time, annual aberration, no light
+// deflection, ICRS axes): within 0.01" for every body, in three centuries.
+TEST(PlanetAccuracy, PlacesAreTheSwissEphemerisApparentOnes) {
+  astro::OpenEphemeris(astro::EphemerisFolder());
+  constexpr int flags =
+      SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_J2000 | SEFLG_ICRS | SEFLG_NONUT | SEFLG_NOGDEFL;
+  double worst = 0;
+  for (const astro::BodyInfo& b : astro::kBodies) {
+    for (double jd : {2415020.5, 2461408.5, 2561408.25}) {  // 1900, 2027, 2300
+      double ours[3], theirs[6];
+      std::string error;
+      ASSERT_TRUE(BodyApparentGcrs(b.SweId, jd, ours, error)) << error;
+      char serr[AS_MAXCH] = "";
+      ASSERT_GE(swe_calc(jd, b.SweId, flags, theirs, serr), 0) << serr;
+      const double dot = ours[0] * theirs[0] + ours[1] * theirs[1] + ours[2] * theirs[2];
+      const double cross[3] = {ours[1] * theirs[2] - ours[2] * theirs[1], ours[2] * theirs[0] - ours[0] * theirs[2],
+                               ours[0] * theirs[1] - ours[1] * theirs[0]};
+      const double arcsec =
+          std::atan2(std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]), dot) * 206264.806;
+      EXPECT_LT(arcsec, 0.01) << b.Latin << " " << jd;
+      worst = std::max(worst, arcsec);
+    }
+  }
+  std::printf("bodies' places against the Swiss Ephemeris' apparent ones: at most %.5f\"\n", worst);
 }
 
 TEST(PlanetAccuracy, FourContactsOfTheDiscMatchTheDefinition) {
