@@ -22,6 +22,7 @@ const char* CliUsage() {
          "                      [--format table|csv|json|ics]\n"
          "                      [--min-altitude DEG] [--sun-altitude DEG] [--per-event]\n"
          "                      [--map FILE.svg|FILE.png|FILE.pdf]\n"
+         "                      [--planets | --planets-only]\n"
          "\n"
          "Predicts the occultations of catalogue stars by the Moon for one period, at\n"
          "one place or at every place of a sites file, and prints the results table (or\n"
@@ -49,7 +50,8 @@ const char* CliUsage() {
          "                     program (default tarvin.dat)\n"
          "  --star NAME        only the events of the star of that name, letter case and\n"
          "                     runs of blanks aside (\"eta Tau\", \"sao 138935\"); may be\n"
-         "                     given more than once\n"
+         "                     given more than once; the name of a planet (Russian or\n"
+         "                     Latin: Венера, Venus) asks for the planets (--planets)\n"
          "  --output FILE      write into FILE instead of standard output: the table as\n"
          "                     code page 866 with CR LF, the other formats as UTF-8;\n"
          "                     --append (the default, except for ics) adds to it (a csv\n"
@@ -63,6 +65,11 @@ const char* CliUsage() {
          "                     about -5.7)\n"
          "  --per-event        judge each contact by its own altitude and Sun, not the\n"
          "                     pair by one contact's altitude and the Sun at the middle\n"
+         "  --planets          the planets too (Меркурий to Нептун), Плутон and Церера,\n"
+         "                     Паллада, Юнона, Веста: the centre's contacts as table\n"
+         "                     lines, the disc's four in csv, json and ics; reference\n"
+         "                     method only (the other methods list no planets)\n"
+         "  --planets-only     the planets alone, no catalogue star\n"
          "  --threads N        threads that share the stars (default: the machine's\n"
          "                     cores); the table is the same with any number\n"
          "  --help             this text\n"
@@ -309,6 +316,9 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
     } else if (option == "--per-event") {
       if (!flag()) return std::nullopt;
       o.PerEvent = true;
+    } else if (option == "--planets" || option == "--planets-only") {
+      if (!flag()) return std::nullopt;
+      (option == "--planets" ? o.Planets : o.PlanetsOnly) = true;
     } else {
       error = "unknown argument '" + args[i] + "'";
       return std::nullopt;
@@ -341,6 +351,14 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
   }
   if (o.HeightMetres && !predict::TraitsOf(o.AccuracyIndex).OwnMoon) {
     error = "--height goes with --method reference only: the other methods take the place at sea level";
+    return std::nullopt;
+  }
+  if (o.Planets && o.PlanetsOnly) {
+    error = "give either --planets or --planets-only";
+    return std::nullopt;
+  }
+  if ((o.Planets || o.PlanetsOnly) && !predict::TraitsOf(o.AccuracyIndex).OwnMoon) {
+    error = "--planets goes with --method reference only: the other methods list no planets";
     return std::nullopt;
   }
   if (haveAppend && o.Overwrite) {

@@ -39,6 +39,9 @@ struct CliOptions {
   std::optional<Real> MinAltitude;  // degrees
   std::optional<Real> SunAltitude;  // degrees
   bool PerEvent = false;
+  // The planets, Pluto and the four bright minor planets too (--planets),
+  // or they alone (--planets-only); the reference method only.
+  bool Planets = false, PlanetsOnly = false;
   // Many places in one run, and the threads of the run.
   std::optional<std::string> Sites;  // --sites FILE
   int Threads = 0;                   // --threads; 0: the machine's cores

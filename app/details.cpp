@@ -116,7 +116,8 @@ std::vector<std::string> DetailsText(const std::vector<TEventRec>& events, std::
   std::vector<std::string> lines;
   lines.push_back(" Событие " + std::to_string(index + 1) + " из " + std::to_string(events.size()));
   lines.push_back("");
-  lines.push_back(Row("Звезда", Trimmed(e.Star) + "  " + FixedText(e.Mag, 1) + " mag"));
+  lines.push_back(Row("Звезда", Trimmed(e.Star) + "  " + FixedText(e.Mag, 1) + " mag" +
+                                    (c.Known && c.Disc ? ", диск " + FixedText(c.DiscRadius, 2) + "\"" : "")));
   lines.push_back(Row("Явление", e.Phenomenon + (disappearance ? " (исчезновение)" : " (появление)")));
   lines.push_back(Row("Время UT", TimeText(e.Time)));
   lines.push_back(Row("Позиц. угол", Degrees(e.PosAngle)));
@@ -137,8 +138,27 @@ std::vector<std::string> DetailsText(const std::vector<TEventRec>& events, std::
                                   Degrees(c.CuspAngle) + " " + c.Cusp));
   lines.push_back(Row("Видимое место", "α " + Trimmed(astro::AngleToText(c.StarRa / 15, 1)) + "  δ " +
                                            Trimmed(astro::AngleToText(c.StarDec, 0))));
-  lines.push_back(Row("Глубина", FixedText(c.Depth * 100, 1) + " % радиуса Луны"));
-  lines.push_back(c.NearGraze ? " Близко к касательному: время чувствительно" : "");
+  lines.push_back(
+      Row("Глубина", FixedText(c.Depth * 100, 1) + " % радиуса Луны" + (c.Disc && c.NearGraze ? ", касат." : "")));
+  if (c.Disc) {
+    // A planet: the disc's four contacts in the near-graze line's place,
+    // this record's two and the other contact's (when listed) two.
+    const TEventRec* pair = nullptr;
+    for (const TEventRec& other : events)
+      if (&other != &e && other.Star == e.Star && other.Time == c.PairTime) pair = &other;
+    const predict::TEventCircumstances* d = disappearance ? &c : pair ? &pair->Circ : nullptr;
+    const predict::TEventCircumstances* r = disappearance ? (pair ? &pair->Circ : nullptr) : &c;
+    const auto contact = [](const predict::TEventCircumstances* of, bool first) {
+      if (of == nullptr) return std::string("-");
+      const bool known = first ? of->DiscFirstKnown : of->DiscLastKnown;
+      return known ? TimeText(first ? of->DiscFirst : of->DiscLast).substr(11) : std::string("нет");
+    };
+    const std::string partial = c.DiscPartial ? ": частное" : "";
+    lines.push_back(Row("Контакты 1, 2", contact(d, true) + "  " + contact(d, false) + partial));
+    lines.push_back(Row("Контакты 3, 4", contact(r, true) + partial + "  " + contact(r, false)));
+  } else {
+    lines.push_back(c.NearGraze ? " Близко к касательному: время чувствительно" : "");
+  }
   if (c.LimitKnown)
     lines.push_back(" Граница в " + FixedText(c.LimitKm, c.LimitKm < 10 ? 1 : 0) + " км, азимут " +
                     FixedText(c.LimitAzimuth, 0) + "°");

@@ -20,11 +20,14 @@ StarsDialog::StarsDialog(const TSettings& settings)
   for (const predict::MethodTraits& m : predict::kMethods) methods.push_back(m.Button);
   accuracy_ = dialog_.AddRadioButtons({20, 5, 37, 9}, methods, hcMethod);
   dialog_.AddLabel({20, 4, 38, 5}, "Точность расчета", accuracy_);
+  // Under the methods: the planets too, which the reference method alone lists.
+  planets_ = dialog_.AddCheckBox({20, 9, 37, 10}, "и планеты", hcMethod);
   dialog_.AddButton({5, 10, 15, 12}, "Ok", cmOK, true);
   dialog_.AddButton({25, 10, 35, 12}, "Cancel", cmCancel, false);
   file_.SetText(settings_.StarFileName);
   magnitude_.SetValue(settings_.MagIndex);
   accuracy_.SetValue(settings_.AccuracyIndex);
+  planets_.SetChecked(settings_.Planets);
   dialog_.Focus(file_);
 }
 
@@ -33,6 +36,7 @@ std::optional<TSettings> StarsDialog::Run() {
   settings_.StarFileName = file_.Text();
   settings_.MagIndex = static_cast<std::uint16_t>(magnitude_.Value(settings_.MagIndex));
   settings_.AccuracyIndex = static_cast<std::uint16_t>(accuracy_.Value(settings_.AccuracyIndex));
+  settings_.Planets = planets_.Checked();
   return settings_;
 }
 

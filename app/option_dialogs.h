@@ -25,6 +25,7 @@ class StarsDialog {
   platform::ui::Dialog dialog_;
   platform::ui::InputLine file_;
   platform::ui::RadioCluster magnitude_, accuracy_;
+  platform::ui::CheckBox planets_;
 };
 
 class WriteModeDialog {

@@ -31,6 +31,7 @@
 #include "predict/engine.h"
 #include "predict/event_formats.h"
 #include "predict/period.h"
+#include "predict/planets.h"
 #include "predict/worker_pool.h"
 
 namespace {
@@ -189,7 +190,8 @@ OutputTexts FormatEvents(app::OutputFormat format, const std::vector<predict::Ro
   OutputTexts out;
   out.Parts.resize(contexts.size() + 2);
   out.Makers.resize(contexts.size() + 2);
-  if (format == app::OutputFormat::Csv && withHeader) out.Parts.front() = predict::CsvHeader();
+  if (format == app::OutputFormat::Csv && withHeader)
+    out.Parts.front() = predict::CsvHeader(!contexts.empty() && contexts.front().Planets);
   if (format == app::OutputFormat::Ics) {
     out.Parts.front() = predict::IcsCalendarHead();
     out.Parts.back() = predict::IcsCalendarTail();
@@ -361,13 +363,23 @@ int main(int argc, char** argv) {
 
   // The stars asked for by name, each one that the catalogue holds (a
   // catalogue that cannot be read is reported by the run).
-  if (!options->Stars.empty()) {
+  // A planet's name asks for the planets; --planets-only keeps to them.
+  bool planets = options->Planets || options->PlanetsOnly;
+  std::vector<std::string> bodiesNamed, starsNamed;
+  for (const std::string& wanted : options->Stars)
+    (predict::IsBodyName(wanted) ? bodiesNamed : starsNamed).push_back(wanted);
+  if (!bodiesNamed.empty() && !predict::TraitsOf(options->AccuracyIndex).OwnMoon)
+    return UsageError("'" + bodiesNamed.front() + "' is a planet: planets go with --method reference only");
+  planets = planets || !bodiesNamed.empty();
+  if (options->PlanetsOnly && !starsNamed.empty())
+    return UsageError("--planets-only lists no star: '" + starsNamed.front() + "' is not a planet");
+  if (!starsNamed.empty() && !options->PlanetsOnly) {
     std::error_code ec;
     std::ifstream file(input.CataloguePath, std::ios::binary);
     if (file.is_open() && !fs::is_directory(input.CataloguePath, ec)) {
       const std::vector<predict::CatalogueStarName> known = predict::ReadStarNames(file);
       const Real limit = magLimit;
-      for (const std::string& wanted : options->Stars) {
+      for (const std::string& wanted : starsNamed) {
         const predict::StarSelection one({wanted});
         const auto named = [&](const predict::CatalogueStarName& s) { return one.Wants(s.Name); };
         const auto brightEnough = [&](const predict::CatalogueStarName& s) { return named(s) && s.Mag <= limit; };
@@ -380,8 +392,12 @@ int main(int argc, char** argv) {
                     << MagText(options->MagTenths) << " mag (--mag)\n";
       }
     }
-    input.Stars = predict::StarSelection(options->Stars);
   }
+  if (!options->Stars.empty() && !options->PlanetsOnly) input.Stars = predict::StarSelection(options->Stars);
+  // The planets alone: a selection that names no catalogue star.
+  if (options->PlanetsOnly)
+    input.Stars = predict::StarSelection(bodiesNamed.empty() ? predict::BodyNames() : bodiesNamed);
+  input.Planets = planets;
   input.MagIndex = options->MagIndex;
   input.MagLimit = magLimit;
   input.Threads =
@@ -479,6 +495,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  for (predict::RowContext& c : contexts) c.Planets = input.Planets;  // the disc's columns
+
   // The texts go out whole, in order, and are let go after.
   const bool table = options->Format == app::OutputFormat::Table;
   OutputTexts texts;
@@ -491,7 +509,7 @@ int main(int argc, char** argv) {
     texts = FormatEvents(options->Format, contexts, placeEvents, !headerWhenEmpty, input.Threads);
   }
   if (options->Output) {
-    const std::string head = headerWhenEmpty ? predict::CsvHeader() : std::string();
+    const std::string head = headerWhenEmpty ? predict::CsvHeader(input.Planets) : std::string();
     const std::string failure = replace ? platform::WriteFileReplacing(*options->Output, texts.Parts)
                                         : platform::AppendToFile(*options->Output, texts.Parts, head);
     if (!failure.empty()) return Fail("cannot write " + *options->Output + ": " + failure);

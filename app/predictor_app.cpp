@@ -255,6 +255,7 @@ void TPredictorApp::RunCalculation() {
   in.MagIndex = Settings.MagIndex;
   in.AccuracyIndex = Settings.AccuracyIndex;
   in.SoundOn = Settings.SoundOn;
+  in.Planets = Settings.Planets && predict::TraitsOf(Settings.AccuracyIndex).OwnMoon;
 
   ScreenRunObserver screen({[this] {
     ResultsFileNameDialog();

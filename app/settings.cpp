@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include <charconv>
+#include <vector>
 
 #include "astro/textformat.h"
 #include "platform/files.h"
@@ -79,6 +80,13 @@ SettingsReadResult ParseSettings(std::string_view bytes) {
   s.ResultsFileName = r.Text(kResultsFileNameLength);
   s.ResultsWriteMode = static_cast<std::uint16_t>(r.Number(kMaxResultsWriteMode));
   s.SoundOn = r.Number(kMaxSoundValue) != 0;
+  // A seventh line, the planets' check box: absent in older files (and
+  // ignored by older builds); what is not 1 there leaves it off and the six
+  // lines as they were read.
+  if (!r.Failed()) {
+    SettingsReader seventh = r;
+    s.Planets = seventh.Number(1) == 1 && !seventh.Failed();
+  }
   if (r.Failed()) {
     out.ReadError = true;
     const TSettings defaults;
@@ -94,8 +102,13 @@ SettingsReadResult ParseSettings(std::string_view bytes) {
 }
 
 std::string FormatSettings(const TSettings& s) {
-  return platform::EncodeCp866Lines({s.StarFileName, std::to_string(s.MagIndex), std::to_string(s.AccuracyIndex),
-                                     s.ResultsFileName, std::to_string(s.ResultsWriteMode), s.SoundOn ? "1" : "0"});
+  std::vector<std::string> lines = {
+      s.StarFileName,    std::to_string(s.MagIndex),         std::to_string(s.AccuracyIndex),
+      s.ResultsFileName, std::to_string(s.ResultsWriteMode), s.SoundOn ? "1" : "0"};
+  // The planets' line only when the box is checked: a file without it is
+  // the six lines of every older file.
+  if (s.Planets) lines.emplace_back("1");
+  return platform::EncodeCp866Lines(lines);
 }
 
 }  // namespace app

@@ -1,5 +1,6 @@
 // The settings file: six lines (star file, magnitude index, accuracy index,
-// results file, write mode, sound), code page 866, CR LF.
+// results file, write mode, sound), and a seventh when the planets are
+// asked for, code page 866, CR LF.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,9 @@ struct TSettings {
   std::string ResultsFileName = "tarvin.res";  // up to 79 characters
   std::uint16_t ResultsWriteMode = 1;
   bool SoundOn = true;
+  // The stars dialog's «и планеты»: the reference method lists the planets
+  // too. A seventh line, written only when on.
+  bool Planets = false;
 };
 
 // The ranges of the numeric values: a value outside its range means
@@ -43,7 +47,8 @@ struct SettingsReadResult {
 // as empty. The results file keeps only its name and extension.
 SettingsReadResult ParseSettings(std::string_view bytes);
 
-// The six lines as they are written, code page 866 with CR LF.
+// The six lines (and the seventh when the planets are on) as they are
+// written, code page 866 with CR LF.
 std::string FormatSettings(const TSettings& s);
 
 // The name and extension of a path, its folders dropped.

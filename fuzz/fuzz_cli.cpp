@@ -25,6 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CHECK(options->MagTenths >= 50 && options->MagTenths <= 160);
   CHECK(options->AccuracyIndex >= 0 && options->AccuracyIndex <= predict::kReferenceMethod);
   CHECK(options->Threads >= 0 && options->Threads <= 1024);
+  // The planets with the reference method alone, by one of the two options.
+  CHECK(!(options->Planets && options->PlanetsOnly));
+  CHECK(!(options->Planets || options->PlanetsOnly) || predict::TraitsOf(options->AccuracyIndex).OwnMoon);
   // One place, or a sites file of places.
   CHECK(options->Place.has_value() || (options->LonEast.has_value() && options->Lat.has_value()) ||
         options->Sites.has_value());

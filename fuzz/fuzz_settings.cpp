@@ -16,5 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CHECK(!again.ReadError);
   CHECK(again.Values.MagIndex == v.MagIndex && again.Values.AccuracyIndex == v.AccuracyIndex);
   CHECK(again.Values.ResultsWriteMode == v.ResultsWriteMode && again.Values.SoundOn == v.SoundOn);
+  CHECK(again.Values.Planets == v.Planets);
+  if (read.ReadError) CHECK(!v.Planets);
   return 0;
 }

@@ -106,6 +106,18 @@ class RadioCluster : public Control {
   friend class Dialog;
 };
 
+// One check box ("[X] text"): Space or a click turns it over.
+class CheckBox : public Control {
+ public:
+  CheckBox() = default;
+  bool Checked() const;
+  void SetChecked(bool on) const;
+
+ private:
+  explicit CheckBox(ControlPart* part) : Control(part) {}
+  friend class Dialog;
+};
+
 class ListBox : public Control {
  public:
   ListBox() = default;
@@ -180,6 +192,7 @@ class Dialog {
   StaticText AddStaticText(Rect r, const std::string& text);  // kCentre at a line's start centres it
   Button AddButton(Rect r, const std::string& text, Command cmd, bool isDefault);
   RadioCluster AddRadioButtons(Rect r, const std::vector<std::string>& items, HelpCtx help = hcNoContext);
+  CheckBox AddCheckBox(Rect r, const std::string& text, HelpCtx help = hcNoContext);
   // A list with its own vertical scroll bar at its right edge.
   ListBox AddListBox(Rect r, const std::vector<std::string>& lines, HelpCtx help = hcNoContext);
   ViewControl AddView(Rect r, View& view, HelpCtx help = hcNoContext);

@@ -60,6 +60,17 @@ struct TEventCircumstances {
   // method's measured value of the instant) rather than the run's one value.
   bool OwnDeltaT = false;
   Real DeltaT = 0;
+  // Of a planet's centre (Disc true): its disc's contacts with the
+  // limb, MJD UT. On a disappearance the first (the disc touches the limb)
+  // and the second (wholly hidden), on a reappearance the third (it begins
+  // to reappear) and the fourth (wholly out); the second and third are
+  // absent (DiscLastKnown / DiscFirstKnown false) when the disc is never
+  // wholly hidden (Partial).
+  bool Disc = false;
+  Real DiscFirst = 0, DiscLast = 0;
+  bool DiscFirstKnown = false, DiscLastKnown = false;
+  bool DiscPartial = false;
+  Real DiscRadius = 0;  // the disc's apparent radius from the place, arc seconds
 };
 
 // Everything the circumstances of one contact are computed from.

@@ -10,12 +10,14 @@
 #include <utility>
 
 #include "astro/ephemeris.h"
+#include "astro/planets.h"
 #include "astro/real48.h"
 #include "astro/textformat.h"
 #include "astro/transforms.h"
 #include "moon/lunarfit.h"
 #include "platform/files.h"
 #include "predict/geometry.h"
+#include "predict/planets.h"
 #include "predict/reference_method.h"
 #include "predict/star_screen.h"
 #include "predict/star_window.h"
@@ -47,8 +49,13 @@ bool ReferenceEphemerisReady(const RunInput& input, RunObserver& observer) {
   };
   // The chunks reach a few hours past either end of the period.
   const Real margin = 2 * moon::kFitMargin;
-  const std::vector<astro::EphemerisFile> files =
+  std::vector<astro::EphemerisFile> files =
       astro::EphemerisFilesFor(year(input.StartT - margin), year(input.EndT + kLastChunkExtra + margin));
+  if (input.Planets) {  // and the minor planets' files
+    for (astro::EphemerisFile& f :
+         astro::MinorPlanetFilesFor(year(input.StartT - margin), year(input.EndT + kLastChunkExtra + margin)))
+      files.push_back(std::move(f));
+  }
   const std::string folder = astro::EphemerisFolder();
   if (const astro::EphemerisFile* missing = astro::MissingEphemerisFile(files, folder)) {
     observer.Message(MessageKind::Error, astro::MissingEphemerisMessage(*missing, folder));
@@ -666,6 +673,35 @@ struct PassRunner {
 
 namespace {
 
+// The occultations of the planets at every place of the run, inserted
+// among the stars' (predict/planets.h). False when the ephemeris failed
+// (the message said why).
+bool AddBodyEvents(const RunInput& input, std::vector<PlaceRun>& places, TRunState& run, RunObserver& observer) {
+  std::vector<BodyPlace> bodyPlaces;
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    const Real height = input.Places.empty() ? input.HeightMetres : input.Places[k].Height;
+    bodyPlaces.push_back({places[k].site, places[k].site.Latitude, height});
+  }
+  std::vector<std::vector<TEventRec>> found;
+  std::vector<std::string> error;
+  if (!FindBodyOccultations(input.StartT, input.EndT, input.DeltaT, input.OwnDeltaT, bodyPlaces, input.Stars, found,
+                            error)) {
+    observer.Message(MessageKind::Error, error);
+    return false;
+  }
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    for (TEventRec& e : found[k]) {
+      // An occultation counts once, by its first listed contact.
+      if (e.Phenomenon == kDisappearance || !e.Circ.PairListed) {
+        ++places[k].occulted;
+        ++run.OccultedCount;
+      }
+      places[k].events.Insert(std::move(e));
+    }
+  }
+  return true;
+}
+
 // The threads that load a pass ahead: about half of the run's, which share
 // the cores with the pass's; the loading takes about half the time of the
 // chunk work on as many threads, so that the next pass is ready in time
@@ -792,6 +828,9 @@ RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform
     if (prefetch && !run.LastPass) prefetch->Recycle(stars.TakeRoom());
   } while (!run.LastPass);
   if (prefetch) prefetch->Drop();  // a load ahead that an abort left untaken
+  // The planets join each place's events after the stars' passes.
+  if (input.Planets && TraitsOf(input.AccuracyIndex).OwnMoon && !abort && !AddBodyEvents(input, places, run, observer))
+    abort = true;
 
   outcome.Aborted = abort;
   outcome.OccultedCount = run.OccultedCount;

@@ -83,6 +83,10 @@ struct RunInput {
   bool AlwaysKeepLines = false;
   LoaderLimits Limits;
   StarSelection Stars;  // the stars tested; empty, all (tarvin-predict --star)
+  // The reference method only: the planets, Pluto and the four bright minor
+  // planets too (those that Stars names, all when it is empty), their
+  // centres' contacts in the table with their discs' in the circumstances.
+  bool Planets = false;
 };
 
 struct RunOutcome {

@@ -117,6 +117,16 @@ std::vector<Field> RowFields(const RowContext& ctx, const TEventRec& e) {
                              "cusp", "star_ra", "star_dec", "depth", "near_graze", "limit_km", "limit_az"})
       f.push_back({name, "", false});
   }
+  if (ctx.Planets) {
+    // A planet's disc: on a D row its first and second contacts, on an R
+    // row its third and fourth; the second and third are empty when the
+    // disc is never wholly hidden.
+    const bool disc = c.Known && c.Disc;
+    f.push_back({"disc_first_utc", disc && c.DiscFirstKnown ? IsoTime(c.DiscFirst) : "", false});
+    f.push_back({"disc_last_utc", disc && c.DiscLastKnown ? IsoTime(c.DiscLast) : "", false});
+    f.push_back({"disc_radius", disc ? FixedText(c.DiscRadius, 2) : "", true});
+    f.push_back({"disc_partial", disc ? Yes(c.DiscPartial) : "", true});
+  }
   return f;
 }
 
@@ -134,6 +144,13 @@ std::string ContactText(const TEventRec& e) {
                      FixedText(e.Altitude, 1) + "°, a " + FixedText(e.CoeffA, 1) + " м, b " + FixedText(e.CoeffB, 1) +
                      " м";
   if (!c.Known) return text;
+  if (c.Disc) {
+    // The disc's two contacts beside the centre's.
+    const bool d = e.Phenomenon == kDisappearance;
+    const auto when = [](bool known, Real mjd) { return known ? IsoTime(mjd) : std::string("нет"); };
+    text += std::string(d ? " (диск: 1-й контакт " : " (диск: 3-й контакт ") + when(c.DiscFirstKnown, c.DiscFirst) +
+            (d ? ", 2-й " : ", 4-й ") + when(c.DiscLastKnown, c.DiscLast) + ")";
+  }
   text += "; Луна: h " + FixedText(c.MoonAltitude, 1) + "°, A " + FixedText(c.MoonAzimuth, 1) + "°; Солнце: h " +
           FixedText(c.SunAltitude, 1) + "°; элонгация " + FixedText(c.Elongation, 1) + "°, фаза " +
           (c.Illuminated > 0 ? "+" : "") + FixedText(c.Illuminated, 1) + " %; " + LimbRussian(c.ContactLimb) + ", CA " +
@@ -174,9 +191,11 @@ std::string CsvField(const std::string& text) {
   return out + "\"";
 }
 
-std::string CsvHeader() {
+std::string CsvHeader(bool planets) {
   std::string line;
-  for (const Field& f : RowFields(RowContext{}, TEventRec(0, 0, 0, 0, 0, 0, kDisappearance, "")))
+  RowContext context;
+  context.Planets = planets;
+  for (const Field& f : RowFields(context, TEventRec(0, 0, 0, 0, 0, 0, kDisappearance, "")))
     line += (line.empty() ? "" : ",") + std::string(f.Name);
   return line + "\r\n";
 }
@@ -329,6 +348,9 @@ std::string IcsEvents(const RowContext& ctx, const std::vector<TEventRec>& list,
         lines.push_back(std::string(kDisappearance) + " " + IsoTime(e.Circ.PairTime) + ": не наблюдается");
       lines.push_back(ContactText(e));
     }
+    if (e.Circ.Known && e.Circ.Disc)
+      lines.push_back("Диск " + FixedText(e.Circ.DiscRadius, 2) + "\"" +
+                      (e.Circ.DiscPartial ? ": частное покрытие, диск не скрывается целиком" : ""));
     if (e.Circ.Known && e.Circ.NearGraze)
       lines.push_back("Близко к касательному: глубина " + FixedText(e.Circ.Depth * 100, 1) + " % радиуса Луны");
     lines.push_back("Место: " + (ctx.Place.empty() ? std::string("-") : ctx.Place) + " (" + FixedText(ctx.LonEast, 4) +
@@ -345,7 +367,8 @@ std::string IcsEvents(const RowContext& ctx, const std::vector<TEventRec>& list,
     put("DTSTAMP:" + stamp);
     put("DTSTART:" + IcsTime(start));
     put("DTEND:" + dtEnd);
-    put("SUMMARY:" + IcsText("Покрытие звезды " + StarName(e) + " " + FixedText(e.Mag, 1) + "m"));
+    put("SUMMARY:" + IcsText((e.Circ.Known && e.Circ.Disc ? "Покрытие планеты " : "Покрытие звезды ") + StarName(e) +
+                             " " + FixedText(e.Mag, 1) + "m"));
     put("DESCRIPTION:" + IcsText(description));
     if (!ctx.Place.empty()) put("LOCATION:" + IcsText(ctx.Place));
     put("GEO:" + FixedText(ctx.Latitude, 6) + ";" + FixedText(ctx.LonEast, 6));

@@ -19,6 +19,10 @@ struct RowContext {
   std::string Method;     // "fast", "normal", "precise", ...
   Real DeltaT = 0;        // ET - UT used, seconds
   Real HeightMetres = 0;  // above the ellipsoid (the reference method's)
+  // A run with the planets: every row ends with the disc's columns
+  // (disc_first_utc, disc_last_utc, disc_radius, disc_partial), empty for a
+  // star. Without them a row is what it has always been.
+  bool Planets = false;
 };
 
 // An MJD (UT) as ISO 8601 UTC to a tenth of a second: 2027-01-02T02:17:24.3Z.
@@ -33,7 +37,7 @@ std::string FixedText(Real value, int decimals);
 const char* EventCode(const TEventRec& event);
 
 // CSV: the header line and one row per event, each ended by CR LF.
-std::string CsvHeader();
+std::string CsvHeader(bool planets = false);
 std::string CsvRow(const RowContext& context, const TEventRec& event);
 // A field quoted as RFC 4180 asks when it holds a comma, a quote or a line end.
 std::string CsvField(const std::string& text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "astro/ephemeris.h"
 #include "predict/circumstances.h"
@@ -96,6 +97,9 @@ bool VectorSeries::Fit(double ta, double tb, double days, Sample sample) {
   }
   return true;
 }
+
+// For fits of other vectors than this file's (the planets' tracks).
+template bool VectorSeries::Fit(double, double, double, std::function<bool(double, double*)>);
 
 void VectorSeries::Evaluate(double t, double out[3]) const {
   // Stretches are of equal length: the index follows from the time.

@@ -147,6 +147,14 @@ void RadioControl::onMouseUp(fc::FMouseEvent* ev) {
   group_.Mark(index_, false);
 }
 
+// ---------------------------------------------------------------- check box
+
+void CheckControl::onKeyPress(fc::FKeyEvent* ev) {
+  const fc::FKey k = ev->key();
+  if (k == fc::FKey::Return || k == fc::FKey::Enter) return;
+  fc::FCheckBox::onKeyPress(ev);
+}
+
 // ---------------------------------------------------------------- view
 
 void ViewWidget::draw() {

@@ -77,6 +77,14 @@ class RadioControl : public fc::FRadioButton {
   int index_;
 };
 
+// A check box whose Enter belongs to the dialog (its default button), as
+// the classic check box's did.
+class CheckControl : public fc::FCheckBox {
+ public:
+  using fc::FCheckBox::FCheckBox;
+  void onKeyPress(fc::FKeyEvent* ev) override;
+};
+
 // Draws a View's lines and hands it keys and clicks.
 class ViewWidget : public fc::FWidget {
  public:

@@ -226,6 +226,15 @@ RadioCluster Dialog::AddRadioButtons(Rect r, const std::vector<std::string>& ite
   return RadioCluster(&c);
 }
 
+CheckBox Dialog::AddCheckBox(Rect r, const std::string& text, HelpCtx help) {
+  auto* b = new CheckControl(HotText(text), impl_->Window);
+  b->setGeometry(Pos(r), fc::FSize{Size(r).getWidth(), 1});
+  SetHelp(b, help);
+  ControlPart& c = impl_->Add(ControlPart::Type::Check, b, true);
+  c.Check = b;
+  return CheckBox(&c);
+}
+
 ListBox Dialog::AddListBox(Rect r, const std::vector<std::string>& lines, HelpCtx help) {
   auto* l = new ListControl(impl_->Window);
   // The list draws its own frame and scroll bar: one column wider, for the
@@ -325,6 +334,13 @@ void InputLine::SetText(const std::string& text) const {
 int RadioCluster::Value(int keep) const { return part_->Radios.Value(keep); }
 
 void RadioCluster::SetValue(int value) const { part_->Radios.SetValue(value); }
+
+bool CheckBox::Checked() const { return part_->Check->isChecked(); }
+
+void CheckBox::SetChecked(bool on) const {
+  part_->Check->setChecked(on);
+  if (part_->Check->isShown()) part_->Check->redraw();
+}
 
 int ListBox::Focused() const {
   auto* l = part_->List;

@@ -69,11 +69,12 @@ class DialogWindow : public fc::FDialog {
 }  // namespace toolkit
 
 struct ControlPart {
-  enum class Type { Input, Label, Static, Button, Radio, List, View } ControlType;
+  enum class Type { Input, Label, Static, Button, Radio, Check, List, View } ControlType;
   fc::FWidget* Widget = nullptr;  // the first line of a static text
   // The widget again, by its type, for the calls of the control's handle.
   fc::FLineEdit* Input = nullptr;
   toolkit::ListControl* List = nullptr;
+  toolkit::CheckControl* Check = nullptr;
   fc::FLabel* Text = nullptr;
   toolkit::RadioGroup Radios;  // of a radio cluster
   Command Cmd = 0;             // of a button

@@ -171,6 +171,57 @@ for fmt in ("csv", "json", "ics"):
                 body = body.split(b"\r\n", 1)[1]
             check(f.read() == golden(fmt) + body, f"--output {fmt} appended")
 
+# A run with the planets: Mars behind the Moon over Berlin on 8 December
+# 2022, the stars beside it. Every row ends with the disc's columns, empty
+# for a star; a planet's D row holds its first and second contacts around
+# the centre's, its R row the third and fourth.
+PLANETS = ["--lon", "13.4", "--lat", "52.5", "--name", "Berlin", "--from", "2022-12-07", "--to", "2022-12-08",
+           "--delta-t", "69.2", "--planets"]
+DISC = ["disc_first_utc", "disc_last_utc", "disc_radius", "disc_partial"]
+
+
+def run_planets(*extra):
+    done = subprocess.run([predict, *PLANETS, *extra], capture_output=True, env=ENV)
+    check(done.returncode == 0, f"exit status {done.returncode} for --planets {extra}: {done.stderr.decode()}")
+    return done.stdout
+
+
+def iso(text):
+    return datetime.datetime.strptime(text, "%Y-%m-%dT%H:%M:%S.%fZ")
+
+
+def check_disc(row, where):
+    first, last = iso(row["disc_first_utc"]), iso(row["disc_last_utc"])
+    check(first < iso(row["time_utc"]) < last, f"{where}: the centre's contact between the disc's")
+    check(abs(float(row["disc_radius"]) - 8.5) < 0.05, f"{where}: Mars' radius {row['disc_radius']}")
+    check(row["disc_partial"] in ("false", False), f"{where}: not partial")
+
+
+table_text = run_planets().decode("utf-8")
+check(re.search(r" 8\.12\.2022 +5 01 2\d +покр .* -1\.9  Марс$", table_text, re.M) is not None,
+      "the table lists Mars' disappearance with its magnitude")
+out = run_planets("--format", "csv")
+check(out.split(b"\r\n", 1)[0].decode().split(",")[-4:] == DISC, "csv header ends with the disc's columns")
+planet_rows = list(csv.DictReader(io.StringIO(out.decode("utf-8"), newline="")))
+mars = [r for r in planet_rows if r["star"] == "Марс"]
+check([r["event"] for r in mars] == ["D", "R"], f"csv: Mars' D and R rows, not {[r['event'] for r in mars]}")
+for r in mars:
+    check_disc(r, f"csv Mars {r['event']}")
+check(all(r["disc_first_utc"] == "" and r["disc_radius"] == "" for r in planet_rows if r["star"] != "Марс"),
+      "csv: a star's disc columns are empty")
+objects = [json.loads(line) for line in run_planets("--format", "json").decode("utf-8").splitlines()]
+mars_objects = [o for o in objects if o["star"] == "Марс"]
+check(len(mars_objects) == 2 and all(list(o)[-4:] == DISC for o in objects), "json: the disc's fields")
+for o in mars_objects:
+    check_disc(o, f"json Mars {o['event']}")
+ics = icalendar.Calendar.from_ical(run_planets("--format", "ics"))
+mars_entries = [c for c in ics.walk() if c.name == "VEVENT" and "Марс" in str(c.get("SUMMARY"))]
+check(len(mars_entries) == 1 and str(mars_entries[0].get("SUMMARY")).startswith("Покрытие планеты Марс"),
+      "ics: one entry for Mars")
+if mars_entries:
+    text = str(mars_entries[0].get("DESCRIPTION"))
+    check(all(word in text for word in ("1-й контакт", "2-й", "3-й контакт", "4-й")), "ics: the four contacts named")
+
 if failures:
     print("\n".join(failures))
     sys.exit(1)

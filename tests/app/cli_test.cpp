@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "astro/ephemeris.h"
 #include "platform/files.h"
 #include "predict/events.h"
 
@@ -127,6 +128,68 @@ TEST(TarvinPredict, TheReferenceMethodIsTheDefaultAndAloneTakesAHeight) {
   unsetenv("TARVIN_EPHE_PATH");
   EXPECT_NE(out.find("swe-basic-data"), std::string::npos) << out;
   EXPECT_NE(out.find("2026-2027"), std::string::npos) << out;
+}
+
+// The planets come with --planets (beside the stars, whose lines stay as
+// they were), --planets-only, or a planet's name to --star; the reference
+// method alone lists them, and the minor planets' file must be there.
+TEST(TarvinPredict, PlanetsByOptionOrByName) {
+  const std::string base = "--lon 13.4 --lat 52.5 --name Berlin --from 2022-12-07 --to 2022-12-08 --delta-t 69.2 ";
+  const auto lines = [](const std::string& text) {
+    std::vector<std::string> v;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+  };
+  std::string stars, planets, only, out;
+  ASSERT_EQ(RunPredict(base, stars), 0);
+  ASSERT_EQ(RunPredict(base + "--planets", planets), 0);
+  ASSERT_EQ(RunPredict(base + "--planets-only", only), 0);
+  EXPECT_EQ(stars.find("Марс"), std::string::npos);
+  // The planets' table is the stars' with Mars' two lines put in.
+  std::vector<std::string> added = lines(planets);
+  for (const std::string& l : lines(stars)) {
+    const auto at = std::find(added.begin(), added.end(), l);
+    ASSERT_NE(at, added.end()) << l;
+    added.erase(at);
+  }
+  ASSERT_EQ(added.size(), 2u) << planets;
+  EXPECT_NE(added[0].find("покр"), std::string::npos);
+  EXPECT_NE(added[0].find("-1.9  Марс"), std::string::npos) << added[0];
+  EXPECT_NE(added[1].find("откр"), std::string::npos);
+  // Alone: the header, Mars' two lines and the closing line.
+  const std::vector<std::string> alone = lines(only);
+  ASSERT_GE(alone.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(alone.end() - 3, alone.end() - 1), added) << only;
+  EXPECT_EQ(std::count_if(alone.begin(), alone.end(),
+                          [](const std::string& l) { return l.find(".2022") != std::string::npos; }),
+            2);
+  for (const char* name : {"Mars", "марс", "МАРС", "\"  Mars \""}) {
+    ASSERT_EQ(RunPredict(base + "--star " + name, out), 0) << name;
+    EXPECT_EQ(out, only) << name;
+  }
+  ASSERT_EQ(RunPredict(base + "--star Venus", out), 0);
+  EXPECT_EQ(out.find("Марс"), std::string::npos);
+  EXPECT_EQ(RunPredict(base + "--method normal --planets", out), 2);
+  EXPECT_EQ(RunPredict(base + "--method precise --star Венера", out), 2);
+  EXPECT_EQ(RunPredict(base + "--planets-only --star \"alf Tau\"", out), 2);
+  EXPECT_EQ(RunPredict(base + "--planets --planets-only", out), 2);
+  // Without the minor planets' file the run with planets stops and says
+  // which file; the stars alone still run.
+  const std::filesystem::path folder = std::filesystem::path(TARVIN_BINARY_DIR) / "cli-ephe-no-seas";
+  std::filesystem::create_directories(folder);
+  for (const char* f : {"semo_18.se1", "sepl_18.se1"})
+    std::filesystem::copy_file(std::filesystem::path(astro::EphemerisFolder()) / f, folder / f,
+                               std::filesystem::copy_options::overwrite_existing);
+  setenv("TARVIN_EPHE_PATH", folder.c_str(), 1);
+  const int withPlanets = RunPredict(base + "--planets", out, "2>&1");
+  const std::string message = out;
+  const int withoutPlanets = RunPredict(base, out);
+  unsetenv("TARVIN_EPHE_PATH");
+  EXPECT_EQ(withPlanets, 1);
+  EXPECT_NE(message.find("seas_18.se1"), std::string::npos) << message;
+  EXPECT_EQ(withoutPlanets, 0);
+  EXPECT_EQ(out, stars);
 }
 
 TEST(TarvinPredict, TableExitStatusAndFiles) {

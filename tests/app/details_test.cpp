@@ -130,6 +130,47 @@ TEST(Details, TextShowsTheRowsValues) {
   EXPECT_EQ(none.back(), " Обстоятельства не вычислены");
 }
 
+// A planet's details: its disc and the four contacts, two of them from the
+// other contact's record; a partial one has no second and third contacts
+// and says so.
+TEST(Details, APlanetsDiscAndItsFourContacts) {
+  std::vector<TEventRec> events = {Event(predict::kDisappearance, 90, 270, 40, 270),
+                                   Event(predict::kReappearance, 270, 90, 40, 270)};
+  events[0].Circ.PairTime = events[1].Time = 61407.13L;
+  events[1].Circ.PairTime = events[0].Time;
+  const astro::Real second = 1.0L / 86400;
+  for (TEventRec& e : events) {
+    e.Star = "Марс";
+    e.Circ.Disc = true;
+    e.Circ.DiscRadius = 8.5L;
+    e.Circ.DiscFirstKnown = e.Circ.DiscLastKnown = true;
+    e.Circ.DiscFirst = e.Time - 16 * second;
+    e.Circ.DiscLast = e.Time + 16 * second;
+  }
+  for (std::size_t k : {0u, 1u}) {
+    std::string all;
+    for (const std::string& l : DetailsText(events, k)) all += l + "\n";
+    EXPECT_NE(all.find("Марс  6.4 mag, диск 8.50\""), std::string::npos) << all;
+    for (const TEventRec& e : events)
+      for (astro::Real t : {e.Circ.DiscFirst, e.Circ.DiscLast})
+        EXPECT_NE(all.find(predict::IsoTime(t).substr(11, 10)), std::string::npos) << all;
+    for (const std::string& line : DetailsLines(events, k))
+      EXPECT_LE(astro::Utf8Length(line), static_cast<std::size_t>(kDetailsWidth - 2)) << line;
+    EXPECT_LE(DetailsLines(events, k).size(), static_cast<std::size_t>(kDetailsHeight - 3));
+  }
+  events[0].Circ.DiscLastKnown = events[1].Circ.DiscFirstKnown = false;
+  events[0].Circ.DiscPartial = events[1].Circ.DiscPartial = true;
+  std::string all;
+  for (const std::string& l : DetailsText(events, 1)) all += l + "\n";
+  EXPECT_NE(
+      all.find(" Контакты 1, 2     " + predict::IsoTime(events[0].Circ.DiscFirst).substr(11, 10) + "  нет: частное"),
+      std::string::npos)
+      << all;
+  EXPECT_NE(all.find(" Контакты 3, 4     нет: частное  " + predict::IsoTime(events[1].Circ.DiscLast).substr(11, 10)),
+            std::string::npos)
+      << all;
+}
+
 TEST(Details, EventOfATableLine) {
   std::size_t index = 99;
   EXPECT_FALSE(EventOfLine(0, 3, index));

@@ -98,6 +98,35 @@ TEST(Settings, ValuesOutsideTheirMeaningAreReadErrors) {
   EXPECT_EQ(kMaxAccuracyIndex + 1, static_cast<unsigned>(predict::kMethodCount));
 }
 
+// The planets' seventh line: absent in older files, written only when on,
+// and what is not 1 there changes nothing of the six.
+TEST(Settings, ThePlanetsSeventhLine) {
+  const std::string six = "tarvin.dat\r\n2\r\n3\r\ntarvin.res\r\n1\r\n1\r\n";
+  struct Case {
+    std::string bytes;
+    bool planets;
+  };
+  for (const Case& c : std::vector<Case>{{six, false},
+                                         {six + "1\r\n", true},
+                                         {six + "0\r\n", false},
+                                         {six + "\r\n\r\n1\r\n", true},
+                                         {six + "2\r\n", false},
+                                         {six + "yes\r\n", false}}) {
+    const SettingsReadResult r = ParseSettings(c.bytes);
+    EXPECT_FALSE(r.ReadError) << c.bytes;
+    EXPECT_EQ(r.Values.Planets, c.planets) << c.bytes;
+    EXPECT_EQ(r.Values.AccuracyIndex, 3) << c.bytes;
+    EXPECT_TRUE(r.Values.SoundOn) << c.bytes;
+  }
+  TSettings s = ParseSettings(six).Values;
+  EXPECT_EQ(FormatSettings(s), six);
+  s.Planets = true;
+  EXPECT_EQ(FormatSettings(s), six + "1\r\n");
+  EXPECT_TRUE(ParseSettings(FormatSettings(s)).Values.Planets);
+  // A bad sixth value is still the read error it was.
+  EXPECT_TRUE(ParseSettings("tarvin.dat\r\n2\r\n3\r\ntarvin.res\r\n1\r\n7\r\n1\r\n").ReadError);
+}
+
 TEST(Settings, TextsCutToTheirLengthAndWrittenBack) {
   const std::string longName(200, 'n');
   const SettingsReadResult r = ParseSettings(longName + "\r\n1\r\n1\r\n" + std::string(100, 'r') + "\r\n1\r\n1\r\n");

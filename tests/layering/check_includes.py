@@ -26,7 +26,8 @@ SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 SKIPPED = {".git", "data", "help", "scripts"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.M)
 
-REFERENCE_PART = {"astro/ephemeris.h", "astro/ephemeris.cpp", "astro/star_reduction.h", "astro/star_reduction.cpp"}
+REFERENCE_PART = {"astro/ephemeris.h", "astro/ephemeris.cpp", "astro/star_reduction.h", "astro/star_reduction.cpp",
+                  "astro/planets.h", "astro/planets.cpp"}
 LAYERS = ["base", "astro", "astro_reference", "moon", "platform", "platform_fc", "predict", "maps", "app"]
 # What each unit may include besides itself.
 MAY_USE = {

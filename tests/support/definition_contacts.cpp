@@ -298,4 +298,80 @@ double LeastMissKm(const Star& s, const Place& place, double jdFromTT, double jd
   return std::min({f1, f2, best}) + kMoonRadiusKm;
 }
 
+DiscOccultation BodyDisc(int sweBody, double radiusKm, const Place& place, double jdFromTT, double jdToTT,
+                         double deltaTSeconds, const std::string& epheFolder) {
+  swe_set_ephe_path(epheFolder.c_str());
+  Earth earth(place, deltaTSeconds);
+  earth.Around((jdFromTT + jdToTT) / 2);
+  const double dtDays = deltaTSeconds / 86400;
+  // The miss distance and the disc's radius at the Moon, km.
+  const auto geometry = [&](double t, double& miss, double& disc) {
+    const Vec e = Barycentric(SE_EARTH, t), o = earth.Observer(t);
+    const Vec observer{e[0] + o[0], e[1] + o[1], e[2] + o[2]};
+    Vec d = Sub(Barycentric(SE_MOON, t), observer);
+    for (int k = 0; k < 2; ++k) d = Sub(Barycentric(SE_MOON, t - Norm(d) / kCKmPerS / 86400), observer);
+    Vec p = Sub(Barycentric(sweBody, t), observer);
+    for (int k = 0; k < 3; ++k) p = Sub(Barycentric(sweBody, t - Norm(p) / kCKmPerS / 86400), observer);
+    const double pn = Norm(p);
+    const Vec u{p[0] / pn, p[1] / pn, p[2] / pn};
+    const double along = Dot(d, u);
+    miss = Norm(Vec{d[0] - along * u[0], d[1] - along * u[1], d[2] - along * u[2]});
+    disc = std::asin(radiusKm / pn) * Norm(d);
+  };
+  // Below zero while the part of the disc is hidden: side +1 some of it,
+  // 0 its centre, -1 all of it.
+  const auto shadow = [&](double t, int side) {
+    double miss, disc;
+    geometry(t, miss, disc);
+    return miss - (kMoonRadiusKm + side * disc);
+  };
+  const auto bisect = [&](double inside, double outside, int side) {
+    for (int i = 0; i < 60; ++i) {
+      const double mid = (inside + outside) / 2;
+      if (mid == inside || mid == outside) break;
+      (shadow(mid, side) < 0 ? inside : outside) = mid;
+    }
+    return (inside + outside) / 2;
+  };
+  DiscOccultation out;
+  double bestT = jdFromTT, best = shadow(jdFromTT, 0);
+  for (double t = jdFromTT + kFineStep; t <= jdToTT; t += kFineStep) {
+    const double f = shadow(t, 0);
+    if (f < best) best = f, bestT = t;
+  }
+  double lo = bestT - kFineStep, hi = bestT + kFineStep;
+  constexpr double g = 0.6180339887498949;
+  double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
+  double f1 = shadow(x1, 0), f2 = shadow(x2, 0);
+  for (int k = 0; k < 40; ++k) {
+    if (f1 < f2) {
+      hi = x2, x2 = x1, f2 = f1, x1 = hi - g * (hi - lo), f1 = shadow(x1, 0);
+    } else {
+      lo = x1, x1 = x2, f1 = f2, x2 = lo + g * (hi - lo), f2 = shadow(x2, 0);
+    }
+  }
+  const double deep = f1 < f2 ? x1 : x2;
+  if (!(shadow(deep, 0) < 0)) return out;
+  // Outwards from the deepest point in steps to the first one outside.
+  const auto crossing = [&](int dir, int side) {
+    double t = deep;
+    while (shadow(t, side) < 0) t += dir * kFineStep;
+    return bisect(deep, t, side) - dtDays;
+  };
+  out.Found = true;
+  out.Centre[0] = crossing(-1, 0);
+  out.Centre[1] = crossing(1, 0);
+  out.Disc[0] = crossing(-1, 1);
+  out.Disc[3] = crossing(1, 1);
+  out.Partial = !(shadow(deep, -1) < 0);
+  if (!out.Partial) {
+    out.Disc[1] = crossing(-1, -1);
+    out.Disc[2] = crossing(1, -1);
+  }
+  const Vec e = Barycentric(SE_EARTH, deep), o = earth.Observer(deep);
+  const Vec p = Sub(Barycentric(sweBody, deep), Vec{e[0] + o[0], e[1] + o[1], e[2] + o[2]});
+  out.RadiusArcsec = std::asin(radiusKm / Norm(p)) / kDeg * 3600;
+  return out;
+}
+
 }  // namespace definition

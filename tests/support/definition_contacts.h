@@ -64,4 +64,23 @@ std::vector<Occultation> Occultations(const std::vector<Star>& stars, const Plac
 double LeastMissKm(const Star& star, const Place& place, double jdFromTT, double jdToTT, double deltaTSeconds,
                    const std::string& epheFolder);
 
+// A body's disc behind the Moon, on the same definition: the ray from the
+// observer to the body's centre, where it stood one light time (from the
+// observer, iterated) earlier, passes the Moon's centre at the miss
+// distance m; with r the body's apparent radius seen from the observer
+// (asin of radiusKm over its distance) carried to the Moon's distance
+// (times |observer to Moon|), the disc touches the limb where m = R + r
+// (first and fourth contacts), is wholly hidden while m < R - r (second and
+// third), and its centre crosses the limb where m = R. Steps of 20 s over
+// [jdFromTT, jdToTT] and bisection, as for the stars.
+struct DiscOccultation {
+  bool Found = false;             // the centre was hidden
+  double Centre[2] = {0, 0};      // the centre's disappearance and reappearance, JD UT
+  double Disc[4] = {0, 0, 0, 0};  // the disc's four contacts, JD UT; the second and third 0 when partial
+  bool Partial = false;           // never wholly hidden
+  double RadiusArcsec = 0;        // at the deepest point
+};
+DiscOccultation BodyDisc(int sweBody, double radiusKm, const Place& place, double jdFromTT, double jdToTT,
+                         double deltaTSeconds, const std::string& epheFolder);
+
 }  // namespace definition
