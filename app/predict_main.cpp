@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
     refusedSites = sites.Refused.size();
     if (sites.Sites.empty()) return Fail("the sites file " + *options->Sites + " holds no place that can be read");
     for (const app::SiteEntry& site : sites.Sites)
-      input.Places.push_back(predict::RunPlace{site.Name, -site.LonEast, site.Latitude, site.Height});
+      input.Places.push_back(predict::RunPlace{site.Name, site.LonEast, site.Latitude, site.Height});
   } else if (options->Place) {
     std::string problem;
     const app::PlaceList places = app::LoadPlaces(fs::current_path(), "tarvin.plc", problem);
@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
       if (platform::FoldCase(predict::TrimPlaceName(name)) != wanted) continue;
       if (!ok) return Fail("the place line of '" + *options->Place + "' has no valid coordinates: " + line);
       input.PlaceName = name;
-      input.Longitude = lonWest;
+      input.LongitudeEast = -lonWest;  // the places list keeps its longitudes west positive
       input.Latitude = lat;
       found = true;
       break;
@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
     if (!found) return UsageError("no place '" + *options->Place + "' in the places list");
   } else {
     input.PlaceName = options->Name;
-    input.Longitude = -*options->LonEast;
+    input.LongitudeEast = *options->LonEast;
     input.Latitude = *options->Lat;
   }
 
@@ -442,7 +442,7 @@ int main(int argc, char** argv) {
   OutputTexts tables;
   if (input.Places.empty()) {
     const std::string name = predict::TrimPlaceName(input.PlaceName);
-    contexts.push_back({name, -input.Longitude, input.Latitude, app::MethodKey(input.AccuracyIndex), input.DeltaT,
+    contexts.push_back({name, input.LongitudeEast, input.Latitude, app::MethodKey(input.AccuracyIndex), input.DeltaT,
                         input.HeightMetres});
     placeEvents.push_back(std::move(outcome.Events));
     if (!outcome.TextParts.empty()) {
@@ -468,7 +468,7 @@ int main(int argc, char** argv) {
   } else {
     for (std::size_t p = 0; p < input.Places.size(); ++p) {
       predict::RunOutcome::PlaceTable& table = outcome.PlaceTables[p];
-      contexts.push_back({table.PlaceName, -input.Places[p].Longitude, input.Places[p].Latitude,
+      contexts.push_back({table.PlaceName, input.Places[p].LongitudeEast, input.Places[p].Latitude,
                           app::MethodKey(input.AccuracyIndex), input.DeltaT, input.Places[p].Height});
       placeEvents.push_back(std::move(table.Events));
       tables.Add(std::move(table.Text), table.TextMaker);
