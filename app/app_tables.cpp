@@ -102,7 +102,8 @@ std::vector<StatusDef> StatusDefinitions() {
         {"~F1~ Help", Key::F1, cmHelp},
         {"~↑~ Previous", Key::None, cmPrevEvent},
         {"~↓~ Next", Key::None, cmNextEvent},
-        {"~F5~ Zoom", Key::F5, cmZoom}}},
+        {"~F5~ Zoom", Key::F5, cmZoom},
+        {"~F7~ Map", Key::F7, cmMapEvent}}},
   };
 }
 

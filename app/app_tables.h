@@ -19,6 +19,8 @@ inline constexpr Command cmPrevHelpTopic = 99, cmAbout = 100, cmRun = 101, cmSel
                          cmSaveAllResults = 1001;
 // The details window: the previous and the next event of its table.
 inline constexpr Command cmPrevEvent = 250, cmNextEvent = 251;
+// The details window's event drawn on a map beside the results file.
+inline constexpr Command cmMapEvent = 252;
 
 inline constexpr HelpCtx hcResults = 2, hcHelpOnHelp = 3, hcHelpContents = 4, hcAbout = 6, hcFileMenu = 7, hcRun = 8,
                          hcOptionsMenu = 9, hcWindowsMenu = 10, hcHelpItem = 11, hcSave = 12, hcResultsFileName = 13,

@@ -46,7 +46,7 @@ enum class Takes : std::uint8_t {
   Nothing,   // a flag: --per-event
   Value,     // --mag 10.5 or --mag=10.5
   FileName,  // a value that may not be empty
-  HelpOnly,  // listed in --help, parsed elsewhere (--grazes)
+  HelpOnly,  // listed in --help, a run of its own parsed elsewhere (--grazes, --map)
 };
 
 // Takes the option's value into the options; an error text when the value
@@ -258,6 +258,18 @@ const std::vector<CliOption>& Options() {
        "--threads N",
        "threads that share the stars (default: the machine's\ncores); the table is the same with any number"},
       {{"--help", "-h"}, Takes::Nothing, FlagInto(&CliOptions::Help), "--help", "this text"},
+      {{"--map"},
+       Takes::HelpOnly,
+       nullptr,
+       "--map FILE",
+       "with --star: instead of the table, a world map of each\noccultation of the star in the period (FILE, or "
+       "FILE-1,\n"
+       "FILE-2, ... before the extension for several; .svg, .png\nor .pdf): the band between the northern and "
+       "southern\n"
+       "limits by the reference method, shaded where the Moon is\nup and where the event is seen in darkness "
+       "(--min-altitude,\n--sun-altitude), the curves of the Moon at that altitude\nand at 0 degrees and of the Sun at "
+       "its limit, -6 and -12\ndegrees, the central line with UT every 10 minutes, and\nthe place or the places of "
+       "--sites marked"},
       {{"--grazes"},
        Takes::HelpOnly,
        nullptr,
@@ -335,6 +347,7 @@ const char* CliUsage() {
       "                      [--output FILE [--append | --overwrite]]\n"
       "                      [--format table|csv|json|ics]\n"
       "                      [--min-altitude DEG] [--sun-altitude DEG] [--per-event]\n"
+      "                      [--map FILE.svg|FILE.png|FILE.pdf]\n"
       "\n"
       "Predicts the occultations of catalogue stars by the Moon for one period, at\n"
       "one place or at every place of a sites file, and prints the results table (or\n"

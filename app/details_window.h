@@ -25,6 +25,10 @@ class DetailsWindow {
   void Step(int delta);
   bool IsOpen() const { return window_ && window_->IsOpen(); }
   bool IsActive() const { return window_ && window_->IsActive(); }
+  // The event shown, if there is one.
+  const predict::TEventRec* Event() const {
+    return index_ && events_ && *index_ < events_->size() ? &(*events_)[*index_] : nullptr;
+  }
   void Close() { window_.reset(); }
 
  private:

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <thread>
 
+#include "app/map_cli.h"
 #include "app/period.h"
 #include "app/places.h"
 #include "astro/textformat.h"
@@ -90,6 +91,7 @@ const char* GrazeUsage() {
          "                      [--output FILE [--append | --overwrite]]\n"
          "                      [--format table|csv|json|kml|gpx]\n"
          "                      [--min-altitude DEG] [--sun-altitude DEG]\n"
+         "                      [--map FILE.svg|FILE.png|FILE.pdf [--sites FILE]]\n"
          "\n"
          "Lists the northern and southern limit lines of every graze of the period that\n"
          "crosses the region, in time order: the points of the line at every multiple of\n"
@@ -115,7 +117,13 @@ const char* GrazeUsage() {
          "  --format           table (default), csv (RFC 4180), json (JSON Lines), kml\n"
          "                     (KML 2.2: a folder a graze, the line and its points) or\n"
          "                     gpx (GPX 1.1: a track a limit); all UTF-8; kml and gpx\n"
-         "                     replace FILE\n";
+         "                     replace FILE\n"
+         "  --map FILE         also a map of each limit, in the format of the extension\n"
+         "                     (.svg, .png, .pdf): the line within the region over its\n"
+         "                     shores and borders (GMT's GSHHG and DCW), UT along it, the\n"
+         "                     side of the occultation shaded; FILE itself for one limit,\n"
+         "                     FILE-1, FILE-2, ... before the extension for several\n"
+         "  --sites FILE       with --map: the places of a sites file marked by name\n";
 }
 
 std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>& args, std::string& error) {
@@ -179,7 +187,11 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
       const auto v = value();
       if (!v) return std::nullopt;
       format = *v;
-    } else if (option == "--sites" || option == "--method" || option == "--per-event" || option == "--name") {
+    } else if (option == "--map" || option == "--sites") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      (option == "--map" ? o.Map : o.Sites) = *v;
+    } else if (option == "--method" || option == "--per-event" || option == "--name") {
       error = option + " does not go with --grazes";
       return std::nullopt;
     } else {
@@ -210,6 +222,14 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
   });
   if (o.Box && (haveRadius || hasPlace)) {
     error = "give either --region, or a place (--place, or --lon and --lat) with --radius";
+    return std::nullopt;
+  }
+  if (o.Sites && !o.Map) {
+    error = "--sites goes with --grazes only to mark the places on a --map";
+    return std::nullopt;
+  }
+  if (o.Map && !MapFormatKnown(*o.Map)) {
+    error = "--map takes a file name ending in .svg, .png or .pdf, not '" + *o.Map + "'";
     return std::nullopt;
   }
   if (!o.Box && !haveRadius) {
@@ -375,6 +395,11 @@ int RunGrazes(const std::vector<std::string>& args, const fs::path& programFolde
     std::cout << text;
     std::cout.flush();
     if (!std::cout) return Fail("cannot write to standard output");
+  }
+  if (options->Map) {
+    const std::string failure =
+        WriteGrazeMaps(*options->Map, options->Sites, input.Region, input.HeightMsl, context.Catalogue, outcome.Grazes);
+    if (!failure.empty()) return Fail(failure);
   }
   return 0;
 }

@@ -20,6 +20,8 @@ struct GrazeCliOptions {
   std::optional<double> RadiusKm;           // --radius, round the place
   double StepDeg = 0.5;                     // --step
   GrazeFormat Format = GrazeFormat::Table;
+  std::optional<std::string> Map;    // --map FILE.svg|png|pdf: a map a limit
+  std::optional<std::string> Sites;  // --sites FILE: the places the maps mark
 };
 
 // Whether the arguments ask for grazes: --grazes among them.

@@ -17,6 +17,7 @@
 
 #include "app/cli_options.h"
 #include "app/graze_cli.h"
+#include "app/map_cli.h"
 #include "app/period.h"
 #include "app/places.h"
 #include "app/sites.h"
@@ -232,6 +233,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   // The limit lines of grazes are a run of their own.
   if (app::WantsGrazes(args)) return app::RunGrazes(args, platform::OwnProgramPath("tarvin-predict").parent_path());
+  if (app::WantsOccultationMap(args))
+    return app::RunOccultationMap(args, platform::OwnProgramPath("tarvin-predict").parent_path().string());
   std::string error;
   const std::optional<app::CliOptions> options = app::ParseCliOptions(args, error);
   if (!options) return UsageError(error);

@@ -201,6 +201,7 @@ bool TPredictorApp::HandleCommand(Command cmd) {
     case cmSaveResults: results_.SaveActive(); return true;
     case cmPrevEvent: results_.StepDetails(-1); return true;
     case cmNextEvent: results_.StepDetails(+1); return true;
+    case cmMapEvent: results_.MapDetails(); return true;
     default: return false;
   }
 }
@@ -266,7 +267,14 @@ void TPredictorApp::RunCalculation() {
     if (!outcome.Lines.Lines().empty()) {
       // Refused for want of memory: the box says so, and the table may still go to the file.
       const std::string title = "Покрытия звезд Луной / " + PlaceName + " /";
-      if (const auto refused = results_.Open(title, outcome.Lines.TakeLines(), std::move(outcome.Events))) {
+      EventMapRun map{in.CataloguePath,
+                      in.DeltaT,
+                      in.OwnDeltaT,
+                      PlaceName,
+                      static_cast<double>(-Longitude),
+                      static_cast<double>(Latitude)};
+      if (const auto refused =
+              results_.Open(title, outcome.Lines.TakeLines(), std::move(outcome.Events), std::move(map))) {
         OutOfMemory();
         results_.OfferToFile(*refused);
       }

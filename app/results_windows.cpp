@@ -12,12 +12,14 @@ ResultWindows::ResultWindows(TSettings& settings, platform::HeapBudget& memory, 
     : settings_(settings), memory_(memory), reportFailure_(std::move(reportFailure)) {}
 
 std::optional<std::vector<std::string>> ResultWindows::Open(const std::string& title, std::vector<std::string> lines,
-                                                            std::vector<predict::TEventRec> events) {
+                                                            std::vector<predict::TEventRec> events,
+                                                            std::optional<EventMapRun> map) {
   auto w = std::make_unique<Window>(std::move(lines), &memory_);
   if (!w->Viewer.Valid()) return w->Viewer.TakeLines();
   Window* self = w.get();
   w->Title = title;
   w->Events = std::make_shared<const std::vector<predict::TEventRec>>(std::move(events));
+  w->Map = std::move(map);
   TextWindow::Handlers h;
   const int number = nextNumber_;
   h.OnChoose = [this, self, number](int line, bool clicked) { ShowDetails(*self, number, line, clicked); };
@@ -69,6 +71,21 @@ void ResultWindows::ShowDetails(Window& w, int number, int line, bool clicked) {
 void ResultWindows::StepDetails(int step) {
   for (auto& w : windows_)
     if (w->Details && w->Details->IsActive()) w->Details->Step(step);
+}
+
+void ResultWindows::MapDetails() {
+  for (auto& w : windows_) {
+    if (!w->Details || !w->Details->IsActive()) continue;
+    const predict::TEventRec* event = w->Details->Event();
+    if (!event || !w->Map) return;
+    const std::string path = EventMapPath(settings_.ResultsFileName, *event);
+    const std::string failure = WriteEventMap(*w->Map, *event, path);
+    if (failure.empty())
+      MessageBox(MessageKind::Information, {Centred("Карта явления записана в файл"), Centred(path)},
+                 MessageButtons::Ok);
+    else MessageBox(MessageKind::Error, {Centred("Карта явления не записана:"), failure}, MessageButtons::Ok);
+    return;
+  }
 }
 
 void ResultWindows::Sweep() {

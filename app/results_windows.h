@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/details_window.h"
+#include "app/map_cli.h"
 #include "app/results.h"
 #include "app/settings.h"
 #include "platform/heapbudget.h"
@@ -30,8 +31,10 @@ class ResultWindows {
   // ones before it. A window whose lines would leave the free memory below
   // its safety reserve is refused (the framework's valid-view test): nothing
   // opens and the lines come back, for the results file.
+  // `map` is what the map of one of its events needs of the run.
   std::optional<std::vector<std::string>> Open(const std::string& title, std::vector<std::string> lines,
-                                               std::vector<predict::TEventRec> events = {});
+                                               std::vector<predict::TEventRec> events = {},
+                                               std::optional<EventMapRun> map = std::nullopt);
   // The table of a refused window offered to the results file, with the
   // question of a table too large for a window: Yes asks for the file name
   // and appends the table whole (or says why it could not).
@@ -42,6 +45,9 @@ class ResultWindows {
   void SaveAll();
   // cmPrevEvent, cmNextEvent: the active details window steps.
   void StepDetails(int step);
+  // cmMapEvent: the map of the active details window's event written beside
+  // the results file, and a box that says where (or why not).
+  void MapDetails();
   // Windows the user has closed leave with their lines.
   void Sweep();
 
@@ -56,6 +62,7 @@ class ResultWindows {
     // that shows one of them (it goes with the results window).
     std::shared_ptr<const std::vector<predict::TEventRec>> Events;
     std::unique_ptr<DetailsWindow> Details;
+    std::optional<EventMapRun> Map;
   };
   void Save(Window& w);
   // Enter (the first line in view) or a click on a line of window w.

@@ -1,12 +1,13 @@
 // tarvin-predict --grazes' options on any argument list (arguments
 // separated by NUL bytes): either a usage error with its text, or a region
-// and a step in range.
+// and a step in range, a map of a known format with the sites it marks.
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/graze_cli.h"
+#include "app/map_cli.h"
 #include "fuzz/check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -35,5 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   CHECK(options->Common.Place.has_value() || (options->Common.LonEast.has_value() && options->Common.Lat.has_value()));
   CHECK(!options->Common.Sites.has_value());
+  // A map's file names its format; a sites file only marks a map's places.
+  if (options->Map) CHECK(app::MapFormatKnown(*options->Map));
+  if (options->Sites) CHECK(options->Map.has_value());
   return 0;
 }

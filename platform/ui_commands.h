@@ -26,6 +26,7 @@ enum class Key {
   F2,
   F5,
   F6,
+  F7,
   F9,
   F10,
   ShiftF1,

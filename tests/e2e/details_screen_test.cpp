@@ -6,6 +6,8 @@
 #include "support/utf8_chars.h"
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -228,3 +230,41 @@ TEST(DetailsScreen, EachTiledWindowShowsItsOwnTable) {
 }
 
 }  // namespace
+
+// F7 in the details window writes the world map of its event beside the
+// results file and a box names the file; the map is an SVG titled with the
+// event's star and date.
+TEST(DetailsScreen, F7WritesTheEventsMapBesideTheResults) {
+  Screen s("details-map");
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
+  s.Keys({"Enter"});
+  RunMoscow(s, "1", "31", 1);
+  const auto rows = CsvRows(s, "2027-01-01", "2027-01-31");
+  ASSERT_GT(rows.size(), 2u);
+
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.WaitFor("Событие 1 из ")) << s.Text();
+  ASSERT_TRUE(s.WaitFor("F5 Zoom  F7 Map")) << s.Text();
+  s.Keys({"Down"});
+  ASSERT_TRUE(s.WaitFor("Событие 2 из ")) << s.Text();
+  s.Keys({"F7"});
+  ASSERT_TRUE(s.WaitFor("Карта явления записана в файл")) << s.Text();
+  std::string file;
+  for (const char c : rows[1][kStar]) file += (c == ' ' ? '_' : c);
+  file += "-" + rows[1][kTime].substr(0, 10) + ".svg";
+  EXPECT_TRUE(s.WaitFor(file)) << s.Text();
+  std::ifstream in(s.Folder() / file);
+  ASSERT_TRUE(in.is_open()) << (s.Folder() / file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str().rfind("<?xml", 0), 0u);
+  EXPECT_NE(text.str().find("<title>" + rows[1][kStar] + " ("), std::string::npos) << text.str().substr(0, 400);
+  EXPECT_NE(text.str().find(rows[1][kTime].substr(0, 10)), std::string::npos);
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
+    for (const std::string& row : r)
+      if (row.find("Карта явления записана") != std::string::npos) return false;
+    return true;
+  })) << s.Text();
+  EXPECT_TRUE(s.WaitFor("Событие 2 из ")) << s.Text();
+}

@@ -2,7 +2,7 @@
 """The layering of the house, checked on every #include of the sources.
 
 Each folder may use the ones above it in the README's layout table, never one
-below: base, astro, moon, platform, predict, app. Within them the library
+below: base, astro, moon, platform, predict, maps, app. Within them the library
 targets keep apart what the build keeps apart: the reference method's
 ephemeris and star reduction (astro_reference) over the plain astro routines,
 which moon and platform do not link; the toolkit's side of the windowed
@@ -27,7 +27,7 @@ SKIPPED = {".git", "data", "help", "scripts"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.M)
 
 REFERENCE_PART = {"astro/ephemeris.h", "astro/ephemeris.cpp", "astro/star_reduction.h", "astro/star_reduction.cpp"}
-LAYERS = ["base", "astro", "astro_reference", "moon", "platform", "platform_fc", "predict", "app"]
+LAYERS = ["base", "astro", "astro_reference", "moon", "platform", "platform_fc", "predict", "maps", "app"]
 # What each unit may include besides itself.
 MAY_USE = {
     "base": set(),
@@ -37,10 +37,11 @@ MAY_USE = {
     "platform": {"base", "astro", "moon"},
     "platform_fc": {"base", "astro", "moon", "platform"},
     "predict": {"base", "astro", "astro_reference", "moon", "platform"},
-    "app": {"base", "astro", "astro_reference", "moon", "platform", "predict"},
+    "maps": {"base", "astro", "astro_reference", "moon", "platform", "predict"},
+    "app": {"base", "astro", "astro_reference", "moon", "platform", "predict", "maps"},
 }
 UNRESTRICTED = {"tools", "fuzz", "tests", "bench"}  # every layer but platform_fc
-BELOW_APP = {"base", "astro", "astro_reference", "moon", "predict"}
+BELOW_APP = {"base", "astro", "astro_reference", "moon", "predict", "maps"}
 
 
 def unit_of(path):

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <ostream>
 
 #include "astro/timescale.h"
 #include "predict/engine.h"
@@ -37,6 +38,10 @@ struct Case {
   double Median, Max;
   int NearGrazesAtLeast;  // of the definition's listed occultations, depth below 3 %
 };
+
+// A case is shown by its place and year (the test's name, and in a
+// failure's message), not as its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.Name << " " << c.Year; }
 
 struct Figures {
   int listed = 0, missing = 0, nearGrazes = 0;

@@ -1,0 +1,269 @@
+#include "app/map_cli.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+
+#include "app/cli_options.h"
+#include "app/places.h"
+#include "app/sites.h"
+#include "astro/textformat.h"
+#include "maps/graze_map.h"
+#include "maps/map_canvas.h"
+#include "maps/occultation_map.h"
+#include "platform/files.h"
+#include "predict/engine.h"
+#include "predict/event_formats.h"
+#include "predict/occultation_band.h"
+#include "predict/period.h"
+#include "predict/starnames.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MapObserver : public predict::RunObserver {
+ public:
+  void RefusedLines(std::int32_t count, std::int32_t firstLine, const std::string& reason) override {
+    std::cerr << "tarvin-predict: Предупреждение: строк каталога не прочитано: " << count << "; первая — строка "
+              << firstLine << ": " << reason << "\n";
+  }
+  void Message(predict::MessageKind, const std::vector<std::string>& lines) override {
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : " ") + line;
+    std::cerr << "tarvin-predict: " << text << "\n";
+  }
+};
+
+int Fail(const std::string& message) {
+  std::cerr << "tarvin-predict: " << message << "\n";
+  return 1;
+}
+
+int UsageError(const std::string& message) {
+  std::cerr << "tarvin-predict: " << message << "\n\n" << CliUsage();
+  return 2;
+}
+
+// The places of a sites file, or nothing with the reason.
+std::optional<std::vector<maps::MapPlace>> ReadSites(const std::string& path, std::string& error) {
+  const std::optional<std::string> text = platform::ReadWholeFile(path);
+  std::error_code ec;
+  if (!text || fs::is_directory(path, ec)) {
+    error = "cannot read the sites file " + path;
+    return std::nullopt;
+  }
+  const SitesList sites = ParseSites(*text);
+  for (const SiteRefusal& r : sites.Refused)
+    std::cerr << "tarvin-predict: " << path << ":" << r.LineNumber << ": " << r.Reason << "; the line is left out\n";
+  std::vector<maps::MapPlace> places;
+  for (const SiteEntry& s : sites.Sites)
+    places.push_back({s.Name, static_cast<double>(s.LonEast), static_cast<double>(s.Latitude)});
+  return places;
+}
+
+}  // namespace
+
+bool MapFormatKnown(const std::string& path) { return maps::FormatOfPath(path).has_value(); }
+
+std::string NumberedMapName(const std::string& path, std::size_t index, std::size_t count) {
+  if (count <= 1) return path;
+  const std::size_t dot = path.rfind('.');
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t cut = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path.size() : dot;
+  return path.substr(0, cut) + "-" + std::to_string(index + 1) + path.substr(cut);
+}
+
+std::string WriteGrazeMaps(const std::string& path, const std::optional<std::string>& sitesPath,
+                           const predict::GrazeRegion& region, double heightMsl, const std::string& catalogue,
+                           const std::vector<predict::Graze>& grazes) {
+  maps::GrazeMapInput input;
+  input.Region = region;
+  input.HeightMsl = heightMsl;
+  input.Catalogue = catalogue;
+  if (sitesPath) {
+    std::string error;
+    std::optional<std::vector<maps::MapPlace>> places = ReadSites(*sitesPath, error);
+    if (!places) return error;
+    input.Places = std::move(*places);
+  }
+  if (grazes.empty()) {
+    std::cerr << "tarvin-predict: no limit crosses the region, so no map is written\n";
+    return "";
+  }
+  for (std::size_t i = 0; i < grazes.size(); ++i) {
+    input.Graze = &grazes[i];
+    const std::string file = NumberedMapName(path, i, grazes.size());
+    const std::string failure = maps::WriteGrazeMap(input, file);
+    if (!failure.empty()) return "cannot write the map " + file + ": " + failure;
+    std::cerr << "tarvin-predict: the map of " << grazes[i].Star << " ("
+              << (grazes[i].Line.Side == predict::LimitSide::North ? "N" : "S") << ") is in " << file << "\n";
+  }
+  return "";
+}
+
+}  // namespace app
+
+namespace app {
+
+bool WantsOccultationMap(const std::vector<std::string>& args) {
+  const auto has = [&](const char* name) {
+    return std::any_of(args.begin(), args.end(),
+                       [&](const std::string& a) { return a == name || a.rfind(std::string(name) + "=", 0) == 0; });
+  };
+  return has("--map") && !has("--grazes");
+}
+
+int RunOccultationMap(const std::vector<std::string>& args, const std::string& programFolder) {
+  // --map and its file taken out, the rest is a run's.
+  std::vector<std::string> rest;
+  std::optional<std::string> map;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--map") {
+      if (i + 1 >= args.size()) return UsageError("option --map needs a value");
+      map = args[++i];
+    } else if (args[i].rfind("--map=", 0) == 0) {
+      map = args[i].substr(6);
+    } else {
+      rest.push_back(args[i]);
+    }
+  }
+  if (!map || !MapFormatKnown(*map))
+    return UsageError("--map takes a file name ending in .svg, .png or .pdf, not '" + map.value_or("") + "'");
+  std::string error;
+  const std::optional<CliOptions> options = ParseCliOptions(rest, error);
+  if (!options) return UsageError(error);
+  if (options->Stars.empty()) return UsageError("--map draws where an occultation is seen: give the star, --star NAME");
+  if (options->Output || options->Format != OutputFormat::Table)
+    return UsageError("--map writes maps instead of the table: --output and --format do not go with it");
+
+  // The places marked: the sites file's, the place of the list, or the one given.
+  std::vector<maps::MapPlace> places;
+  if (options->Sites) {
+    std::optional<std::vector<maps::MapPlace>> read = ReadSites(*options->Sites, error);
+    if (!read) return Fail(error);
+    places = std::move(*read);
+  } else if (options->Place) {
+    const PlaceList list = LoadPlaces(fs::current_path(), "tarvin.plc");
+    const std::string wanted = platform::FoldCase(predict::TrimPlaceName(*options->Place));
+    for (const std::string& line : list.Lines()) {
+      std::string name;
+      Real lonWest, lat;
+      if (!DecodePlaceLine(line, name, lonWest, lat) || platform::FoldCase(predict::TrimPlaceName(name)) != wanted)
+        continue;
+      places.push_back({predict::TrimPlaceName(name), -static_cast<double>(lonWest), static_cast<double>(lat)});
+      break;
+    }
+    if (places.empty()) return UsageError("no place '" + *options->Place + "' in the places list");
+  } else if (options->LonEast && options->Lat) {
+    places.push_back({options->Name, static_cast<double>(*options->LonEast), static_cast<double>(*options->Lat)});
+  }
+
+  const CliDate& from = options->From;
+  const CliDate& to = options->To;
+  if (predict::CheckPeriodYears(from.Year, to.Year) == predict::YearCheck::OutOfRange)
+    return UsageError("Внимание ! Расчеты могут быть проведены на интервале 2000 ± 250 лет (1750 to 2250)");
+  const auto s16 = [](int v) { return static_cast<std::int16_t>(v); };
+  const predict::Period period = predict::PeriodFromDates(s16(from.Year), s16(from.Month), s16(from.Day), s16(to.Year),
+                                                          s16(to.Month), s16(to.Day));
+  predict::GrazeInput input;
+  input.StartT = period.StartT;
+  input.EndT = period.EndT;
+  if (options->DeltaT) {
+    input.DeltaT = *options->DeltaT;
+  } else {
+    bool known;
+    std::int16_t middleYear;
+    input.DeltaT = predict::MethodDeltaT(period, predict::kReferenceMethod, known, middleYear);
+    input.OwnDeltaT = true;
+  }
+  const std::string name = options->Catalogue.value_or("tarvin.dat");
+  std::error_code ec;
+  if (options->Catalogue && (fs::exists(*options->Catalogue, ec) || fs::path(*options->Catalogue).has_parent_path())) {
+    input.CataloguePath = *options->Catalogue;
+  } else {
+    const auto found = platform::FindFileNoCase(programFolder, name);
+    input.CataloguePath = (found ? *found : fs::path(programFolder) / name).string();
+  }
+  input.MagLimit = static_cast<Real>(options->MagTenths) / 10;
+  input.Stars = predict::StarSelection(options->Stars);
+  input.StepDeg = 1;
+
+  MapObserver observer;
+  const predict::BandOutcome outcome = predict::FindOccultationBands(input, observer);
+  if (!outcome.CatalogueOpened) return Fail("cannot open the star catalogue " + input.CataloguePath);
+  if (outcome.CatalogueHeaderBad)
+    return Fail("the star catalogue " + input.CataloguePath + " has no epoch and equinox in its first line");
+  if (!outcome.Error.empty()) {
+    std::string text;
+    for (const std::string& line : outcome.Error) text += (text.empty() ? "" : " ") + line;
+    return Fail(text);
+  }
+  if (outcome.Bands.empty())
+    return Fail("the Moon occults none of the stars asked for (to " + astro::RealToText(input.MagLimit, 1, 1) +
+                " mag) in the period, so no map is written");
+
+  maps::OccultationMapInput in;
+  in.Places = places;
+  const predict::EventFilters defaults;
+  in.MinMoonAltitude = static_cast<double>(options->MinAltitude.value_or(defaults.MinAltitude));
+  in.SunAltitudeLimit = options->SunAltitude ? static_cast<double>(*options->SunAltitude)
+                                             : std::asin(static_cast<double>(defaults.SunSineLimit)) * 180 / M_PI;
+  in.Catalogue = fs::path(input.CataloguePath).filename().string();
+  for (std::size_t i = 0; i < outcome.Bands.size(); ++i) {
+    in.Band = &outcome.Bands[i];
+    const std::string file = NumberedMapName(*map, i, outcome.Bands.size());
+    const std::string failure = maps::WriteOccultationMap(in, file);
+    if (!failure.empty()) return Fail("cannot write the map " + file + ": " + failure);
+    std::cerr << "tarvin-predict: the map of the occultation of " << outcome.Bands[i].Star << " on "
+              << predict::IsoTime(outcome.Bands[i].ConjunctionMjdUT).substr(0, 10) << " is in " << file << "\n";
+  }
+  return 0;
+}
+
+std::string EventMapPath(const std::string& resultsFile, const predict::TEventRec& event) {
+  std::string name;
+  for (const char c :
+       predict::TrimPlaceName(event.Star.substr(std::min(event.Star.size(), event.Star.find_first_not_of(' '))))) {
+    const bool plain =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    name += plain ? c : '_';
+  }
+  name += "-" + predict::IsoTime(event.Time).substr(0, 10) + ".svg";
+  return (fs::path(resultsFile).parent_path() / name).string();
+}
+
+std::string WriteEventMap(const EventMapRun& run, const predict::TEventRec& event, const std::string& path) {
+  predict::GrazeInput input;
+  // Half a day either side of the event: the star's one conjunction with the Moon.
+  const double t = (static_cast<double>(event.Time) - 51544.5) / 36525;
+  input.StartT = static_cast<Real>(t - 0.5 / 36525);
+  input.EndT = static_cast<Real>(t + 0.5 / 36525);
+  input.DeltaT = run.DeltaT;
+  input.OwnDeltaT = run.OwnDeltaT;
+  input.CataloguePath = run.CataloguePath;
+  input.MagLimit = event.Mag + static_cast<Real>(0.05);
+  input.Stars = predict::StarSelection({event.Star});
+  input.StepDeg = 1;
+  predict::RunObserver quiet;
+  const predict::BandOutcome outcome = predict::FindOccultationBands(input, quiet);
+  if (!outcome.CatalogueOpened) return "cannot open the star catalogue " + input.CataloguePath;
+  if (!outcome.Error.empty()) {
+    std::string text;
+    for (const std::string& line : outcome.Error) text += (text.empty() ? "" : " ") + line;
+    return text;
+  }
+  if (outcome.Bands.empty()) return "the reference method finds no occultation of " + event.Star + " then";
+  maps::OccultationMapInput in;
+  in.Band = &outcome.Bands.front();
+  in.Places.push_back({run.PlaceName, run.LonEast, run.Lat});
+  const predict::EventFilters defaults;
+  in.MinMoonAltitude = static_cast<double>(defaults.MinAltitude);
+  in.SunAltitudeLimit = std::asin(static_cast<double>(defaults.SunSineLimit)) * 180 / M_PI;
+  in.Catalogue = fs::path(input.CataloguePath).filename().string();
+  return maps::WriteOccultationMap(in, path);
+}
+
+}  // namespace app

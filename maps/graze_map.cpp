@@ -1,0 +1,216 @@
+#include "maps/graze_map.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "maps/coast.h"
+#include "maps/map_canvas.h"
+#include "predict/event_formats.h"
+
+namespace maps {
+namespace {
+
+constexpr double kDeg = M_PI / 180;
+const Rgb kLimitColour{0.80, 0.10, 0.10};
+const Rgb kShadeColour{0.95, 0.55, 0.20};
+const Rgb kPlaceColour{0.10, 0.30, 0.75};
+
+// The region's box: its own, or the box round the circle of its radius.
+void RegionBox(const predict::GrazeRegion& r, double& west, double& east, double& south, double& north) {
+  if (r.IsBox) {
+    west = r.West;
+    east = r.East;
+    south = r.South;
+    north = r.North;
+    while (east <= west) east += 360;
+    return;
+  }
+  const double dLat = r.RadiusKm / 111.2;
+  south = std::max(-89.0, r.CentreLat - dLat);
+  north = std::min(89.0, r.CentreLat + dLat);
+  const double c = std::max(0.05, std::cos(std::max(std::fabs(south), std::fabs(north)) * kDeg));
+  const double dLon = std::min(179.0, dLat / c);
+  west = r.CentreLon - dLon;
+  east = r.CentreLon + dLon;
+}
+
+// "hh:mm" of an MJD of UT.
+std::string HourMinute(double mjd) {
+  const std::string iso = predict::IsoTime(static_cast<predict::Real>(mjd));  // YYYY-MM-DDThh:mm:ss.sZ
+  return iso.size() >= 16 ? iso.substr(11, 5) : iso;
+}
+
+// The edge of the region: the box's four sides, or the circle of its radius
+// (on the sphere of the mean radius, which a map of this scale cannot tell
+// from the ellipsoid's).
+GeoLine RegionOutline(const predict::GrazeRegion& r) {
+  GeoLine out;
+  if (r.IsBox) {
+    double east = r.East;
+    while (east <= r.West) east += 360;
+    for (int i = 0; i <= 40; ++i) out.push_back({r.West + (east - r.West) * i / 40, r.South});
+    for (int i = 0; i <= 40; ++i) out.push_back({east, r.South + (r.North - r.South) * i / 40});
+    for (int i = 0; i <= 40; ++i) out.push_back({east - (east - r.West) * i / 40, r.North});
+    for (int i = 0; i <= 40; ++i) out.push_back({r.West, r.North - (r.North - r.South) * i / 40});
+    for (GeoPoint& p : out) p.Lon = std::remainder(p.Lon, 360.0);
+    return out;
+  }
+  const double d = r.RadiusKm / 6371.0, lat1 = r.CentreLat * kDeg, lon1 = r.CentreLon * kDeg;
+  for (int i = 0; i <= 180; ++i) {
+    const double az = i * 2 * M_PI / 180;
+    const double lat2 = std::asin(std::sin(lat1) * std::cos(d) + std::cos(lat1) * std::sin(d) * std::cos(az));
+    const double lon2 =
+        lon1 + std::atan2(std::sin(az) * std::sin(d) * std::cos(lat1), std::cos(d) - std::sin(lat1) * std::sin(lat2));
+    out.push_back({std::remainder(lon2 / kDeg, 360.0), lat2 / kDeg});
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string RegionProjection(const predict::GrazeRegion& region) {
+  double west, east, south, north;
+  RegionBox(region, west, east, south, north);
+  const double lon0 = std::remainder((west + east) / 2, 360.0), lat0 = (south + north) / 2;
+  char text[160];
+  std::snprintf(text, sizeof text, "+proj=laea +lat_0=%.4f +lon_0=%.4f +ellps=WGS84 +units=m", lat0, lon0);
+  return text;
+}
+
+std::string WriteGrazeMap(const GrazeMapInput& input, const std::string& path) {
+  if (!input.Graze || input.Graze->Line.Points.empty()) return "the graze has no points to map";
+  const std::optional<MapFormat> format = FormatOfPath(path);
+  if (!format) return "the map's file name must end in .svg, .png or .pdf: " + path;
+  const predict::Graze& graze = *input.Graze;
+  const std::vector<predict::LimitPoint>& points = graze.Line.Points;
+
+  double west, east, south, north;
+  RegionBox(input.Region, west, east, south, north);
+  std::string error;
+  const std::unique_ptr<Projection> projection = Projection::Create(RegionProjection(input.Region), error);
+  if (!projection) return error;
+
+  // The page: title above, the map below it, the graticule's labels round it.
+  const double left = 52, top = 50, width = input.Width - left - 16, height = input.Height - top - 34;
+  std::vector<GeoPoint> extent;
+  for (int i = 0; i <= 20; ++i) {
+    const double f = i / 20.0, lon = west + (east - west) * f, lat = south + (north - south) * f;
+    extent.push_back({lon, south});
+    extent.push_back({lon, north});
+    extent.push_back({west, lat});
+    extent.push_back({east, lat});
+  }
+  const PageFit fit = FitToArea(*projection, extent, left, top, width, height);
+
+  // The coast of a box a little larger than the region, so that the page's
+  // margins round the region have theirs too.
+  const double spanLon = east - west, spanLat = north - south;
+  // GSHHG's intermediate shores for a region up to 20 degrees across, its
+  // low ones beyond: finer would only thicken the lines at the page's scale.
+  const CoastDetail detail = std::max(spanLon, spanLat) > 20 ? CoastDetail::Low : CoastDetail::Intermediate;
+  const std::optional<Coast> coast = LoadCoast(west - spanLon * 0.3, east + spanLon * 0.3, south - spanLat * 0.3,
+                                               north + spanLat * 0.3, detail, error);
+  if (!coast) return error;
+
+  std::unique_ptr<MapCanvas> canvas = MapCanvas::Create(path, *format, input.Width, input.Height, error);
+  if (!canvas) return error;
+  canvas->SetView(projection.get(), fit, left, top, width, height);
+  canvas->Background({0.97, 0.98, 1.0});
+
+  const double gridStep = std::max(spanLon, spanLat) > 30 ? 10 : std::max(spanLon, spanLat) > 12 ? 5 : 2;
+  canvas->Graticule(gridStep, west - spanLon * 0.3, east + spanLon * 0.3, std::max(-89.0, south - spanLat * 0.3),
+                    std::min(89.0, north + spanLat * 0.3));
+  canvas->Coastlines(*coast);
+
+  // The side of the occultation: a strip beside the line towards the band,
+  // south of a northern limit and north of a southern one.
+  std::vector<std::pair<double, double>> pixels;
+  for (const predict::LimitPoint& p : points) {
+    double px, py;
+    if (canvas->ToPixel(p.LonEast, p.Lat, px, py)) pixels.emplace_back(px, py);
+  }
+  const double towards = graze.Line.Side == predict::LimitSide::North ? -1 : 1;  // degrees of latitude
+  if (pixels.size() >= 2) {
+    std::vector<std::pair<double, double>> strip(pixels.begin(), pixels.end());
+    for (std::size_t i = pixels.size(); i-- > 0;) {
+      const std::size_t a = i == 0 ? 0 : i - 1, b = i + 1 < pixels.size() ? i + 1 : i;
+      double dx = pixels[b].first - pixels[a].first, dy = pixels[b].second - pixels[a].second;
+      const double len = std::hypot(dx, dy);
+      if (!(len > 0)) continue;
+      dx /= len;
+      dy /= len;
+      double nx = -dy, ny = dx;
+      // The normal that points towards the band, by the pixel of a place a
+      // tenth of a degree that way.
+      double qx, qy;
+      if (canvas->ToPixel(points[i].LonEast, points[i].Lat + 0.1 * towards, qx, qy) &&
+          (qx - pixels[i].first) * nx + (qy - pixels[i].second) * ny < 0) {
+        nx = -nx;
+        ny = -ny;
+      }
+      strip.emplace_back(pixels[i].first + 14 * nx, pixels[i].second + 14 * ny);
+    }
+    canvas->PixelPolygon(strip, kShadeColour, 0.45);
+  }
+
+  canvas->GeoPolyline(RegionOutline(input.Region), {0.35, 0.35, 0.35}, 1.0, true);
+
+  GeoLine line;
+  for (const predict::LimitPoint& p : points) line.push_back({p.LonEast, p.Lat});
+  canvas->GeoPolyline(line, kLimitColour, 2.2);
+
+  // Ticks of UT at whole minutes (every 2, 5 or 10 when the line takes long).
+  const double minutes = (static_cast<double>(points.back().MjdUT) - static_cast<double>(points.front().MjdUT)) * 1440;
+  const double every = minutes > 60 ? 10 : minutes > 20 ? 5 : minutes > 8 ? 2 : 1;
+  double lastLabelX = -1e9, lastLabelY = -1e9;
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    const double m0 = static_cast<double>(points[i].MjdUT) * 1440, m1 = static_cast<double>(points[i + 1].MjdUT) * 1440;
+    for (double m = std::ceil(m0 / every) * every; m < m1; m += every) {
+      const double f = (m - m0) / (m1 - m0);
+      const double lon = points[i].LonEast + f * std::remainder(points[i + 1].LonEast - points[i].LonEast, 360.0);
+      const double lat = points[i].Lat + f * (points[i + 1].Lat - points[i].Lat);
+      double px, py, ax, ay, bx, by;
+      if (!canvas->ToPixel(lon, lat, px, py) || !canvas->ToPixel(points[i].LonEast, points[i].Lat, ax, ay) ||
+          !canvas->ToPixel(points[i + 1].LonEast, points[i + 1].Lat, bx, by))
+        continue;
+      // A label only where it keeps clear of the one before.
+      const bool clear = std::hypot(px - lastLabelX, py - lastLabelY) > 48;
+      canvas->Tick(px, py, bx - ax, by - ay, clear ? HourMinute(m / 1440) : "", {0.15, 0.15, 0.15});
+      if (clear) {
+        lastLabelX = px;
+        lastLabelY = py;
+      }
+    }
+  }
+
+  for (const MapPlace& place : input.Places) canvas->Place(place.Lon, place.Lat, place.Name, kPlaceColour);
+  canvas->Frame();
+
+  const predict::LimitPoint& first = points.front();
+  const bool northern = graze.Line.Side == predict::LimitSide::North;
+  char mag[16];
+  std::snprintf(mag, sizeof mag, "%.1f", static_cast<double>(graze.Mag));
+  const std::string date = predict::IsoTime(first.MjdUT).substr(0, 10);
+  const std::string limb = first.Circ.ContactLimb == predict::Limb::Bright ? "светлый край" : "тёмный край";
+  char lit[128];
+  std::snprintf(lit, sizeof lit, "фаза %.0f%%", std::fabs(static_cast<double>(first.Circ.Illuminated)));
+  char heightText[128];
+  std::snprintf(heightText, sizeof heightText, "высота %.0f м над уровнем моря", input.HeightMsl);
+  canvas->Title(graze.Star + " (" + mag + "m) — " + (northern ? "северная" : "южная") + " граница, " + date,
+                limb + ", " + lit + ", " + heightText + "; эталонный метод, WGS 84, EGM96");
+  std::vector<LegendEntry> legend = {
+      {LegendEntry::Kind::Line, kLimitColour, 2.2, false,
+       northern ? "северная граница покрытия" : "южная граница покрытия"},
+      {LegendEntry::Kind::Area, kShadeColour, 1, false, "сторона покрытия"},
+      {LegendEntry::Kind::Line, {0.15, 0.15, 0.15}, 1.5, false, "UT вдоль границы"},
+      {LegendEntry::Kind::Line, {0.35, 0.35, 0.35}, 1.0, true, "край области поиска"},
+  };
+  if (!input.Places.empty()) legend.push_back({LegendEntry::Kind::Mark, kPlaceColour, 1, false, "пункты наблюдения"});
+  canvas->Legend(legend);
+  canvas->Note("Берега и границы: GSHHG и DCW (GMT); проекция " + projection->Definition() +
+               (input.Catalogue.empty() ? "" : "; каталог " + input.Catalogue));
+  return canvas->Finish();
+}
+
+}  // namespace maps

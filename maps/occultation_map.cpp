@@ -1,0 +1,224 @@
+#include "maps/occultation_map.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "maps/coast.h"
+#include "predict/event_formats.h"
+
+namespace maps {
+namespace {
+
+constexpr double kDeg = M_PI / 180;
+const Rgb kBandColour{0.84, 0.86, 0.96};
+const Rgb kVisibleColour{0.99, 0.78, 0.50};
+const Rgb kLimitColour{0.80, 0.10, 0.10};
+const Rgb kMoonColour{0.10, 0.55, 0.25};
+const Rgb kSunColour{0.45, 0.20, 0.65};
+const Rgb kCentralColour{0.15, 0.15, 0.15};
+const Rgb kPlaceColour{0.10, 0.30, 0.75};
+
+std::string HourMinute(double mjd) {
+  const std::string iso = predict::IsoTime(static_cast<predict::Real>(mjd));
+  return iso.size() >= 16 ? iso.substr(11, 5) : iso;
+}
+
+// A point between two, the longitude the short way round.
+GeoPoint Between(const predict::BandPoint& a, const predict::BandPoint& b, double f) {
+  return {std::remainder(a.Lon + f * std::remainder(b.Lon - a.Lon, 360.0), 360.0), a.Lat + f * (b.Lat - a.Lat)};
+}
+
+// The pieces of the curve where `value` equals `level` over the band's
+// grid, by marching squares over its cells whose corners are all on the Earth.
+template <typename Value>
+std::vector<std::pair<GeoPoint, GeoPoint>> Contour(const predict::OccultationBand& band, Value value, double level) {
+  std::vector<std::pair<GeoPoint, GeoPoint>> out;
+  const std::size_t rows = band.RowsMjdUT.size();
+  for (std::size_t i = 0; i + 1 < rows; ++i) {
+    for (int j = 0; j + 1 < band.Columns; ++j) {
+      // Corners in order round the cell.
+      const predict::BandPoint* c[4] = {&band.At(i, j), &band.At(i, j + 1), &band.At(i + 1, j + 1), &band.At(i + 1, j)};
+      if (!c[0]->OnEarth || !c[1]->OnEarth || !c[2]->OnEarth || !c[3]->OnEarth) continue;
+      std::vector<GeoPoint> crossings;
+      for (int e = 0; e < 4; ++e) {
+        const predict::BandPoint& a = *c[e];
+        const predict::BandPoint& b = *c[(e + 1) % 4];
+        const double va = value(a) - level, vb = value(b) - level;
+        if ((va < 0) != (vb < 0)) crossings.push_back(Between(a, b, va / (va - vb)));
+      }
+      if (crossings.size() >= 2) out.emplace_back(crossings[0], crossings[1]);
+      if (crossings.size() == 4) out.emplace_back(crossings[2], crossings[3]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string WorldProjection(const predict::OccultationBand& band) {
+  double sx = 0, sy = 0;
+  for (const predict::BandPoint& p : band.Points) {
+    if (!p.OnEarth || p.MoonAltitude < 0) continue;
+    sx += std::cos(p.Lon * kDeg);
+    sy += std::sin(p.Lon * kDeg);
+  }
+  const double lon0 = sx == 0 && sy == 0 ? 0 : std::round(std::atan2(sy, sx) / kDeg);
+  char text[96];
+  std::snprintf(text, sizeof text, "+proj=robin +lon_0=%.0f +ellps=WGS84 +units=m", lon0);
+  return text;
+}
+
+std::string WriteOccultationMap(const OccultationMapInput& input, const std::string& path) {
+  if (!input.Band || input.Band->Points.empty()) return "the occultation has no band to map";
+  const std::optional<MapFormat> format = FormatOfPath(path);
+  if (!format) return "the map's file name must end in .svg, .png or .pdf: " + path;
+  const predict::OccultationBand& band = *input.Band;
+  std::string error;
+  const std::unique_ptr<Projection> projection = Projection::Create(WorldProjection(band), error);
+  if (!projection) return error;
+  double lon0 = 0;
+  std::sscanf(projection->Definition().c_str(), "+proj=robin +lon_0=%lf", &lon0);
+
+  const double left = 40, top = 50, width = input.Width - left - 16, height = input.Height - top - 30;
+  std::vector<GeoPoint> extent;
+  for (int i = 0; i <= 36; ++i) {
+    extent.push_back({std::remainder(lon0 - 180 + 1e-6 + i * (360 - 2e-6) / 36, 360.0), 0});
+    extent.push_back({lon0, -90 + i * 5.0});
+    extent.push_back({std::remainder(lon0 + 179.999, 360.0), -90 + i * 5.0});
+  }
+  const PageFit fit = FitToArea(*projection, extent, left, top, width, height);
+  const std::optional<Coast> coast = LoadCoast(-180, 180, -90, 90, CoastDetail::Crude, error);
+  if (!coast) return error;
+
+  std::unique_ptr<MapCanvas> canvas = MapCanvas::Create(path, *format, input.Width, input.Height, error);
+  if (!canvas) return error;
+  canvas->SetView(projection.get(), fit, left, top, width, height);
+  canvas->Background({1, 1, 1});
+  // The globe's outline filled pale: the edge meridians and the poles' lines.
+  GeoLine outline;
+  for (int i = 0; i <= 180; ++i) outline.push_back({std::remainder(lon0 + 179.999, 360.0), 90 - i * 1.0});
+  for (int i = 0; i <= 180; ++i) outline.push_back({std::remainder(lon0 - 179.999, 360.0), -90 + i * 1.0});
+  std::vector<std::pair<double, double>> ring;
+  for (const GeoPoint& p : outline) {
+    double px, py;
+    if (canvas->ToPixel(p.Lon, p.Lat, px, py)) ring.emplace_back(px, py);
+  }
+  canvas->PixelPolygon(ring, {0.96, 0.97, 1.0}, 1);
+
+  // The band, a row of cells at a time: runs of the cells alike in one polygon.
+  const std::size_t rows = band.RowsMjdUT.size();
+  const auto state = [&](std::size_t i, int j) {
+    const predict::BandPoint* c[4] = {&band.At(i, j), &band.At(i, j + 1), &band.At(i + 1, j + 1), &band.At(i + 1, j)};
+    double moon = 0, sun = 0;
+    for (const predict::BandPoint* p : c) {
+      if (!p->OnEarth) return 0;
+      moon += p->MoonAltitude / 4;
+      sun += p->SunAltitude / 4;
+    }
+    if (moon <= 0) return 0;
+    return moon > input.MinMoonAltitude && sun < input.SunAltitudeLimit ? 2 : 1;
+  };
+  for (std::size_t i = 0; i + 1 < rows; ++i) {
+    int j = 0;
+    while (j + 1 < band.Columns) {
+      const int kind = state(i, j);
+      int k = j;
+      while (k + 1 < band.Columns && state(i, k) == kind) ++k;
+      if (kind != 0) {
+        GeoLine cell;
+        for (int m = j; m <= k; ++m) cell.push_back({band.At(i, m).Lon, band.At(i, m).Lat});
+        for (int m = k; m >= j; --m) cell.push_back({band.At(i + 1, m).Lon, band.At(i + 1, m).Lat});
+        canvas->GeoPolygon(cell, kind == 2 ? kVisibleColour : kBandColour, 1);
+      }
+      j = k;
+    }
+  }
+
+  canvas->Graticule(30, lon0 - 180, lon0 + 180, -90, 90);
+  canvas->Coastlines(*coast);
+
+  const auto moon = [](const predict::BandPoint& p) { return p.MoonAltitude; };
+  const auto sun = [](const predict::BandPoint& p) { return p.SunAltitude; };
+  canvas->GeoSegments(Contour(band, moon, input.MinMoonAltitude), kMoonColour, 1.3);
+  canvas->GeoSegments(Contour(band, moon, 0), kMoonColour, 1.3, true);
+  canvas->GeoSegments(Contour(band, sun, input.SunAltitudeLimit), kSunColour, 1.3);
+  canvas->GeoSegments(Contour(band, sun, -6), kSunColour, 1.0, true);
+  canvas->GeoSegments(Contour(band, sun, -12), kSunColour, 1.0, true);
+
+  for (const predict::LimitLine& line : band.Limits) {
+    // The solver's points lie on its grid: a line a run of near neighbours.
+    GeoLine run;
+    for (const predict::LimitPoint& p : line.Points) run.push_back({p.LonEast, p.Lat});
+    canvas->GeoPolyline(run, kLimitColour, 1.6);
+  }
+
+  // The central line, where the star passes behind the Moon's centre, with
+  // its UT every 10 minutes while the Moon is up.
+  const int middle = band.Columns / 2;
+  GeoLine central;
+  for (std::size_t i = 0; i < rows; ++i) {
+    const predict::BandPoint& p = band.At(i, middle);
+    if (p.OnEarth && p.MoonAltitude > 0) central.push_back({p.Lon, p.Lat});
+    else if (!central.empty()) {
+      canvas->GeoPolyline(central, kCentralColour, 0.8, true);
+      central.clear();
+    }
+  }
+  canvas->GeoPolyline(central, kCentralColour, 0.8, true);
+  double lastLabelX = -1e9, lastLabelY = -1e9;
+  for (std::size_t i = 0; i + 1 < rows; ++i) {
+    const predict::BandPoint& a = band.At(i, middle);
+    const predict::BandPoint& b = band.At(i + 1, middle);
+    if (!a.OnEarth || !b.OnEarth || a.MoonAltitude <= 0 || b.MoonAltitude <= 0) continue;
+    const double m0 = static_cast<double>(band.RowsMjdUT[i]) * 1440,
+                 m1 = static_cast<double>(band.RowsMjdUT[i + 1]) * 1440;
+    for (double m = std::ceil(m0 / 10) * 10; m < m1; m += 10) {
+      const GeoPoint at = Between(a, b, (m - m0) / (m1 - m0));
+      double px, py, ax, ay, bx, by;
+      if (!canvas->ToPixel(at.Lon, at.Lat, px, py) || !canvas->ToPixel(a.Lon, a.Lat, ax, ay) ||
+          !canvas->ToPixel(b.Lon, b.Lat, bx, by))
+        continue;
+      // A label only where it keeps clear of the one before.
+      const bool clear = std::hypot(px - lastLabelX, py - lastLabelY) > 48;
+      canvas->Tick(px, py, bx - ax, by - ay, clear ? HourMinute(m / 1440) : "", kCentralColour);
+      if (clear) {
+        lastLabelX = px;
+        lastLabelY = py;
+      }
+    }
+  }
+
+  for (const MapPlace& place : input.Places) canvas->Place(place.Lon, place.Lat, place.Name, kPlaceColour);
+  canvas->Frame();
+
+  char mag[16];
+  std::snprintf(mag, sizeof mag, "%.1f", static_cast<double>(band.Mag));
+  const std::string when = predict::IsoTime(band.ConjunctionMjdUT);
+  char filters[160];
+  std::snprintf(filters, sizeof filters, "Луна выше %.0f°, Солнце ниже %.1f°", input.MinMoonAltitude,
+                input.SunAltitudeLimit);
+  canvas->Title(
+      band.Star + " (" + mag + "m) — покрытие " + when.substr(0, 10) + ", соединение " + when.substr(11, 5) + " UT",
+      std::string("эталонный метод; видно в темноте там, где ") + filters);
+  char moonLimit[64], sunLimit[64];
+  std::snprintf(moonLimit, sizeof moonLimit, "Луна на высоте %.0f°", input.MinMoonAltitude);
+  std::snprintf(sunLimit, sizeof sunLimit, "Солнце на высоте %.1f°", input.SunAltitudeLimit);
+  std::vector<LegendEntry> legend = {
+      {LegendEntry::Kind::Area, kVisibleColour, 1, false, "покрытие видно в темноте"},
+      {LegendEntry::Kind::Area, kBandColour, 1, false, "полоса покрытия, Луна над горизонтом"},
+      {LegendEntry::Kind::Line, kLimitColour, 1.6, false, "северная и южная границы"},
+      {LegendEntry::Kind::Line, kCentralColour, 0.8, true, "центральная линия, UT"},
+      {LegendEntry::Kind::Line, kMoonColour, 1.3, false, moonLimit},
+      {LegendEntry::Kind::Line, kMoonColour, 1.3, true, "Луна на горизонте"},
+      {LegendEntry::Kind::Line, kSunColour, 1.3, false, sunLimit},
+      {LegendEntry::Kind::Line, kSunColour, 1.0, true, "Солнце на −6° и −12°"},
+  };
+  if (!input.Places.empty()) legend.push_back({LegendEntry::Kind::Mark, kPlaceColour, 1, false, "пункты наблюдения"});
+  canvas->Legend(legend);
+  canvas->Note("Берега и границы: GSHHG и DCW (GMT); проекция " + projection->Definition() +
+               (input.Catalogue.empty() ? "" : "; каталог " + input.Catalogue));
+  return canvas->Finish();
+}
+
+}  // namespace maps
