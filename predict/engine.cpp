@@ -536,6 +536,93 @@ struct PassRunner {
     CheckMemory();
   }
 
+  // The stars chosen by name (all when none is named, then empty); the
+  // others are neither tested nor counted.
+  std::vector<char> WantedStars(const TStarCollection& stars) const {
+    std::vector<char> wanted;
+    if (!input.Stars.Empty()) {
+      for (const TStarRec& star : stars.Items()) wanted.push_back(input.Stars.Wants(star.Name) ? 1 : 0);
+    }
+    return wanted;
+  }
+
+  // With threads, the chunks' setups (in the first pass) and the stars the
+  // skip keeps in each chunk (returned) are computed for every chunk at
+  // once, the chunks shared out among the threads. The reference method's
+  // large chunks are set up one at a time.
+  std::vector<std::vector<std::int32_t>> SetUpChunksAhead(const PassStarIndex& index, const std::vector<char>& wanted) {
+    std::vector<std::vector<std::int32_t>> chunkCandidates;
+    if (pool == nullptr || TraitsOf(input.AccuracyIndex).OwnMoon) return chunkCandidates;
+    const std::vector<std::pair<Real, Real>> bounds = ChunkBounds();
+    const auto n = static_cast<int>(bounds.size());
+    if (chunkCache.empty()) {
+      chunkCache.resize(bounds.size());
+      pool->Run(n, [&](int k) {
+        const auto& [from, to] = bounds[static_cast<std::size_t>(k)];
+        chunkCache[static_cast<std::size_t>(k)] = MakeChunk(from, to, referenceError);
+      });
+    }
+    if (input.SkipDistantStars) {
+      chunkCandidates.resize(bounds.size());
+      pool->Run(n, [&](int k) {
+        CandidatesOf(index, chunkCache[static_cast<std::size_t>(k)], wanted,
+                     chunkCandidates[static_cast<std::size_t>(k)]);
+      });
+    }
+    return chunkCandidates;
+  }
+
+  // The stars to test in chunk k: those the skip kept, computed ahead, in
+  // the batch or now, or every star chosen.
+  void TakeCandidates(std::size_t k, bool batched, const ChunkSetup& c, const PassStarIndex& index,
+                      const std::vector<char>& wanted, std::vector<std::vector<std::int32_t>>& chunkCandidates,
+                      std::vector<std::int32_t>& candidates) {
+    if (!chunkCandidates.empty()) {
+      candidates = std::exchange(chunkCandidates[k], {});
+    } else if (input.SkipDistantStars && batched) {
+      candidates = std::exchange(batchCandidates[k - batchFirst], {});
+    } else if (input.SkipDistantStars) {
+      CandidatesOf(index, c, wanted, candidates);
+    } else {
+      const auto nStars = static_cast<std::int32_t>(index.Stars.Count());
+      candidates.resize(static_cast<std::size_t>(nStars));
+      for (std::int32_t i = 0; i < nStars; ++i) candidates[static_cast<std::size_t>(i)] = i;
+      if (!wanted.empty()) {
+        std::erase_if(candidates, [&](std::int32_t i) { return !wanted[static_cast<std::size_t>(i)]; });
+      }
+    }
+  }
+
+  // The chunk star by star on this thread, as the interactive program shows
+  // them; a star left out by the skip counts as processed. `tested` is all
+  // 0 before and after.
+  void RunStarByStar(const ChunkSetup& c, const PassStarIndex& index, const std::vector<char>& wanted,
+                     const std::vector<std::int32_t>& candidates, std::vector<char>& tested, Real doneBefore,
+                     Real chunkShare, StarProgress& progress, Findings& found) {
+    const auto nStars = static_cast<std::int32_t>(index.Stars.Count());
+    for (std::int32_t i : candidates) tested[static_cast<std::size_t>(i)] = 1;
+    for (std::int32_t i = 0; !abort && i < nStars; ++i) {
+      if (tested[static_cast<std::size_t>(i)]) {
+        TestStar(c, index, i, run, found);
+        Merge(found);
+      } else if (wanted.empty() || wanted[static_cast<std::size_t>(i)]) {
+        ++run.StarCounter;
+      }
+      progress.StarCounter = run.StarCounter;
+      progress.OccultedCount = run.OccultedCount;
+      progress.StarIndex = i;
+      // The last chunk runs a little past the period's end: keep the bar full.
+      progress.DoneFraction = std::min<Real>(1, doneBefore + chunkShare * i / nStars);
+      progress.FreeBytes = budget.FreeBytes();
+      if (observer.StarDone(progress)) {
+        abort = true;
+        run.LastPass = true;
+      }
+      CheckMemory();
+    }
+    for (std::int32_t i : candidates) tested[static_cast<std::size_t>(i)] = 0;
+  }
+
   std::int32_t Run(const TStarCollection& stars) {
     const Real span = input.EndT - input.StartT;
     const auto nStars = static_cast<std::int32_t>(stars.Count());
@@ -544,39 +631,12 @@ struct PassRunner {
     progress.StarsInPass = nStars;
     std::vector<std::int32_t> candidates;
     std::vector<char> tested(static_cast<std::size_t>(nStars), 0);
-    // The stars chosen by name (all when none is named); the others are
-    // neither tested nor counted.
-    std::vector<char> wanted;
-    if (!input.Stars.Empty()) {
-      for (const TStarRec& star : stars.Items()) wanted.push_back(input.Stars.Wants(star.Name) ? 1 : 0);
-    }
+    const std::vector<char> wanted = WantedStars(stars);
     std::int32_t nWanted = nStars;
     if (!wanted.empty()) nWanted = static_cast<std::int32_t>(std::count(wanted.begin(), wanted.end(), 1));
     Findings found(places.size());
     std::vector<Findings> shareFound;  // kept from chunk to chunk
-    // With threads, the chunks' setups (in the first pass) and the stars the
-    // skip keeps in each chunk are computed for every chunk at once, the
-    // chunks shared out among the threads. The reference method's large
-    // chunks are set up one at a time.
-    std::vector<std::vector<std::int32_t>> chunkCandidates;
-    if (pool != nullptr && !TraitsOf(input.AccuracyIndex).OwnMoon) {
-      const std::vector<std::pair<Real, Real>> bounds = ChunkBounds();
-      const auto n = static_cast<int>(bounds.size());
-      if (chunkCache.empty()) {
-        chunkCache.resize(bounds.size());
-        pool->Run(n, [&](int k) {
-          const auto& [from, to] = bounds[static_cast<std::size_t>(k)];
-          chunkCache[static_cast<std::size_t>(k)] = MakeChunk(from, to, referenceError);
-        });
-      }
-      if (input.SkipDistantStars) {
-        chunkCandidates.resize(bounds.size());
-        pool->Run(n, [&](int k) {
-          CandidatesOf(index, chunkCache[static_cast<std::size_t>(k)], wanted,
-                       chunkCandidates[static_cast<std::size_t>(k)]);
-        });
-      }
-    }
+    std::vector<std::vector<std::int32_t>> chunkCandidates = SetUpChunksAhead(index, wanted);
     // The chunks gathered for the threads.
     const bool chunksSetUp = pool != nullptr && !TraitsOf(input.AccuracyIndex).OwnMoon;
     std::vector<GroupChunk> group;
@@ -600,45 +660,11 @@ struct PassRunner {
         run.LastPass = true;
         break;
       }
-      if (!chunkCandidates.empty()) {
-        candidates = std::exchange(chunkCandidates[static_cast<std::size_t>(chunks - 1)], {});
-      } else if (input.SkipDistantStars && batched) {
-        candidates = std::exchange(batchCandidates[k - batchFirst], {});
-      } else if (input.SkipDistantStars) {
-        CandidatesOf(index, c, wanted, candidates);
-      } else {
-        candidates.resize(static_cast<std::size_t>(nStars));
-        for (std::int32_t i = 0; i < nStars; ++i) candidates[static_cast<std::size_t>(i)] = i;
-        if (!wanted.empty()) {
-          std::erase_if(candidates, [&](std::int32_t i) { return !wanted[static_cast<std::size_t>(i)]; });
-        }
-      }
+      TakeCandidates(k, batched, c, index, wanted, chunkCandidates, candidates);
       const Real doneBefore = span > 0 ? (chunkStart - input.StartT) / span : 0;
       const Real chunkShare = span > 0 ? (chunkEnd - chunkStart) / span : 0;
       if (pool == nullptr) {
-        // Star by star, as the interactive program shows them; a star left
-        // out by the skip counts as processed.
-        for (std::int32_t i : candidates) tested[static_cast<std::size_t>(i)] = 1;
-        for (std::int32_t i = 0; !abort && i < nStars; ++i) {
-          if (tested[static_cast<std::size_t>(i)]) {
-            TestStar(c, index, i, run, found);
-            Merge(found);
-          } else if (wanted.empty() || wanted[static_cast<std::size_t>(i)]) {
-            ++run.StarCounter;
-          }
-          progress.StarCounter = run.StarCounter;
-          progress.OccultedCount = run.OccultedCount;
-          progress.StarIndex = i;
-          // The last chunk runs a little past the period's end: keep the bar full.
-          progress.DoneFraction = std::min<Real>(1, doneBefore + chunkShare * i / nStars);
-          progress.FreeBytes = budget.FreeBytes();
-          if (observer.StarDone(progress)) {
-            abort = true;
-            run.LastPass = true;
-          }
-          CheckMemory();
-        }
-        for (std::int32_t i : candidates) tested[static_cast<std::size_t>(i)] = 0;
+        RunStarByStar(c, index, wanted, candidates, tested, doneBefore, chunkShare, progress, found);
       } else if (!abort) {
         // With every chunk set up beforehand, a few chunks go to the
         // threads at once (fewer waits for the slowest share), as many as
