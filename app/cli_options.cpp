@@ -336,6 +336,11 @@ std::string CombinationError(const Parsed& p) {
 
 }  // namespace
 
+bool CliOptionTakesValue(const std::string& name) {
+  const CliOption* option = FindOption(name);
+  return option != nullptr && option->Kind != Takes::Nothing;
+}
+
 const char* CliUsage() {
   static const std::string usage =
       "Usage: tarvin-predict (--place NAME | --lon DEG --lat DEG [--name TEXT]\n"
