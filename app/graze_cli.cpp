@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iostream>
 #include <thread>
+#include <utility>
 
 #include "app/map_cli.h"
 #include "app/period.h"
@@ -51,6 +52,18 @@ std::optional<predict::GrazeRegion> ParseBox(const std::string& text) {
   box.South = std::min(v[1], v[3]);
   box.North = std::max(v[1], v[3]);
   return box;
+}
+
+std::optional<GrazeFormat> GrazeFormatNamed(const std::string& name) {
+  static const std::pair<const char*, GrazeFormat> kFormats[] = {{"table", GrazeFormat::Table},
+                                                                 {"csv", GrazeFormat::Csv},
+                                                                 {"json", GrazeFormat::Json},
+                                                                 {"kml", GrazeFormat::Kml},
+                                                                 {"gpx", GrazeFormat::Gpx}};
+  for (const auto& [known, format] : kFormats) {
+    if (name == known) return format;
+  }
+  return std::nullopt;
 }
 
 class GrazeObserver : public predict::RunObserver {
@@ -202,15 +215,12 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
     }
   }
   if (format) {
-    if (*format == "table") o.Format = GrazeFormat::Table;
-    else if (*format == "csv") o.Format = GrazeFormat::Csv;
-    else if (*format == "json") o.Format = GrazeFormat::Json;
-    else if (*format == "kml") o.Format = GrazeFormat::Kml;
-    else if (*format == "gpx") o.Format = GrazeFormat::Gpx;
-    else {
+    const std::optional<GrazeFormat> known = GrazeFormatNamed(*format);
+    if (!known) {
       error = "--format takes table, csv, json, kml or gpx with --grazes, not '" + *format + "'";
       return std::nullopt;
     }
+    o.Format = *known;
   }
   const bool hasPlace = std::any_of(rest.begin(), rest.end(), [](const std::string& a) {
     return a == "--place" || a == "--lon" || a == "--lat" || a.rfind("--place=", 0) == 0 || a.rfind("--lon=", 0) == 0 ||
