@@ -122,9 +122,18 @@ std::string TakeThreads(const std::string&, const std::string& v, Parsed& p) {
   return {};
 }
 
+// The methods' keys in the order of the table: "fast|normal|...", or
+// "fast, normal, ... or reference".
+std::string MethodKeys(const char* between, const char* beforeLast) {
+  std::string keys;
+  for (int k = 0; k < predict::kMethodCount; ++k)
+    keys += std::string(k == 0 ? "" : k + 1 < predict::kMethodCount ? between : beforeLast) + predict::TraitsOf(k).Key;
+  return keys;
+}
+
 std::string TakeMethod(const std::string&, const std::string& v, Parsed& p) {
   const std::optional<predict::Method> m = predict::MethodOfKey(v);
-  if (!m) return "--method takes fast, normal, precise or reference, not '" + v + "'";
+  if (!m) return "--method takes " + MethodKeys(", ", " or ") + ", not '" + v + "'";
   p.o.AccuracyIndex = predict::AccuracyIndex(*m);
   return {};
 }
@@ -346,7 +355,9 @@ const char* CliUsage() {
       "Usage: tarvin-predict (--place NAME | --lon DEG --lat DEG [--name TEXT]\n"
       "                       | --sites FILE)\n"
       "                      --from YYYY-MM-DD --to YYYY-MM-DD\n"
-      "                      [--mag 5..16] [--method fast|normal|precise|reference]\n"
+      "                      [--mag 5..16] [--method " +
+      MethodKeys("|", "|") +
+      "]\n"
       "                      [--height METRES] [--delta-t SECONDS] [--threads N]\n"
       "                      [--catalogue FILE] [--star NAME]...\n"
       "                      [--output FILE [--append | --overwrite]]\n"
