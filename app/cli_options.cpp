@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "astro/textformat.h"
 #include "base/printable.h"
@@ -10,117 +15,6 @@
 namespace app {
 
 const char* MethodKey(int accuracyIndex) { return predict::TraitsOf(accuracyIndex).Key; }
-
-const char* CliUsage() {
-  return "Usage: tarvin-predict (--place NAME | --lon DEG --lat DEG [--name TEXT]\n"
-         "                       | --sites FILE)\n"
-         "                      --from YYYY-MM-DD --to YYYY-MM-DD\n"
-         "                      [--mag 5..16] [--method fast|normal|precise|reference]\n"
-         "                      [--height METRES] [--delta-t SECONDS] [--threads N]\n"
-         "                      [--catalogue FILE] [--star NAME]...\n"
-         "                      [--output FILE [--append | --overwrite]]\n"
-         "                      [--format table|csv|json|ics]\n"
-         "                      [--min-altitude DEG] [--sun-altitude DEG] [--per-event]\n"
-         "                      [--map FILE.svg|FILE.png|FILE.pdf]\n"
-         "                      [--planets | --planets-only]\n"
-         "\n"
-         "Predicts the occultations of catalogue stars by the Moon for one period, at\n"
-         "one place or at every place of a sites file, and prints the results table (or\n"
-         "csv, json or ics).\n"
-         "\n"
-         "  --place NAME       a place of tarvin.plc in the current folder, else of the\n"
-         "                     built-in list\n"
-         "  --lon, --lat DEG   the place in decimal degrees, east and north positive\n"
-         "  --name TEXT        the place's name in the title (with --lon and --lat)\n"
-         "  --sites FILE       every place of FILE in one run, one table after the\n"
-         "                     other (below)\n"
-         "  --from, --to       first and last date of the period, years 1750 to 2250\n"
-         "  --mag              limiting magnitude from 5 to 16 in steps of 0.1, e.g. 10.5\n"
-         "                     (default 7)\n"
-         "  --method           calculation method (default reference: the Moon and the\n"
-         "                     Sun from the Swiss Ephemeris files, the stars reduced in\n"
-         "                     full, a measured ET - UT)\n"
-         "  --height METRES    the place's height above the WGS 84 ellipsoid (default 0;\n"
-         "                     reference only; not with --sites, whose lines carry their\n"
-         "                     own heights)\n"
-         "  --delta-t          ET - UT in seconds (default: for the middle of the period,\n"
-         "                     the measured value with the reference method, else the\n"
-         "                     estimate of the other methods)\n"
-         "  --catalogue FILE   star catalogue: a path, or the name of a file beside the\n"
-         "                     program (default tarvin.dat)\n"
-         "  --star NAME        only the events of the star of that name, letter case and\n"
-         "                     runs of blanks aside (\"eta Tau\", \"sao 138935\"); may be\n"
-         "                     given more than once; the name of a planet (Russian or\n"
-         "                     Latin: Венера, Venus) asks for the planets (--planets)\n"
-         "  --output FILE      write into FILE instead of standard output: the table as\n"
-         "                     code page 866 with CR LF, the other formats as UTF-8;\n"
-         "                     --append (the default, except for ics) adds to it (a csv\n"
-         "                     header only into an empty file), --overwrite replaces it\n"
-         "  --format           table (default): the results table; csv: RFC 4180 rows\n"
-         "                     with every circumstance of each event; json: the same as\n"
-         "                     JSON Lines; ics: an iCalendar file, one event per\n"
-         "                     occultation (replaces FILE; no --append)\n"
-         "  --min-altitude DEG a contact must be higher than this (default 5)\n"
-         "  --sun-altitude DEG the Sun must be lower than this (default: sine below -0.1,\n"
-         "                     about -5.7)\n"
-         "  --per-event        judge each contact by its own altitude and Sun, not the\n"
-         "                     pair by one contact's altitude and the Sun at the middle\n"
-         "  --planets          the planets too (Меркурий to Нептун), Плутон and Церера,\n"
-         "                     Паллада, Юнона, Веста: the centre's contacts as table\n"
-         "                     lines, the disc's four in csv, json and ics; reference\n"
-         "                     method only (the other methods list no planets)\n"
-         "  --planets-only     the planets alone, no catalogue star\n"
-         "  --threads N        threads that share the stars (default: the machine's\n"
-         "                     cores); the table is the same with any number\n"
-         "  --help             this text\n"
-         "  --map FILE         with --star: instead of the table, a world map of each\n"
-         "                     occultation of the star in the period (FILE, or FILE-1,\n"
-         "                     FILE-2, ... before the extension for several; .svg, .png\n"
-         "                     or .pdf): the band between the northern and southern\n"
-         "                     limits by the reference method, shaded where the Moon is\n"
-         "                     up and where the event is seen in darkness (--min-altitude,\n"
-         "                     --sun-altitude), the curves of the Moon at that altitude\n"
-         "                     and at 0 degrees and of the Sun at its limit, -6 and -12\n"
-         "                     degrees, the central line with UT every 10 minutes, and\n"
-         "                     the place or the places of --sites marked\n"
-         "  --grazes           the limit lines of the grazes that cross a region instead\n"
-         "                     (tarvin-predict --grazes --help)\n"
-         "\n"
-         "A sites file holds one place a line: name, longitude east, latitude north and,\n"
-         "if wanted, the height in metres, separated by commas, with decimal points:\n"
-         "    # my stations\n"
-         "    Москва, 37.57, 55.75, 150\n"
-         "    Station 4 (Kiev), 30.52, 50.45\n"
-         "'#' starts a comment; blank lines are skipped. A line that cannot be read is\n"
-         "reported with its number and left out, the other places are computed, and the\n"
-         "exit status is then 1. Each place gets its table, as a run for it alone would\n"
-         "print it (csv, json and ics carry the place in every row). The height is used\n"
-         "by --method reference; the others compute at sea level.\n"
-         "\n"
-         "The run starts at 0 h UT of the day before --from and ends at 0 h UT of the\n"
-         "day after --to. The Moon is fitted in 10-day chunks counted from that start,\n"
-         "so another --from shifts the chunks and moves a contact by a few seconds in\n"
-         "the precise method (up to a minute, for grazing contacts two, in the normal\n"
-         "method; more in the fast one). The reference method evaluates its ephemeris\n"
-         "to a fraction of a second wherever the chunks lie.\n"
-         "\n"
-         "Catalogues beside the program: tarvin.dat, 4,427 stars to 8.0 mag (the\n"
-         "default), and zodiac105.dat, 58,154 stars to 10.5 mag, whose stars to 8.0 mag\n"
-         "are those of tarvin.dat; both hold the stars within 7 degrees of the ecliptic.\n"
-         "A star is named by its Bayer or Flamsteed designation (alf Tau, 77 Psc A),\n"
-         "else by its SAO number (SAO 138935), else by its Hipparcos number\n"
-         "(HIP 79363 A), else by its J2000 coordinates (J145611-202320).\n"
-         "\n"
-         "Exit status:\n"
-         "  0  the run was done and its results written (an empty table too)\n"
-         "  1  the run failed, and nothing was written: a file that cannot be read or\n"
-         "     written, a catalogue without its epoch line, an ephemeris file missing\n"
-         "     or damaged, a run stopped midway; or some input was refused: lines of\n"
-         "     the sites file or of the catalogue that could not be read were left\n"
-         "     out, and the other places and stars were computed and written\n"
-         "  2  a usage error: an unknown option, a value out of range, a place or a\n"
-         "     star that is not found; nothing was computed\n";
-}
 
 namespace {
 
@@ -141,240 +35,434 @@ bool ParseDate(const std::string& text, CliDate& date) {
   return date.Day >= 1 && date.Day <= astro::DaysInMonth(date.Month, date.Year);
 }
 
-}  // namespace
-
-std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error) {
+// What the options have set so far, with the options seen that the checks
+// of their combination need.
+struct Parsed {
   CliOptions o;
   bool haveFrom = false, haveTo = false, haveAppend = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string option = args[i];
-    std::optional<std::string> inlineValue;
-    if (const std::size_t eq = option.find('='); option.rfind("--", 0) == 0 && eq != std::string::npos) {
-      inlineValue = option.substr(eq + 1);
-      option = option.substr(0, eq);
+};
+
+enum class Takes : std::uint8_t {
+  Nothing,   // a flag: --per-event
+  Value,     // --mag 10.5 or --mag=10.5
+  FileName,  // a value that may not be empty
+  HelpOnly,  // listed in --help, a run of its own parsed elsewhere (--grazes, --map)
+};
+
+// Takes the option's value into the options; an error text when the value
+// is refused, else empty.
+using TakeValue = std::function<std::string(const std::string& option, const std::string& value, Parsed&)>;
+
+// An option of the command line: its names, what it takes and how, and
+// its entry in --help (none when another's entry describes it).
+struct CliOption {
+  std::vector<std::string> Names;
+  Takes Kind;
+  TakeValue Take;
+  const char* HelpLabel = nullptr;  // the left column: "--place NAME"
+  const char* HelpText = nullptr;   // the right column, its lines ended by '\n' but the last
+};
+
+// A decimal value within [low, high] (within (low, high) when `open`) into
+// `member`; else "OPTION takes RANGE, not 'VALUE'".
+TakeValue RealWithin(std::optional<Real> CliOptions::*member, Real low, Real high, bool open, std::string range) {
+  return [=](const std::string& option, const std::string& v, Parsed& p) -> std::string {
+    Real x;
+    if (!ParseReal(v, x) || !(open ? x > low && x < high : x >= low && x <= high))
+      return option + " takes " + range + ", not '" + v + "'";
+    p.o.*member = x;
+    return {};
+  };
+}
+
+TakeValue DateInto(CliDate CliOptions::*date, bool Parsed::*seen) {
+  return [=](const std::string& option, const std::string& v, Parsed& p) -> std::string {
+    if (!ParseDate(v, p.o.*date)) return option + " takes a date YYYY-MM-DD, not '" + v + "'";
+    p.*seen = true;
+    return {};
+  };
+}
+
+TakeValue TextInto(std::optional<std::string> CliOptions::*member) {
+  return [=](const std::string&, const std::string& v, Parsed& p) -> std::string {
+    p.o.*member = v;
+    return {};
+  };
+}
+
+TakeValue FlagInto(bool CliOptions::*member) {
+  return [=](const std::string&, const std::string&, Parsed& p) -> std::string {
+    p.o.*member = true;
+    return {};
+  };
+}
+
+bool AllDigits(const std::string& d) {
+  return !d.empty() && std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whole magnitudes or one decimal: 5 to 16 in steps of 0.1.
+std::string TakeMag(const std::string&, const std::string& t, Parsed& p) {
+  const std::size_t point = t.find('.');
+  const std::string whole = t.substr(0, point);
+  const std::string tenth = point == std::string::npos ? "0" : t.substr(point + 1);
+  const int tenths = AllDigits(whole) && whole.size() <= 2 && AllDigits(tenth) && tenth.size() == 1
+                         ? std::stoi(whole) * 10 + (tenth[0] - '0')
+                         : -1;
+  if (tenths < 50 || tenths > 160) return "--mag takes a limit from 5 to 16 in steps of 0.1, not '" + t + "'";
+  p.o.MagTenths = tenths;
+  p.o.MagIndex = std::clamp(tenths / 10 - 5, 0, 3);
+  return {};
+}
+
+std::string TakeThreads(const std::string&, const std::string& v, Parsed& p) {
+  const int n = AllDigits(v) && v.size() <= 4 ? std::stoi(v) : 0;
+  if (n < 1 || n > 1024) return "--threads takes a number of threads from 1 to 1024, not '" + v + "'";
+  p.o.Threads = n;
+  return {};
+}
+
+// The methods' keys in the order of the table: "fast|normal|...", or
+// "fast, normal, ... or reference".
+std::string MethodKeys(const char* between, const char* beforeLast) {
+  std::string keys;
+  for (int k = 0; k < predict::kMethodCount; ++k)
+    keys += std::string(k == 0 ? "" : k + 1 < predict::kMethodCount ? between : beforeLast) + predict::TraitsOf(k).Key;
+  return keys;
+}
+
+std::string TakeMethod(const std::string&, const std::string& v, Parsed& p) {
+  const std::optional<predict::Method> m = predict::MethodOfKey(v);
+  if (!m) return "--method takes " + MethodKeys(", ", " or ") + ", not '" + v + "'";
+  p.o.AccuracyIndex = predict::AccuracyIndex(*m);
+  return {};
+}
+
+std::string TakeFormat(const std::string&, const std::string& v, Parsed& p) {
+  static const std::pair<const char*, OutputFormat> kFormats[] = {{"table", OutputFormat::Table},
+                                                                  {"csv", OutputFormat::Csv},
+                                                                  {"json", OutputFormat::Json},
+                                                                  {"ics", OutputFormat::Ics}};
+  for (const auto& [name, format] : kFormats) {
+    if (v == name) {
+      p.o.Format = format;
+      return {};
     }
-    const auto value = [&]() -> std::optional<std::string> {
-      if (inlineValue) return inlineValue;
-      if (i + 1 < args.size()) return args[++i];
-      error = "option " + option + " needs a value";
-      return std::nullopt;
-    };
-    // A value that names a file: it may not be empty.
-    const auto fileName = [&]() -> std::optional<std::string> {
-      const auto v = value();
-      if (v && v->empty()) {
-        error = option + " needs a file name";
-        return std::nullopt;
-      }
-      return v;
-    };
-    const auto flag = [&]() {
-      if (inlineValue) {
-        error = "option " + option + " takes no value";
-        return false;
-      }
-      return true;
-    };
-    if (option == "--help" || option == "-h") {
-      if (!flag()) return std::nullopt;
-      o.Help = true;
-    } else if (option == "--place") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      o.Place = *v;
-    } else if (option == "--lon" || option == "--lat") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      Real x;
-      const Real limit = option == "--lon" ? 180 : 90;
-      if (!ParseReal(*v, x) || std::fabs(x) > limit) {
-        error = option + " takes decimal degrees from " + std::to_string(static_cast<int>(-limit)) + " to " +
-                std::to_string(static_cast<int>(limit)) + ", not '" + *v + "'";
-        return std::nullopt;
-      }
-      (option == "--lon" ? o.LonEast : o.Lat) = x;
-    } else if (option == "--name") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      // The name goes into the table's title and every row as it stands.
-      if (base::HasControlCharacter(*v)) {
-        error = "--name may not hold control characters (a line end, ESC, ...)";
-        return std::nullopt;
-      }
-      o.Name = *v;
-    } else if (option == "--from" || option == "--to") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      CliDate& date = option == "--from" ? o.From : o.To;
-      if (!ParseDate(*v, date)) {
-        error = option + " takes a date YYYY-MM-DD, not '" + *v + "'";
-        return std::nullopt;
-      }
-      (option == "--from" ? haveFrom : haveTo) = true;
-    } else if (option == "--mag") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      // Whole magnitudes or one decimal: 5 to 16 in steps of 0.1.
-      const std::string& t = *v;
-      const std::size_t point = t.find('.');
-      const std::string whole = t.substr(0, point);
-      const std::string tenth = point == std::string::npos ? "0" : t.substr(point + 1);
-      const auto digits = [](const std::string& d) {
-        return !d.empty() && std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
-      };
-      const int tenths = digits(whole) && whole.size() <= 2 && digits(tenth) && tenth.size() == 1
-                             ? std::stoi(whole) * 10 + (tenth[0] - '0')
-                             : -1;
-      if (tenths < 50 || tenths > 160) {
-        error = "--mag takes a limit from 5 to 16 in steps of 0.1, not '" + t + "'";
-        return std::nullopt;
-      }
-      o.MagTenths = tenths;
-      o.MagIndex = std::clamp(tenths / 10 - 5, 0, 3);
-    } else if (option == "--sites") {
-      const auto v = fileName();
-      if (!v) return std::nullopt;
-      o.Sites = *v;
-    } else if (option == "--threads") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      const bool digits = !v->empty() && v->size() <= 4 &&
-                          std::all_of(v->begin(), v->end(), [](char c) { return c >= '0' && c <= '9'; });
-      const int n = digits ? std::stoi(*v) : 0;
-      if (n < 1 || n > 1024) {
-        error = "--threads takes a number of threads from 1 to 1024, not '" + *v + "'";
-        return std::nullopt;
-      }
-      o.Threads = n;
-    } else if (option == "--method") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      if (const std::optional<predict::Method> m = predict::MethodOfKey(*v))
-        o.AccuracyIndex = predict::AccuracyIndex(*m);
-      else {
-        error = "--method takes fast, normal, precise or reference, not '" + *v + "'";
-        return std::nullopt;
-      }
-    } else if (option == "--height") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      Real x;
-      if (!ParseReal(*v, x) || !(x >= -1000 && x <= 10000)) {
-        error = "--height takes metres from -1000 to 10000, not '" + *v + "'";
-        return std::nullopt;
-      }
-      o.HeightMetres = x;
-    } else if (option == "--delta-t") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      Real x;
-      if (!ParseReal(*v, x) || !(std::fabs(x) < 1000)) {
-        error = "--delta-t takes seconds below 1000 in magnitude, not '" + *v + "'";
-        return std::nullopt;
-      }
-      o.DeltaT = x;
-    } else if (option == "--catalogue") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      o.Catalogue = *v;
-    } else if (option == "--star") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      if (v->find_first_not_of(" \t") == std::string::npos) {
-        error = "--star needs a star's name";
-        return std::nullopt;
-      }
-      o.Stars.push_back(*v);
-    } else if (option == "--output") {
-      const auto v = fileName();
-      if (!v) return std::nullopt;
-      o.Output = *v;
-    } else if (option == "--append" || option == "--overwrite") {
-      if (!flag()) return std::nullopt;
-      if (option == "--append") haveAppend = true;
-      else o.Overwrite = true;
-    } else if (option == "--format") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      if (*v == "table") o.Format = OutputFormat::Table;
-      else if (*v == "csv") o.Format = OutputFormat::Csv;
-      else if (*v == "json") o.Format = OutputFormat::Json;
-      else if (*v == "ics") o.Format = OutputFormat::Ics;
-      else {
-        error = "--format takes table, csv, json or ics, not '" + *v + "'";
-        return std::nullopt;
-      }
-    } else if (option == "--min-altitude" || option == "--sun-altitude") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      Real x;
-      if (!ParseReal(*v, x) || !(std::fabs(x) <= 90)) {
-        error = option + " takes degrees from -90 to 90, not '" + *v + "'";
-        return std::nullopt;
-      }
-      (option == "--min-altitude" ? o.MinAltitude : o.SunAltitude) = x;
-    } else if (option == "--per-event") {
-      if (!flag()) return std::nullopt;
-      o.PerEvent = true;
-    } else if (option == "--planets" || option == "--planets-only") {
-      if (!flag()) return std::nullopt;
-      (option == "--planets" ? o.Planets : o.PlanetsOnly) = true;
-    } else {
+  }
+  return "--format takes table, csv, json or ics, not '" + v + "'";
+}
+
+// The name goes into the table's title and every row as it stands.
+std::string TakeName(const std::string&, const std::string& v, Parsed& p) {
+  if (base::HasControlCharacter(v)) return "--name may not hold control characters (a line end, ESC, ...)";
+  p.o.Name = v;
+  return {};
+}
+
+std::string TakeStar(const std::string&, const std::string& v, Parsed& p) {
+  if (v.find_first_not_of(" \t") == std::string::npos) return "--star needs a star's name";
+  p.o.Stars.push_back(v);
+  return {};
+}
+
+// The options in the order of --help.
+const std::vector<CliOption>& Options() {
+  static const std::vector<CliOption> options = {
+      {{"--place"},
+       Takes::Value,
+       TextInto(&CliOptions::Place),
+       "--place NAME",
+       "a place of tarvin.plc in the current folder, else of the\nbuilt-in list"},
+      {{"--lon"},
+       Takes::Value,
+       RealWithin(&CliOptions::LonEast, -180, 180, false, "decimal degrees from -180 to 180"),
+       "--lon, --lat DEG",
+       "the place in decimal degrees, east and north positive"},
+      {{"--lat"}, Takes::Value, RealWithin(&CliOptions::Lat, -90, 90, false, "decimal degrees from -90 to 90")},
+      {{"--name"}, Takes::Value, TakeName, "--name TEXT", "the place's name in the title (with --lon and --lat)"},
+      {{"--sites"},
+       Takes::FileName,
+       TextInto(&CliOptions::Sites),
+       "--sites FILE",
+       "every place of FILE in one run, one table after the\nother (below)"},
+      {{"--from"},
+       Takes::Value,
+       DateInto(&CliOptions::From, &Parsed::haveFrom),
+       "--from, --to",
+       "first and last date of the period, years 1750 to 2250"},
+      {{"--to"}, Takes::Value, DateInto(&CliOptions::To, &Parsed::haveTo)},
+      {{"--mag"},
+       Takes::Value,
+       TakeMag,
+       "--mag",
+       "limiting magnitude from 5 to 16 in steps of 0.1, e.g. 10.5\n(default 7)"},
+      {{"--method"},
+       Takes::Value,
+       TakeMethod,
+       "--method",
+       "calculation method (default reference: the Moon and the\nSun from the Swiss Ephemeris files, the stars reduced "
+       "in\nfull, a measured ET - UT)"},
+      {{"--height"},
+       Takes::Value,
+       RealWithin(&CliOptions::HeightMetres, -1000, 10000, false, "metres from -1000 to 10000"),
+       "--height METRES",
+       "the place's height above the WGS 84 ellipsoid (default 0;\nreference only; not with --sites, whose lines carry "
+       "their\nown heights)"},
+      {{"--delta-t"},
+       Takes::Value,
+       RealWithin(&CliOptions::DeltaT, -1000, 1000, true, "seconds below 1000 in magnitude"),
+       "--delta-t",
+       "ET - UT in seconds (default: for the middle of the period,\nthe measured value with the reference method, else "
+       "the\nestimate of the other methods)"},
+      {{"--catalogue"},
+       Takes::Value,
+       TextInto(&CliOptions::Catalogue),
+       "--catalogue FILE",
+       "star catalogue: a path, or the name of a file beside the\nprogram (default tarvin.dat)"},
+      {{"--star"},
+       Takes::Value,
+       TakeStar,
+       "--star NAME",
+       "only the events of the star of that name, letter case and\nruns of blanks aside (\"eta Tau\", \"sao 138935\"); "
+       "may be\ngiven more than once; the name of a planet (Russian or\nLatin: Венера, Venus) asks for the planets "
+       "(--planets)"},
+      {{"--output"},
+       Takes::FileName,
+       TextInto(&CliOptions::Output),
+       "--output FILE",
+       "write into FILE instead of standard output: the table as\ncode page 866 with CR LF, the other formats as "
+       "UTF-8;\n--append (the default, except for ics) adds to it (a csv\nheader only into an empty file), --overwrite "
+       "replaces it"},
+      {{"--append"},
+       Takes::Nothing,
+       [](const std::string&, const std::string&, Parsed& p) {
+         p.haveAppend = true;
+         return std::string();
+       }},
+      {{"--overwrite"}, Takes::Nothing, FlagInto(&CliOptions::Overwrite)},
+      {{"--format"},
+       Takes::Value,
+       TakeFormat,
+       "--format",
+       "table (default): the results table; csv: RFC 4180 rows\nwith every circumstance of each event; json: the same "
+       "as\nJSON Lines; ics: an iCalendar file, one event per\noccultation (replaces FILE; no --append)"},
+      {{"--min-altitude"},
+       Takes::Value,
+       RealWithin(&CliOptions::MinAltitude, -90, 90, false, "degrees from -90 to 90"),
+       "--min-altitude DEG",
+       "a contact must be higher than this (default 5)"},
+      {{"--sun-altitude"},
+       Takes::Value,
+       RealWithin(&CliOptions::SunAltitude, -90, 90, false, "degrees from -90 to 90"),
+       "--sun-altitude DEG",
+       "the Sun must be lower than this (default: sine below -0.1,\nabout -5.7)"},
+      {{"--per-event"},
+       Takes::Nothing,
+       FlagInto(&CliOptions::PerEvent),
+       "--per-event",
+       "judge each contact by its own altitude and Sun, not the\npair by one contact's altitude and the Sun at the "
+       "middle"},
+      {{"--planets"},
+       Takes::Nothing,
+       FlagInto(&CliOptions::Planets),
+       "--planets",
+       "the planets too (Меркурий to Нептун), Плутон and Церера,\nПаллада, Юнона, Веста: the centre's contacts as "
+       "table\nlines, the disc's four in csv, json and ics; reference\nmethod only (the other methods list no "
+       "planets)"},
+      {{"--planets-only"},
+       Takes::Nothing,
+       FlagInto(&CliOptions::PlanetsOnly),
+       "--planets-only",
+       "the planets alone, no catalogue star"},
+      {{"--threads"},
+       Takes::Value,
+       TakeThreads,
+       "--threads N",
+       "threads that share the stars (default: the machine's\ncores); the table is the same with any number"},
+      {{"--help", "-h"}, Takes::Nothing, FlagInto(&CliOptions::Help), "--help", "this text"},
+      {{"--map"},
+       Takes::HelpOnly,
+       nullptr,
+       "--map FILE",
+       "with --star: instead of the table, a world map of each\noccultation of the star in the period (FILE, or "
+       "FILE-1,\n"
+       "FILE-2, ... before the extension for several; .svg, .png\nor .pdf): the band between the northern and "
+       "southern\n"
+       "limits by the reference method, shaded where the Moon is\nup and where the event is seen in darkness "
+       "(--min-altitude,\n--sun-altitude), the curves of the Moon at that altitude\nand at 0 degrees and of the Sun at "
+       "its limit, -6 and -12\ndegrees, the central line with UT every 10 minutes, and\nthe place or the places of "
+       "--sites marked"},
+      {{"--grazes"},
+       Takes::HelpOnly,
+       nullptr,
+       "--grazes",
+       "the limit lines of the grazes that cross a region instead\n(tarvin-predict --grazes --help)"},
+  };
+  return options;
+}
+
+const CliOption* FindOption(const std::string& name) {
+  for (const CliOption& option : Options()) {
+    if (option.Kind != Takes::HelpOnly &&
+        std::find(option.Names.begin(), option.Names.end(), name) != option.Names.end())
+      return &option;
+  }
+  return nullptr;
+}
+
+// The options' entries of --help: the label in a column of 19, the text
+// beside it, its further lines under its first.
+std::string OptionsHelp() {
+  constexpr std::size_t kLabelColumn = 19;
+  const std::string indent(2 + kLabelColumn, ' ');
+  std::string out;
+  for (const CliOption& option : Options()) {
+    if (option.HelpLabel == nullptr) continue;
+    std::string label = option.HelpLabel;
+    label.resize(std::max(kLabelColumn, label.size() + 1), ' ');
+    out += "  " + label;
+    for (const char c : std::string(option.HelpText)) {
+      out += c;
+      if (c == '\n') out += indent;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+// The combinations of options that do not go together, in the order
+// checked; empty when the options go together.
+std::string CombinationError(const Parsed& p) {
+  const CliOptions& o = p.o;
+  const std::pair<bool, const char*> refusals[] = {
+      {o.Sites && (o.Place || o.LonEast || o.Lat || !o.Name.empty()),
+       "give either --sites or one place (--place, or --lon and --lat)"},
+      {o.Sites && o.HeightMetres, "--height goes with one place: a sites file gives each place its height"},
+      {o.Place && (o.LonEast || o.Lat), "give either --place or --lon and --lat"},
+      {!o.Sites && !o.Place && !(o.LonEast && o.Lat),
+       "give the place: --place NAME, or --lon and --lat, or --sites FILE"},
+      {!o.Name.empty() && o.Place, "--name goes with --lon and --lat"},
+      {!p.haveFrom || !p.haveTo, "give the period: --from and --to"},
+      {o.HeightMetres && !predict::TraitsOf(o.AccuracyIndex).OwnMoon,
+       "--height goes with --method reference only: the other methods take the place at sea level"},
+      {o.Planets && o.PlanetsOnly, "give either --planets or --planets-only"},
+      {(o.Planets || o.PlanetsOnly) && !predict::TraitsOf(o.AccuracyIndex).OwnMoon,
+       "--planets goes with --method reference only: the other methods list no planets"},
+      {p.haveAppend && o.Overwrite, "give either --append or --overwrite"},
+      {(p.haveAppend || o.Overwrite) && !o.Output, "--append and --overwrite go with --output"},
+      {p.haveAppend && o.Format == OutputFormat::Ics,
+       "an iCalendar file holds one calendar: --append does not go with --format ics"},
+  };
+  for (const auto& [refused, message] : refusals) {
+    if (refused) return message;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool CliOptionTakesValue(const std::string& name) {
+  const CliOption* option = FindOption(name);
+  return option != nullptr && option->Kind != Takes::Nothing;
+}
+
+const char* CliUsage() {
+  static const std::string usage =
+      "Usage: tarvin-predict (--place NAME | --lon DEG --lat DEG [--name TEXT]\n"
+      "                       | --sites FILE)\n"
+      "                      --from YYYY-MM-DD --to YYYY-MM-DD\n"
+      "                      [--mag 5..16] [--method " +
+      MethodKeys("|", "|") +
+      "]\n"
+      "                      [--height METRES] [--delta-t SECONDS] [--threads N]\n"
+      "                      [--catalogue FILE] [--star NAME]...\n"
+      "                      [--output FILE [--append | --overwrite]]\n"
+      "                      [--format table|csv|json|ics]\n"
+      "                      [--min-altitude DEG] [--sun-altitude DEG] [--per-event]\n"
+      "                      [--map FILE.svg|FILE.png|FILE.pdf]\n"
+      "                      [--planets | --planets-only]\n"
+      "\n"
+      "Predicts the occultations of catalogue stars by the Moon for one period, at\n"
+      "one place or at every place of a sites file, and prints the results table (or\n"
+      "csv, json or ics).\n"
+      "\n" +
+      OptionsHelp() +
+      "\n"
+      "A sites file holds one place a line: name, longitude east, latitude north and,\n"
+      "if wanted, the height in metres, separated by commas, with decimal points:\n"
+      "    # my stations\n"
+      "    Москва, 37.57, 55.75, 150\n"
+      "    Station 4 (Kiev), 30.52, 50.45\n"
+      "'#' starts a comment; blank lines are skipped. A line that cannot be read is\n"
+      "reported with its number and left out, the other places are computed, and the\n"
+      "exit status is then 1. Each place gets its table, as a run for it alone would\n"
+      "print it (csv, json and ics carry the place in every row). The height is used\n"
+      "by --method reference; the others compute at sea level.\n"
+      "\n"
+      "The run starts at 0 h UT of the day before --from and ends at 0 h UT of the\n"
+      "day after --to. The Moon is fitted in 10-day chunks counted from that start,\n"
+      "so another --from shifts the chunks and moves a contact by a few seconds in\n"
+      "the precise method (up to a minute, for grazing contacts two, in the normal\n"
+      "method; more in the fast one). The reference method evaluates its ephemeris\n"
+      "to a fraction of a second wherever the chunks lie.\n"
+      "\n"
+      "Catalogues beside the program: tarvin.dat, 4,427 stars to 8.0 mag (the\n"
+      "default), and zodiac105.dat, 58,154 stars to 10.5 mag, whose stars to 8.0 mag\n"
+      "are those of tarvin.dat; both hold the stars within 7 degrees of the ecliptic.\n"
+      "A star is named by its Bayer or Flamsteed designation (alf Tau, 77 Psc A),\n"
+      "else by its SAO number (SAO 138935), else by its Hipparcos number\n"
+      "(HIP 79363 A), else by its J2000 coordinates (J145611-202320).\n"
+      "\n"
+      "Exit status:\n"
+      "  0  the run was done and its results written (an empty table too)\n"
+      "  1  the run failed, and nothing was written: a file that cannot be read or\n"
+      "     written, a catalogue without its epoch line, an ephemeris file missing\n"
+      "     or damaged, a run stopped midway; or some input was refused: lines of\n"
+      "     the sites file or of the catalogue that could not be read were left\n"
+      "     out, and the other places and stars were computed and written\n"
+      "  2  a usage error: an unknown option, a value out of range, a place or a\n"
+      "     star that is not found; nothing was computed\n";
+  return usage.c_str();
+}
+
+std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error) {
+  Parsed p;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::optional<std::string> inlineValue;
+    if (const std::size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      inlineValue = name.substr(eq + 1);
+      name = name.substr(0, eq);
+    }
+    const CliOption* option = FindOption(name);
+    if (option == nullptr) {
       error = "unknown argument '" + args[i] + "'";
       return std::nullopt;
     }
+    std::string value;
+    if (option->Kind == Takes::Nothing && inlineValue) {
+      error = "option " + name + " takes no value";
+      return std::nullopt;
+    }
+    if (option->Kind != Takes::Nothing) {
+      if (!inlineValue && i + 1 >= args.size()) {
+        error = "option " + name + " needs a value";
+        return std::nullopt;
+      }
+      value = inlineValue ? *inlineValue : args[++i];
+      if (option->Kind == Takes::FileName && value.empty()) {
+        error = name + " needs a file name";
+        return std::nullopt;
+      }
+    }
+    error = option->Take(name, value, p);
+    if (!error.empty()) return std::nullopt;
   }
-  if (o.Help) return o;
-  if (o.Sites && (o.Place || o.LonEast || o.Lat || !o.Name.empty())) {
-    error = "give either --sites or one place (--place, or --lon and --lat)";
-    return std::nullopt;
-  }
-  if (o.Sites && o.HeightMetres) {
-    error = "--height goes with one place: a sites file gives each place its height";
-    return std::nullopt;
-  }
-  if (o.Place && (o.LonEast || o.Lat)) {
-    error = "give either --place or --lon and --lat";
-    return std::nullopt;
-  }
-  if (!o.Sites && !o.Place && !(o.LonEast && o.Lat)) {
-    error = "give the place: --place NAME, or --lon and --lat, or --sites FILE";
-    return std::nullopt;
-  }
-  if (!o.Name.empty() && o.Place) {
-    error = "--name goes with --lon and --lat";
-    return std::nullopt;
-  }
-  if (!haveFrom || !haveTo) {
-    error = "give the period: --from and --to";
-    return std::nullopt;
-  }
-  if (o.HeightMetres && !predict::TraitsOf(o.AccuracyIndex).OwnMoon) {
-    error = "--height goes with --method reference only: the other methods take the place at sea level";
-    return std::nullopt;
-  }
-  if (o.Planets && o.PlanetsOnly) {
-    error = "give either --planets or --planets-only";
-    return std::nullopt;
-  }
-  if ((o.Planets || o.PlanetsOnly) && !predict::TraitsOf(o.AccuracyIndex).OwnMoon) {
-    error = "--planets goes with --method reference only: the other methods list no planets";
-    return std::nullopt;
-  }
-  if (haveAppend && o.Overwrite) {
-    error = "give either --append or --overwrite";
-    return std::nullopt;
-  }
-  if ((haveAppend || o.Overwrite) && !o.Output) {
-    error = "--append and --overwrite go with --output";
-    return std::nullopt;
-  }
-  if (haveAppend && o.Format == OutputFormat::Ics) {
-    error = "an iCalendar file holds one calendar: --append does not go with --format ics";
-    return std::nullopt;
-  }
-  o.Append = haveAppend;
-  return o;
+  if (p.o.Help) return p.o;
+  error = CombinationError(p);
+  if (!error.empty()) return std::nullopt;
+  p.o.Append = p.haveAppend;
+  return p.o;
 }
 
 }  // namespace app

@@ -53,6 +53,11 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
 
 const char* CliUsage();
 
+// Whether the option of that name (without "=VALUE") is one of
+// ParseCliOptions' that takes a value: for a run of its own that passes
+// the options for a place on with their values.
+bool CliOptionTakesValue(const std::string& name);
+
 // The name of a calculation method on the command line (and in the rows of
 // csv and json), by accuracy index: its traits' Key.
 const char* MethodKey(int accuracyIndex);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iostream>
 #include <thread>
+#include <utility>
 
 #include "app/map_cli.h"
 #include "app/period.h"
@@ -51,6 +52,18 @@ std::optional<predict::GrazeRegion> ParseBox(const std::string& text) {
   box.South = std::min(v[1], v[3]);
   box.North = std::max(v[1], v[3]);
   return box;
+}
+
+std::optional<GrazeFormat> GrazeFormatNamed(const std::string& name) {
+  static const std::pair<const char*, GrazeFormat> kFormats[] = {{"table", GrazeFormat::Table},
+                                                                 {"csv", GrazeFormat::Csv},
+                                                                 {"json", GrazeFormat::Json},
+                                                                 {"kml", GrazeFormat::Kml},
+                                                                 {"gpx", GrazeFormat::Gpx}};
+  for (const auto& [known, format] : kFormats) {
+    if (name == known) return format;
+  }
+  return std::nullopt;
 }
 
 class GrazeObserver : public predict::RunObserver {
@@ -198,23 +211,16 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
       rest.push_back(args[i]);
       if (inlineValue) continue;
       // The value of an option for a place goes with it.
-      static const char* const kValued[] = {"--place",  "--lon",          "--lat",          "--from",      "--to",
-                                            "--mag",    "--height",       "--delta-t",      "--catalogue", "--star",
-                                            "--output", "--min-altitude", "--sun-altitude", "--threads"};
-      if (std::find(std::begin(kValued), std::end(kValued), option) != std::end(kValued) && i + 1 < args.size())
-        rest.push_back(args[++i]);
+      if (CliOptionTakesValue(option) && i + 1 < args.size()) rest.push_back(args[++i]);
     }
   }
   if (format) {
-    if (*format == "table") o.Format = GrazeFormat::Table;
-    else if (*format == "csv") o.Format = GrazeFormat::Csv;
-    else if (*format == "json") o.Format = GrazeFormat::Json;
-    else if (*format == "kml") o.Format = GrazeFormat::Kml;
-    else if (*format == "gpx") o.Format = GrazeFormat::Gpx;
-    else {
+    const std::optional<GrazeFormat> known = GrazeFormatNamed(*format);
+    if (!known) {
       error = "--format takes table, csv, json, kml or gpx with --grazes, not '" + *format + "'";
       return std::nullopt;
     }
+    o.Format = *known;
   }
   const bool hasPlace = std::any_of(rest.begin(), rest.end(), [](const std::string& a) {
     return a == "--place" || a == "--lon" || a == "--lat" || a.rfind("--place=", 0) == 0 || a.rfind("--lon=", 0) == 0 ||
@@ -253,47 +259,50 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
   return o;
 }
 
-int RunGrazes(const std::vector<std::string>& args, const fs::path& programFolder) {
-  std::string error;
-  const std::optional<GrazeCliOptions> options = ParseGrazeOptions(args, error);
-  if (!options) return UsageError(error);
-  const CliOptions& common = options->Common;
-  if (common.Help) {
-    std::cout << GrazeUsage();
-    return 0;
-  }
+namespace {
 
-  predict::GrazeInput input;
-  if (options->Box) {
-    input.Region = *options->Box;
-  } else {
-    double lonEast = 0, lat = 0;
-    if (common.Place) {
-      const PlaceList places = LoadPlaces(fs::current_path(), "tarvin.plc");
-      const std::string wanted = platform::FoldCase(predict::TrimPlaceName(*common.Place));
-      bool found = false;
-      for (const std::string& line : places.Lines()) {
-        std::string name;
-        Real lonWest, latitude;
-        const bool ok = DecodePlaceLine(line, name, lonWest, latitude);
-        if (platform::FoldCase(predict::TrimPlaceName(name)) != wanted) continue;
-        if (!ok) return Fail("the place line of '" + *common.Place + "' has no valid coordinates: " + line);
-        lonEast = -static_cast<double>(lonWest);
-        lat = static_cast<double>(latitude);
-        found = true;
-        break;
-      }
-      if (!found) return UsageError("no place '" + *common.Place + "' in the places list");
-    } else {
-      lonEast = static_cast<double>(*common.LonEast);
-      lat = static_cast<double>(*common.Lat);
+// The exit status when a step ends the run there; none when it goes on.
+using Stop = std::optional<int>;
+
+// The region: the box, or the circle round the place.
+Stop TakeRegion(const GrazeCliOptions& options, predict::GrazeInput& input) {
+  if (options.Box) {
+    input.Region = *options.Box;
+    return std::nullopt;
+  }
+  const CliOptions& common = options.Common;
+  double lonEast = 0, lat = 0;
+  if (common.Place) {
+    const PlaceList places = LoadPlaces(fs::current_path(), "tarvin.plc");
+    const std::string wanted = platform::FoldCase(predict::TrimPlaceName(*common.Place));
+    bool found = false;
+    for (const std::string& line : places.Lines()) {
+      std::string name;
+      Real lonWest, latitude;
+      const bool ok = DecodePlaceLine(line, name, lonWest, latitude);
+      if (platform::FoldCase(predict::TrimPlaceName(name)) != wanted) continue;
+      if (!ok) return Fail("the place line of '" + *common.Place + "' has no valid coordinates: " + line);
+      lonEast = -static_cast<double>(lonWest);
+      lat = static_cast<double>(latitude);
+      found = true;
+      break;
     }
-    input.Region.IsBox = false;
-    input.Region.CentreLon = lonEast;
-    input.Region.CentreLat = lat;
-    input.Region.RadiusKm = *options->RadiusKm;
+    if (!found) return UsageError("no place '" + *common.Place + "' in the places list");
+  } else {
+    lonEast = static_cast<double>(*common.LonEast);
+    lat = static_cast<double>(*common.Lat);
   }
+  input.Region.IsBox = false;
+  input.Region.CentreLon = lonEast;
+  input.Region.CentreLat = lat;
+  input.Region.RadiusKm = *options.RadiusKm;
+  return std::nullopt;
+}
 
+// The period and its ET - UT: each instant takes the measured value of its
+// own moment, as the reference method's contacts do, unless --delta-t
+// gives one value.
+Stop TakePeriod(const CliOptions& common, predict::GrazeInput& input) {
   const CliDate& from = common.From;
   const CliDate& to = common.To;
   switch (predict::CheckPeriodYears(from.Year, to.Year)) {
@@ -311,19 +320,22 @@ int RunGrazes(const std::vector<std::string>& args, const fs::path& programFolde
   input.EndT = period.EndT;
   if (common.DeltaT) {
     input.DeltaT = *common.DeltaT;
-  } else {
-    bool known;
-    std::int16_t middleYear;
-    input.DeltaT = predict::MethodDeltaT(period, predict::kReferenceMethod, known, middleYear);
-    // Each instant takes the measured value of its own moment, as the
-    // reference method's contacts do.
-    input.OwnDeltaT = true;
-    if (!known)
-      std::cerr << "tarvin-predict: ET - UT has not been observed for " << middleYear
-                << "; each point takes the prediction for its own moment, " << astro::RealToText(input.DeltaT, 1, 1)
-                << " s in the middle of the period (give --delta-t to set one value for all)\n";
+    return std::nullopt;
   }
+  bool known;
+  std::int16_t middleYear;
+  input.DeltaT = predict::MethodDeltaT(period, predict::kReferenceMethod, known, middleYear);
+  input.OwnDeltaT = true;
+  if (!known)
+    std::cerr << "tarvin-predict: ET - UT has not been observed for " << middleYear
+              << "; each point takes the prediction for its own moment, " << astro::RealToText(input.DeltaT, 1, 1)
+              << " s in the middle of the period (give --delta-t to set one value for all)\n";
+  return std::nullopt;
+}
 
+// The catalogue: a path, or a name looked for beside the program; never
+// the results file.
+Stop TakeCatalogue(const CliOptions& common, const fs::path& programFolder, predict::GrazeInput& input) {
   std::error_code ec;
   const std::string name = common.Catalogue.value_or("tarvin.dat");
   if (common.Catalogue && (fs::exists(*common.Catalogue, ec) || fs::path(*common.Catalogue).has_parent_path())) {
@@ -336,18 +348,23 @@ int RunGrazes(const std::vector<std::string>& args, const fs::path& programFolde
     return Fail("cannot open the star catalogue " + input.CataloguePath);
   if (common.Output && fs::equivalent(*common.Output, input.CataloguePath, ec))
     return UsageError("--output " + *common.Output + " is the star catalogue; give another file");
+  return std::nullopt;
+}
 
+void TakeSearchSettings(const GrazeCliOptions& options, predict::GrazeInput& input) {
+  const CliOptions& common = options.Common;
   input.MagLimit = static_cast<Real>(common.MagTenths) / 10;
   if (!common.Stars.empty()) input.Stars = predict::StarSelection(common.Stars);
   if (common.MinAltitude) input.Filters.MinAltitude = *common.MinAltitude;
   if (common.SunAltitude) input.Filters.SunSineLimit = astro::SinDeg(*common.SunAltitude);
-  input.StepDeg = options->StepDeg;
+  input.StepDeg = options.StepDeg;
   input.HeightMsl = static_cast<double>(common.HeightMetres.value_or(0));
   input.Threads =
       common.Threads > 0 ? common.Threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
-  GrazeObserver observer;
-  const predict::GrazeOutcome outcome = predict::FindGrazes(input, observer);
+// A search that could not be done ends the run: nothing is written.
+Stop SearchFailure(const predict::GrazeOutcome& outcome, const predict::GrazeInput& input) {
   if (!outcome.CatalogueOpened) return Fail("cannot open the star catalogue " + input.CataloguePath);
   if (outcome.CatalogueHeaderBad)
     return Fail("the star catalogue " + input.CataloguePath + " has no epoch and equinox in its first line");
@@ -357,11 +374,16 @@ int RunGrazes(const std::vector<std::string>& args, const fs::path& programFolde
     return Fail(text);
   }
   if (outcome.NoStar) return Fail("the star catalogue " + input.CataloguePath + " holds no star within the limit");
+  return std::nullopt;
+}
 
-  predict::GrazeContext context;
-  context.Catalogue = fs::path(input.CataloguePath).filename().string();
-  context.HeightMsl = input.HeightMsl;
-  context.SeaLevelByGeoid = input.SeaLevelByGeoid;
+// The limit lines in the format asked for, written to the results file
+// (KML and GPX replace it; csv rows get their header only in an empty
+// file) or to standard output.
+Stop WriteLimits(const GrazeCliOptions& options, const predict::GrazeContext& context,
+                 const std::vector<predict::Graze>& grazes) {
+  const CliOptions& common = options.Common;
+  std::error_code ec;
   bool replace = common.Overwrite;
   bool withHeader = true;
   if (common.Output && !replace) {
@@ -369,21 +391,21 @@ int RunGrazes(const std::vector<std::string>& args, const fs::path& programFolde
     withHeader = empty;
   }
   std::string text;
-  switch (options->Format) {
-    case GrazeFormat::Table: text = predict::GrazeTable(context, outcome.Grazes); break;
+  switch (options.Format) {
+    case GrazeFormat::Table: text = predict::GrazeTable(context, grazes); break;
     case GrazeFormat::Csv:
       if (withHeader) text = predict::GrazeCsvHeader();
-      for (const predict::Graze& g : outcome.Grazes) text += predict::GrazeCsvRows(context, g);
+      for (const predict::Graze& g : grazes) text += predict::GrazeCsvRows(context, g);
       break;
     case GrazeFormat::Json:
-      for (const predict::Graze& g : outcome.Grazes) text += predict::GrazeJsonRows(context, g);
+      for (const predict::Graze& g : grazes) text += predict::GrazeJsonRows(context, g);
       break;
     case GrazeFormat::Kml:
-      text = predict::GrazeKml(context, outcome.Grazes);
+      text = predict::GrazeKml(context, grazes);
       replace = true;
       break;
     case GrazeFormat::Gpx:
-      text = predict::GrazeGpx(context, outcome.Grazes);
+      text = predict::GrazeGpx(context, grazes);
       replace = true;
       break;
   }
@@ -396,6 +418,36 @@ int RunGrazes(const std::vector<std::string>& args, const fs::path& programFolde
     std::cout.flush();
     if (!std::cout) return Fail("cannot write to standard output");
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunGrazes(const std::vector<std::string>& args, const fs::path& programFolder) {
+  std::string error;
+  const std::optional<GrazeCliOptions> options = ParseGrazeOptions(args, error);
+  if (!options) return UsageError(error);
+  const CliOptions& common = options->Common;
+  if (common.Help) {
+    std::cout << GrazeUsage();
+    return 0;
+  }
+
+  predict::GrazeInput input;
+  if (const Stop stop = TakeRegion(*options, input)) return *stop;
+  if (const Stop stop = TakePeriod(common, input)) return *stop;
+  if (const Stop stop = TakeCatalogue(common, programFolder, input)) return *stop;
+  TakeSearchSettings(*options, input);
+
+  GrazeObserver observer;
+  const predict::GrazeOutcome outcome = predict::FindGrazes(input, observer);
+  if (const Stop stop = SearchFailure(outcome, input)) return *stop;
+
+  predict::GrazeContext context;
+  context.Catalogue = fs::path(input.CataloguePath).filename().string();
+  context.HeightMsl = input.HeightMsl;
+  context.SeaLevelByGeoid = input.SeaLevelByGeoid;
+  if (const Stop stop = WriteLimits(*options, context, outcome.Grazes)) return *stop;
   if (options->Map) {
     const std::string failure =
         WriteGrazeMaps(*options->Map, options->Sites, input.Region, input.HeightMsl, context.Catalogue, outcome.Grazes);

@@ -127,6 +127,11 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
+// An iCalendar file holds one calendar: it is always replaced.
+bool ReplacesOutput(const app::CliOptions& options) {
+  return options.Overwrite || options.Format == app::OutputFormat::Ics;
+}
+
 // DTSTAMP of a calendar: SOURCE_DATE_EPOCH when it is set (reproducible
 // output), else now; as an MJD.
 Real CalendarStamp() {
@@ -222,6 +227,343 @@ std::string MagText(int tenths) {
   return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
 }
 
+// The exit status when a step ends the program there; none when the run
+// goes on.
+using Stop = std::optional<int>;
+
+// Every place of the sites file; its lines that cannot be read are told
+// and counted.
+Stop TakeSites(const std::string& path, predict::RunInput& input, std::size_t& refusedSites) {
+  std::string reason;
+  const std::optional<std::string> text = platform::ReadFileBounded(path, app::kSitesFileLimit, reason);
+  if (!text) return Fail("cannot read the sites file " + path + ": " + reason);
+  const app::SitesList sites = app::ParseSites(*text);
+  for (const app::SiteRefusal& r : sites.Refused)
+    Tell(path + ":" + std::to_string(r.LineNumber) + ": " + r.Reason + "; the line is left out");
+  refusedSites = sites.Refused.size();
+  if (sites.Sites.empty()) return Fail("the sites file " + path + " holds no place that can be read");
+  for (const app::SiteEntry& site : sites.Sites)
+    input.Places.push_back(predict::RunPlace{site.Name, site.LonEast, site.Latitude, site.Height});
+  return std::nullopt;
+}
+
+// The place of that name in the places list.
+Stop TakeNamedPlace(const std::string& given, predict::RunInput& input) {
+  std::string problem;
+  const app::PlaceList places = app::LoadPlaces(fs::current_path(), "tarvin.plc", problem);
+  if (!problem.empty()) return Fail(problem);
+  const std::string wanted = platform::FoldCase(predict::TrimPlaceName(given));
+  for (const std::string& line : places.Lines()) {
+    std::string name;
+    Real lonWest, lat;
+    const bool ok = app::DecodePlaceLine(line, name, lonWest, lat);
+    if (platform::FoldCase(predict::TrimPlaceName(name)) != wanted) continue;
+    if (!ok) return Fail("the place line of '" + given + "' has no valid coordinates: " + line);
+    input.PlaceName = name;
+    input.LongitudeEast = -lonWest;  // the places list keeps its longitudes west positive
+    input.Latitude = lat;
+    return std::nullopt;
+  }
+  return UsageError("no place '" + given + "' in the places list");
+}
+
+// The place, or the places of a sites file.
+Stop TakePlaces(const app::CliOptions& options, predict::RunInput& input, std::size_t& refusedSites) {
+  if (options.Sites) return TakeSites(*options.Sites, input, refusedSites);
+  if (options.Place) return TakeNamedPlace(*options.Place, input);
+  input.PlaceName = options.Name;
+  input.LongitudeEast = *options.LonEast;
+  input.Latitude = *options.Lat;
+  return std::nullopt;
+}
+
+// ET - UT when --delta-t does not give it: the method's value for the
+// period's middle, told when it is an estimate not trusted or a prediction.
+void TakeMethodDeltaT(const app::CliOptions& options, const predict::Period& period, predict::RunInput& input) {
+  bool known;
+  std::int16_t middleYear;
+  input.DeltaT = predict::MethodDeltaT(period, options.AccuracyIndex, known, middleYear);
+  // The reference method takes the measured value of each contact's moment.
+  input.OwnDeltaT = predict::TraitsOf(options.AccuracyIndex).OwnMoon;
+  if (known) return;
+  // The value as the interactive program's question proposes it and this
+  // notice prints it, to a tenth of a second: accepted there, it runs on
+  // that text, so both programs give the same table, and the delta_t of
+  // the csv and json rows is the value used.
+  input.DeltaT = app::AcceptDeltaT(astro::RealToText(input.DeltaT, 5, 1)).value_or(input.DeltaT);
+  std::cerr << "tarvin-predict: "
+            << (predict::TraitsOf(options.AccuracyIndex).OwnMoon
+                    ? "ET - UT has not been observed for " + std::to_string(middleYear) +
+                          "; each contact takes the prediction for its own moment, using the prediction "
+                    : "the estimate of ET - UT for " + std::to_string(middleYear) + " is not trusted; using ")
+            << astro::RealToText(input.DeltaT, 1, 1)
+            << (input.OwnDeltaT ? " s in the middle of the period (give --delta-t to set one value for all)\n"
+                                : " s (give --delta-t to set it)\n");
+}
+
+// The period, as the period dialog turns typed dates into one, and its
+// ET - UT.
+Stop TakePeriod(const app::CliOptions& options, predict::RunInput& input) {
+  const app::CliDate& from = options.From;
+  const app::CliDate& to = options.To;
+  switch (predict::CheckPeriodYears(from.Year, to.Year)) {
+    case predict::YearCheck::OutOfRange:
+      return UsageError("Внимание ! Расчеты могут быть проведены на интервале 2000 ± 250 лет (1750 to 2250)");
+    case predict::YearCheck::NotGuaranteed:
+      std::cerr << "tarvin-predict: Внимание ! Точность расчетов НЕ ГАРАНТИРУЕТСЯ ! (years outside 1900 to 2100)\n";
+      break;
+    case predict::YearCheck::Ok: break;
+  }
+  const auto s16 = [](int v) { return static_cast<std::int16_t>(v); };
+  const predict::Period period = predict::PeriodFromDates(s16(from.Year), s16(from.Month), s16(from.Day), s16(to.Year),
+                                                          s16(to.Month), s16(to.Day));
+  input.StartT = period.StartT;
+  input.EndT = period.EndT;
+  if (options.DeltaT) input.DeltaT = *options.DeltaT;
+  else TakeMethodDeltaT(options, period, input);
+  return std::nullopt;
+}
+
+int CannotOpenCatalogue(const app::CliOptions& options, const predict::RunInput& input, const fs::path& programFolder) {
+  const bool bareName = options.Catalogue && !fs::path(*options.Catalogue).has_parent_path();
+  return Fail("cannot open the star catalogue " + (bareName ? *options.Catalogue : input.CataloguePath) +
+              (bareName ? " (neither in the current folder nor in " + programFolder.string() + ")" : ""));
+}
+
+// The files of the run, checked before it: the catalogue there, the results
+// file writable and neither the catalogue nor the sites file.
+Stop TakeFiles(const app::CliOptions& options, predict::RunInput& input, const fs::path& programFolder) {
+  input.CataloguePath = CataloguePath(options.Catalogue, programFolder);
+  input.StarFileName = fs::path(input.CataloguePath).filename().string();
+  // Told here rather than by the run, whose message sends the user to the
+  // interactive program's menu.
+  {
+    std::error_code ec;
+    if (!fs::is_regular_file(input.CataloguePath, ec)) return CannotOpenCatalogue(options, input, programFolder);
+  }
+  if (!options.Output) return std::nullopt;
+  // The results never go over what the run reads.
+  std::error_code ec;
+  if (fs::equivalent(*options.Output, input.CataloguePath, ec))
+    return UsageError("--output " + *options.Output + " is the star catalogue; give another file");
+  if (options.Sites && fs::equivalent(*options.Output, *options.Sites, ec))
+    return UsageError("--output " + *options.Output + " is the sites file; give another file");
+  // A results file that cannot be written is told now, not after a run of
+  // minutes.
+  const std::string fault = platform::CheckWritable(*options.Output, ReplacesOutput(options));
+  if (!fault.empty()) return Fail("cannot write " + *options.Output + ": " + fault);
+  return std::nullopt;
+}
+
+// The stars asked for by name, each one that the catalogue holds (a
+// catalogue that cannot be read is reported by the run); one fainter than
+// the limit is told. A planet's name asks for the planets; --planets-only
+// keeps to them.
+Stop TakeNamedStars(const app::CliOptions& options, predict::RunInput& input) {
+  std::vector<std::string> bodiesNamed, starsNamed;
+  for (const std::string& wanted : options.Stars)
+    (predict::IsBodyName(wanted) ? bodiesNamed : starsNamed).push_back(wanted);
+  if (!bodiesNamed.empty() && !predict::TraitsOf(options.AccuracyIndex).OwnMoon)
+    return UsageError("'" + bodiesNamed.front() + "' is a planet: planets go with --method reference only");
+  input.Planets = options.Planets || options.PlanetsOnly || !bodiesNamed.empty();
+  if (options.PlanetsOnly && !starsNamed.empty())
+    return UsageError("--planets-only lists no star: '" + starsNamed.front() + "' is not a planet");
+  // The planets alone: a selection that names no catalogue star.
+  if (options.PlanetsOnly) {
+    input.Stars = predict::StarSelection(bodiesNamed.empty() ? predict::BodyNames() : bodiesNamed);
+    return std::nullopt;
+  }
+  if (options.Stars.empty()) return std::nullopt;
+  std::error_code ec;
+  std::ifstream file(input.CataloguePath, std::ios::binary);
+  if (!starsNamed.empty() && file.is_open() && !fs::is_directory(input.CataloguePath, ec)) {
+    const std::vector<predict::CatalogueStarName> known = predict::ReadStarNames(file);
+    const Real limit = static_cast<Real>(options.MagTenths) / 10;
+    for (const std::string& wanted : starsNamed) {
+      const predict::StarSelection one({wanted});
+      const auto named = [&](const predict::CatalogueStarName& s) { return one.Wants(s.Name); };
+      const auto brightEnough = [&](const predict::CatalogueStarName& s) { return named(s) && s.Mag <= limit; };
+      const auto star = std::find_if(known.begin(), known.end(), named);
+      if (star == known.end()) return UsageError("no star '" + wanted + "' in the catalogue " + input.StarFileName);
+      if (std::none_of(known.begin(), known.end(), brightEnough))
+        std::cerr << "tarvin-predict: " << predict::TrimPlaceName(star->Name.substr(star->Name.find_first_not_of(' ')))
+                  << " is of " << astro::RealToText(star->Mag, 1, 2) << " mag, fainter than the limit of "
+                  << MagText(options.MagTenths) << " mag (--mag)\n";
+    }
+  }
+  input.Stars = predict::StarSelection(options.Stars);
+  return std::nullopt;
+}
+
+// The rest of the run's settings: the limit, the method, the threads, the
+// filters, and what comes back.
+void TakeRunSettings(const app::CliOptions& options, predict::RunInput& input) {
+  input.MagIndex = options.MagIndex;
+  input.MagLimit = static_cast<Real>(options.MagTenths) / 10;
+  input.Threads =
+      options.Threads > 0 ? options.Threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  // Larger passes than the interactive program's (about 11 megabytes),
+  // and room for the events of many places.
+  input.Limits.StarCap = 100000;
+  input.KeepEvents = options.Format != app::OutputFormat::Table;
+  // The tables of many places come back as the texts to write (none when
+  // the events go out in another format).
+  input.TableForm = options.Format != app::OutputFormat::Table ? predict::PlaceTableForm::None
+                    : options.Output                           ? predict::PlaceTableForm::Cp866Text
+                                                               : predict::PlaceTableForm::Utf8Text;
+  input.AccuracyIndex = options.AccuracyIndex;
+  input.HeightMetres = options.HeightMetres.value_or(0);
+  input.SoundOn = false;
+  input.AlwaysKeepLines = true;
+  if (options.MinAltitude) input.Filters.MinAltitude = *options.MinAltitude;
+  if (options.SunAltitude) input.Filters.SunSineLimit = astro::SinDeg(*options.SunAltitude);
+  input.Filters.PerEvent = options.PerEvent;
+}
+
+// A run that computed nothing, or stopped midway, ends the program: no
+// table, not even an empty one, goes out, and a results file keeps what it
+// held.
+Stop RunFailure(const predict::RunOutcome& outcome, const app::CliOptions& options, const predict::RunInput& input,
+                const fs::path& programFolder) {
+  if (!outcome.CatalogueOpened) return CannotOpenCatalogue(options, input, programFolder);
+  if (outcome.CatalogueHeaderBad)
+    return Fail("the star catalogue " + input.CataloguePath + " has no epoch and equinox in its first line");
+  if (outcome.EphemerisMissing) return Fail("the ephemeris files of the period are missing (see above)");
+  if (outcome.NoStarWithinLimit && outcome.StarLinesRead == 0)
+    return Fail("the star catalogue " + input.CataloguePath + " holds no star");
+  if (outcome.NoStarWithinLimit)
+    return Fail("the star catalogue " + input.CataloguePath + " holds no star as bright as " +
+                MagText(options.MagTenths) + " mag");
+  // A run stopped midway: an ephemeris file that cannot be read, a lack of
+  // memory.
+  if (outcome.Aborted)
+    return Fail(std::string("the calculation failed before the end of the period (see above); ") +
+                (options.Output ? *options.Output + " is left as it was" : "no results were written"));
+  return std::nullopt;
+}
+
+// Every place with its events and its table as the text written; one
+// place when no sites file was given.
+struct PlaceResults {
+  std::vector<predict::RowContext> Contexts;
+  std::vector<std::vector<predict::TEventRec>> Events;
+  // Made by the run's threads for many places and for one place with
+  // threads (joined here from the lines of the one table otherwise).
+  OutputTexts Tables;
+};
+
+// The one place's table as the text written: the run's parts, or its
+// lines joined (the header of an empty table when nothing was found).
+void TakeOnePlaceTable(predict::RunOutcome& outcome, const app::CliOptions& options, const std::string& name,
+                       const predict::RunInput& input, OutputTexts& tables) {
+  if (!outcome.TextParts.empty()) {
+    // Made by the run's threads in the form written.
+    for (std::string& part : outcome.TextParts) tables.Add(std::move(part));
+    outcome.TextCharge.Reset();
+    return;
+  }
+  std::vector<std::string> lines;
+  if (outcome.OccultedCount > 0) {
+    lines = outcome.Lines.TakeLines();
+  } else {
+    lines = predict::TableHeaderLines(name, input.AccuracyIndex);
+    lines.push_back(std::string(6, ' '));
+  }
+  if (options.Output) {
+    tables.Add(platform::EncodeCp866Lines(lines));
+  } else {
+    std::string text;
+    for (const std::string& line : lines) (text += line) += '\n';
+    tables.Add(std::move(text));
+  }
+}
+
+PlaceResults CollectResults(predict::RunOutcome& outcome, const app::CliOptions& options,
+                            const predict::RunInput& input) {
+  PlaceResults results;
+  const char* method = app::MethodKey(input.AccuracyIndex);
+  if (input.Places.empty()) {
+    const std::string name = predict::TrimPlaceName(input.PlaceName);
+    results.Contexts.push_back({name, input.LongitudeEast, input.Latitude, method, input.DeltaT, input.HeightMetres});
+    results.Events.push_back(std::move(outcome.Events));
+    TakeOnePlaceTable(outcome, options, name, input, results.Tables);
+    results.Contexts.back().Planets = input.Planets;  // the disc's columns
+    return results;
+  }
+  for (std::size_t p = 0; p < input.Places.size(); ++p) {
+    predict::RunOutcome::PlaceTable& table = outcome.PlaceTables[p];
+    results.Contexts.push_back({table.PlaceName, input.Places[p].LongitudeEast, input.Places[p].Latitude, method,
+                                input.DeltaT, input.Places[p].Height});
+    results.Events.push_back(std::move(table.Events));
+    results.Tables.Add(std::move(table.Text), table.TextMaker);
+    table.TextCharge.Reset();
+  }
+  for (predict::RowContext& c : results.Contexts) c.Planets = input.Planets;  // the disc's columns
+  return results;
+}
+
+// The texts go out whole, in order, and are let go after.
+Stop WriteResults(PlaceResults& results, const app::CliOptions& options, int threads) {
+  const bool table = options.Format == app::OutputFormat::Table;
+  const bool replace = ReplacesOutput(options);
+  // Appended csv rows get their header only in an empty file, as seen
+  // under the file's lock when they are written.
+  const bool headerWhenEmpty = options.Output && !replace && options.Format == app::OutputFormat::Csv;
+  OutputTexts texts = table ? std::move(results.Tables)
+                            : FormatEvents(options.Format, results.Contexts, results.Events, !headerWhenEmpty, threads);
+  if (options.Output) {
+    const std::string head = headerWhenEmpty
+                                 ? predict::CsvHeader(!results.Contexts.empty() && results.Contexts.front().Planets)
+                                 : std::string();
+    const std::string failure = replace ? platform::WriteFileReplacing(*options.Output, texts.Parts)
+                                        : platform::AppendToFile(*options.Output, texts.Parts, head);
+    if (!failure.empty()) return Fail("cannot write " + *options.Output + ": " + failure);
+  } else {
+    for (const std::string& text : texts.Parts) std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::cout.flush();
+    if (!std::cout)
+      return Fail(table ? "cannot write the table to standard output" : "cannot write to standard output");
+  }
+  texts.Release();
+  return std::nullopt;
+}
+
+// The end status: lines of the sites file or of the catalogue left out.
+int EndStatus(std::size_t refusedSites, const ConsoleObserver& observer, const app::CliOptions& options,
+              const predict::RunInput& input) {
+  int status = 0;
+  if (refusedSites > 0)
+    status = Fail(std::to_string(refusedSites) + " line(s) of the sites file " + *options.Sites +
+                  " could not be read; the other places were computed");
+  if (observer.RefusedCatalogueLines() > 0)
+    status = Fail(std::to_string(observer.RefusedCatalogueLines()) + " line(s) of the star catalogue " +
+                  input.CataloguePath + " could not be read; the other stars were computed");
+  return status;
+}
+
+// The run of the options: the input taken step by step (each may end the
+// program with its message), the calculation, and its results written.
+int Predict(const app::CliOptions& options) {
+  predict::RunInput input;
+  std::size_t refusedSites = 0;
+  if (const Stop stop = TakePlaces(options, input, refusedSites)) return *stop;
+  if (const Stop stop = TakePeriod(options, input)) return *stop;
+  const fs::path programFolder = platform::OwnProgramPath("tarvin-predict").parent_path();
+  if (const Stop stop = TakeFiles(options, input, programFolder)) return *stop;
+  if (const Stop stop = TakeNamedStars(options, input)) return *stop;
+  TakeRunSettings(options, input);
+
+  ConsoleObserver observer(::isatty(STDERR_FILENO) == 1);
+  platform::HeapBudget budget(std::size_t{4} << 30);
+  predict::RunOutcome outcome = predict::RunCalculation(input, observer, budget);
+  if (const Stop stop = RunFailure(outcome, options, input, programFolder)) return *stop;
+  observer.TellFindings();
+
+  PlaceResults results = CollectResults(outcome, options, input);
+  if (const Stop stop = WriteResults(results, options, input.Threads)) return *stop;
+  return EndStatus(refusedSites, observer, options, input);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -246,279 +588,5 @@ int main(int argc, char** argv) {
     return 0;
   }
   moon::SetDiagnosticSink([](std::string_view line) { std::cerr << line << "\n"; });
-
-  // The place, or the places of a sites file.
-  predict::RunInput input;
-  std::size_t refusedSites = 0;
-  if (options->Sites) {
-    std::string reason;
-    const std::optional<std::string> text = platform::ReadFileBounded(*options->Sites, app::kSitesFileLimit, reason);
-    if (!text) return Fail("cannot read the sites file " + *options->Sites + ": " + reason);
-    const app::SitesList sites = app::ParseSites(*text);
-    for (const app::SiteRefusal& r : sites.Refused)
-      Tell(*options->Sites + ":" + std::to_string(r.LineNumber) + ": " + r.Reason + "; the line is left out");
-    refusedSites = sites.Refused.size();
-    if (sites.Sites.empty()) return Fail("the sites file " + *options->Sites + " holds no place that can be read");
-    for (const app::SiteEntry& site : sites.Sites)
-      input.Places.push_back(predict::RunPlace{site.Name, -site.LonEast, site.Latitude, site.Height});
-  } else if (options->Place) {
-    std::string problem;
-    const app::PlaceList places = app::LoadPlaces(fs::current_path(), "tarvin.plc", problem);
-    if (!problem.empty()) return Fail(problem);
-    const std::string wanted = platform::FoldCase(predict::TrimPlaceName(*options->Place));
-    bool found = false;
-    for (const std::string& line : places.Lines()) {
-      std::string name;
-      Real lonWest, lat;
-      const bool ok = app::DecodePlaceLine(line, name, lonWest, lat);
-      if (platform::FoldCase(predict::TrimPlaceName(name)) != wanted) continue;
-      if (!ok) return Fail("the place line of '" + *options->Place + "' has no valid coordinates: " + line);
-      input.PlaceName = name;
-      input.Longitude = lonWest;
-      input.Latitude = lat;
-      found = true;
-      break;
-    }
-    if (!found) return UsageError("no place '" + *options->Place + "' in the places list");
-  } else {
-    input.PlaceName = options->Name;
-    input.Longitude = -*options->LonEast;
-    input.Latitude = *options->Lat;
-  }
-
-  // The period, as the period dialog turns typed dates into one.
-  const app::CliDate& from = options->From;
-  const app::CliDate& to = options->To;
-  switch (predict::CheckPeriodYears(from.Year, to.Year)) {
-    case predict::YearCheck::OutOfRange:
-      return UsageError("Внимание ! Расчеты могут быть проведены на интервале 2000 ± 250 лет (1750 to 2250)");
-    case predict::YearCheck::NotGuaranteed:
-      std::cerr << "tarvin-predict: Внимание ! Точность расчетов НЕ ГАРАНТИРУЕТСЯ ! (years outside 1900 to 2100)\n";
-      break;
-    case predict::YearCheck::Ok: break;
-  }
-  const auto s16 = [](int v) { return static_cast<std::int16_t>(v); };
-  const predict::Period period = predict::PeriodFromDates(s16(from.Year), s16(from.Month), s16(from.Day), s16(to.Year),
-                                                          s16(to.Month), s16(to.Day));
-  input.StartT = period.StartT;
-  input.EndT = period.EndT;
-  if (options->DeltaT) {
-    input.DeltaT = *options->DeltaT;
-  } else {
-    bool known;
-    std::int16_t middleYear;
-    input.DeltaT = predict::MethodDeltaT(period, options->AccuracyIndex, known, middleYear);
-    // The reference method takes the measured value of each contact's moment.
-    input.OwnDeltaT = predict::TraitsOf(options->AccuracyIndex).OwnMoon;
-    if (!known) {
-      // The value as the interactive program's question proposes it and
-      // this notice prints it, to a tenth of a second: accepted there, it
-      // runs on that text, so both programs give the same table, and the
-      // delta_t of the csv and json rows is the value used.
-      input.DeltaT = app::AcceptDeltaT(astro::RealToText(input.DeltaT, 5, 1)).value_or(input.DeltaT);
-      std::cerr << "tarvin-predict: "
-                << (predict::TraitsOf(options->AccuracyIndex).OwnMoon
-                        ? "ET - UT has not been observed for " + std::to_string(middleYear) +
-                              "; each contact takes the prediction for its own moment, using the prediction "
-                        : "the estimate of ET - UT for " + std::to_string(middleYear) + " is not trusted; using ")
-                << astro::RealToText(input.DeltaT, 1, 1)
-                << (input.OwnDeltaT ? " s in the middle of the period (give --delta-t to set one value for all)\n"
-                                    : " s (give --delta-t to set it)\n");
-    }
-  }
-
-  const Real magLimit = static_cast<Real>(options->MagTenths) / 10;
-
-  // The catalogue.
-  const fs::path programFolder = platform::OwnProgramPath("tarvin-predict").parent_path();
-  input.CataloguePath = CataloguePath(options->Catalogue, programFolder);
-  input.StarFileName = fs::path(input.CataloguePath).filename().string();
-  const auto cannotOpenCatalogue = [&]() {
-    const bool bareName = options->Catalogue && !fs::path(*options->Catalogue).has_parent_path();
-    return Fail("cannot open the star catalogue " + (bareName ? *options->Catalogue : input.CataloguePath) +
-                (bareName ? " (neither in the current folder nor in " + programFolder.string() + ")" : ""));
-  };
-  // Told here rather than by the run, whose message sends the user to the
-  // interactive program's menu.
-  {
-    std::error_code ec;
-    if (!fs::is_regular_file(input.CataloguePath, ec)) return cannotOpenCatalogue();
-  }
-  // The results never go over what the run reads.
-  if (options->Output) {
-    std::error_code ec;
-    if (fs::equivalent(*options->Output, input.CataloguePath, ec))
-      return UsageError("--output " + *options->Output + " is the star catalogue; give another file");
-    if (options->Sites && fs::equivalent(*options->Output, *options->Sites, ec))
-      return UsageError("--output " + *options->Output + " is the sites file; give another file");
-  }
-  // An iCalendar file holds one calendar: it is always replaced.
-  const bool replace = options->Overwrite || options->Format == app::OutputFormat::Ics;
-  // A results file that cannot be written is told now, not after a run of
-  // minutes.
-  if (options->Output) {
-    const std::string fault = platform::CheckWritable(*options->Output, replace);
-    if (!fault.empty()) return Fail("cannot write " + *options->Output + ": " + fault);
-  }
-
-  // The stars asked for by name, each one that the catalogue holds (a
-  // catalogue that cannot be read is reported by the run).
-  // A planet's name asks for the planets; --planets-only keeps to them.
-  bool planets = options->Planets || options->PlanetsOnly;
-  std::vector<std::string> bodiesNamed, starsNamed;
-  for (const std::string& wanted : options->Stars)
-    (predict::IsBodyName(wanted) ? bodiesNamed : starsNamed).push_back(wanted);
-  if (!bodiesNamed.empty() && !predict::TraitsOf(options->AccuracyIndex).OwnMoon)
-    return UsageError("'" + bodiesNamed.front() + "' is a planet: planets go with --method reference only");
-  planets = planets || !bodiesNamed.empty();
-  if (options->PlanetsOnly && !starsNamed.empty())
-    return UsageError("--planets-only lists no star: '" + starsNamed.front() + "' is not a planet");
-  if (!starsNamed.empty() && !options->PlanetsOnly) {
-    std::error_code ec;
-    std::ifstream file(input.CataloguePath, std::ios::binary);
-    if (file.is_open() && !fs::is_directory(input.CataloguePath, ec)) {
-      const std::vector<predict::CatalogueStarName> known = predict::ReadStarNames(file);
-      const Real limit = magLimit;
-      for (const std::string& wanted : starsNamed) {
-        const predict::StarSelection one({wanted});
-        const auto named = [&](const predict::CatalogueStarName& s) { return one.Wants(s.Name); };
-        const auto brightEnough = [&](const predict::CatalogueStarName& s) { return named(s) && s.Mag <= limit; };
-        const auto star = std::find_if(known.begin(), known.end(), named);
-        if (star == known.end()) return UsageError("no star '" + wanted + "' in the catalogue " + input.StarFileName);
-        if (std::none_of(known.begin(), known.end(), brightEnough))
-          std::cerr << "tarvin-predict: "
-                    << predict::TrimPlaceName(star->Name.substr(star->Name.find_first_not_of(' '))) << " is of "
-                    << astro::RealToText(star->Mag, 1, 2) << " mag, fainter than the limit of "
-                    << MagText(options->MagTenths) << " mag (--mag)\n";
-      }
-    }
-  }
-  if (!options->Stars.empty() && !options->PlanetsOnly) input.Stars = predict::StarSelection(options->Stars);
-  // The planets alone: a selection that names no catalogue star.
-  if (options->PlanetsOnly)
-    input.Stars = predict::StarSelection(bodiesNamed.empty() ? predict::BodyNames() : bodiesNamed);
-  input.Planets = planets;
-  input.MagIndex = options->MagIndex;
-  input.MagLimit = magLimit;
-  input.Threads =
-      options->Threads > 0 ? options->Threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-  // Larger passes than the interactive program's (about 11 megabytes),
-  // and room for the events of many places.
-  input.Limits.StarCap = 100000;
-  input.KeepEvents = options->Format != app::OutputFormat::Table;
-  // The tables of many places come back as the texts to write (none when
-  // the events go out in another format).
-  input.TableForm = options->Format != app::OutputFormat::Table ? predict::PlaceTableForm::None
-                    : options->Output                           ? predict::PlaceTableForm::Cp866Text
-                                                                : predict::PlaceTableForm::Utf8Text;
-  input.AccuracyIndex = options->AccuracyIndex;
-  input.HeightMetres = options->HeightMetres.value_or(0);
-  input.SoundOn = false;
-  input.AlwaysKeepLines = true;
-  if (options->MinAltitude) input.Filters.MinAltitude = *options->MinAltitude;
-  if (options->SunAltitude) input.Filters.SunSineLimit = astro::SinDeg(*options->SunAltitude);
-  input.Filters.PerEvent = options->PerEvent;
-
-  ConsoleObserver observer(::isatty(STDERR_FILENO) == 1);
-  platform::HeapBudget budget(std::size_t{4} << 30);
-  predict::RunOutcome outcome = predict::RunCalculation(input, observer, budget);
-  if (!outcome.CatalogueOpened) return cannotOpenCatalogue();
-  // Nothing was computed: no table, not even an empty one, goes out.
-  if (outcome.CatalogueHeaderBad)
-    return Fail("the star catalogue " + input.CataloguePath + " has no epoch and equinox in its first line");
-  if (outcome.EphemerisMissing) return Fail("the ephemeris files of the period are missing (see above)");
-  if (outcome.NoStarWithinLimit && outcome.StarLinesRead == 0)
-    return Fail("the star catalogue " + input.CataloguePath + " holds no star");
-  if (outcome.NoStarWithinLimit)
-    return Fail("the star catalogue " + input.CataloguePath + " holds no star as bright as " +
-                MagText(options->MagTenths) + " mag");
-  // A run stopped midway (an ephemeris file that cannot be read, a lack of
-  // memory) has no results: nothing goes out, and a results file keeps
-  // what it held.
-  if (outcome.Aborted)
-    return Fail(std::string("the calculation failed before the end of the period (see above); ") +
-                (options->Output ? *options->Output + " is left as it was" : "no results were written"));
-  observer.TellFindings();
-
-  // The end status: lines of the sites file or of the catalogue left out.
-  const auto finish = [&]() {
-    int status = 0;
-    if (refusedSites > 0)
-      status = Fail(std::to_string(refusedSites) + " line(s) of the sites file " + *options->Sites +
-                    " could not be read; the other places were computed");
-    if (observer.RefusedCatalogueLines() > 0)
-      status = Fail(std::to_string(observer.RefusedCatalogueLines()) + " line(s) of the star catalogue " +
-                    input.CataloguePath + " could not be read; the other stars were computed");
-    return status;
-  };
-
-  // Every place with its events; one place when no sites file was given.
-  std::vector<predict::RowContext> contexts;
-  std::vector<std::vector<predict::TEventRec>> placeEvents;
-  // The tables as the texts written, place by place: made by the run's
-  // threads for many places and for one place with threads (joined here
-  // from the lines of the one table otherwise).
-  OutputTexts tables;
-  if (input.Places.empty()) {
-    const std::string name = predict::TrimPlaceName(input.PlaceName);
-    contexts.push_back({name, -input.Longitude, input.Latitude, app::MethodKey(input.AccuracyIndex), input.DeltaT,
-                        input.HeightMetres});
-    placeEvents.push_back(std::move(outcome.Events));
-    if (!outcome.TextParts.empty()) {
-      // Made by the run's threads in the form written.
-      for (std::string& part : outcome.TextParts) tables.Add(std::move(part));
-      outcome.TextCharge.Reset();
-    } else {
-      std::vector<std::string> lines;
-      if (outcome.OccultedCount > 0) {
-        lines = outcome.Lines.TakeLines();
-      } else {
-        lines = predict::TableHeaderLines(name, input.AccuracyIndex);
-        lines.push_back(std::string(6, ' '));
-      }
-      if (options->Output) {
-        tables.Add(platform::EncodeCp866Lines(lines));
-      } else {
-        std::string text;
-        for (const std::string& line : lines) (text += line) += '\n';
-        tables.Add(std::move(text));
-      }
-    }
-  } else {
-    for (std::size_t p = 0; p < input.Places.size(); ++p) {
-      predict::RunOutcome::PlaceTable& table = outcome.PlaceTables[p];
-      contexts.push_back({table.PlaceName, -input.Places[p].Longitude, input.Places[p].Latitude,
-                          app::MethodKey(input.AccuracyIndex), input.DeltaT, input.Places[p].Height});
-      placeEvents.push_back(std::move(table.Events));
-      tables.Add(std::move(table.Text), table.TextMaker);
-      table.TextCharge.Reset();
-    }
-  }
-
-  for (predict::RowContext& c : contexts) c.Planets = input.Planets;  // the disc's columns
-
-  // The texts go out whole, in order, and are let go after.
-  const bool table = options->Format == app::OutputFormat::Table;
-  OutputTexts texts;
-  // Appended csv rows get their header only in an empty file, as seen
-  // under the file's lock when they are written.
-  const bool headerWhenEmpty = options->Output && !replace && options->Format == app::OutputFormat::Csv;
-  if (table) {
-    texts = std::move(tables);
-  } else {
-    texts = FormatEvents(options->Format, contexts, placeEvents, !headerWhenEmpty, input.Threads);
-  }
-  if (options->Output) {
-    const std::string head = headerWhenEmpty ? predict::CsvHeader(input.Planets) : std::string();
-    const std::string failure = replace ? platform::WriteFileReplacing(*options->Output, texts.Parts)
-                                        : platform::AppendToFile(*options->Output, texts.Parts, head);
-    if (!failure.empty()) return Fail("cannot write " + *options->Output + ": " + failure);
-  } else {
-    for (const std::string& text : texts.Parts) std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-    std::cout.flush();
-    if (!std::cout)
-      return Fail(table ? "cannot write the table to standard output" : "cannot write to standard output");
-  }
-  texts.Release();
-  return finish();
+  return Predict(*options);
 }

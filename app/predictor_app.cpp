@@ -246,7 +246,7 @@ void TPredictorApp::RunCalculation() {
   in.CataloguePath = catalogue.string();
   in.StarFileName = Settings.StarFileName;
   in.PlaceName = PlaceName;
-  in.Longitude = Longitude;
+  in.LongitudeEast = -Longitude;  // the places list keeps its longitudes west positive
   in.Latitude = Latitude;
   in.StartT = StartT;
   in.EndT = EndT;

@@ -13,7 +13,7 @@ inline predict::RunInput MoscowYear(const std::string& catalogue) {
   predict::RunInput in;
   in.CataloguePath = catalogue;
   in.PlaceName = "Москва";
-  in.Longitude = -37.5667L;
+  in.LongitudeEast = 37.5667L;
   in.Latitude = 55.75L;
   const predict::Period p = predict::PeriodFromDates(2027, 1, 1, 2027, 12, 31);
   in.StartT = p.StartT;

@@ -543,6 +543,93 @@ struct PassRunner {
     CheckMemory();
   }
 
+  // The stars chosen by name (all when none is named, then empty); the
+  // others are neither tested nor counted.
+  std::vector<char> WantedStars(const TStarCollection& stars) const {
+    std::vector<char> wanted;
+    if (!input.Stars.Empty()) {
+      for (const TStarRec& star : stars.Items()) wanted.push_back(input.Stars.Wants(star.Name) ? 1 : 0);
+    }
+    return wanted;
+  }
+
+  // With threads, the chunks' setups (in the first pass) and the stars the
+  // skip keeps in each chunk (returned) are computed for every chunk at
+  // once, the chunks shared out among the threads. The reference method's
+  // large chunks are set up one at a time.
+  std::vector<std::vector<std::int32_t>> SetUpChunksAhead(const PassStarIndex& index, const std::vector<char>& wanted) {
+    std::vector<std::vector<std::int32_t>> chunkCandidates;
+    if (pool == nullptr || TraitsOf(input.AccuracyIndex).OwnMoon) return chunkCandidates;
+    const std::vector<std::pair<Real, Real>> bounds = ChunkBounds();
+    const auto n = static_cast<int>(bounds.size());
+    if (chunkCache.empty()) {
+      chunkCache.resize(bounds.size());
+      pool->Run(n, [&](int k) {
+        const auto& [from, to] = bounds[static_cast<std::size_t>(k)];
+        chunkCache[static_cast<std::size_t>(k)] = MakeChunk(from, to, referenceError);
+      });
+    }
+    if (input.SkipDistantStars) {
+      chunkCandidates.resize(bounds.size());
+      pool->Run(n, [&](int k) {
+        CandidatesOf(index, chunkCache[static_cast<std::size_t>(k)], wanted,
+                     chunkCandidates[static_cast<std::size_t>(k)]);
+      });
+    }
+    return chunkCandidates;
+  }
+
+  // The stars to test in chunk k: those the skip kept, computed ahead, in
+  // the batch or now, or every star chosen.
+  void TakeCandidates(std::size_t k, bool batched, const ChunkSetup& c, const PassStarIndex& index,
+                      const std::vector<char>& wanted, std::vector<std::vector<std::int32_t>>& chunkCandidates,
+                      std::vector<std::int32_t>& candidates) {
+    if (!chunkCandidates.empty()) {
+      candidates = std::exchange(chunkCandidates[k], {});
+    } else if (input.SkipDistantStars && batched) {
+      candidates = std::exchange(batchCandidates[k - batchFirst], {});
+    } else if (input.SkipDistantStars) {
+      CandidatesOf(index, c, wanted, candidates);
+    } else {
+      const auto nStars = static_cast<std::int32_t>(index.Stars.Count());
+      candidates.resize(static_cast<std::size_t>(nStars));
+      for (std::int32_t i = 0; i < nStars; ++i) candidates[static_cast<std::size_t>(i)] = i;
+      if (!wanted.empty()) {
+        std::erase_if(candidates, [&](std::int32_t i) { return !wanted[static_cast<std::size_t>(i)]; });
+      }
+    }
+  }
+
+  // The chunk star by star on this thread, as the interactive program shows
+  // them; a star left out by the skip counts as processed. `tested` is all
+  // 0 before and after.
+  void RunStarByStar(const ChunkSetup& c, const PassStarIndex& index, const std::vector<char>& wanted,
+                     const std::vector<std::int32_t>& candidates, std::vector<char>& tested, Real doneBefore,
+                     Real chunkShare, StarProgress& progress, Findings& found) {
+    const auto nStars = static_cast<std::int32_t>(index.Stars.Count());
+    for (std::int32_t i : candidates) tested[static_cast<std::size_t>(i)] = 1;
+    for (std::int32_t i = 0; !abort && i < nStars; ++i) {
+      if (tested[static_cast<std::size_t>(i)]) {
+        TestStar(c, index, i, run, found);
+        Merge(found);
+      } else if (wanted.empty() || wanted[static_cast<std::size_t>(i)]) {
+        ++run.StarCounter;
+      }
+      progress.StarCounter = run.StarCounter;
+      progress.OccultedCount = run.OccultedCount;
+      progress.StarIndex = i;
+      // The last chunk runs a little past the period's end: keep the bar full.
+      progress.DoneFraction = std::min<Real>(1, doneBefore + chunkShare * i / nStars);
+      progress.FreeBytes = budget.FreeBytes();
+      if (observer.StarDone(progress)) {
+        abort = true;
+        run.LastPass = true;
+      }
+      CheckMemory();
+    }
+    for (std::int32_t i : candidates) tested[static_cast<std::size_t>(i)] = 0;
+  }
+
   std::int32_t Run(const TStarCollection& stars) {
     const Real span = input.EndT - input.StartT;
     const auto nStars = static_cast<std::int32_t>(stars.Count());
@@ -551,39 +638,12 @@ struct PassRunner {
     progress.StarsInPass = nStars;
     std::vector<std::int32_t> candidates;
     std::vector<char> tested(static_cast<std::size_t>(nStars), 0);
-    // The stars chosen by name (all when none is named); the others are
-    // neither tested nor counted.
-    std::vector<char> wanted;
-    if (!input.Stars.Empty()) {
-      for (const TStarRec& star : stars.Items()) wanted.push_back(input.Stars.Wants(star.Name) ? 1 : 0);
-    }
+    const std::vector<char> wanted = WantedStars(stars);
     std::int32_t nWanted = nStars;
     if (!wanted.empty()) nWanted = static_cast<std::int32_t>(std::count(wanted.begin(), wanted.end(), 1));
     Findings found(places.size());
     std::vector<Findings> shareFound;  // kept from chunk to chunk
-    // With threads, the chunks' setups (in the first pass) and the stars the
-    // skip keeps in each chunk are computed for every chunk at once, the
-    // chunks shared out among the threads. The reference method's large
-    // chunks are set up one at a time.
-    std::vector<std::vector<std::int32_t>> chunkCandidates;
-    if (pool != nullptr && !TraitsOf(input.AccuracyIndex).OwnMoon) {
-      const std::vector<std::pair<Real, Real>> bounds = ChunkBounds();
-      const auto n = static_cast<int>(bounds.size());
-      if (chunkCache.empty()) {
-        chunkCache.resize(bounds.size());
-        pool->Run(n, [&](int k) {
-          const auto& [from, to] = bounds[static_cast<std::size_t>(k)];
-          chunkCache[static_cast<std::size_t>(k)] = MakeChunk(from, to, referenceError);
-        });
-      }
-      if (input.SkipDistantStars) {
-        chunkCandidates.resize(bounds.size());
-        pool->Run(n, [&](int k) {
-          CandidatesOf(index, chunkCache[static_cast<std::size_t>(k)], wanted,
-                       chunkCandidates[static_cast<std::size_t>(k)]);
-        });
-      }
-    }
+    std::vector<std::vector<std::int32_t>> chunkCandidates = SetUpChunksAhead(index, wanted);
     // The chunks gathered for the threads.
     const bool chunksSetUp = pool != nullptr && !TraitsOf(input.AccuracyIndex).OwnMoon;
     std::vector<GroupChunk> group;
@@ -607,45 +667,11 @@ struct PassRunner {
         run.LastPass = true;
         break;
       }
-      if (!chunkCandidates.empty()) {
-        candidates = std::exchange(chunkCandidates[static_cast<std::size_t>(chunks - 1)], {});
-      } else if (input.SkipDistantStars && batched) {
-        candidates = std::exchange(batchCandidates[k - batchFirst], {});
-      } else if (input.SkipDistantStars) {
-        CandidatesOf(index, c, wanted, candidates);
-      } else {
-        candidates.resize(static_cast<std::size_t>(nStars));
-        for (std::int32_t i = 0; i < nStars; ++i) candidates[static_cast<std::size_t>(i)] = i;
-        if (!wanted.empty()) {
-          std::erase_if(candidates, [&](std::int32_t i) { return !wanted[static_cast<std::size_t>(i)]; });
-        }
-      }
+      TakeCandidates(k, batched, c, index, wanted, chunkCandidates, candidates);
       const Real doneBefore = span > 0 ? (chunkStart - input.StartT) / span : 0;
       const Real chunkShare = span > 0 ? (chunkEnd - chunkStart) / span : 0;
       if (pool == nullptr) {
-        // Star by star, as the interactive program shows them; a star left
-        // out by the skip counts as processed.
-        for (std::int32_t i : candidates) tested[static_cast<std::size_t>(i)] = 1;
-        for (std::int32_t i = 0; !abort && i < nStars; ++i) {
-          if (tested[static_cast<std::size_t>(i)]) {
-            TestStar(c, index, i, run, found);
-            Merge(found);
-          } else if (wanted.empty() || wanted[static_cast<std::size_t>(i)]) {
-            ++run.StarCounter;
-          }
-          progress.StarCounter = run.StarCounter;
-          progress.OccultedCount = run.OccultedCount;
-          progress.StarIndex = i;
-          // The last chunk runs a little past the period's end: keep the bar full.
-          progress.DoneFraction = std::min<Real>(1, doneBefore + chunkShare * i / nStars);
-          progress.FreeBytes = budget.FreeBytes();
-          if (observer.StarDone(progress)) {
-            abort = true;
-            run.LastPass = true;
-          }
-          CheckMemory();
-        }
-        for (std::int32_t i : candidates) tested[static_cast<std::size_t>(i)] = 0;
+        RunStarByStar(c, index, wanted, candidates, tested, doneBefore, chunkShare, progress, found);
       } else if (!abort) {
         // With every chunk set up beforehand, a few chunks go to the
         // threads at once (fewer waits for the slowest share), as many as
@@ -713,247 +739,320 @@ TableText TextFormOf(PlaceTableForm form) {
   return form == PlaceTableForm::Utf8Text ? TableText::Utf8Lf : TableText::Cp866CrLf;
 }
 
-}  // namespace
-
-RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform::HeapBudget& budget) {
-  RunOutcome outcome;
+// The run's state at its start. A limit given as such is rounded as the
+// stars' magnitudes are, so that a star of exactly the limit is within it.
+TRunState StartingRunState(const RunInput& input) {
   TRunState run;
-  // A limit given as such is rounded as the stars' magnitudes are, so that a
-  // star of exactly the limit is within it.
   run.MagLimit = input.MagLimit > 0 ? astro::RoundReal48(input.MagLimit) : input.MagIndex + 5;
   run.LinesConsumed = 0;
   run.OccultedCount = 0;
   run.LastPass = true;
   run.SoundOn = input.SoundOn;
   run.StarFileName = input.StarFileName;
-  const std::string placeName = TrimPlaceName(input.PlaceName);
-  // The places of the run: the one place, or every place of the list.
+  return run;
+}
+
+// The places of the run: the one place, or every place of the list. The
+// longitudes come in east positive; the method's site record keeps them
+// west positive, as its formulas take them.
+std::vector<PlaceRun> PlacesOfRun(const RunInput& input, platform::HeapBudget& budget) {
   std::vector<PlaceRun> places;
-  const auto addPlace = [&](const std::string& name, Real lonWest, Real lat, Real heightMetres) {
+  const auto addPlace = [&](const std::string& name, Real lonEast, Real lat, Real heightMetres) {
     Real rhoCos, rhoSin;
     astro::GeocentricSite(lat, rhoCos, rhoSin);
-    const Site site{input.DeltaT, lonWest, rhoCos, rhoSin, lat, input.Filters, input.KeepEvents};
+    const Site site{input.DeltaT, -lonEast, rhoCos, rhoSin, lat, input.Filters, input.KeepEvents};
     places.push_back(PlaceRun{TrimPlaceName(name), site, TEventCollection(&budget, !input.KeepEvents), 0,
                               ReferencePlace(site, lat, heightMetres), ScreenSite(site)});
     places.back().pendingCharge = platform::BudgetCharge(&budget, 0);
   };
   if (input.Places.empty()) {
-    addPlace(input.PlaceName, input.Longitude, input.Latitude, input.HeightMetres);
+    addPlace(input.PlaceName, input.LongitudeEast, input.Latitude, input.HeightMetres);
   } else {
-    for (const RunPlace& p : input.Places) addPlace(p.Name, p.Longitude, p.Latitude, p.Height);
+    for (const RunPlace& p : input.Places) addPlace(p.Name, p.LongitudeEast, p.Latitude, p.Height);
   }
-  TEventCollection& events = places.front().events;
-  std::vector<ChunkSetup> chunkCache;
-  std::unique_ptr<WorkerPool> pool;
-  if (input.Threads >= 1) pool = std::make_unique<WorkerPool>(input.Threads);
-  bool abort = false;
-  if (TraitsOf(input.AccuracyIndex).OwnMoon && !ReferenceEphemerisReady(input, observer)) {
-    outcome.EphemerisMissing = true;
-    return outcome;
+  return places;
+}
+
+// One calculation run: the passes over the catalogue, each loaded (or
+// taken from the load ahead) and run over the chunks at every place, then
+// the results of the places as the input asks for them.
+class CalculationRun {
+ public:
+  CalculationRun(const RunInput& input, RunObserver& observer, platform::HeapBudget& budget)
+      : input_(input),
+        observer_(observer),
+        budget_(budget),
+        run_(StartingRunState(input)),
+        placeName_(TrimPlaceName(input.PlaceName)),
+        places_(PlacesOfRun(input, budget)) {
+    if (input.Threads >= 1) pool_ = std::make_unique<WorkerPool>(input.Threads);
   }
 
-  PendingJoin join(places);
-  // With threads, each pass after the first is loaded while the one before
-  // runs, on threads of its own that share the cores with the pass's.
-  std::unique_ptr<PortionPrefetch> prefetch;
-  if (input.Threads >= 2 && input.LoadAhead)
-    prefetch = std::make_unique<PortionPrefetch>(LoadAheadThreads(input.Threads));
-  do {
-    // Only a regular file is a catalogue: a folder holds no stars, and a
-    // device or FIFO (/dev/zero typed as the star file) may never end, or
-    // block the opening until something writes to it.
-    std::error_code ec;
-    std::ifstream file;
-    if (std::filesystem::is_regular_file(input.CataloguePath, ec)) file.open(input.CataloguePath, std::ios::binary);
-    if (!file.is_open()) {
-      observer.Message(MessageKind::Error,
-                       {"Файл с данными по звездам не найден!", "Измените данные в меню", "Options\\Stars"});
-      outcome.CatalogueOpened = false;
-      join.Finish();
-      return outcome;
+  RunOutcome Run() {
+    if (TraitsOf(input_.AccuracyIndex).OwnMoon && !ReferenceEphemerisReady(input_, observer_)) {
+      outcome_.EphemerisMissing = true;
+      return std::move(outcome_);
     }
-    ++outcome.Passes;
-    TStarCollection stars(&budget);
-    std::optional<LoadReport> loadedAhead;
-    if (prefetch) loadedAhead = prefetch->Take(run, stars, budget, observer);
-    if (loadedAhead) ++outcome.PassesLoadedAhead;
-    const LoadReport report =
-        loadedAhead ? *loadedAhead : LoadStarPortion(file, run, stars, budget, observer, input.Limits, pool.get());
-    file.close();
-    if (!report.HeaderOk) {
-      outcome.CatalogueHeaderBad = true;
-      observer.Message(MessageKind::Error,
-                       {"Файл " + input.StarFileName + ":", "в первой строке нет эпохи и равноденствия"});
-      abort = true;
-      run.LastPass = true;
-    } else if (report.RefusedCount > 0) {
-      observer.RefusedLines(report.RefusedCount, report.FirstRefusedLine, report.FirstReason);
+    if (!RunPasses()) return std::move(outcome_);
+    outcome_.Aborted = abort_;
+    outcome_.OccultedCount = run_.OccultedCount;
+    for (int k = 1; k <= 5; ++k) observer_.Tone(input_.SoundOn ? 220 * k : 0, 100);
+    observer_.Tone(0, 0);
+    observer_.EventsFound(places_.front().events.Items());
+    if (!input_.Places.empty() && input_.TableForm != PlaceTableForm::Lines) {
+      MakePlaceTexts();
+    } else if (!input_.Places.empty()) {
+      MakePlaceLines();
+    } else if (run_.OccultedCount > 0) {
+      MakeTable();
+    } else {
+      observer_.Message(MessageKind::Information, {"Ни одной звезды не покрывается"});
     }
-    outcome.StarLinesRead += run.StarCounter;
-    outcome.StarsLoaded += static_cast<std::int32_t>(stars.Count());
-    if (stars.Count() == 0 && report.HeaderOk) {
-      if (outcome.Passes > 1 && run.LastPass) {
+    budget_.SetLowMemSize(platform::HeapBudget::kNormalReserve);
+    return std::move(outcome_);
+  }
+
+ private:
+  // Pass after pass until the last; false when the catalogue could not be
+  // opened (the outcome says so).
+  bool RunPasses() {
+    PendingJoin join(places_);
+    // With threads, each pass after the first is loaded while the one
+    // before runs, on threads of its own that share the cores with the
+    // pass's.
+    std::unique_ptr<PortionPrefetch> prefetch;
+    if (input_.Threads >= 2 && input_.LoadAhead)
+      prefetch = std::make_unique<PortionPrefetch>(LoadAheadThreads(input_.Threads));
+    do {
+      std::ifstream file;
+      if (!OpenCatalogue(file)) {
+        join.Finish();
+        return false;
+      }
+      ++outcome_.Passes;
+      TStarCollection stars(&budget_);
+      const LoadReport report = LoadPass(file, stars, prefetch.get());
+      if (!CheckPassStars(report, stars)) {
         // The rest of the catalogue holds no star within the limit: the
         // earlier passes have done the whole run.
         join.Finish();
         break;
       }
-      // The whole catalogue was read and held no star within the limit.
-      outcome.NoStarWithinLimit = run.LastPass;
-      if (outcome.StarLinesRead == 0 && run.LastPass)
-        observer.Message(MessageKind::Error, {"Файл " + input.StarFileName + ":", "в нём нет ни одной звезды"});
-      else observer.Message(MessageKind::Error, {"Не хватает памяти, чтобы", "загрузить звезды"});
-      abort = true;
-      run.LastPass = true;
-    }
-    run.StarCounter = 0;
-    // The next pass is read while this one runs, where that is exact.
-    if (prefetch && !run.LastPass && PortionPrefetch::Exact(budget, input.Limits))
-      prefetch->Start(input.CataloguePath, run, input.Limits);
-    if (report.HeaderOk) {
-      observer.ProgressStarted(RunHeading{placeName, input.Latitude, 0 - input.Longitude,
-                                          MethodName(input.AccuracyIndex), input.MagIndex + 5});
-      PassRunner runner{input, observer, budget, run, places, chunkCache, pool.get(), abort};
-      // The events of every pass of a run of several wait pending and join
-      // the collections on the join's thread (the first pass's too: joined
-      // at once they are the same as inserted one by one, and the pass need
-      // not insert them one by one on one thread).
-      runner.keepPending = outcome.Passes > 1 || (pool != nullptr && !run.LastPass);
-      outcome.Chunks = runner.Run(stars);
-      join.Start();
-      observer.ProgressFinished();
-    }
-    if (run.LastPass) join.Finish();
-    // The records' memory, mapped already, holds the pass after next.
-    if (prefetch && !run.LastPass) prefetch->Recycle(stars.TakeRoom());
-  } while (!run.LastPass);
-  if (prefetch) prefetch->Drop();  // a load ahead that an abort left untaken
-  // The planets join each place's events after the stars' passes.
-  if (input.Planets && TraitsOf(input.AccuracyIndex).OwnMoon && !abort && !AddBodyEvents(input, places, run, observer))
-    abort = true;
-
-  outcome.Aborted = abort;
-  outcome.OccultedCount = run.OccultedCount;
-  for (int k = 1; k <= 5; ++k) observer.Tone(input.SoundOn ? 220 * k : 0, 100);
-  observer.Tone(0, 0);
-  observer.EventsFound(events.Items());
-
-  if (!input.Places.empty() && input.TableForm != PlaceTableForm::Lines) {
-    // Many places, each table as one text (or none): the threads take the
-    // places one by one, each making its text without a string a line and
-    // letting go of its events (those kept move to the table), so that the
-    // events of a place give way to its text as it is made and nothing of
-    // the kind is left to free on this thread. The budget is charged here.
-    outcome.PlaceTables.resize(places.size());
-    const auto make = [&](int k) {
-      PlaceRun& p = places[static_cast<std::size_t>(k)];
-      RunOutcome::PlaceTable& table = outcome.PlaceTables[static_cast<std::size_t>(k)];
-      table.PlaceName = p.Name;
-      table.OccultedCount = p.occulted;
-      if (input.TableForm != PlaceTableForm::None)
-        table.Text = ResultsTableText(p.Name, input.AccuracyIndex, p.events, TextFormOf(input.TableForm));
-      table.TextMaker = std::this_thread::get_id();
-      std::vector<TEventRec> items = p.events.ReleaseEvents();
-      if (input.KeepEvents) table.Events = std::move(items);
-    };
-    if (pool != nullptr) {
-      pool->Run(static_cast<int>(places.size()), make);
-    } else {
-      for (std::size_t k = 0; k < places.size(); ++k) make(static_cast<int>(k));
-    }
-    for (std::size_t k = 0; k < places.size(); ++k) {
-      RunOutcome::PlaceTable& table = outcome.PlaceTables[k];
-      table.TextCharge = platform::BudgetCharge(&budget, table.Text.size());
-      places[k].events.Clear();
-    }
-    budget.SetLowMemSize(platform::HeapBudget::kNormalReserve);
-    return outcome;
+      run_.StarCounter = 0;
+      // The next pass is read while this one runs, where that is exact.
+      if (prefetch && !run_.LastPass && PortionPrefetch::Exact(budget_, input_.Limits))
+        prefetch->Start(input_.CataloguePath, run_, input_.Limits);
+      if (report.HeaderOk) RunPass(stars, join);
+      if (run_.LastPass) join.Finish();
+      // The records' memory, mapped already, holds the pass after next.
+      if (prefetch && !run_.LastPass) prefetch->Recycle(stars.TakeRoom());
+    } while (!run_.LastPass);
+    if (prefetch) prefetch->Drop();  // a load ahead that an abort left untaken
+    // The planets join each place's events after the stars' passes.
+    if (input_.Planets && TraitsOf(input_.AccuracyIndex).OwnMoon && !abort_ &&
+        !AddBodyEvents(input_, places_, run_, observer_))
+      abort_ = true;
+    return true;
   }
 
-  if (!input.Places.empty()) {
-    // Many places: every table goes to the lines, one after the other.
-    // The tables' lines are made side by side by the threads, a group of
-    // places at a time (the lines of every table at once would double the
-    // memory the events hold), then charged and the events let go place by
-    // place, as the table of one place is.
-    const std::size_t group = pool != nullptr ? 4 * static_cast<std::size_t>(pool->Threads()) : 1;
+  // Only a regular file is a catalogue: a folder holds no stars, and a
+  // device or FIFO (/dev/zero typed as the star file) may never end, or
+  // block the opening until something writes to it.
+  bool OpenCatalogue(std::ifstream& file) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(input_.CataloguePath, ec)) file.open(input_.CataloguePath, std::ios::binary);
+    if (file.is_open()) return true;
+    observer_.Message(MessageKind::Error,
+                      {"Файл с данными по звездам не найден!", "Измените данные в меню", "Options\\Stars"});
+    outcome_.CatalogueOpened = false;
+    return false;
+  }
+
+  // The stars of the pass, loaded ahead or read now; a catalogue without
+  // its epoch line stops the run, refused lines are told.
+  LoadReport LoadPass(std::ifstream& file, TStarCollection& stars, PortionPrefetch* prefetch) {
+    std::optional<LoadReport> loadedAhead;
+    if (prefetch) loadedAhead = prefetch->Take(run_, stars, budget_, observer_);
+    if (loadedAhead) ++outcome_.PassesLoadedAhead;
+    const LoadReport report =
+        loadedAhead ? *loadedAhead : LoadStarPortion(file, run_, stars, budget_, observer_, input_.Limits, pool_.get());
+    file.close();
+    if (!report.HeaderOk) {
+      outcome_.CatalogueHeaderBad = true;
+      observer_.Message(MessageKind::Error,
+                        {"Файл " + input_.StarFileName + ":", "в первой строке нет эпохи и равноденствия"});
+      abort_ = true;
+      run_.LastPass = true;
+    } else if (report.RefusedCount > 0) {
+      observer_.RefusedLines(report.RefusedCount, report.FirstRefusedLine, report.FirstReason);
+    }
+    outcome_.StarLinesRead += run_.StarCounter;
+    outcome_.StarsLoaded += static_cast<std::int32_t>(stars.Count());
+    return report;
+  }
+
+  // A pass without stars: false when the earlier passes did the whole run;
+  // else, when there are none at all, the run stops with the reason told.
+  bool CheckPassStars(const LoadReport& report, const TStarCollection& stars) {
+    if (stars.Count() != 0 || !report.HeaderOk) return true;
+    if (outcome_.Passes > 1 && run_.LastPass) return false;
+    // The whole catalogue was read and held no star within the limit.
+    outcome_.NoStarWithinLimit = run_.LastPass;
+    if (outcome_.StarLinesRead == 0 && run_.LastPass)
+      observer_.Message(MessageKind::Error, {"Файл " + input_.StarFileName + ":", "в нём нет ни одной звезды"});
+    else observer_.Message(MessageKind::Error, {"Не хватает памяти, чтобы", "загрузить звезды"});
+    abort_ = true;
+    run_.LastPass = true;
+    return true;
+  }
+
+  // The chunks of the period over the pass's stars at every place.
+  void RunPass(const TStarCollection& stars, PendingJoin& join) {
+    observer_.ProgressStarted(RunHeading{placeName_, input_.Latitude, 0 + input_.LongitudeEast,
+                                         MethodName(input_.AccuracyIndex), input_.MagIndex + 5});
+    PassRunner runner{input_, observer_, budget_, run_, places_, chunkCache_, pool_.get(), abort_};
+    // The events of every pass of a run of several wait pending and join
+    // the collections on the join's thread (the first pass's too: joined at
+    // once they are the same as inserted one by one, and the pass need not
+    // insert them one by one on one thread).
+    runner.keepPending = outcome_.Passes > 1 || (pool_ != nullptr && !run_.LastPass);
+    outcome_.Chunks = runner.Run(stars);
+    join.Start();
+    observer_.ProgressFinished();
+  }
+
+  // Many places, each table as one text (or none): the threads take the
+  // places one by one, each making its text without a string a line and
+  // letting go of its events (those kept move to the table), so that the
+  // events of a place give way to its text as it is made and nothing of the
+  // kind is left to free on this thread. The budget is charged here.
+  void MakePlaceTexts() {
+    outcome_.PlaceTables.resize(places_.size());
+    const auto make = [&](int k) {
+      PlaceRun& p = places_[static_cast<std::size_t>(k)];
+      RunOutcome::PlaceTable& table = outcome_.PlaceTables[static_cast<std::size_t>(k)];
+      table.PlaceName = p.Name;
+      table.OccultedCount = p.occulted;
+      if (input_.TableForm != PlaceTableForm::None)
+        table.Text = ResultsTableText(p.Name, input_.AccuracyIndex, p.events, TextFormOf(input_.TableForm));
+      table.TextMaker = std::this_thread::get_id();
+      std::vector<TEventRec> items = p.events.ReleaseEvents();
+      if (input_.KeepEvents) table.Events = std::move(items);
+    };
+    if (pool_ != nullptr) {
+      pool_->Run(static_cast<int>(places_.size()), make);
+    } else {
+      for (std::size_t k = 0; k < places_.size(); ++k) make(static_cast<int>(k));
+    }
+    for (std::size_t k = 0; k < places_.size(); ++k) {
+      RunOutcome::PlaceTable& table = outcome_.PlaceTables[k];
+      table.TextCharge = platform::BudgetCharge(&budget_, table.Text.size());
+      places_[k].events.Clear();
+    }
+  }
+
+  // Many places: every table goes to the lines, one after the other. The
+  // tables' lines are made side by side by the threads, a group of places
+  // at a time (the lines of every table at once would double the memory the
+  // events hold), then charged and the events let go place by place, as the
+  // table of one place is.
+  void MakePlaceLines() {
+    const std::size_t group = pool_ != nullptr ? 4 * static_cast<std::size_t>(pool_->Threads()) : 1;
     std::vector<std::vector<std::string>> texts(group);
-    for (std::size_t first = 0; first < places.size(); first += group) {
-      const std::size_t n = std::min(group, places.size() - first);
+    for (std::size_t first = 0; first < places_.size(); first += group) {
+      const std::size_t n = std::min(group, places_.size() - first);
       const auto format = [&](int k) {
-        const PlaceRun& p = places[first + static_cast<std::size_t>(k)];
-        texts[static_cast<std::size_t>(k)] = ResultsTableLines(p.Name, input.AccuracyIndex, p.events);
+        const PlaceRun& p = places_[first + static_cast<std::size_t>(k)];
+        texts[static_cast<std::size_t>(k)] = ResultsTableLines(p.Name, input_.AccuracyIndex, p.events);
       };
-      if (pool != nullptr) {
-        pool->Run(static_cast<int>(n), format);
+      if (pool_ != nullptr) {
+        pool_->Run(static_cast<int>(n), format);
       } else {
         format(0);
       }
       for (std::size_t k = 0; k < n; ++k) {
-        PlaceRun& p = places[first + k];
+        PlaceRun& p = places_[first + k];
         RunOutcome::PlaceTable table;
         table.PlaceName = p.Name;
         table.OccultedCount = p.occulted;
-        table.Lines = TLineCollection(&budget);
-        if (input.KeepEvents) table.Events = p.events.ReleaseEvents();
+        table.Lines = TLineCollection(&budget_);
+        if (input_.KeepEvents) table.Events = p.events.ReleaseEvents();
         table.Lines.AppendAll(std::exchange(texts[k], {}));
         p.events.Clear();
-        outcome.PlaceTables.push_back(std::move(table));
+        outcome_.PlaceTables.push_back(std::move(table));
       }
     }
-    budget.SetLowMemSize(platform::HeapBudget::kNormalReserve);
-    return outcome;
   }
 
-  if (run.OccultedCount > 0) {
+  // The one place's table where the events found go: the window when its
+  // lines fit in memory, else the results file, if the user wants one.
+  OutputMode TableDestination(const TEventCollection& events) {
     // Table lines need about 80 bytes an event; they must fit in what is
     // free above the safety reserve, with 10,000 bytes to spare.
     const auto needed = static_cast<std::uint64_t>(events.Count()) * 80;
-    const std::size_t free = budget.FreeBytes();
-    const std::size_t keep = budget.ReserveBytes() + 10000;
+    const std::size_t free = budget_.FreeBytes();
+    const std::size_t keep = budget_.ReserveBytes() + 10000;
     const std::uint64_t room = free > keep ? free - keep : 0;
-    outcome.Mode = OutputMode::Window;
-    if (!input.AlwaysKeepLines && needed > room) {
-      outcome.Mode = OutputMode::Nowhere;
-      if (observer.AskYesNo(
-              {"Не хватит памяти для", "размещения результатов в окне.", "Сохранить ли результаты в файле?"})) {
-        outcome.ResultsFile = observer.ResultsFileName();
-        if (!outcome.ResultsFile.empty()) outcome.Mode = OutputMode::File;
-      }
+    if (input_.AlwaysKeepLines || needed <= room) return OutputMode::Window;
+    if (observer_.AskYesNo(
+            {"Не хватит памяти для", "размещения результатов в окне.", "Сохранить ли результаты в файле?"})) {
+      outcome_.ResultsFile = observer_.ResultsFileName();
+      if (!outcome_.ResultsFile.empty()) return OutputMode::File;
     }
+    return OutputMode::Nowhere;
+  }
+
+  // The one place's table, of the events found: as lines or text parts for
+  // the window, or appended to the results file.
+  void MakeTable() {
+    TEventCollection& events = places_.front().events;
+    outcome_.Mode = TableDestination(events);
     // The table for the file is made whole first and then appended in one
     // go: a write that fails leaves the file as it was.
     std::string fileText;
-    TLineCollection lines(&budget);
-    if (outcome.Mode == OutputMode::Window && input.KeepEvents) outcome.Events = events.Items();
-    const bool text = input.TableForm == PlaceTableForm::Utf8Text || input.TableForm == PlaceTableForm::Cp866Text;
-    if (outcome.Mode == OutputMode::Window && pool != nullptr && text) {
+    TLineCollection lines(&budget_);
+    if (outcome_.Mode == OutputMode::Window && input_.KeepEvents) outcome_.Events = events.Items();
+    const bool text = input_.TableForm == PlaceTableForm::Utf8Text || input_.TableForm == PlaceTableForm::Cp866Text;
+    if (outcome_.Mode == OutputMode::Window && pool_ != nullptr && text) {
       // The table as the text to write, its parts made by the threads: no
       // string a line to be joined and let go one by one afterwards.
-      outcome.TextParts =
-          ResultsTableTextParts(placeName, input.AccuracyIndex, events, TextFormOf(input.TableForm), *pool);
+      outcome_.TextParts =
+          ResultsTableTextParts(placeName_, input_.AccuracyIndex, events, TextFormOf(input_.TableForm), *pool_);
       std::size_t bytes = 0;
-      for (const std::string& part : outcome.TextParts) bytes += part.size();
-      outcome.TextCharge = platform::BudgetCharge(&budget, bytes);
+      for (const std::string& part : outcome_.TextParts) bytes += part.size();
+      outcome_.TextCharge = platform::BudgetCharge(&budget_, bytes);
       events.Clear();
-    } else if (outcome.Mode == OutputMode::Window && pool != nullptr) {
+    } else if (outcome_.Mode == OutputMode::Window && pool_ != nullptr) {
       // The same lines, made by the threads.
-      lines.AppendAll(ResultsTableLines(placeName, input.AccuracyIndex, events, pool.get()));
+      lines.AppendAll(ResultsTableLines(placeName_, input_.AccuracyIndex, events, pool_.get()));
       events.Clear();
     } else {
-      BuildResultsTable(outcome.Mode, placeName, input.AccuracyIndex, events, lines, fileText);
+      BuildResultsTable(outcome_.Mode, placeName_, input_.AccuracyIndex, events, lines, fileText);
     }
-    if (outcome.Mode == OutputMode::File) {
-      const std::string failure = platform::AppendToFile(outcome.ResultsFile, fileText);
+    if (outcome_.Mode == OutputMode::File) {
+      const std::string failure = platform::AppendToFile(outcome_.ResultsFile, fileText);
       if (!failure.empty())
-        observer.Message(MessageKind::Error, {"Ошибка записи в файл результатов", outcome.ResultsFile, failure});
+        observer_.Message(MessageKind::Error, {"Ошибка записи в файл результатов", outcome_.ResultsFile, failure});
     }
-    if (outcome.Mode == OutputMode::Window) outcome.Lines = std::move(lines);
-  } else {
-    observer.Message(MessageKind::Information, {"Ни одной звезды не покрывается"});
+    if (outcome_.Mode == OutputMode::Window) outcome_.Lines = std::move(lines);
   }
-  budget.SetLowMemSize(platform::HeapBudget::kNormalReserve);
-  return outcome;
+
+  const RunInput& input_;
+  RunObserver& observer_;
+  platform::HeapBudget& budget_;
+  RunOutcome outcome_;
+  TRunState run_;
+  const std::string placeName_;
+  std::vector<PlaceRun> places_;
+  std::vector<ChunkSetup> chunkCache_;  // the chunks of the period, filled by the first pass
+  std::unique_ptr<WorkerPool> pool_;    // with input.Threads >= 1
+  bool abort_ = false;
+};
+
+}  // namespace
+
+RunOutcome RunCalculation(const RunInput& input, RunObserver& observer, platform::HeapBudget& budget) {
+  return CalculationRun(input, observer, budget).Run();
 }
 
 }  // namespace predict

@@ -24,9 +24,9 @@ inline constexpr Real kLastChunkExtra = 0.000001L;  // the last chunk ends this 
 // One observing place of a run of many.
 struct RunPlace {
   std::string Name;
-  Real Longitude = 0;  // degrees, positive WEST
-  Real Latitude = 0;   // degrees, positive north
-  Real Height = 0;     // metres above sea level
+  Real LongitudeEast = 0;  // degrees, positive east
+  Real Latitude = 0;       // degrees, positive north
+  Real Height = 0;         // metres above sea level
 };
 
 // How the table of each place of a run of many comes back in
@@ -40,9 +40,9 @@ struct RunInput {
   std::string CataloguePath;  // the file to open
   std::string StarFileName;   // as shown to the user
   std::string PlaceName;
-  Real Longitude = 0;  // degrees, positive WEST
-  Real Latitude = 0;   // degrees, positive north
-  Real StartT = 0;     // Julian centuries from J2000.0
+  Real LongitudeEast = 0;  // degrees, positive east
+  Real Latitude = 0;       // degrees, positive north
+  Real StartT = 0;         // Julian centuries from J2000.0
   Real EndT = 0;
   Real DeltaT = 0;  // seconds
   // The reference method only: each contact takes the measured ET - UT of
@@ -58,7 +58,7 @@ struct RunInput {
   Real MagLimit = 0;
   // Every place computed in one pass over the chunks and stars (tarvin-predict
   // --sites); the table of each goes to RunOutcome::PlaceTables. Empty: the
-  // one place of PlaceName, Longitude and Latitude.
+  // one place of PlaceName, LongitudeEast and Latitude.
   std::vector<RunPlace> Places;
   PlaceTableForm TableForm = PlaceTableForm::Lines;
   // 0: the stars tested and reported one by one on the calling thread (the

@@ -378,13 +378,4 @@ std::string IcsEvents(const RowContext& ctx, const std::vector<TEventRec>& list,
   return out;
 }
 
-std::string IcsCalendar(const std::vector<RowContext>& contexts, const std::vector<std::vector<TEventRec>>& events,
-                        Real stampMjd) {
-  std::string out = IcsCalendarHead();
-  for (std::size_t k = 0; k < contexts.size() && k < events.size(); ++k)
-    out += IcsEvents(contexts[k], events[k], stampMjd);
-  out += IcsCalendarTail();
-  return out;
-}
-
 }  // namespace predict

@@ -46,13 +46,11 @@ std::string CsvField(const std::string& text);
 std::string JsonRow(const RowContext& context, const TEventRec& event);
 std::string JsonString(const std::string& text);
 
-// iCalendar: the whole calendar with one VEVENT per occultation, from the
-// disappearance to the reappearance. `stampMjd` is the DTSTAMP of every
-// event (UT). Lines end in CR LF and are folded at 75 octets.
-std::string IcsCalendar(const std::vector<RowContext>& contexts, const std::vector<std::vector<TEventRec>>& events,
-                        Real stampMjd);
-// The calendar in parts, the same when joined: its opening lines, the
-// VEVENTs of one place, its closing line.
+// iCalendar: one VEVENT per occultation, from the disappearance to the
+// reappearance; `stampMjd` is the DTSTAMP of every event (UT). Lines end in
+// CR LF and are folded at 75 octets. The calendar in parts, written one
+// after the other: its opening lines, the VEVENTs of each place, its
+// closing line.
 std::string IcsCalendarHead();
 std::string IcsEvents(const RowContext& context, const std::vector<TEventRec>& events, Real stampMjd);
 std::string IcsCalendarTail();

@@ -99,7 +99,7 @@ TEST(Circumstances, AgainstSwissEphemerisOverALunation) {
 
   swe_set_ephe_path(const_cast<char*>(TARVIN_SWE_EPHE_DIR));
   swe_set_delta_t_userdef(D(in.DeltaT) / 86400);
-  double geo[3] = {-D(in.Longitude), D(in.Latitude), 0};
+  double geo[3] = {D(in.LongitudeEast), D(in.Latitude), 0};
   swe_set_topo(geo[0], geo[1], geo[2]);
   const auto horizon = [&](double jd, double* equatorial, double& alt, double& az) {
     double in3[3] = {equatorial[0], equatorial[1], 1}, out[3];

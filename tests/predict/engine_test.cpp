@@ -22,7 +22,7 @@ RunInput MoscowJanuary2027(int accuracy = 1) {
   in.CataloguePath = kCatalogue;
   in.StarFileName = "tarvin.dat";
   in.PlaceName = "Москва               ";
-  in.Longitude = -(37 + 34 / 60.0L);
+  in.LongitudeEast = 37 + 34 / 60.0L;
   in.Latitude = 55 + 45 / 60.0L;
   const predict::Period p = predict::PeriodFromDates(2027, 1, 1, 2027, 1, 31);
   in.StartT = p.StartT;
@@ -166,7 +166,7 @@ TEST(Engine, FitOrders) {
 TEST(Engine, SecondsColumnOfAYearBelowSixty) {
   RunInput in = MoscowJanuary2027();
   in.PlaceName = "Tokyo";
-  in.Longitude = -139.74L;
+  in.LongitudeEast = 139.74L;
   in.Latitude = 35.66L;
   const predict::Period p = predict::PeriodFromDates(2017, 1, 1, 2017, 12, 31);
   in.StartT = p.StartT;

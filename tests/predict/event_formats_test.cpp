@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "astro/timescale.h"
+#include "support/ics_calendar.h"
 
 using namespace predict;
 

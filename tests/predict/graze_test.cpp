@@ -358,7 +358,7 @@ TEST(GrazeLimits, ANearGrazeNamesItsLimitsDistanceAndDirection) {
     ASSERT_NE(star, stars.end()) << name;
     // Along the geodesic of that length and azimuth (PROJ's geodesic).
     double lat, lon, azimuthThere;
-    geod_direct(&wgs84, static_cast<double>(in.Latitude), -static_cast<double>(in.Longitude),
+    geod_direct(&wgs84, static_cast<double>(in.Latitude), static_cast<double>(in.LongitudeEast),
                 static_cast<double>(e.Circ.LimitAzimuth), static_cast<double>(e.Circ.LimitKm) * 1000, &lat, &lon,
                 &azimuthThere);
     const double jdTT = static_cast<double>(e.Time + e.Circ.PairTime) / 2 + 2400000.5 + kDeltaT / 86400;

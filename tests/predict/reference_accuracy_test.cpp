@@ -97,7 +97,7 @@ TEST_P(ReferenceAccuracy, ContactsAgainstTheirDefinition) {
   const Case& c = GetParam();
   RunInput in = MoscowRun(c.Year, 1, 1, c.Year, 12, 31);
   in.PlaceName = c.Name;
-  in.Longitude = -c.LonEast;
+  in.LongitudeEast = c.LonEast;
   in.Latitude = c.Lat;
   in.DeltaT = c.DeltaT;
   in.MagIndex = 2;

@@ -165,9 +165,9 @@ TEST(ReferenceMethod, CoefficientsAAndBPredictANeighbouringPlace) {
   platform::HeapBudget budget;
   const auto here = ByStar(RunCalculation(in, quiet, budget).Events);
   ASSERT_GT(here.size(), 20u);
-  in.Longitude -= 0.1L;  // 0.1 degree east
+  in.LongitudeEast += 0.1L;  // 0.1 degree east
   const auto east = ByStar(RunCalculation(in, quiet, budget).Events);
-  in.Longitude += 0.1L;
+  in.LongitudeEast -= 0.1L;
   in.Latitude += 0.1L;  // 0.1 degree north
   const auto north = ByStar(RunCalculation(in, quiet, budget).Events);
   int compared = 0;
@@ -249,13 +249,13 @@ std::string AllFormats(const RunInput& in, int* passes = nullptr) {
   if (passes != nullptr) *passes = o.Passes;
   std::string out;
   const auto rows = [&](const std::string& place, const RunPlace& p, const std::vector<TEventRec>& events) {
-    const RowContext ctx{place, -p.Longitude, p.Latitude, "reference", in.DeltaT};
+    const RowContext ctx{place, p.LongitudeEast, p.Latitude, "reference", in.DeltaT};
     for (const TEventRec& e : events) out += CsvRow(ctx, e) + JsonRow(ctx, e);
     out += IcsEvents(ctx, events, 61000);
   };
   if (in.Places.empty()) {
     for (const std::string& line : o.Lines.TakeLines()) out += line + "\n";
-    rows(in.PlaceName, RunPlace{in.PlaceName, in.Longitude, in.Latitude, in.HeightMetres}, o.Events);
+    rows(in.PlaceName, RunPlace{in.PlaceName, in.LongitudeEast, in.Latitude, in.HeightMetres}, o.Events);
   } else {
     for (std::size_t k = 0; k < o.PlaceTables.size(); ++k) {
       out += o.PlaceTables[k].Text;

@@ -186,7 +186,7 @@ TEST(Scale, TwentyPlacesInOneRunGiveTheTablesOfTwentyRuns) {
   for (int k = 0; k < 20; ++k) {
     RunPlace p;
     p.Name = "Место " + std::to_string(k) + "  ";
-    p.Longitude = -180 + 19.1L * k;
+    p.LongitudeEast = 180 - 19.1L * k;
     p.Latitude = -62 + 6.5L * k;
     many.Places.push_back(p);
   }
@@ -201,7 +201,7 @@ TEST(Scale, TwentyPlacesInOneRunGiveTheTablesOfTwentyRuns) {
     one.Places.clear();
     one.Threads = 0;
     one.PlaceName = many.Places[static_cast<std::size_t>(k)].Name;
-    one.Longitude = many.Places[static_cast<std::size_t>(k)].Longitude;
+    one.LongitudeEast = many.Places[static_cast<std::size_t>(k)].LongitudeEast;
     one.Latitude = many.Places[static_cast<std::size_t>(k)].Latitude;
     Counter c;
     const RunOutcome single = RunCalculation(one, c, budget);
@@ -231,12 +231,12 @@ TEST(Scale, ThePlacesTablesAsTextsHoldTheirLines) {
   many.KeepEvents = true;
   const struct {
     const char* name;
-    Real lonWest, lat;
-  } sites[] = {{"Москва Центр", -37.62L, 55.75L},
+    Real lonEast, lat;
+  } sites[] = {{"Москва Центр", 37.62L, 55.75L},
                {"Pole", 0, 89},  // the Sun never sets: no event
-               {"La Palma", 17.88L, 28.76L},
-               {"Ёлкино  ", -60.1L, 56.8L}};
-  for (const auto& site : sites) many.Places.push_back(RunPlace{site.name, site.lonWest, site.lat, 0});
+               {"La Palma", -17.88L, 28.76L},
+               {"Ёлкино  ", 60.1L, 56.8L}};
+  for (const auto& site : sites) many.Places.push_back(RunPlace{site.name, site.lonEast, site.lat, 0});
   Counter counter;
   platform::HeapBudget budget;
   const RunOutcome lines = RunCalculation(many, counter, budget);

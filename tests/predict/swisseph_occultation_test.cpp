@@ -85,7 +85,7 @@ Comparison Compare(const std::vector<RefEvent>& reference, int accuracy) {
   RunInput in;
   in.CataloguePath = std::string(TARVIN_SOURCE_DIR) + "/data/tarvin.dat";
   in.PlaceName = "Москва";
-  in.Longitude = -kLonEast;
+  in.LongitudeEast = kLonEast;
   in.Latitude = kLat;
   const predict::Period p = predict::PeriodFromDates(2027, 1, 1, 2027, 12, 31);
   in.StartT = p.StartT;

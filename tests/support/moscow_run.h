@@ -12,7 +12,7 @@ inline predict::RunInput MoscowRun(int y1, int m1, int d1, int y2, int m2, int d
   in.CataloguePath = std::string(TARVIN_SOURCE_DIR) + "/data/tarvin.dat";
   in.StarFileName = "tarvin.dat";
   in.PlaceName = "Москва";
-  in.Longitude = -(37 + 34 / 60.0L);
+  in.LongitudeEast = 37 + 34 / 60.0L;
   in.Latitude = 55 + 45 / 60.0L;
   const predict::Period p = predict::PeriodFromDates(static_cast<std::int16_t>(y1), static_cast<std::int16_t>(m1),
                                                      static_cast<std::int16_t>(d1), static_cast<std::int16_t>(y2),
