@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/cli_common.h"
 #include "app/map_cli.h"
 #include "app/period.h"
 #include "app/places.h"
@@ -66,26 +67,11 @@ std::optional<GrazeFormat> GrazeFormatNamed(const std::string& name) {
   return std::nullopt;
 }
 
-class GrazeObserver : public predict::RunObserver {
- public:
-  void RefusedLines(std::int32_t count, std::int32_t firstLine, const std::string& reason) override {
-    std::cerr << "tarvin-predict: Предупреждение: строк каталога не прочитано: " << count << "; первая — строка "
-              << firstLine << ": " << reason << "\n";
-  }
-  void Message(predict::MessageKind, const std::vector<std::string>& lines) override {
-    std::string text;
-    for (const std::string& line : lines) text += (text.empty() ? "" : " ") + line;
-    std::cerr << "tarvin-predict: " << text << "\n";
-  }
-};
-
-int Fail(const std::string& message) {
-  std::cerr << "tarvin-predict: " << message << "\n";
-  return 1;
-}
+int Fail(const std::string& message) { return CliFail(message); }
 
 int UsageError(const std::string& message) {
-  std::cerr << "tarvin-predict: " << message << "\n\n" << GrazeUsage();
+  CliTell(message);
+  std::cerr << "\n" << GrazeUsage();
   return 2;
 }
 
@@ -273,21 +259,12 @@ Stop TakeRegion(const GrazeCliOptions& options, predict::GrazeInput& input) {
   const CliOptions& common = options.Common;
   double lonEast = 0, lat = 0;
   if (common.Place) {
-    const PlaceList places = LoadPlaces(fs::current_path(), "tarvin.plc");
-    const std::string wanted = platform::FoldCase(predict::TrimPlaceName(*common.Place));
-    bool found = false;
-    for (const std::string& line : places.Lines()) {
-      std::string name;
-      Real lonWest, latitude;
-      const bool ok = DecodePlaceLine(line, name, lonWest, latitude);
-      if (platform::FoldCase(predict::TrimPlaceName(name)) != wanted) continue;
-      if (!ok) return Fail("the place line of '" + *common.Place + "' has no valid coordinates: " + line);
-      lonEast = -static_cast<double>(lonWest);
-      lat = static_cast<double>(latitude);
-      found = true;
-      break;
-    }
-    if (!found) return UsageError("no place '" + *common.Place + "' in the places list");
+    std::string failure;
+    bool usage = false;
+    const std::optional<NamedPlace> place = CliNamedPlace(*common.Place, failure, usage);
+    if (!place) return usage ? UsageError(failure) : Fail(failure);
+    lonEast = static_cast<double>(place->LonEast);
+    lat = static_cast<double>(place->Lat);
   } else {
     lonEast = static_cast<double>(*common.LonEast);
     lat = static_cast<double>(*common.Lat);
@@ -303,19 +280,10 @@ Stop TakeRegion(const GrazeCliOptions& options, predict::GrazeInput& input) {
 // own moment, as the reference method's contacts do, unless --delta-t
 // gives one value.
 Stop TakePeriod(const CliOptions& common, predict::GrazeInput& input) {
-  const CliDate& from = common.From;
-  const CliDate& to = common.To;
-  switch (predict::CheckPeriodYears(from.Year, to.Year)) {
-    case predict::YearCheck::OutOfRange:
-      return UsageError("Внимание ! Расчеты могут быть проведены на интервале 2000 ± 250 лет (1750 to 2250)");
-    case predict::YearCheck::NotGuaranteed:
-      std::cerr << "tarvin-predict: Внимание ! Точность расчетов НЕ ГАРАНТИРУЕТСЯ ! (years outside 1900 to 2100)\n";
-      break;
-    case predict::YearCheck::Ok: break;
-  }
-  const auto s16 = [](int v) { return static_cast<std::int16_t>(v); };
-  const predict::Period period = predict::PeriodFromDates(s16(from.Year), s16(from.Month), s16(from.Day), s16(to.Year),
-                                                          s16(to.Month), s16(to.Day));
+  std::string refusal;
+  const std::optional<predict::Period> made = CliPeriod(common, refusal);
+  if (!made) return UsageError(refusal);
+  const predict::Period& period = *made;
   input.StartT = period.StartT;
   input.EndT = period.EndT;
   if (common.DeltaT) {
@@ -337,13 +305,7 @@ Stop TakePeriod(const CliOptions& common, predict::GrazeInput& input) {
 // the results file.
 Stop TakeCatalogue(const CliOptions& common, const fs::path& programFolder, predict::GrazeInput& input) {
   std::error_code ec;
-  const std::string name = common.Catalogue.value_or("tarvin.dat");
-  if (common.Catalogue && (fs::exists(*common.Catalogue, ec) || fs::path(*common.Catalogue).has_parent_path())) {
-    input.CataloguePath = *common.Catalogue;
-  } else {
-    const auto found = platform::FindFileNoCase(programFolder, name);
-    input.CataloguePath = (found ? *found : programFolder / name).string();
-  }
+  input.CataloguePath = CliCataloguePath(common.Catalogue, programFolder);
   if (!fs::is_regular_file(input.CataloguePath, ec))
     return Fail("cannot open the star catalogue " + input.CataloguePath);
   if (common.Output && fs::equivalent(*common.Output, input.CataloguePath, ec))
@@ -439,7 +401,7 @@ int RunGrazes(const std::vector<std::string>& args, const fs::path& programFolde
   if (const Stop stop = TakeCatalogue(common, programFolder, input)) return *stop;
   TakeSearchSettings(*options, input);
 
-  GrazeObserver observer;
+  CliMessages observer;
   const predict::GrazeOutcome outcome = predict::FindGrazes(input, observer);
   if (const Stop stop = SearchFailure(outcome, input)) return *stop;
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/cli_common.h"
 #include "app/cli_options.h"
 #include "app/places.h"
 #include "app/sites.h"
@@ -24,26 +25,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class MapObserver : public predict::RunObserver {
- public:
-  void RefusedLines(std::int32_t count, std::int32_t firstLine, const std::string& reason) override {
-    std::cerr << "tarvin-predict: Предупреждение: строк каталога не прочитано: " << count << "; первая — строка "
-              << firstLine << ": " << reason << "\n";
-  }
-  void Message(predict::MessageKind, const std::vector<std::string>& lines) override {
-    std::string text;
-    for (const std::string& line : lines) text += (text.empty() ? "" : " ") + line;
-    std::cerr << "tarvin-predict: " << text << "\n";
-  }
-};
-
-int Fail(const std::string& message) {
-  std::cerr << "tarvin-predict: " << message << "\n";
-  return 1;
-}
+int Fail(const std::string& message) { return CliFail(message); }
 
 int UsageError(const std::string& message) {
-  std::cerr << "tarvin-predict: " << message << "\n\n" << CliUsage();
+  CliTell(message);
+  std::cerr << "\n" << CliUsage();
   return 2;
 }
 
@@ -146,28 +132,20 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
     if (!read) return Fail(error);
     places = std::move(*read);
   } else if (options->Place) {
-    const PlaceList list = LoadPlaces(fs::current_path(), "tarvin.plc");
-    const std::string wanted = platform::FoldCase(predict::TrimPlaceName(*options->Place));
-    for (const std::string& line : list.Lines()) {
-      std::string name;
-      Real lonWest, lat;
-      if (!DecodePlaceLine(line, name, lonWest, lat) || platform::FoldCase(predict::TrimPlaceName(name)) != wanted)
-        continue;
-      places.push_back({predict::TrimPlaceName(name), -static_cast<double>(lonWest), static_cast<double>(lat)});
-      break;
-    }
-    if (places.empty()) return UsageError("no place '" + *options->Place + "' in the places list");
+    std::string failure;
+    bool usage = false;
+    const std::optional<NamedPlace> place = CliNamedPlace(*options->Place, failure, usage);
+    if (!place) return usage ? UsageError(failure) : Fail(failure);
+    places.push_back(
+        {predict::TrimPlaceName(place->Name), static_cast<double>(place->LonEast), static_cast<double>(place->Lat)});
   } else if (options->LonEast && options->Lat) {
     places.push_back({options->Name, static_cast<double>(*options->LonEast), static_cast<double>(*options->Lat)});
   }
 
-  const CliDate& from = options->From;
-  const CliDate& to = options->To;
-  if (predict::CheckPeriodYears(from.Year, to.Year) == predict::YearCheck::OutOfRange)
-    return UsageError("Внимание ! Расчеты могут быть проведены на интервале 2000 ± 250 лет (1750 to 2250)");
-  const auto s16 = [](int v) { return static_cast<std::int16_t>(v); };
-  const predict::Period period = predict::PeriodFromDates(s16(from.Year), s16(from.Month), s16(from.Day), s16(to.Year),
-                                                          s16(to.Month), s16(to.Day));
+  std::string refusal;
+  const std::optional<predict::Period> made = CliPeriod(*options, refusal);
+  if (!made) return UsageError(refusal);
+  const predict::Period& period = *made;
   predict::GrazeInput input;
   input.StartT = period.StartT;
   input.EndT = period.EndT;
@@ -179,19 +157,12 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
     input.DeltaT = predict::MethodDeltaT(period, predict::kReferenceMethod, known, middleYear);
     input.OwnDeltaT = true;
   }
-  const std::string name = options->Catalogue.value_or("tarvin.dat");
-  std::error_code ec;
-  if (options->Catalogue && (fs::exists(*options->Catalogue, ec) || fs::path(*options->Catalogue).has_parent_path())) {
-    input.CataloguePath = *options->Catalogue;
-  } else {
-    const auto found = platform::FindFileNoCase(programFolder, name);
-    input.CataloguePath = (found ? *found : fs::path(programFolder) / name).string();
-  }
+  input.CataloguePath = CliCataloguePath(options->Catalogue, programFolder);
   input.MagLimit = static_cast<Real>(options->MagTenths) / 10;
   input.Stars = predict::StarSelection(options->Stars);
   input.StepDeg = 1;
 
-  MapObserver observer;
+  CliMessages observer;
   const predict::BandOutcome outcome = predict::FindOccultationBands(input, observer);
   if (!outcome.CatalogueOpened) return Fail("cannot open the star catalogue " + input.CataloguePath);
   if (outcome.CatalogueHeaderBad)

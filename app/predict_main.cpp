@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/cli_common.h"
 #include "app/cli_options.h"
 #include "app/graze_cli.h"
 #include "app/map_cli.h"
@@ -102,24 +103,9 @@ class ConsoleObserver : public predict::RunObserver {
 
 // Messages quote what was typed or read (a name, a line): their control
 // characters are shown escaped, never sent to the terminal.
-void Tell(const std::string& message) { std::cerr << "tarvin-predict: " << base::EscapeControls(message) << "\n"; }
+void Tell(const std::string& message) { app::CliTell(message); }
 
-int Fail(const std::string& message) {
-  Tell(message);
-  return 1;
-}
-
-// The catalogue file: by default tarvin.dat of the program's folder. One
-// named on the command line is the path itself when it exists; a bare file
-// name that is not in the current folder is looked for in the program's
-// folder, without regard to case.
-std::string CataloguePath(const std::optional<std::string>& given, const fs::path& programFolder) {
-  std::error_code ec;
-  if (given && (fs::exists(*given, ec) || fs::path(*given).has_parent_path())) return *given;
-  const std::string name = given.value_or("tarvin.dat");
-  const auto found = platform::FindFileNoCase(programFolder, name);
-  return (found ? *found : programFolder / name).string();
-}
+int Fail(const std::string& message) { return app::CliFail(message); }
 
 int UsageError(const std::string& message) {
   Tell(message);
@@ -249,22 +235,14 @@ Stop TakeSites(const std::string& path, predict::RunInput& input, std::size_t& r
 
 // The place of that name in the places list.
 Stop TakeNamedPlace(const std::string& given, predict::RunInput& input) {
-  std::string problem;
-  const app::PlaceList places = app::LoadPlaces(fs::current_path(), "tarvin.plc", problem);
-  if (!problem.empty()) return Fail(problem);
-  const std::string wanted = platform::FoldCase(predict::TrimPlaceName(given));
-  for (const std::string& line : places.Lines()) {
-    std::string name;
-    Real lonWest, lat;
-    const bool ok = app::DecodePlaceLine(line, name, lonWest, lat);
-    if (platform::FoldCase(predict::TrimPlaceName(name)) != wanted) continue;
-    if (!ok) return Fail("the place line of '" + given + "' has no valid coordinates: " + line);
-    input.PlaceName = name;
-    input.LongitudeEast = -lonWest;  // the places list keeps its longitudes west positive
-    input.Latitude = lat;
-    return std::nullopt;
-  }
-  return UsageError("no place '" + given + "' in the places list");
+  std::string failure;
+  bool usage = false;
+  const std::optional<app::NamedPlace> place = app::CliNamedPlace(given, failure, usage);
+  if (!place) return usage ? UsageError(failure) : Fail(failure);
+  input.PlaceName = place->Name;
+  input.LongitudeEast = place->LonEast;
+  input.Latitude = place->Lat;
+  return std::nullopt;
 }
 
 // The place, or the places of a sites file.
@@ -304,19 +282,10 @@ void TakeMethodDeltaT(const app::CliOptions& options, const predict::Period& per
 // The period, as the period dialog turns typed dates into one, and its
 // ET - UT.
 Stop TakePeriod(const app::CliOptions& options, predict::RunInput& input) {
-  const app::CliDate& from = options.From;
-  const app::CliDate& to = options.To;
-  switch (predict::CheckPeriodYears(from.Year, to.Year)) {
-    case predict::YearCheck::OutOfRange:
-      return UsageError("Внимание ! Расчеты могут быть проведены на интервале 2000 ± 250 лет (1750 to 2250)");
-    case predict::YearCheck::NotGuaranteed:
-      std::cerr << "tarvin-predict: Внимание ! Точность расчетов НЕ ГАРАНТИРУЕТСЯ ! (years outside 1900 to 2100)\n";
-      break;
-    case predict::YearCheck::Ok: break;
-  }
-  const auto s16 = [](int v) { return static_cast<std::int16_t>(v); };
-  const predict::Period period = predict::PeriodFromDates(s16(from.Year), s16(from.Month), s16(from.Day), s16(to.Year),
-                                                          s16(to.Month), s16(to.Day));
+  std::string refusal;
+  const std::optional<predict::Period> made = app::CliPeriod(options, refusal);
+  if (!made) return UsageError(refusal);
+  const predict::Period& period = *made;
   input.StartT = period.StartT;
   input.EndT = period.EndT;
   if (options.DeltaT) input.DeltaT = *options.DeltaT;
@@ -333,7 +302,7 @@ int CannotOpenCatalogue(const app::CliOptions& options, const predict::RunInput&
 // The files of the run, checked before it: the catalogue there, the results
 // file writable and neither the catalogue nor the sites file.
 Stop TakeFiles(const app::CliOptions& options, predict::RunInput& input, const fs::path& programFolder) {
-  input.CataloguePath = CataloguePath(options.Catalogue, programFolder);
+  input.CataloguePath = app::CliCataloguePath(options.Catalogue, programFolder);
   input.StarFileName = fs::path(input.CataloguePath).filename().string();
   // Told here rather than by the run, whose message sends the user to the
   // interactive program's menu.

@@ -480,3 +480,38 @@ TEST(TarvinPredict, OutputNeverGoesOverWhatTheRunReads) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every run that takes a place by its name reads the places list alike: a
+// places file that is there but cannot be read stops the table, the grazes
+// and the maps with the same message (exit 1), and an unknown name is a
+// usage error (exit 2) in each.
+TEST(TarvinPredict, EveryRunTakesANamedPlaceAlike) {
+  const std::filesystem::path folder = std::filesystem::path(TARVIN_BINARY_DIR) / "cli-named-place";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "tarvin.plc");  // a folder where the places file would be
+  const std::string period = " --from 2027-01-16 --to 2027-01-16 --mag 7";
+  const std::string cd = "cd " + folder.string() + " && ";
+  const char* const runs[] = {"", " --grazes --radius 300", " --star 'SAO 92801' --map m.svg"};
+  for (const char* run : runs) {
+    std::string out;
+    const std::string bin = std::string(TARVIN_BINARY_DIR) + "/tarvin-predict";
+    FILE* pipe = popen((cd + bin + " --place Москва" + period + run + " 2>&1").c_str(), "r");
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << run << "\n" << out;
+    EXPECT_NE(out.find("cannot read the places file"), std::string::npos) << run << "\n" << out;
+
+    out.clear();
+    pipe = popen((bin + " --place Нигде" + period + run + " 2>&1").c_str(), "r");
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << run << "\n" << out;
+    EXPECT_NE(out.find("no place 'Нигде' in the places list"), std::string::npos) << run << "\n" << out;
+  }
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
