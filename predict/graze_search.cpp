@@ -94,6 +94,21 @@ bool GrazeRegion::Near(double lonA, double latA, double lonB, double latB, doubl
   return false;
 }
 
+SurfaceRead ReadForSurfaceRun(const GrazeInput& input, RunObserver& observer, TRunState& run, TStarCollection& stars,
+                              platform::HeapBudget& budget, LoadReport& report) {
+  RunInput ephemerisRun;
+  ephemerisRun.StartT = input.StartT;
+  ephemerisRun.EndT = input.EndT;
+  if (!ReferenceEphemerisReady(ephemerisRun, observer)) return SurfaceRead::EphemerisMissing;
+  std::ifstream file(input.CataloguePath, std::ios::binary);
+  if (!file.is_open()) return SurfaceRead::NotOpened;
+  run.MagLimit = input.MagLimit;
+  LoaderLimits limits;
+  limits.StarCap = std::size_t{1} << 24;
+  report = LoadStarPortion(file, run, stars, budget, observer, limits);
+  return report.HeaderOk ? SurfaceRead::Read : SurfaceRead::HeaderBad;
+}
+
 GrazeOutcome FindGrazes(const GrazeInput& input, RunObserver& observer) {
   GrazeOutcome outcome;
   // The geoid first: a run that cannot give heights above sea level stops
@@ -105,30 +120,18 @@ GrazeOutcome FindGrazes(const GrazeInput& input, RunObserver& observer) {
       return outcome;
     }
   }
-  RunInput ephemerisRun;
-  ephemerisRun.StartT = input.StartT;
-  ephemerisRun.EndT = input.EndT;
-  if (!ReferenceEphemerisReady(ephemerisRun, observer)) {
-    outcome.Error = {"the ephemeris files of the period are missing"};
-    return outcome;
-  }
-
   // The whole catalogue in one pass.
-  std::ifstream file(input.CataloguePath, std::ios::binary);
-  if (!file.is_open()) {
-    outcome.CatalogueOpened = false;
-    return outcome;
-  }
   TRunState run;
-  run.MagLimit = input.MagLimit;
   platform::HeapBudget budget(std::size_t{8} << 30);
   TStarCollection stars(&budget);
-  LoaderLimits limits;
-  limits.StarCap = std::size_t{1} << 24;
-  const LoadReport report = LoadStarPortion(file, run, stars, budget, observer, limits);
-  if (!report.HeaderOk) {
-    outcome.CatalogueHeaderBad = true;
-    return outcome;
+  LoadReport report;
+  switch (ReadForSurfaceRun(input, observer, run, stars, budget, report)) {
+    case SurfaceRead::EphemerisMissing:
+      outcome.Error = {"the ephemeris files of the period are missing"};
+      return outcome;
+    case SurfaceRead::NotOpened: outcome.CatalogueOpened = false; return outcome;
+    case SurfaceRead::HeaderBad: outcome.CatalogueHeaderBad = true; return outcome;
+    case SurfaceRead::Read: break;
   }
   if (report.RefusedCount > 0) observer.RefusedLines(report.RefusedCount, report.FirstRefusedLine, report.FirstReason);
   if (stars.Items().empty()) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/heapbudget.h"
+#include "predict/catalogue.h"
 #include "predict/geometry.h"
 #include "predict/limit_line.h"
 #include "predict/observer.h"
@@ -58,5 +60,14 @@ struct GrazeOutcome {
 };
 
 GrazeOutcome FindGrazes(const GrazeInput& input, RunObserver& observer);
+
+// What a run over the Earth's surface (the grazes, an occultation's band)
+// reads before it computes: the ephemeris files of the period are checked
+// (the observer is told of one missing), then the whole catalogue is read
+// in one pass, its stars to input.MagLimit into `stars` and its epoch and
+// equinox into `run`.
+enum class SurfaceRead { Read, EphemerisMissing, NotOpened, HeaderBad };
+SurfaceRead ReadForSurfaceRun(const GrazeInput& input, RunObserver& observer, TRunState& run, TStarCollection& stars,
+                              platform::HeapBudget& budget, LoadReport& report);
 
 }  // namespace predict

@@ -121,28 +121,17 @@ void Trace(const GrazeSky& sky, double tc, double rowSeconds, int columns, Occul
 
 BandOutcome FindOccultationBands(const GrazeInput& input, RunObserver& observer, double rowSeconds, int columns) {
   BandOutcome outcome;
-  RunInput ephemerisRun;
-  ephemerisRun.StartT = input.StartT;
-  ephemerisRun.EndT = input.EndT;
-  if (!ReferenceEphemerisReady(ephemerisRun, observer)) {
-    outcome.Error = {"the ephemeris files of the period are missing"};
-    return outcome;
-  }
-  std::ifstream file(input.CataloguePath, std::ios::binary);
-  if (!file.is_open()) {
-    outcome.CatalogueOpened = false;
-    return outcome;
-  }
   TRunState run;
-  run.MagLimit = input.MagLimit;
   platform::HeapBudget budget(std::size_t{8} << 30);
   TStarCollection stars(&budget);
-  LoaderLimits limits;
-  limits.StarCap = std::size_t{1} << 24;
-  const LoadReport report = LoadStarPortion(file, run, stars, budget, observer, limits);
-  if (!report.HeaderOk) {
-    outcome.CatalogueHeaderBad = true;
-    return outcome;
+  LoadReport report;
+  switch (ReadForSurfaceRun(input, observer, run, stars, budget, report)) {
+    case SurfaceRead::EphemerisMissing:
+      outcome.Error = {"the ephemeris files of the period are missing"};
+      return outcome;
+    case SurfaceRead::NotOpened: outcome.CatalogueOpened = false; return outcome;
+    case SurfaceRead::HeaderBad: outcome.CatalogueHeaderBad = true; return outcome;
+    case SurfaceRead::Read: break;
   }
   // The limits over the whole Earth, wherever the ray meets it.
   LimitLineOptions base;
