@@ -69,5 +69,17 @@ GrazeOutcome FindGrazes(const GrazeInput& input, RunObserver& observer);
 enum class SurfaceRead { Read, EphemerisMissing, NotOpened, HeaderBad };
 SurfaceRead ReadForSurfaceRun(const GrazeInput& input, RunObserver& observer, TRunState& run, TStarCollection& stars,
                               platform::HeapBudget& budget, LoadReport& report);
+// Marks on a run's outcome (GrazeOutcome, BandOutcome) why its reading
+// failed; false when it did not.
+template <typename Outcome>
+bool SurfaceReadFailed(SurfaceRead read, Outcome& outcome) {
+  switch (read) {
+    case SurfaceRead::EphemerisMissing: outcome.Error = {"the ephemeris files of the period are missing"}; return true;
+    case SurfaceRead::NotOpened: outcome.CatalogueOpened = false; return true;
+    case SurfaceRead::HeaderBad: outcome.CatalogueHeaderBad = true; return true;
+    case SurfaceRead::Read: break;
+  }
+  return false;
+}
 
 }  // namespace predict

@@ -125,14 +125,7 @@ BandOutcome FindOccultationBands(const GrazeInput& input, RunObserver& observer,
   platform::HeapBudget budget(std::size_t{8} << 30);
   TStarCollection stars(&budget);
   LoadReport report;
-  switch (ReadForSurfaceRun(input, observer, run, stars, budget, report)) {
-    case SurfaceRead::EphemerisMissing:
-      outcome.Error = {"the ephemeris files of the period are missing"};
-      return outcome;
-    case SurfaceRead::NotOpened: outcome.CatalogueOpened = false; return outcome;
-    case SurfaceRead::HeaderBad: outcome.CatalogueHeaderBad = true; return outcome;
-    case SurfaceRead::Read: break;
-  }
+  if (SurfaceReadFailed(ReadForSurfaceRun(input, observer, run, stars, budget, report), outcome)) return outcome;
   // The limits over the whole Earth, wherever the ray meets it.
   LimitLineOptions base;
   base.StepDeg = input.StepDeg;
