@@ -379,6 +379,7 @@ class BodyPlaceRun {
     g.RhoSin = o[2];
     c.circ = ComputeCircumstances(g);
     c.circ.DiscRadius = std::asin(view.radiusKm / astro::kEarthRadiusKm / pn) * kArcsecPerRadian;
+    c.circ.DiscMoonRadius = std::asin(kReferenceMoonK / Norm(d)) * kArcsecPerRadian;
     return c;
   }
 
