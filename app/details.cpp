@@ -57,6 +57,25 @@ void MarkCell(Real positionAngle, int& row, int& column) {
   row = kCentreRow - static_cast<int>(std::lround(up * kDiscRadiusRows));
 }
 
+std::vector<std::pair<int, int>> BodyDiscCells(const TEventRec& e) {
+  const predict::TEventCircumstances& c = e.Circ;
+  std::vector<std::pair<int, int>> cells;
+  if (!c.Known || !c.Disc || !(c.DiscMoonRadius > 0)) return cells;
+  const Real x0 = -astro::SinDeg(e.PosAngle), y0 = astro::CosDeg(e.PosAngle);
+  const Real radius = c.DiscRadius / c.DiscMoonRadius;  // in the Moon's radii
+  for (int r = 0; r < kPictureRows; ++r) {
+    for (int col = 0; col < kPictureColumns; ++col) {
+      const Real x = static_cast<Real>(col - kCentreColumn) / kDiscRadiusColumns - x0;
+      const Real y = static_cast<Real>(kCentreRow - r) / kDiscRadiusRows - y0;
+      if (x * x + y * y <= radius * radius) cells.emplace_back(r, col);
+    }
+  }
+  if (cells.empty())
+    cells.emplace_back(kCentreRow - static_cast<int>(std::lround(y0 * kDiscRadiusRows)),
+                       kCentreColumn + static_cast<int>(std::lround(x0 * kDiscRadiusColumns)));
+  return cells;
+}
+
 std::vector<std::string> MoonDiscPicture(const TEventRec& e) {
   std::vector<std::vector<std::string>> cells(kPictureRows, std::vector<std::string>(kPictureColumns, " "));
   const predict::TEventCircumstances& c = e.Circ;
@@ -100,6 +119,8 @@ std::vector<std::string> MoonDiscPicture(const TEventRec& e) {
     if (c.Known && rowR == rowD && colR == colD) colR += colR < kCentreColumn ? -1 : 1;
     cells[static_cast<std::size_t>(rowR)][static_cast<std::size_t>(colR)] = std::string(1, kReappearanceMark);
   }
+  for (const auto& [r, col] : BodyDiscCells(e))
+    cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)] = kBodyDiscCell;
   std::vector<std::string> lines;
   for (const auto& row : cells) {
     std::string line;
@@ -176,7 +197,8 @@ std::vector<std::string> DetailsLines(const std::vector<TEventRec>& events, std:
     std::string left = Pad(i < text.size() ? text[i] : std::string(), kTextColumns);
     std::string right;
     if (i < picture.size()) right = picture[i];
-    else if (i == picture.size()) right = "  D - покр   R - откр";
+    else if (i == picture.size())
+      right = events[index].Circ.Disc ? " D - покр  R - откр  ● диск" : "  D - покр   R - откр";
     lines.push_back(left + " " + right);
   }
   return lines;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "predict/events.h"
@@ -28,6 +29,15 @@ inline constexpr char kReappearanceMark = 'R';
 
 // Where the mark of a position angle goes in the picture (row, column).
 void MarkCell(predict::Real positionAngle, int& row, int& column);
+
+// A planet's disc on the picture: the body's centre on the limb at the
+// event's position angle (where it stands at the centre's contact), its
+// radius in the Moon's at their apparent sizes; the cells whose centres
+// lie on the disc, and the cell of its centre when none does (a disc under
+// a cell, which every body is beside a Moon of kDiscRadiusRows rows).
+// Empty for a star.
+inline constexpr const char* kBodyDiscCell = "●";
+std::vector<std::pair<int, int>> BodyDiscCells(const predict::TEventRec& event);
 
 // The picture's rows for one event (its lines are kPictureColumns characters).
 std::vector<std::string> MoonDiscPicture(const predict::TEventRec& event);

@@ -70,7 +70,17 @@ struct TEventCircumstances {
   Real DiscFirst = 0, DiscLast = 0;
   bool DiscFirstKnown = false, DiscLastKnown = false;
   bool DiscPartial = false;
-  Real DiscRadius = 0;  // the disc's apparent radius from the place, arc seconds
+  Real DiscRadius = 0;      // the disc's apparent radius from the place, arc seconds
+  Real DiscMoonRadius = 0;  // the Moon's, from the place at the contact, arc seconds
+  // Of Saturn's centre: the outer edge of its rings taken as a circle about
+  // the centre (kSaturnRingRadiusKm), its contacts as the disc's. A circle
+  // overstates the rings across their minor axis, by all of their width
+  // when they are seen edge-on.
+  bool Ring = false;
+  Real RingFirst = 0, RingLast = 0;
+  bool RingFirstKnown = false, RingLastKnown = false;
+  bool RingPartial = false;
+  Real RingRadius = 0;  // arc seconds, from the place
 };
 
 // Everything the circumstances of one contact are computed from.

@@ -126,6 +126,12 @@ std::vector<Field> RowFields(const RowContext& ctx, const TEventRec& e) {
     f.push_back({"disc_last_utc", disc && c.DiscLastKnown ? IsoTime(c.DiscLast) : "", false});
     f.push_back({"disc_radius", disc ? FixedText(c.DiscRadius, 2) : "", true});
     f.push_back({"disc_partial", disc ? Yes(c.DiscPartial) : "", true});
+    // Saturn's rings, their outer edge as a circle: the same four contacts.
+    const bool ring = disc && c.Ring;
+    f.push_back({"ring_first_utc", ring && c.RingFirstKnown ? IsoTime(c.RingFirst) : "", false});
+    f.push_back({"ring_last_utc", ring && c.RingLastKnown ? IsoTime(c.RingLast) : "", false});
+    f.push_back({"ring_radius", ring ? FixedText(c.RingRadius, 2) : "", true});
+    f.push_back({"ring_partial", ring ? Yes(c.RingPartial) : "", true});
   }
   return f;
 }
@@ -150,6 +156,9 @@ std::string ContactText(const TEventRec& e) {
     const auto when = [](bool known, Real mjd) { return known ? IsoTime(mjd) : std::string("нет"); };
     text += std::string(d ? " (диск: 1-й контакт " : " (диск: 3-й контакт ") + when(c.DiscFirstKnown, c.DiscFirst) +
             (d ? ", 2-й " : ", 4-й ") + when(c.DiscLastKnown, c.DiscLast) + ")";
+    if (c.Ring)
+      text += std::string(d ? " (кольца: 1-й контакт " : " (кольца: 3-й контакт ") +
+              when(c.RingFirstKnown, c.RingFirst) + (d ? ", 2-й " : ", 4-й ") + when(c.RingLastKnown, c.RingLast) + ")";
   }
   text += "; Луна: h " + FixedText(c.MoonAltitude, 1) + "°, A " + FixedText(c.MoonAzimuth, 1) + "°; Солнце: h " +
           FixedText(c.SunAltitude, 1) + "°; элонгация " + FixedText(c.Elongation, 1) + "°, фаза " +
@@ -351,6 +360,9 @@ std::string IcsEvents(const RowContext& ctx, const std::vector<TEventRec>& list,
     if (e.Circ.Known && e.Circ.Disc)
       lines.push_back("Диск " + FixedText(e.Circ.DiscRadius, 2) + "\"" +
                       (e.Circ.DiscPartial ? ": частное покрытие, диск не скрывается целиком" : ""));
+    if (e.Circ.Known && e.Circ.Disc && e.Circ.Ring)
+      lines.push_back("Кольца (внешний край кольца A как круг) " + FixedText(e.Circ.RingRadius, 2) + "\"" +
+                      (e.Circ.RingPartial ? ": кольца не скрываются целиком" : ""));
     if (e.Circ.Known && e.Circ.NearGraze)
       lines.push_back("Близко к касательному: глубина " + FixedText(e.Circ.Depth * 100, 1) + " % радиуса Луны");
     lines.push_back("Место: " + (ctx.Place.empty() ? std::string("-") : ctx.Place) + " (" + FixedText(ctx.LonEast, 4) +

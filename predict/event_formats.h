@@ -21,7 +21,9 @@ struct RowContext {
   Real HeightMetres = 0;  // above the ellipsoid (the reference method's)
   // A run with the planets: every row ends with the disc's columns
   // (disc_first_utc, disc_last_utc, disc_radius, disc_partial), empty for a
-  // star. Without them a row is what it has always been.
+  // star, and the same four of Saturn's rings (ring_first_utc,
+  // ring_last_utc, ring_radius, ring_partial), empty but on Saturn's rows. Without them a row is what it has always
+  // been.
   bool Planets = false;
 };
 

@@ -256,6 +256,7 @@ class BodyPlaceRun {
     if (t3) second.Circ.DiscFirst = mjdUt(*t3);
     second.Circ.DiscLastKnown = true;
     second.Circ.DiscLast = mjdUt(*t4);
+    if (body.SweId == kSaturnSweId) Ring(chunk, track, tMin, lo, hi, d.t, r.t, first.Circ, second.Circ, mjdUt);
     first.Circ.PairTime = second.Time;
     first.Circ.PairPosAngle = r.pos;
     second.Circ.PairTime = first.Time;
@@ -267,6 +268,44 @@ class BodyPlaceRun {
   }
 
  private:
+  // Saturn's rings as a second disc about its centre: their four contacts
+  // as the disc's, on the D and the R contact's circumstances.
+  template <class ToUt>
+  void Ring(const ReferenceChunk& chunk, const BodyTrack& track, double tMin, double lo, double hi, double tD,
+            double tR, TEventCircumstances& d, TEventCircumstances& r, const ToUt& mjdUt) const {
+    const PlaceView ring{chunk, ref_, track, kSaturnRingRadiusKm};
+    double miss, radius;
+    ring.Miss(tMin, miss, radius);
+    const std::optional<double> t1 = ring.Crossing(tMin, -1, 1, lo, hi), t4 = ring.Crossing(tMin, 1, 1, lo, hi);
+    if (!t1 || !t4) return;
+    const bool partial = !(miss < kReferenceMoonK - radius);
+    std::optional<double> t2, t3;
+    if (!partial) {
+      t2 = ring.Crossing(tMin, -1, -1, lo, hi);
+      t3 = ring.Crossing(tMin, 1, -1, lo, hi);
+    }
+    // The ring's apparent radius from the place at the centre's contact.
+    const auto arcsec = [&](double t) {
+      double moon[3], body[3];
+      ring.At(t, moon, body);
+      return static_cast<Real>(std::asin(kSaturnRingRadiusKm / astro::kEarthRadiusKm / Norm(body)) * kArcsecPerRadian);
+    };
+    for (TEventCircumstances* c : {&d, &r}) {
+      c->Ring = true;
+      c->RingPartial = partial;
+    }
+    d.RingRadius = arcsec(tD);
+    r.RingRadius = arcsec(tR);
+    d.RingFirstKnown = true;
+    d.RingFirst = mjdUt(*t1);
+    d.RingLastKnown = t2.has_value();
+    if (t2) d.RingLast = mjdUt(*t2);
+    r.RingFirstKnown = t3.has_value();
+    if (t3) r.RingFirst = mjdUt(*t3);
+    r.RingLastKnown = true;
+    r.RingLast = mjdUt(*t4);
+  }
+
   // The zenith of the ellipsoid at the place, turned like the observer o.
   void Up(const double o[3], double up[3]) const {
     const double lat = static_cast<double>(place_.Latitude) * kDeg, ang = std::atan2(o[1], o[0]);
@@ -340,6 +379,7 @@ class BodyPlaceRun {
     g.RhoSin = o[2];
     c.circ = ComputeCircumstances(g);
     c.circ.DiscRadius = std::asin(view.radiusKm / astro::kEarthRadiusKm / pn) * kArcsecPerRadian;
+    c.circ.DiscMoonRadius = std::asin(kReferenceMoonK / Norm(d)) * kArcsecPerRadian;
     return c;
   }
 

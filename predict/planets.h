@@ -13,6 +13,12 @@
 
 namespace predict {
 
+// The outer edge of Saturn's A ring, km, as NASA's Saturnian Rings Fact
+// Sheet gives it (the A ring from 122,170 to 136,775 km from the centre).
+inline constexpr double kSaturnRingRadiusKm = 136775;
+// The Swiss Ephemeris' body number of Saturn.
+inline constexpr int kSaturnSweId = 6;
+
 // One place of a run, as the reference method takes it.
 struct BodyPlace {
   Site site;

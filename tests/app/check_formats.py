@@ -178,10 +178,11 @@ for fmt in ("csv", "json", "ics"):
 PLANETS = ["--lon", "13.4", "--lat", "52.5", "--name", "Berlin", "--from", "2022-12-07", "--to", "2022-12-08",
            "--delta-t", "69.2", "--planets"]
 DISC = ["disc_first_utc", "disc_last_utc", "disc_radius", "disc_partial"]
+RING = ["ring_first_utc", "ring_last_utc", "ring_radius", "ring_partial"]
 
 
-def run_planets(*extra):
-    done = subprocess.run([predict, *PLANETS, *extra], capture_output=True, env=ENV)
+def run_planets(*extra, where=PLANETS):
+    done = subprocess.run([predict, *where, *extra], capture_output=True, env=ENV)
     check(done.returncode == 0, f"exit status {done.returncode} for --planets {extra}: {done.stderr.decode()}")
     return done.stdout
 
@@ -201,7 +202,8 @@ table_text = run_planets().decode("utf-8")
 check(re.search(r" 8\.12\.2022 +5 01 2\d +покр .* -1\.9  Марс$", table_text, re.M) is not None,
       "the table lists Mars' disappearance with its magnitude")
 out = run_planets("--format", "csv")
-check(out.split(b"\r\n", 1)[0].decode().split(",")[-4:] == DISC, "csv header ends with the disc's columns")
+check(out.split(b"\r\n", 1)[0].decode().split(",")[-8:] == DISC + RING,
+      "csv header ends with the disc's and the rings' columns")
 planet_rows = list(csv.DictReader(io.StringIO(out.decode("utf-8"), newline="")))
 mars = [r for r in planet_rows if r["star"] == "Марс"]
 check([r["event"] for r in mars] == ["D", "R"], f"csv: Mars' D and R rows, not {[r['event'] for r in mars]}")
@@ -209,9 +211,10 @@ for r in mars:
     check_disc(r, f"csv Mars {r['event']}")
 check(all(r["disc_first_utc"] == "" and r["disc_radius"] == "" for r in planet_rows if r["star"] != "Марс"),
       "csv: a star's disc columns are empty")
+check(all(r[name] == "" for r in planet_rows for name in RING), "csv: the rings' columns are empty but for Saturn")
 objects = [json.loads(line) for line in run_planets("--format", "json").decode("utf-8").splitlines()]
 mars_objects = [o for o in objects if o["star"] == "Марс"]
-check(len(mars_objects) == 2 and all(list(o)[-4:] == DISC for o in objects), "json: the disc's fields")
+check(len(mars_objects) == 2 and all(list(o)[-8:] == DISC + RING for o in objects), "json: the disc's fields")
 for o in mars_objects:
     check_disc(o, f"json Mars {o['event']}")
 ics = icalendar.Calendar.from_ical(run_planets("--format", "ics"))
@@ -221,6 +224,25 @@ check(len(mars_entries) == 1 and str(mars_entries[0].get("SUMMARY")).startswith(
 if mars_entries:
     text = str(mars_entries[0].get("DESCRIPTION"))
     check(all(word in text for word in ("1-й контакт", "2-й", "3-й контакт", "4-й")), "ics: the four contacts named")
+
+# Saturn over Berlin on 4 January 2025: its rings' outer edge, a circle of
+# 18.7" about the centre, touches the limb before the disc does and leaves
+# it after.
+SATURN = ["--lon", "13.4", "--lat", "52.5", "--name", "Berlin", "--from", "2025-01-04", "--to", "2025-01-04",
+          "--delta-t", "69.2", "--planets-only"]
+saturn_rows = list(csv.DictReader(io.StringIO(run_planets("--format", "csv", where=SATURN).decode("utf-8"),
+                                              newline="")))
+check([r["event"] for r in saturn_rows] == ["D", "R"], f"csv: Saturn's D and R, not {[r['event'] for r in saturn_rows]}")
+for r in saturn_rows:
+    ring_first, ring_last = iso(r["ring_first_utc"]), iso(r["ring_last_utc"])
+    check(ring_first < iso(r["disc_first_utc"]) and iso(r["disc_last_utc"]) < ring_last,
+          f"csv Saturn {r['event']}: the rings' contacts outside the disc's")
+    check(abs(float(r["ring_radius"]) - 18.71) < 0.05 and r["ring_partial"] == "false",
+          f"csv Saturn {r['event']}: the rings' radius {r['ring_radius']}")
+saturn_ics = icalendar.Calendar.from_ical(run_planets("--format", "ics", where=SATURN))
+saturn_text = [str(c.get("DESCRIPTION")) for c in saturn_ics.walk() if c.name == "VEVENT"]
+check(len(saturn_text) == 1 and "кольца: 1-й контакт" in saturn_text[0] and "кольца: 3-й контакт" in saturn_text[0]
+      and "Кольца (внешний край кольца A как круг) 18.71\"" in saturn_text[0], "ics: the rings' four contacts named")
 
 if failures:
     print("\n".join(failures))

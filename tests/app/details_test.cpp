@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "astro/textformat.h"
 #include "predict/event_formats.h"
 #include "support/utf8_chars.h"
@@ -169,6 +171,45 @@ TEST(Details, APlanetsDiscAndItsFourContacts) {
   EXPECT_NE(all.find(" Контакты 3, 4     нет: частное  " + predict::IsoTime(events[1].Circ.DiscLast).substr(11, 10)),
             std::string::npos)
       << all;
+}
+
+// A planet's disc at its place on the limb at the contact and at its size
+// beside the Moon's: north up, east left; Mars' 8.5" beside 930" is under a
+// cell, so one mark on the limb; a disc 0.32 of the Moon's radius (a made-up
+// size, to show the scale) covers 0.32 of the picture's radius, 3.2 columns
+// and 1.6 rows about the limb point. A star has no disc.
+TEST(Details, APlanetsDiscSitsOnTheLimbAtItsSize) {
+  constexpr int centreRow = kPictureRows / 2, centreColumn = kPictureColumns / 2;
+  struct Case {
+    double pa;
+    int row, column;  // the limb point's cell
+  };
+  for (const Case& c :
+       {Case{0, centreRow - kDiscRadiusRows, centreColumn}, Case{90, centreRow, centreColumn - kDiscRadiusColumns},
+        Case{180, centreRow + kDiscRadiusRows, centreColumn},
+        Case{270, centreRow, centreColumn + kDiscRadiusColumns}}) {
+    SCOPED_TRACE(c.pa);
+    TEventRec e = Event(predict::kDisappearance, c.pa, c.pa + 120, 40, 270);
+    e.Circ.Disc = true;
+    e.Circ.DiscRadius = 8.5L;
+    e.Circ.DiscMoonRadius = 930;
+    EXPECT_EQ(BodyDiscCells(e), (std::vector<std::pair<int, int>>{{c.row, c.column}}));
+    const std::vector<std::u32string> rows = Cells(MoonDiscPicture(e));
+    EXPECT_EQ(rows[static_cast<std::size_t>(c.row)][static_cast<std::size_t>(c.column)], U'●');
+
+    e.Circ.DiscRadius = 297.6L;
+    const std::vector<std::pair<int, int>> big = BodyDiscCells(e);
+    const auto has = [&big](int r, int col) {
+      return std::find(big.begin(), big.end(), std::make_pair(r, col)) != big.end();
+    };
+    // Across: 3 columns (0.32 of 10) either side, not 4; up and down: 1
+    // row (0.32 of 5 is 1.6), not 2.
+    EXPECT_TRUE(has(c.row, c.column - 3) && has(c.row, c.column + 3) && has(c.row - 1, c.column) &&
+                has(c.row + 1, c.column) && has(c.row, c.column));
+    EXPECT_FALSE(has(c.row, c.column - 4) || has(c.row, c.column + 4) || has(c.row - 2, c.column) ||
+                 has(c.row + 2, c.column));
+  }
+  EXPECT_TRUE(BodyDiscCells(Event(predict::kDisappearance, 90, 270, 40, 270)).empty());
 }
 
 TEST(Details, EventOfATableLine) {

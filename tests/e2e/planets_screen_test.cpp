@@ -54,6 +54,8 @@ TEST(PlanetsScreen, CheckBoxOnListsUranusAndOffTheClassicTable) {
   ASSERT_TRUE(s.WaitFor("Уран  5.7 mag, диск 1.8")) << s.Text();
   EXPECT_TRUE(s.WaitFor(" Контакты 1, 2     16:57:")) << s.Text();
   EXPECT_TRUE(s.WaitFor(" Контакты 3, 4     18:07:")) << s.Text();
+  // The disc on the Moon's picture: one mark on the limb, beside its legend.
+  EXPECT_TRUE(s.WaitFor("R - откр  ● диск")) << s.Text();
   s.Keys({"Escape"});
   ASSERT_TRUE(s.WaitFor(uranus)) << s.Text();
   // The settings keep the box in a seventh line.

@@ -179,3 +179,65 @@ TEST(PlanetAccuracy, FourContactsOfTheDiscMatchTheDefinition) {
               seconds.back());
   EXPECT_LT(median, kMedianBound);
 }
+
+// Saturn's rings, their outer edge as a circle of kSaturnRingRadiusKm about
+// the centre, against the same definition with that radius: the four
+// contacts and the apparent radius, on the Berlin occultation of 4 January
+// 2025 and at 37.6 degrees north on Berlin's meridian, near the southern
+// limit of that occultation, where Saturn's disc is wholly hidden and its
+// rings are not.
+TEST(PlanetAccuracy, FourContactsOfSaturnsRingsMatchTheDefinition) {
+  astro::OpenEphemeris(astro::EphemerisFolder());
+  // Measured: at most 0.0060 s, the first contact at 37.6 degrees, where the
+  // limb meets the rings' edge at a shallow angle and a given miss distance
+  // error takes longer to cross.
+  constexpr double kRingBound = 0.01;
+  struct RingCase {
+    double LonEast, Lat;
+  };
+  for (const RingCase& c : {RingCase{13.4, 52.5}, RingCase{13.4, 37.6}}) {
+    SCOPED_TRACE(std::to_string(c.Lat));
+    const Real from = TOfDay(2025, 1, 4) - 1 / astro::kDaysPerCentury;
+    const Real to = TOfDay(2025, 1, 4) + 2 / astro::kDaysPerCentury;
+    Real rhoCos, rhoSin;
+    astro::GeocentricSite(c.Lat, rhoCos, rhoSin);
+    EventFilters filters;
+    filters.MinAltitude = -90;
+    filters.SunSineLimit = 2;
+    const Site site{kDeltaT, -c.LonEast, rhoCos, rhoSin, c.Lat, filters, true};
+    std::vector<std::vector<TEventRec>> found;
+    std::vector<std::string> error;
+    ASSERT_TRUE(FindBodyOccultations(from, to, kDeltaT, false, {BodyPlace{site, c.Lat, 0}}, StarSelection({"Saturn"}),
+                                     found, error));
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(found[0].size(), 2u);
+    const TEventCircumstances& d = found[0][0].Circ;
+    const TEventCircumstances& r = found[0][1].Circ;
+    ASSERT_TRUE(d.Ring && r.Ring);
+    const double jdFrom = static_cast<double>(found[0][0].Time) + 2400000.5 + kDeltaT / 86400 - 0.1;
+    const double jdTo = static_cast<double>(found[0][1].Time) + 2400000.5 + kDeltaT / 86400 + 0.1;
+    const definition::DiscOccultation def =
+        definition::BodyDisc(kSaturnSweId, kSaturnRingRadiusKm, definition::Place{c.LonEast, c.Lat, 0}, jdFrom, jdTo,
+                             kDeltaT, astro::EphemerisFolder());
+    ASSERT_TRUE(def.Found);
+    EXPECT_EQ(def.Partial, c.Lat < 40);  // the rings' edge stays out at 37.6, Saturn's disc does not
+    EXPECT_FALSE(d.DiscPartial);
+    EXPECT_EQ(d.RingPartial, def.Partial);
+    EXPECT_EQ(d.RingLastKnown, !def.Partial);
+    EXPECT_EQ(r.RingFirstKnown, !def.Partial);
+    const auto off = [](Real mjdUt, double jdUt) {
+      return std::fabs((static_cast<double>(mjdUt) + 2400000.5 - jdUt) * 86400);
+    };
+    EXPECT_LT(off(d.RingFirst, def.Disc[0]), kRingBound);
+    EXPECT_LT(off(r.RingLast, def.Disc[3]), kRingBound);
+    if (!def.Partial) {
+      EXPECT_LT(off(d.RingLast, def.Disc[1]), kRingBound);
+      EXPECT_LT(off(r.RingFirst, def.Disc[2]), kRingBound);
+    }
+    EXPECT_NEAR(static_cast<double>(d.RingRadius), def.RadiusArcsec, 0.01);
+    // The rings reach beyond the disc: their first contact comes first.
+    EXPECT_LT(d.RingFirst, d.DiscFirst);
+    std::printf("Saturn's rings at %.2f: radius %.2f\", contacts off by %.4f %.4f s\n", c.Lat,
+                static_cast<double>(d.RingRadius), off(d.RingFirst, def.Disc[0]), off(r.RingLast, def.Disc[3]));
+  }
+}
