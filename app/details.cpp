@@ -60,7 +60,7 @@ void MarkCell(Real positionAngle, int& row, int& column) {
 std::vector<std::pair<int, int>> BodyDiscCells(const TEventRec& e) {
   const predict::TEventCircumstances& c = e.Circ;
   std::vector<std::pair<int, int>> cells;
-  if (!c.Known || !c.Disc || !(c.DiscMoonRadius > 0)) return cells;
+  if (!c.Known || !c.HasDisc() || !(c.DiscMoonRadius > 0)) return cells;
   const Real x0 = -astro::SinDeg(e.PosAngle), y0 = astro::CosDeg(e.PosAngle);
   const Real radius = c.DiscRadius / c.DiscMoonRadius;  // in the Moon's radii
   for (int r = 0; r < kPictureRows; ++r) {
@@ -138,7 +138,7 @@ std::vector<std::string> DetailsText(const std::vector<TEventRec>& events, std::
   lines.push_back(" Событие " + std::to_string(index + 1) + " из " + std::to_string(events.size()));
   lines.push_back("");
   lines.push_back(Row("Звезда", Trimmed(e.Star) + "  " + FixedText(e.Mag, 1) + " mag" +
-                                    (c.Known && c.Disc ? ", диск " + FixedText(c.DiscRadius, 2) + "\"" : "")));
+                                    (c.Known && c.HasDisc() ? ", диск " + FixedText(c.DiscRadius, 2) + "\"" : "")));
   lines.push_back(Row("Явление", e.Phenomenon + (disappearance ? " (исчезновение)" : " (появление)")));
   lines.push_back(Row("Время UT", TimeText(e.Time)));
   lines.push_back(Row("Позиц. угол", Degrees(e.PosAngle)));
@@ -160,8 +160,8 @@ std::vector<std::string> DetailsText(const std::vector<TEventRec>& events, std::
   lines.push_back(Row("Видимое место", "α " + Trimmed(astro::AngleToText(c.StarRa / 15, 1)) + "  δ " +
                                            Trimmed(astro::AngleToText(c.StarDec, 0))));
   lines.push_back(
-      Row("Глубина", FixedText(c.Depth * 100, 1) + " % радиуса Луны" + (c.Disc && c.NearGraze ? ", касат." : "")));
-  if (c.Disc) {
+      Row("Глубина", FixedText(c.Depth * 100, 1) + " % радиуса Луны" + (c.HasDisc() && c.NearGraze ? ", касат." : "")));
+  if (c.HasDisc()) {
     // A planet: the disc's four contacts in the near-graze line's place,
     // this record's two and the other contact's (when listed) two.
     const TEventRec* pair = nullptr;
@@ -197,8 +197,7 @@ std::vector<std::string> DetailsLines(const std::vector<TEventRec>& events, std:
     std::string left = Pad(i < text.size() ? text[i] : std::string(), kTextColumns);
     std::string right;
     if (i < picture.size()) right = picture[i];
-    else if (i == picture.size())
-      right = events[index].Circ.Disc ? " D - покр  R - откр  ● диск" : "  D - покр   R - откр";
+    else if (i == picture.size()) right = predict::BodyTraitsOf(events[index].Circ.Body).DetailsLegend;
     lines.push_back(left + " " + right);
   }
   return lines;

@@ -13,6 +13,7 @@
 
 #include "astro/constants.h"
 #include "astro/timescale.h"
+#include "predict/body.h"
 
 namespace predict {
 
@@ -60,13 +61,15 @@ struct TEventCircumstances {
   // method's measured value of the instant) rather than the run's one value.
   bool OwnDeltaT = false;
   Real DeltaT = 0;
-  // Of a planet's centre (Disc true): its disc's contacts with the
+  // What is occulted: a star, or a body with a disc (a planet).
+  OccultedBody Body = OccultedBody::Star;
+  bool HasDisc() const { return BodyTraitsOf(Body).HasDisc; }
+  // Of a planet's centre (HasDisc()): its disc's contacts with the
   // limb, MJD UT. On a disappearance the first (the disc touches the limb)
   // and the second (wholly hidden), on a reappearance the third (it begins
   // to reappear) and the fourth (wholly out); the second and third are
   // absent (DiscLastKnown / DiscFirstKnown false) when the disc is never
   // wholly hidden (Partial).
-  bool Disc = false;
   Real DiscFirst = 0, DiscLast = 0;
   bool DiscFirstKnown = false, DiscLastKnown = false;
   bool DiscPartial = false;

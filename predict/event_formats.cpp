@@ -121,7 +121,7 @@ std::vector<Field> RowFields(const RowContext& ctx, const TEventRec& e) {
     // A planet's disc: on a D row its first and second contacts, on an R
     // row its third and fourth; the second and third are empty when the
     // disc is never wholly hidden.
-    const bool disc = c.Known && c.Disc;
+    const bool disc = c.Known && c.HasDisc();
     f.push_back({"disc_first_utc", disc && c.DiscFirstKnown ? IsoTime(c.DiscFirst) : "", false});
     f.push_back({"disc_last_utc", disc && c.DiscLastKnown ? IsoTime(c.DiscLast) : "", false});
     f.push_back({"disc_radius", disc ? FixedText(c.DiscRadius, 2) : "", true});
@@ -150,7 +150,7 @@ std::string ContactText(const TEventRec& e) {
                      FixedText(e.Altitude, 1) + "°, a " + FixedText(e.CoeffA, 1) + " м, b " + FixedText(e.CoeffB, 1) +
                      " м";
   if (!c.Known) return text;
-  if (c.Disc) {
+  if (c.HasDisc()) {
     // The disc's two contacts beside the centre's.
     const bool d = e.Phenomenon == kDisappearance;
     const auto when = [](bool known, Real mjd) { return known ? IsoTime(mjd) : std::string("нет"); };
@@ -357,10 +357,10 @@ std::string IcsEvents(const RowContext& ctx, const std::vector<TEventRec>& list,
         lines.push_back(std::string(kDisappearance) + " " + IsoTime(e.Circ.PairTime) + ": не наблюдается");
       lines.push_back(ContactText(e));
     }
-    if (e.Circ.Known && e.Circ.Disc)
+    if (e.Circ.Known && e.Circ.HasDisc())
       lines.push_back("Диск " + FixedText(e.Circ.DiscRadius, 2) + "\"" +
                       (e.Circ.DiscPartial ? ": частное покрытие, диск не скрывается целиком" : ""));
-    if (e.Circ.Known && e.Circ.Disc && e.Circ.Ring)
+    if (e.Circ.Known && e.Circ.HasDisc() && e.Circ.Ring)
       lines.push_back("Кольца (внешний край кольца A как круг) " + FixedText(e.Circ.RingRadius, 2) + "\"" +
                       (e.Circ.RingPartial ? ": кольца не скрываются целиком" : ""));
     if (e.Circ.Known && e.Circ.NearGraze)
@@ -379,7 +379,7 @@ std::string IcsEvents(const RowContext& ctx, const std::vector<TEventRec>& list,
     put("DTSTAMP:" + stamp);
     put("DTSTART:" + IcsTime(start));
     put("DTEND:" + dtEnd);
-    put("SUMMARY:" + IcsText((e.Circ.Known && e.Circ.Disc ? "Покрытие планеты " : "Покрытие звезды ") + StarName(e) +
+    put("SUMMARY:" + IcsText(BodyTraitsOf(e.Circ.Known ? e.Circ.Body : OccultedBody::Star).IcsSummary + StarName(e) +
                              " " + FixedText(e.Mag, 1) + "m"));
     put("DESCRIPTION:" + IcsText(description));
     if (!ctx.Place.empty()) put("LOCATION:" + IcsText(ctx.Place));

@@ -243,7 +243,7 @@ class BodyPlaceRun {
       e->Circ.Depth = depth;
       e->Circ.NearGraze = depth < kNearGrazeShare;
       e->Circ.OwnDeltaT = chunk.OwnDeltaT();
-      e->Circ.Disc = true;
+      e->Circ.Body = OccultedBody::Planet;
       e->Circ.DiscPartial = partial;
     }
     first.Circ.DeltaT = static_cast<Real>(chunk.DeltaTDays(d.t) * 86400);

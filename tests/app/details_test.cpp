@@ -143,7 +143,7 @@ TEST(Details, APlanetsDiscAndItsFourContacts) {
   const astro::Real second = 1.0L / 86400;
   for (TEventRec& e : events) {
     e.Star = "Марс";
-    e.Circ.Disc = true;
+    e.Circ.Body = predict::OccultedBody::Planet;
     e.Circ.DiscRadius = 8.5L;
     e.Circ.DiscFirstKnown = e.Circ.DiscLastKnown = true;
     e.Circ.DiscFirst = e.Time - 16 * second;
@@ -190,7 +190,7 @@ TEST(Details, APlanetsDiscSitsOnTheLimbAtItsSize) {
         Case{270, centreRow, centreColumn + kDiscRadiusColumns}}) {
     SCOPED_TRACE(c.pa);
     TEventRec e = Event(predict::kDisappearance, c.pa, c.pa + 120, 40, 270);
-    e.Circ.Disc = true;
+    e.Circ.Body = predict::OccultedBody::Planet;
     e.Circ.DiscRadius = 8.5L;
     e.Circ.DiscMoonRadius = 930;
     EXPECT_EQ(BodyDiscCells(e), (std::vector<std::pair<int, int>>{{c.row, c.column}}));
