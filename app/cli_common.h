@@ -53,4 +53,19 @@ struct NamedPlace {
 // that cannot be read, a line whose coordinates cannot be read).
 std::optional<NamedPlace> CliNamedPlace(const std::string& given, std::string& failure, bool& usage);
 
+// Why a run over the Earth's surface (the grazes, an occultation's band)
+// could not read what it needs, told as a failure; none when it could.
+template <typename Outcome>
+std::optional<int> CliSurfaceRunFailure(const Outcome& outcome, const std::string& cataloguePath) {
+  if (!outcome.CatalogueOpened) return CliFail("cannot open the star catalogue " + cataloguePath);
+  if (outcome.CatalogueHeaderBad)
+    return CliFail("the star catalogue " + cataloguePath + " has no epoch and equinox in its first line");
+  if (!outcome.Error.empty()) {
+    std::string text;
+    for (const std::string& line : outcome.Error) text += (text.empty() ? "" : " ") + line;
+    return CliFail(text);
+  }
+  return std::nullopt;
+}
+
 }  // namespace app

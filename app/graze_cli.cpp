@@ -327,14 +327,7 @@ void TakeSearchSettings(const GrazeCliOptions& options, predict::GrazeInput& inp
 
 // A search that could not be done ends the run: nothing is written.
 Stop SearchFailure(const predict::GrazeOutcome& outcome, const predict::GrazeInput& input) {
-  if (!outcome.CatalogueOpened) return Fail("cannot open the star catalogue " + input.CataloguePath);
-  if (outcome.CatalogueHeaderBad)
-    return Fail("the star catalogue " + input.CataloguePath + " has no epoch and equinox in its first line");
-  if (!outcome.Error.empty()) {
-    std::string text;
-    for (const std::string& line : outcome.Error) text += (text.empty() ? "" : " ") + line;
-    return Fail(text);
-  }
+  if (const Stop stop = CliSurfaceRunFailure(outcome, input.CataloguePath)) return stop;
   if (outcome.NoStar) return Fail("the star catalogue " + input.CataloguePath + " holds no star within the limit");
   return std::nullopt;
 }

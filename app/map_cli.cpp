@@ -164,14 +164,7 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
 
   CliMessages observer;
   const predict::BandOutcome outcome = predict::FindOccultationBands(input, observer);
-  if (!outcome.CatalogueOpened) return Fail("cannot open the star catalogue " + input.CataloguePath);
-  if (outcome.CatalogueHeaderBad)
-    return Fail("the star catalogue " + input.CataloguePath + " has no epoch and equinox in its first line");
-  if (!outcome.Error.empty()) {
-    std::string text;
-    for (const std::string& line : outcome.Error) text += (text.empty() ? "" : " ") + line;
-    return Fail(text);
-  }
+  if (const std::optional<int> stop = CliSurfaceRunFailure(outcome, input.CataloguePath)) return *stop;
   if (outcome.Bands.empty())
     return Fail("the Moon occults none of the stars asked for (to " + astro::RealToText(input.MagLimit, 1, 1) +
                 " mag) in the period, so no map is written");

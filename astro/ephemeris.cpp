@@ -40,7 +40,7 @@ std::string EphemerisFolder() {
   return own != nullptr && own[0] != '\0' ? std::string(own) : std::string(kDebianFolder);
 }
 
-std::vector<EphemerisFile> EphemerisFilesFor(int firstYear, int lastYear) {
+std::vector<EphemerisFile> EphemerisFilesOf(std::initializer_list<const char*> kinds, int firstYear, int lastYear) {
   std::vector<EphemerisFile> files;
   const auto blockOf = [](int year) { return static_cast<int>(std::floor(year / static_cast<double>(kFileYears))); };
   for (int block = blockOf(firstYear); block <= blockOf(lastYear); ++block) {
@@ -50,12 +50,16 @@ std::vector<EphemerisFile> EphemerisFilesFor(int firstYear, int lastYear) {
     // Blocks before the year 0 are named with an "m" and their century.
     if (block < 0) std::snprintf(number, sizeof number, "m%02d", -block * 6);
     else std::snprintf(number, sizeof number, "_%02d", block * 6);
-    for (const char* kind : {"semo", "sepl"}) {
+    for (const char* kind : kinds) {
       files.push_back({std::string(kind) + number + ".se1", std::max(from, firstYear), std::min(to, lastYear),
                        basic ? "swe-basic-data" : "swe-standard-data"});
     }
   }
   return files;
+}
+
+std::vector<EphemerisFile> EphemerisFilesFor(int firstYear, int lastYear) {
+  return EphemerisFilesOf({"semo", "sepl"}, firstYear, lastYear);
 }
 
 const EphemerisFile* MissingEphemerisFile(const std::vector<EphemerisFile>& files, const std::string& folder) {

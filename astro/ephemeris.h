@@ -3,6 +3,7 @@
 // keeps its state in the process: these calls belong to one thread.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct EphemerisFile {
 // The files of the Moon and of the planets (the Sun is found through the
 // Earth) for the years firstYear to lastYear.
 std::vector<EphemerisFile> EphemerisFilesFor(int firstYear, int lastYear);
+// The files of the given kinds ("semo" the Moon, "sepl" the planets, "seas"
+// the main-belt asteroids), block by block of 600 years, for the years
+// firstYear to lastYear.
+std::vector<EphemerisFile> EphemerisFilesOf(std::initializer_list<const char*> kinds, int firstYear, int lastYear);
 
 // The first needed file that `folder` does not hold; none when all are there.
 const EphemerisFile* MissingEphemerisFile(const std::vector<EphemerisFile>& files, const std::string& folder);

@@ -10,8 +10,6 @@ namespace astro {
 
 namespace {
 
-constexpr int kFileYears = 600;
-constexpr int kBasicFirstYear = 1800, kBasicLastYear = 2399;  // swe-basic-data
 constexpr int kGcrsGeometric = SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_J2000 | SEFLG_ICRS | SEFLG_NONUT |
                                SEFLG_TRUEPOS | SEFLG_NOABERR | SEFLG_NOGDEFL;
 constexpr double kEarthRadiiPerAu = kAuKm / kEarthRadiusKm;
@@ -28,18 +26,7 @@ std::string NoFile(int sweId, double jdTT, const char* serr) {
 }  // namespace
 
 std::vector<EphemerisFile> MinorPlanetFilesFor(int firstYear, int lastYear) {
-  std::vector<EphemerisFile> files;
-  const auto blockOf = [](int year) { return static_cast<int>(std::floor(year / static_cast<double>(kFileYears))); };
-  for (int block = blockOf(firstYear); block <= blockOf(lastYear); ++block) {
-    const int from = block * kFileYears, to = from + kFileYears - 1;
-    const bool basic = from >= kBasicFirstYear && to <= kBasicLastYear;
-    char number[16];
-    if (block < 0) std::snprintf(number, sizeof number, "m%02d", -block * 6);
-    else std::snprintf(number, sizeof number, "_%02d", block * 6);
-    files.push_back({std::string("seas") + number + ".se1", std::max(from, firstYear), std::min(to, lastYear),
-                     basic ? "swe-basic-data" : "swe-standard-data"});
-  }
-  return files;
+  return EphemerisFilesOf({"seas"}, firstYear, lastYear);
 }
 
 bool BodyGeometricVector(int sweId, double jdTT, double xyz[3], std::string& error) {
