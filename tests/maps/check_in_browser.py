@@ -40,6 +40,11 @@ MAPS = {
               "SAO 76472 (7.2m) — северная граница, 2027-01-18", (0.80, 0.10, 0.10)),
 }
 profile = os.path.join(scratch, "chromium-profile")
+# The browser is the user's, not the program under test: it runs on the
+# machine's own clock even when the suite runs under a clock shifted by
+# libfaketime (scripts/test-shifted), which it does not stand.
+BROWSER_ENV = {k: v for k, v in os.environ.items()
+               if k != "LD_PRELOAD" and not k.startswith("FAKETIME") and k != "DONT_FAKE_MONOTONIC"}
 for name, (args, title, colour) in MAPS.items():
     svg = os.path.join(scratch, f"browser-{name}.svg")
     shot = os.path.join(scratch, f"browser-{name}.png")
@@ -51,9 +56,9 @@ for name, (args, title, colour) in MAPS.items():
     base = [browser, "--headless=new", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
             f"--user-data-dir={profile}", "--window-size=1500,1000"]
     subprocess.run(base + [f"--screenshot={shot}", "file://" + os.path.abspath(svg)], capture_output=True,
-                   timeout=120)
+                   timeout=120, env=BROWSER_ENV)
     dom = subprocess.run(base + ["--dump-dom", "file://" + os.path.abspath(svg)], capture_output=True, text=True,
-                         timeout=120).stdout
+                         timeout=120, env=BROWSER_ENV).stdout
     check(f"<title>{title}" in dom, f"{name}: the page's title is not the map's: {dom[:300]}")
     try:
         width, height, pixel = read_png(shot)
