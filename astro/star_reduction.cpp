@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "astro/chebyshev.h"
+
 namespace astro {
 
 StarFrame StarFrameAt(double jdTT) {
@@ -71,16 +73,6 @@ StarFrame InterpolateStarFrame(const StarFrame& before, const StarFrame& middle,
 
 namespace {
 
-double Clenshaw(const double* c, int n, double x) {
-  double b1 = 0, b2 = 0;
-  for (int j = n; j >= 1; --j) {
-    const double b = 2 * x * b1 - b2 + c[j];
-    b2 = b1;
-    b1 = b;
-  }
-  return x * b1 - b2 + c[0] / 2;
-}
-
 // The values of a frame in the order of the series.
 void FrameValues(const StarFrame& f, double* v) {
   const eraASTROM& a = f.Astrom;
@@ -130,12 +122,12 @@ void StarFrameSeries::Fit(double jdFrom, double jdTo, const StarFrame frames[kDe
   }
 }
 
-double StarFrameSeries::EoAt(double jdTT) const { return Clenshaw(c_[19], kDegree, X(jdTT)); }
+double StarFrameSeries::EoAt(double jdTT) const { return ClenshawSum(c_[19], kDegree, X(jdTT)); }
 
 StarFrame StarFrameSeries::At(double jdTT) const {
   const double x = X(jdTT);
   double v[kValues];
-  for (int i = 0; i < kValues; ++i) v[i] = Clenshaw(c_[i], kDegree, x);
+  for (int i = 0; i < kValues; ++i) v[i] = ClenshawSum(c_[i], kDegree, x);
   StarFrame f;
   eraASTROM& a = f.Astrom;
   int k = 0;

@@ -14,7 +14,6 @@ namespace {
 constexpr double kDeg = M_PI / 180;
 const Rgb kLimitColour{0.80, 0.10, 0.10};
 const Rgb kShadeColour{0.95, 0.55, 0.20};
-const Rgb kPlaceColour{0.10, 0.30, 0.75};
 
 // The region's box: its own, or the box round the circle of its radius.
 void RegionBox(const predict::GrazeRegion& r, double& west, double& east, double& south, double& north) {
@@ -184,7 +183,7 @@ std::string WriteGrazeMap(const GrazeMapInput& input, const std::string& path) {
     }
   }
 
-  for (const MapPlace& place : input.Places) canvas->Place(place.Lon, place.Lat, place.Name, kPlaceColour);
+  canvas->Places(input.Places);
   canvas->Frame();
 
   const predict::LimitPoint& first = points.front();
@@ -206,10 +205,7 @@ std::string WriteGrazeMap(const GrazeMapInput& input, const std::string& path) {
       {LegendEntry::Kind::Line, {0.15, 0.15, 0.15}, 1.5, false, "UT вдоль границы"},
       {LegendEntry::Kind::Line, {0.35, 0.35, 0.35}, 1.0, true, "край области поиска"},
   };
-  if (!input.Places.empty()) legend.push_back({LegendEntry::Kind::Mark, kPlaceColour, 1, false, "пункты наблюдения"});
-  canvas->Legend(legend);
-  canvas->Note("Берега и границы: GSHHG и DCW (GMT); проекция " + projection->Definition() +
-               (input.Catalogue.empty() ? "" : "; каталог " + input.Catalogue));
+  canvas->LegendAndSources(std::move(legend), !input.Places.empty(), projection->Definition(), input.Catalogue);
   return canvas->Finish();
 }
 

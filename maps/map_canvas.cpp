@@ -531,4 +531,20 @@ std::string MapCanvas::Finish() {
   return platform::WriteFileReplacing(m.Path, m.Bytes);
 }
 
+namespace {
+const Rgb kPlaceColour{0.10, 0.30, 0.75};
+}  // namespace
+
+void MapCanvas::Places(const std::vector<MapPlace>& places) {
+  for (const MapPlace& place : places) Place(place.Lon, place.Lat, place.Name, kPlaceColour);
+}
+
+void MapCanvas::LegendAndSources(std::vector<LegendEntry> entries, bool withPlaces, const std::string& projection,
+                                 const std::string& catalogue) {
+  if (withPlaces) entries.push_back({LegendEntry::Kind::Mark, kPlaceColour, 1, false, "пункты наблюдения"});
+  Legend(entries);
+  Note("Берега и границы: GSHHG и DCW (GMT); проекция " + projection +
+       (catalogue.empty() ? "" : "; каталог " + catalogue));
+}
+
 }  // namespace maps

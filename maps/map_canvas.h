@@ -108,6 +108,13 @@ class MapCanvas {
   void Title(const std::string& first, const std::string& second);
   void Legend(const std::vector<LegendEntry>& entries);
   void Note(const std::string& text);
+  // The places of a map, each a dot with its name, in the colour of places.
+  void Places(const std::vector<MapPlace>& places);
+  // The legend, with the places' entry after `entries` when the map marks
+  // places, and the note of the map's sources (the shores and borders, the
+  // projection's definition, the catalogue when named) under the map.
+  void LegendAndSources(std::vector<LegendEntry> entries, bool withPlaces, const std::string& projection,
+                        const std::string& catalogue);
 
   // The page written to its file; the reason when it could not be. An SVG
   // gets the title and the legend's texts and the note as its <title> and

@@ -17,7 +17,6 @@ const Rgb kLimitColour{0.80, 0.10, 0.10};
 const Rgb kMoonColour{0.10, 0.55, 0.25};
 const Rgb kSunColour{0.45, 0.20, 0.65};
 const Rgb kCentralColour{0.15, 0.15, 0.15};
-const Rgb kPlaceColour{0.10, 0.30, 0.75};
 
 std::string HourMinute(double mjd) {
   const std::string iso = predict::IsoTime(static_cast<predict::Real>(mjd));
@@ -189,7 +188,7 @@ std::string WriteOccultationMap(const OccultationMapInput& input, const std::str
     }
   }
 
-  for (const MapPlace& place : input.Places) canvas->Place(place.Lon, place.Lat, place.Name, kPlaceColour);
+  canvas->Places(input.Places);
   canvas->Frame();
 
   char mag[16];
@@ -214,10 +213,7 @@ std::string WriteOccultationMap(const OccultationMapInput& input, const std::str
       {LegendEntry::Kind::Line, kSunColour, 1.3, false, sunLimit},
       {LegendEntry::Kind::Line, kSunColour, 1.0, true, "Солнце на −6° и −12°"},
   };
-  if (!input.Places.empty()) legend.push_back({LegendEntry::Kind::Mark, kPlaceColour, 1, false, "пункты наблюдения"});
-  canvas->Legend(legend);
-  canvas->Note("Берега и границы: GSHHG и DCW (GMT); проекция " + projection->Definition() +
-               (input.Catalogue.empty() ? "" : "; каталог " + input.Catalogue));
+  canvas->LegendAndSources(std::move(legend), !input.Places.empty(), projection->Definition(), input.Catalogue);
   return canvas->Finish();
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "astro/chebyshev.h"
 #include "astro/ephemeris.h"
 #include "predict/circumstances.h"
 #include "predict/graze_sky.h"
@@ -49,24 +50,14 @@ struct ChebNodes {
   }
 };
 
-double Clenshaw(const double* c, int n, double x) {
-  double b1 = 0, b2 = 0;
-  for (int j = n; j >= 1; --j) {
-    const double b = 2 * x * b1 - b2 + c[j];
-    b2 = b1;
-    b1 = b;
-  }
-  return x * b1 - b2 + c[0] / 2;
-}
-
 // A Chebyshev series (c[0] halved, as Clenshaw sums it) and its derivative
 // in x: the derivative's coefficients follow from d[j-1] = d[j+1] + 2 j c[j].
 template <int N>
 void ClenshawWithRate(const double* c, double x, double& value, double& rate) {
   double d[N + 2] = {};
   for (int j = N; j >= 1; --j) d[j - 1] = d[j + 1] + 2 * j * c[j];
-  value = Clenshaw(c, N, x);
-  rate = Clenshaw(d, N - 1, x);
+  value = astro::ClenshawSum(c, N, x);
+  rate = astro::ClenshawSum(d, N - 1, x);
 }
 
 }  // namespace
@@ -109,7 +100,7 @@ void VectorSeries::Evaluate(double t, double out[3]) const {
   const long i = std::clamp(static_cast<long>(std::floor((t - first.Ta) / len)), 0L, last);
   const Segment& seg = segments_[static_cast<std::size_t>(i)];
   const double x = (2 * t - seg.Ta - seg.Tb) / (seg.Tb - seg.Ta);
-  for (int k = 0; k < 3; ++k) out[k] = Clenshaw(seg.C[k].data(), kDegree, x);
+  for (int k = 0; k < 3; ++k) out[k] = astro::ClenshawSum(seg.C[k].data(), kDegree, x);
 }
 
 void VectorSeries::Evaluate(double t, double out[3], double rate[3]) const {
