@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <iomanip>
 #include <random>
 #include <vector>
@@ -178,8 +178,8 @@ TEST(DeltaT, SpansOfTheEstimate) {
     Real t;
     bool known, given;
   };
-  const Case cases[] = {{-1.0L, false, true},  {-0.99L, true, true},  {-0.051L, true, true}, {-0.05L, false, true},
-                        {0.49L, false, true},  {0.5L, false, false},  {-1.2L, false, false}, {-1.19L, false, true},
+  const Case cases[] = {{-1.0L, false, true},  {-0.99L, true, true}, {-0.051L, true, true}, {-0.05L, false, true},
+                        {0.49L, false, true},  {0.5L, false, false}, {-1.2L, false, false}, {-1.19L, false, true},
                         {-2.0L, false, false}, {1.0L, false, false}};
   for (const auto& c : cases) {
     bool known = !c.known;

@@ -163,8 +163,9 @@ TEST(Nutation, FiveTermsOfTheIau1980Series) {
     PrecNutMatrix(0, T, ours);
     worstWithPrecession = std::max(worstWithPrecession, ArcsecBetween(ours, pn));
   }
-  std::printf("five nutation terms against IAU 1980: dpsi %.4f\", deps %.4f\", rotation %.4f\", with precession %.4f\"\n",
-              worstPsi, worstEps, worstRotation, worstWithPrecession);
+  std::printf(
+      "five nutation terms against IAU 1980: dpsi %.4f\", deps %.4f\", rotation %.4f\", with precession %.4f\"\n",
+      worstPsi, worstEps, worstRotation, worstWithPrecession);
   // Measured: 0.2890", 0.1017", 0.2891", 0.2891".
   EXPECT_LT(worstPsi, 0.30);
   EXPECT_LT(worstEps, 0.11);

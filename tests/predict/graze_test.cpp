@@ -15,13 +15,13 @@
 
 #include "astro/ephemeris.h"
 #include "astro/geoid.h"
+#include "definition/contacts.h"
 #include "predict/catalogue.h"
 #include "predict/engine.h"
 #include "predict/graze_formats.h"
 #include "predict/graze_search.h"
 #include "predict/period.h"
 #include "predict/reference_method.h"
-#include "definition/contacts.h"
 #include "support/moscow_run.h"
 
 namespace {

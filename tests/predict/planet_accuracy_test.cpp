@@ -16,8 +16,8 @@
 #include "astro/planets.h"
 #include "astro/timescale.h"
 #include "astro/transforms.h"
-#include "predict/planets.h"
 #include "definition/contacts.h"
+#include "predict/planets.h"
 
 using namespace predict;
 
@@ -33,10 +33,10 @@ struct PublishedRadius {
   int SweBody;
 };
 constexpr PublishedRadius kRadii[] = {
-    {"Mercury", 2439.4, SE_MERCURY}, {"Venus", 6051.8, SE_VENUS},   {"Mars", 3389.5, SE_MARS},
-    {"Jupiter", 69911, SE_JUPITER},  {"Saturn", 58232, SE_SATURN},  {"Uranus", 25362, SE_URANUS},
-    {"Neptune", 24622, SE_NEPTUNE},  {"Pluto", 1188.3, SE_PLUTO},   {"Ceres", 469.7, SE_CERES},
-    {"Pallas", 272.5, SE_PALLAS},    {"Juno", 123.3, SE_JUNO},      {"Vesta", 262.7, SE_VESTA},
+    {"Mercury", 2439.4, SE_MERCURY}, {"Venus", 6051.8, SE_VENUS},  {"Mars", 3389.5, SE_MARS},
+    {"Jupiter", 69911, SE_JUPITER},  {"Saturn", 58232, SE_SATURN}, {"Uranus", 25362, SE_URANUS},
+    {"Neptune", 24622, SE_NEPTUNE},  {"Pluto", 1188.3, SE_PLUTO},  {"Ceres", 469.7, SE_CERES},
+    {"Pallas", 272.5, SE_PALLAS},    {"Juno", 123.3, SE_JUNO},     {"Vesta", 262.7, SE_VESTA},
 };
 
 const PublishedRadius& Published(const std::string& latin) {

@@ -50,8 +50,8 @@ struct Case {
   const char* Name;
   double LonEast, Lat;
   int Year;
-  double DeltaT;  // seconds, for the run and the definition alike
-  int NearGrazesAtLeast;  // of the definition's listed occultations, depth below 3 %
+  double DeltaT;                // seconds, for the run and the definition alike
+  int NearGrazesAtLeast;        // of the definition's listed occultations, depth below 3 %
   Bounds Method[kMethodCount];  // fast, normal, precise, reference
 };
 
@@ -62,9 +62,9 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.Name << " " << c.Year
 struct Figures {
   int listed = 0, nearGrazes = 0, contacts = 0;  // contacts: the method's, away from the ends
   int lacking = 0, invented = 0;
-  std::vector<double> seconds;  // |difference| of every matched contact of the definition, sorted
-  double signedSum = 0;         // of the signed differences, method less definition
-  double worstNearGraze = 0;    // the largest among the near-grazes' contacts
+  std::vector<double> seconds;         // |difference| of every matched contact of the definition, sorted
+  double signedSum = 0;                // of the signed differences, method less definition
+  double worstNearGraze = 0;           // the largest among the near-grazes' contacts
   std::vector<std::string> unmatched;  // a few of either kind, for the log
   double Quantile(double q) const {
     if (seconds.empty()) return 0;
@@ -197,8 +197,8 @@ TEST_P(ReferenceAccuracy, ContactsAgainstTheirDefinitionBothWays) {
     std::printf(
         "%s %d, %-9s %d occultations (%d near-grazes), %d contacts listed: lacking %d, invented %d, |dt| median "
         "%.4f s, 95%% %.4f s, max %.4f s, near-grazes max %.4f s, mean signed %+.4f s\n",
-        c.Name, c.Year, kMethodNames[a], f.listed, f.nearGrazes, f.contacts, f.lacking, f.invented,
-        f.Quantile(0.5), f.Quantile(0.95), f.Max(), f.worstNearGraze, f.Bias());
+        c.Name, c.Year, kMethodNames[a], f.listed, f.nearGrazes, f.contacts, f.lacking, f.invented, f.Quantile(0.5),
+        f.Quantile(0.95), f.Max(), f.worstNearGraze, f.Bias());
     for (const std::string& u : f.unmatched) std::printf("    %s\n", u.c_str());
     SCOPED_TRACE(kMethodNames[a]);
     EXPECT_GT(f.listed, 90);
