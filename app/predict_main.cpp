@@ -25,6 +25,7 @@
 #include "astro/textformat.h"
 #include "astro/transforms.h"
 #include "base/printable.h"
+#include "maps/moon_view.h"
 #include "moon/lunarfit.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -374,7 +375,7 @@ void TakeRunSettings(const app::CliOptions& options, predict::RunInput& input) {
   // Larger passes than the interactive program's (about 11 megabytes),
   // and room for the events of many places.
   input.Limits.StarCap = 100000;
-  input.KeepEvents = options.Format != app::OutputFormat::Table;
+  input.KeepEvents = options.Format != app::OutputFormat::Table || options.MoonView.has_value();
   // The tables of many places come back as the texts to write (none when
   // the events go out in another format).
   input.TableForm = options.Format != app::OutputFormat::Table ? predict::PlaceTableForm::None
@@ -497,6 +498,47 @@ Stop WriteResults(PlaceResults& results, const app::CliOptions& options, int thr
   return std::nullopt;
 }
 
+// A picture's file: its format by the extension, its folder writable;
+// told before the run.
+Stop CheckMoonViewPath(const app::CliOptions& options) {
+  if (!options.MoonView) return std::nullopt;
+  const std::string& path = *options.MoonView;
+  if (!app::MapFormatKnown(path) || fs::path(path).stem().empty())
+    return UsageError("--moon-view " + path + ": give a file name ending in .svg, .png or .pdf");
+  const std::string fault = platform::CheckWritable(path, true);
+  if (!fault.empty()) return Fail("cannot write " + path + ": " + fault);
+  return std::nullopt;
+}
+
+// The pictures of the Moon at each occultation of the star, instead of the
+// table; those already written are taken away again when one fails.
+Stop WriteMoonViews(PlaceResults& results, const app::CliOptions& options, const predict::RunInput& input) {
+  const std::string place = predict::TrimPlaceName(input.PlaceName);
+  std::vector<maps::MoonViewInput> views =
+      maps::MoonViewsOfEvents(results.Events.front(), place, static_cast<double>(input.Latitude));
+  if (views.empty()) return std::nullopt;  // what the run found is told with its findings
+  const maps::MoonViewOptics optics = maps::OpticsOfWord(options.Optics).value_or(maps::MoonViewOptics::Direct);
+  std::vector<std::string> written;
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    maps::MoonViewInput& view = views[i];
+    view.Optics = optics;
+    view.Catalogue = input.StarFileName;
+    const std::string file = app::NumberedMapName(*options.MoonView, i, views.size());
+    const std::string failure = maps::WriteMoonView(view, file);
+    if (!failure.empty()) {
+      std::error_code ec;
+      for (const std::string& done : written) fs::remove(done, ec);
+      return Fail("cannot write the picture " + file + ": " + failure);
+    }
+    written.push_back(file);
+  }
+  for (std::size_t i = 0; i < views.size(); ++i)
+    std::cerr << "tarvin-predict: the Moon at the occultation of " << views[i].Star << " on "
+              << predict::IsoTime(static_cast<Real>(views[i].Contacts.front().Mjd)).substr(0, 10) << " is in "
+              << written[i] << "\n";
+  return std::nullopt;
+}
+
 // The end status: lines of the sites file or of the catalogue left out.
 int EndStatus(std::size_t refusedSites, const ConsoleObserver& observer, const app::CliOptions& options,
               const predict::RunInput& input) {
@@ -519,6 +561,7 @@ int Predict(const app::CliOptions& options) {
   if (const Stop stop = TakePeriod(options, input)) return *stop;
   const fs::path programFolder = platform::OwnProgramPath("tarvin-predict").parent_path();
   if (const Stop stop = TakeFiles(options, input, programFolder)) return *stop;
+  if (const Stop stop = CheckMoonViewPath(options)) return *stop;
   if (const Stop stop = TakeNamedStars(options, input)) return *stop;
   TakeRunSettings(options, input);
 
@@ -529,7 +572,11 @@ int Predict(const app::CliOptions& options) {
   observer.TellFindings();
 
   PlaceResults results = CollectResults(outcome, options, input);
-  if (const Stop stop = WriteResults(results, options, input.Threads)) return *stop;
+  if (options.MoonView) {
+    if (const Stop stop = WriteMoonViews(results, options, input)) return *stop;
+  } else if (const Stop stop = WriteResults(results, options, input.Threads)) {
+    return *stop;
+  }
   return EndStatus(refusedSites, observer, options, input);
 }
 
