@@ -19,13 +19,13 @@
 #include "app/cli_options.h"
 #include "app/graze_cli.h"
 #include "app/map_cli.h"
+#include "app/moon_view_cli.h"
 #include "app/period.h"
 #include "app/places.h"
 #include "app/sites.h"
 #include "astro/textformat.h"
 #include "astro/transforms.h"
 #include "base/printable.h"
-#include "maps/moon_view.h"
 #include "moon/lunarfit.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -511,31 +511,12 @@ Stop CheckMoonViewPath(const app::CliOptions& options) {
 }
 
 // The pictures of the Moon at each occultation of the star, instead of the
-// table; those already written are taken away again when one fails.
+// table.
 Stop WriteMoonViews(PlaceResults& results, const app::CliOptions& options, const predict::RunInput& input) {
-  const std::string place = predict::TrimPlaceName(input.PlaceName);
-  std::vector<maps::MoonViewInput> views =
-      maps::MoonViewsOfEvents(results.Events.front(), place, static_cast<double>(input.Latitude));
-  if (views.empty()) return std::nullopt;  // what the run found is told with its findings
-  const maps::MoonViewOptics optics = maps::OpticsOfWord(options.Optics).value_or(maps::MoonViewOptics::Direct);
-  std::vector<std::string> written;
-  for (std::size_t i = 0; i < views.size(); ++i) {
-    maps::MoonViewInput& view = views[i];
-    view.Optics = optics;
-    view.Catalogue = input.StarFileName;
-    const std::string file = app::NumberedMapName(*options.MoonView, i, views.size());
-    const std::string failure = maps::WriteMoonView(view, file);
-    if (!failure.empty()) {
-      std::error_code ec;
-      for (const std::string& done : written) fs::remove(done, ec);
-      return Fail("cannot write the picture " + file + ": " + failure);
-    }
-    written.push_back(file);
-  }
-  for (std::size_t i = 0; i < views.size(); ++i)
-    std::cerr << "tarvin-predict: the Moon at the occultation of " << views[i].Star << " on "
-              << predict::IsoTime(static_cast<Real>(views[i].Contacts.front().Mjd)).substr(0, 10) << " is in "
-              << written[i] << "\n";
+  const std::string failure =
+      app::WriteMoonViews(results.Events.front(), predict::TrimPlaceName(input.PlaceName),
+                          static_cast<double>(input.Latitude), options.Optics, input.StarFileName, *options.MoonView);
+  if (!failure.empty()) return Fail(failure);
   return std::nullopt;
 }
 

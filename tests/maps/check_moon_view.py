@@ -185,6 +185,26 @@ for what, star, day, optics in CASES:
             if name in ("D", "R"):
                 check(abs(dist - radius) <= 3, f"{label}: {name} {dist:.1f} px from the centre, the limb at {radius:.1f}")
 
+# Refusals: each with its exit status, and no picture left behind.
+target = os.path.join(scratch, "refused.png")
+base = ["--lon", "37.5667", "--lat", "55.75", "--from", "2027-02-14", "--to", "2027-02-14", "--mag", "8"]
+REFUSED = [
+    (base + ["--moon-view", target], 2),  # no star named
+    (base + ["--star", "SAO 76183", "--star", "SAO 76206", "--moon-view", target], 2),
+    (base + ["--star", "SAO 76183", "--moon-view", os.path.join(scratch, "refused.txt")], 2),
+    (base + ["--star", "SAO 76183", "--moon-view", target, "--format", "csv"], 2),
+    (base + ["--star", "SAO 76183", "--optics", "inverted"], 2),  # optics without a picture
+    (base + ["--star", "SAO 76183", "--moon-view", target, "--optics", "sideways"], 2),
+    (base + ["--star", "SAO 99999999", "--moon-view", target], 2),
+    (base + ["--star", "SAO 76183", "--moon-view", os.path.join(scratch, "no-such-folder", "x.png")], 1),
+]
+for args, status in REFUSED:
+    if os.path.exists(target):
+        os.remove(target)
+    r = subprocess.run([predict] + args, capture_output=True, text=True)
+    check(r.returncode == status and r.stdout == "" and not os.path.exists(target),
+          f"{' '.join(args[10:])}: exit {r.returncode} (not {status}), stdout {r.stdout[:80]!r}")
+
 if failures:
     print("\n".join(failures))
     sys.exit(1)
