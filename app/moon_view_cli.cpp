@@ -50,8 +50,8 @@ std::string WriteMoonViews(const std::vector<predict::TEventRec>& events, const 
   }
   for (std::size_t i = 0; i < views.size(); ++i)
     std::cerr << "tarvin-predict: the Moon at the occultation of " << views[i].Star << " on "
-              << predict::IsoTime(static_cast<predict::Real>(views[i].Contacts.front().Mjd)).substr(0, 10)
-              << " is in " << written[i] << "\n";
+              << predict::IsoTime(static_cast<predict::Real>(views[i].Contacts.front().Mjd)).substr(0, 10) << " is in "
+              << written[i] << "\n";
   return {};
 }
 

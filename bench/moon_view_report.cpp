@@ -47,7 +47,8 @@ int main() {
     double total = 0, longest = 0;
     for (std::size_t i = 0; i < views.size(); ++i) {
       const auto start = Clock::now();
-      const std::string failure = maps::WriteMoonView(views[i], (folder / ("view-" + std::to_string(i) + ext)).string());
+      const std::string failure =
+          maps::WriteMoonView(views[i], (folder / ("view-" + std::to_string(i) + ext)).string());
       const double took = Seconds(start);
       if (!failure.empty()) {
         std::printf("cannot draw: %s\n", failure.c_str());

@@ -361,7 +361,8 @@ MoonViewInput MoonViewOfEvent(const predict::TEventRec& contact, const predict::
                               const std::string& place, double latitude) {
   const predict::TEventCircumstances& c = contact.Circ;
   MoonViewInput in;
-  in.Star = predict::TrimPlaceName(contact.Star.substr(std::min(contact.Star.size(), contact.Star.find_first_not_of(' '))));
+  in.Star =
+      predict::TrimPlaceName(contact.Star.substr(std::min(contact.Star.size(), contact.Star.find_first_not_of(' '))));
   in.Mag = static_cast<double>(contact.Mag);
   in.Place = place;
   in.Latitude = latitude;
@@ -448,10 +449,18 @@ std::string WriteMoonView(const MoonViewInput& in, const std::string& path) {
   cairo_t* cr = canvas->Context();
 
   const double zenithPA = ParallacticAngle(in.MoonAltitude, in.MoonAzimuth, in.Latitude);
-  Panel sky{kMargin + kPanelSide / 2, kPanelTop + kPanelSide / 2, kMargin, 0, MoonViewOptics::Direct,
+  Panel sky{kMargin + kPanelSide / 2,
+            kPanelTop + kPanelSide / 2,
+            kMargin,
+            0,
+            MoonViewOptics::Direct,
             "Север вверху, восток слева (как на небе)"};
-  Panel seen{kMargin + kPanelSide + kPanelGap + kPanelSide / 2, kPanelTop + kPanelSide / 2,
-             kMargin + kPanelSide + kPanelGap, zenithPA, in.Optics, OpticsCaption(in.Optics)};
+  Panel seen{kMargin + kPanelSide + kPanelGap + kPanelSide / 2,
+             kPanelTop + kPanelSide / 2,
+             kMargin + kPanelSide + kPanelGap,
+             zenithPA,
+             in.Optics,
+             OpticsCaption(in.Optics)};
   DrawPanel(cr, sky, in);
   DrawPanel(cr, seen, in);
 
@@ -470,8 +479,7 @@ std::string WriteMoonView(const MoonViewInput& in, const std::string& path) {
   Text(cr, kMargin, y,
        "Луна: h " + Degrees(in.MoonAltitude, 1) + ", A " + Degrees(in.MoonAzimuth, 1) + "; освещено " +
            predict::FixedText(static_cast<predict::Real>(std::fabs(in.Illuminated)), 1) + " %, " + phase +
-           "; середина светлого края PA " + Degrees(in.BrightLimbPA, 1) + "; Солнце: h " +
-           Degrees(in.SunAltitude, 1),
+           "; середина светлого края PA " + Degrees(in.BrightLimbPA, 1) + "; Солнце: h " + Degrees(in.SunAltitude, 1),
        11, ink);
   y += 16;
   Text(cr, kMargin, y,
