@@ -513,9 +513,13 @@ Stop CheckMoonViewPath(const app::CliOptions& options) {
 // The pictures of the Moon at each occultation of the star, instead of the
 // table.
 Stop WriteMoonViews(PlaceResults& results, const app::CliOptions& options, const predict::RunInput& input) {
-  const std::string failure =
-      app::WriteMoonViews(results.Events.front(), predict::TrimPlaceName(input.PlaceName),
-                          static_cast<double>(input.Latitude), options.Optics, input.StarFileName, *options.MoonView);
+  // A place given by its coordinates alone is named by them.
+  std::string place = predict::TrimPlaceName(input.PlaceName);
+  if (place.empty())
+    place = "долгота " + predict::FixedText(input.LongitudeEast, 4) + "°, широта " +
+            predict::FixedText(input.Latitude, 4) + "°";
+  const std::string failure = app::WriteMoonViews(results.Events.front(), place, static_cast<double>(input.Latitude),
+                                                  options.Optics, input.StarFileName, *options.MoonView);
   if (!failure.empty()) return Fail(failure);
   return std::nullopt;
 }

@@ -139,35 +139,46 @@ void Pointer(cairo_t* cr, const Panel& panel, double paDeg, Rgb colour, const st
   taken.push_back({std::min({x0, x1, x2}), std::min({y0, y1, y2}), std::max({x0, x1, x2}), std::max({y0, y1, y2})});
 }
 
-// The two lines of a contact's label, centred on the first place about
-// its position angle, further out or turned a little, where they cover no
-// label set before.
-void ContactLabel(cairo_t* cr, const Panel& panel, double paDeg, const std::string& first, const std::string& second,
-                  Taken& taken) {
-  const double w = std::max(TextWidth(cr, first, 11), TextWidth(cr, second, 10)) + 4;
-  Box chosen;
-  double cx = 0, cy = 0;
-  bool found = false;
+// A label of one or two lines centred on the first place about its
+// position angle, further out or turned a little, where it covers no label
+// set before, stays in the panel and off the disc.
+void PlaceLabel(cairo_t* cr, const Panel& panel, double paDeg, double radii0, const std::string& first,
+                const std::string& second, Rgb colour, Taken& taken) {
+  const double w = std::max(TextWidth(cr, first, 11), second.empty() ? 0 : TextWidth(cr, second, 10)) + 4;
+  const double h = second.empty() ? 15 : 27;
+  // The box about its anchor on the side away from the disc: beside it to
+  // the right of a point right of the centre, above a point above it.
+  const auto boxAt = [&](double x, double y) {
+    const double d = std::max(1.0, std::hypot(x - panel.CentreX, y - panel.CentreY));
+    const double ux = (x - panel.CentreX) / d, uy = (y - panel.CentreY) / d;
+    const double left = x - w * (0.5 - 0.5 * ux), top = y - h / 2 + uy * h / 2;
+    return Box{left, top, left + w, top + h};
+  };
   const Box inside{panel.Left + 2, kPanelTop + 22, panel.Left + kPanelSide - 2, kPanelTop + kPanelSide - 2};
-  for (const double radii : {1.2, 1.34, 1.48}) {
-    for (const double turn : {0.0, 10.0, -10.0, 20.0, -20.0, 30.0, -30.0, 40.0, -40.0}) {
-      panel.ToPixel(paDeg + turn, radii, cx, cy);
-      chosen = {cx - w / 2, cy - 13, cx + w / 2, cy + 14};
-      // The box's nearest point to the disc's centre: outside the limb.
-      const double nx = std::clamp(panel.CentreX, chosen.Left, chosen.Right);
-      const double ny = std::clamp(panel.CentreY, chosen.Top, chosen.Bottom);
-      found = chosen.Left >= inside.Left && chosen.Right <= inside.Right && chosen.Top >= inside.Top &&
-              chosen.Bottom <= inside.Bottom &&
-              std::hypot(nx - panel.CentreX, ny - panel.CentreY) > kDiscRadius * 1.07 &&
-              std::none_of(taken.begin(), taken.end(), [&](const Box& b) { return b.Meets(chosen); });
-      if (found) break;
+  const auto fits = [&](const Box& b) {
+    // The box's nearest point to the disc's centre: outside the limb.
+    const double nx = std::clamp(panel.CentreX, b.Left, b.Right);
+    const double ny = std::clamp(panel.CentreY, b.Top, b.Bottom);
+    return b.Left >= inside.Left && b.Right <= inside.Right && b.Top >= inside.Top && b.Bottom <= inside.Bottom &&
+           std::hypot(nx - panel.CentreX, ny - panel.CentreY) > kDiscRadius * 1.06 &&
+           std::none_of(taken.begin(), taken.end(), [&](const Box& t) { return t.Meets(b); });
+  };
+  double x = 0, y = 0;
+  Box chosen;
+  bool found = false;
+  for (const double radii : {radii0, radii0 + 0.1, radii0 + 0.2, radii0 + 0.3}) {
+    for (const double turn : {0.0, 8.0, -8.0, 16.0, -16.0, 24.0, -24.0, 32.0, -32.0, 40.0, -40.0}) {
+      panel.ToPixel(paDeg + turn, radii, x, y);
+      chosen = boxAt(x, y);
+      if ((found = fits(chosen))) break;
     }
     if (found) break;
   }
-  if (!found) panel.ToPixel(paDeg, 1.2, cx, cy), chosen = {cx - w / 2, cy - 13, cx + w / 2, cy + 14};
+  if (!found) panel.ToPixel(paDeg, radii0, x, y), chosen = boxAt(x, y);
   taken.push_back(chosen);
-  Text(cr, cx, cy - 2, first, 11, kText, 0.5);
-  Text(cr, cx, cy + 11, second, 10, kText, 0.5);
+  const double middle = (chosen.Left + chosen.Right) / 2;
+  Text(cr, middle, chosen.Top + 11, first, 11, colour, 0.5);
+  if (!second.empty()) Text(cr, middle, chosen.Top + 24, second, 10, kText, 0.5);
 }
 
 std::string Clock(double mjd) {
@@ -230,9 +241,13 @@ void DrawPanel(cairo_t* cr, const Panel& panel, const MoonViewInput& in) {
   limbArc(in.BrightLimbPA - 90, in.BrightLimbPA + 90, kBrightLimb, false);
   limbArc(in.BrightLimbPA + 90, in.BrightLimbPA + 270, kDarkLimb, true);
   Taken taken;
+  // North and east of the sky, and the zenith.
+  Pointer(cr, panel, 0, kNorth, "N", taken);
+  Pointer(cr, panel, 90, kEast, "E", taken);
+  Pointer(cr, panel, ParallacticAngle(in.MoonAltitude, in.MoonAzimuth, in.Latitude), kZenith, "зенит", taken);
   // The cusps, where the terminator meets the limb.
   for (const double cuspPA : {in.BrightLimbPA - 90, in.BrightLimbPA + 90}) {
-    double x0, y0, x1, y1, tx, ty;
+    double x0, y0, x1, y1;
     panel.ToPixel(cuspPA, 1.05, x0, y0);
     panel.ToPixel(cuspPA, 1.16, x1, y1);
     SetColour(cr, kCusp);
@@ -240,16 +255,9 @@ void DrawPanel(cairo_t* cr, const Panel& panel, const MoonViewInput& in) {
     cairo_move_to(cr, x0, y0);
     cairo_line_to(cr, x1, y1);
     cairo_stroke(cr);
-    panel.ToPixel(cuspPA, 1.24, tx, ty);
-    const std::string name = std::cos(cuspPA * kDeg) >= 0 ? "рог N" : "рог S";
-    Text(cr, tx, ty + 4, name, 10, kCusp, 0.5);
-    const double w = TextWidth(cr, name, 10);
-    taken.push_back({tx - w / 2 - 2, ty - 6, tx + w / 2 + 2, ty + 7});
+    taken.push_back({std::min(x0, x1) - 2, std::min(y0, y1) - 2, std::max(x0, x1) + 2, std::max(y0, y1) + 2});
+    PlaceLabel(cr, panel, cuspPA, 1.1, std::cos(cuspPA * kDeg) >= 0 ? "рог N" : "рог S", "", kCusp, taken);
   }
-  // North and east of the sky, and the zenith.
-  Pointer(cr, panel, 0, kNorth, "N", taken);
-  Pointer(cr, panel, 90, kEast, "E", taken);
-  Pointer(cr, panel, ParallacticAngle(in.MoonAltitude, in.MoonAzimuth, in.Latitude), kZenith, "зенит", taken);
 
   // The star's path: the chord between the contacts, and on past them.
   if (in.Contacts.size() == 2) {
@@ -284,6 +292,8 @@ void DrawPanel(cairo_t* cr, const Panel& panel, const MoonViewInput& in) {
     cairo_line_to(cr, x1, y1);
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
+    taken.push_back({x1 - 9, y1 - 9, x1 + 9, y1 + 9});
+    taken.push_back({x0 - 4, y0 - 4, x0 + 4, y0 + 4});
     // An arrow head at the far end: the way the star moves.
     const double ux = x1 - xb, uy = y1 - yb, ul = std::hypot(ux, uy);
     if (ul > 1) {
@@ -316,8 +326,8 @@ void DrawPanel(cairo_t* cr, const Panel& panel, const MoonViewInput& in) {
     taken.push_back({x - 7, y - 7, x + 7, y + 7});
   }
   for (const MoonViewContact& c : in.Contacts)
-    ContactLabel(cr, panel, c.PosAngle, std::string(PhenomenonWord(c)) + " " + Clock(c.Mjd),
-                 "PA " + Degrees(c.PosAngle, 1), taken);
+    PlaceLabel(cr, panel, c.PosAngle, 1.08, std::string(PhenomenonWord(c)) + " " + Clock(c.Mjd),
+               "PA " + Degrees(c.PosAngle, 1), kText, taken);
   cairo_restore(cr);
 }
 
