@@ -19,6 +19,7 @@
 #include "app/cli_options.h"
 #include "app/graze_cli.h"
 #include "app/map_cli.h"
+#include "app/moon_view_cli.h"
 #include "app/period.h"
 #include "app/places.h"
 #include "app/sites.h"
@@ -374,7 +375,7 @@ void TakeRunSettings(const app::CliOptions& options, predict::RunInput& input) {
   // Larger passes than the interactive program's (about 11 megabytes),
   // and room for the events of many places.
   input.Limits.StarCap = 100000;
-  input.KeepEvents = options.Format != app::OutputFormat::Table;
+  input.KeepEvents = options.Format != app::OutputFormat::Table || options.MoonView.has_value();
   // The tables of many places come back as the texts to write (none when
   // the events go out in another format).
   input.TableForm = options.Format != app::OutputFormat::Table ? predict::PlaceTableForm::None
@@ -497,6 +498,32 @@ Stop WriteResults(PlaceResults& results, const app::CliOptions& options, int thr
   return std::nullopt;
 }
 
+// A picture's file: its format by the extension, its folder writable;
+// told before the run.
+Stop CheckMoonViewPath(const app::CliOptions& options) {
+  if (!options.MoonView) return std::nullopt;
+  const std::string& path = *options.MoonView;
+  if (!app::MapFormatKnown(path) || fs::path(path).stem().empty())
+    return UsageError("--moon-view " + path + ": give a file name ending in .svg, .png or .pdf");
+  const std::string fault = platform::CheckWritable(path, true);
+  if (!fault.empty()) return Fail("cannot write " + path + ": " + fault);
+  return std::nullopt;
+}
+
+// The pictures of the Moon at each occultation of the star, instead of the
+// table.
+Stop WriteMoonViews(PlaceResults& results, const app::CliOptions& options, const predict::RunInput& input) {
+  // A place given by its coordinates alone is named by them.
+  std::string place = predict::TrimPlaceName(input.PlaceName);
+  if (place.empty())
+    place = "долгота " + predict::FixedText(input.LongitudeEast, 4) + "°, широта " +
+            predict::FixedText(input.Latitude, 4) + "°";
+  const std::string failure = app::WriteMoonViews(results.Events.front(), place, static_cast<double>(input.Latitude),
+                                                  options.Optics, input.StarFileName, *options.MoonView);
+  if (!failure.empty()) return Fail(failure);
+  return std::nullopt;
+}
+
 // The end status: lines of the sites file or of the catalogue left out.
 int EndStatus(std::size_t refusedSites, const ConsoleObserver& observer, const app::CliOptions& options,
               const predict::RunInput& input) {
@@ -519,6 +546,7 @@ int Predict(const app::CliOptions& options) {
   if (const Stop stop = TakePeriod(options, input)) return *stop;
   const fs::path programFolder = platform::OwnProgramPath("tarvin-predict").parent_path();
   if (const Stop stop = TakeFiles(options, input, programFolder)) return *stop;
+  if (const Stop stop = CheckMoonViewPath(options)) return *stop;
   if (const Stop stop = TakeNamedStars(options, input)) return *stop;
   TakeRunSettings(options, input);
 
@@ -529,7 +557,11 @@ int Predict(const app::CliOptions& options) {
   observer.TellFindings();
 
   PlaceResults results = CollectResults(outcome, options, input);
-  if (const Stop stop = WriteResults(results, options, input.Threads)) return *stop;
+  if (options.MoonView) {
+    if (const Stop stop = WriteMoonViews(results, options, input)) return *stop;
+  } else if (const Stop stop = WriteResults(results, options, input.Threads)) {
+    return *stop;
+  }
   return EndStatus(refusedSites, observer, options, input);
 }
 
