@@ -2,8 +2,8 @@
 """Every command the README shows runs as written.
 
 The commands are read from README.md itself: each line of its command blocks
-(indented by four spaces, or fenced by ```), and each inline `build/tarvin-
-predict ...` span. A command of tarvin-predict is run as the README writes it,
+(indented by four spaces, or fenced by ```), and each inline span that starts with `build/tarvin-predict`
+and an option. A command of tarvin-predict is run as the README writes it,
 through the shell, in a scratch folder that stands for a fresh clone after the
 README's build command: each top-level entry of the repository linked into it
 (`examples/` copied), `build` the build folder, so that the files a command
@@ -64,7 +64,7 @@ def readme_commands(text):
             in_block = bool(in_block and not line.strip())
         previous_blank = not line.strip()
     for span in re.findall(r"`([^`\n]+)`", text):
-        if span.startswith("build/tarvin-predict"):
+        if span.startswith("build/tarvin-predict --"):  # a command, not the program's name alone
             found.append(span.strip())
     unique = []
     for c in found:
