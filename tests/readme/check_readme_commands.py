@@ -2,8 +2,8 @@
 """Every command the README shows runs as written.
 
 The commands are read from README.md itself: each line of its command blocks
-(indented by four spaces, or fenced by ```), and each inline span that starts with `build/tarvin-predict`
-and an option. A command of tarvin-predict is run as the README writes it,
+(indented by four spaces, or fenced by ```), and each inline span of
+`build/tarvin-predict` with an option after it. A command of tarvin-predict is run as the README writes it,
 through the shell, in a scratch folder that stands for a fresh clone after the
 README's build command: each top-level entry of the repository linked into it
 (`examples/` copied), `build` the build folder, so that the files a command
