@@ -9,7 +9,8 @@ no row of their own, must be named in the row in backquotes, by its stem
 (`engine`), its file name (`engine.h`), a path that ends in either
 (`bench/moscow_year.h`), or a pattern with a <placeholder> (`fuzz_<name>.cpp`).
 A row that names several folders (`tests/`, `bench/`) tells what they hold by
-kind and is not held to naming each file.
+kind and is not held to naming each file; a folder of source files at the top
+of the tree that no row names fails the check too.
 
 Usage: check_layout_table.py SOURCE_DIR   (lists each file left out, exit status 1)
        check_layout_table.py --self-test  (a scratch tree with files left out
@@ -72,6 +73,14 @@ def check(root):
     for folder in sorted(own_row):
         if not os.path.isdir(os.path.join(root, folder)):
             problems.append(f"README.md: the layout table's row of `{folder}/` names a folder that is not there")
+    # A folder of sources at the top that no row names at all.
+    named = {f.split("/", 1)[0] for folders, _ in rows for f in folders}
+    for top in sorted(os.listdir(root)):
+        full = os.path.join(root, top)
+        if top in named or top.startswith((".", "build")) or not os.path.isdir(full):
+            continue
+        if any(f.endswith(SOURCE_SUFFIXES) for _, _, files in os.walk(full) for f in files):
+            problems.append(f"{top}/: a folder of source files that the layout table has no row for")
     for folder, text in sorted(own_row.items()):
         spans = [s.strip() for s in SPAN.findall(text)]
         for here, dirs, files in os.walk(os.path.join(root, folder)):
@@ -101,11 +110,12 @@ def self_test():
         "astro/deep/deep.cpp": "", "astro/deep/sun.cpp": "astro/deep",  # held to its own row only
         "fuzz/fuzz_places.cpp": "", "fuzz/seed.cpp": "fuzz",
         "tests/anything_test.cpp": "", "bench/any_report.cpp": "",
-        "moon/lunar.cpp": "",  # no row: the table of another section does not count
+        "moon/lunar.cpp": "",  # no row (the table of another section does not count): reported below
         "astro/notes.txt": "",
     }
     expected = {f"{p}: not named in the layout table's row of `{row}/`" for p, row in files.items() if row}
     expected.add("README.md: the layout table's row of `gone/` names a folder that is not there")
+    expected.add("moon/: a folder of source files that the layout table has no row for")
     with tempfile.TemporaryDirectory() as root:
         with open(os.path.join(root, "README.md"), "w", encoding="utf-8") as f:
             f.write(table)
@@ -122,7 +132,8 @@ def self_test():
         with open(os.path.join(root, "README.md"), "w", encoding="utf-8") as f:
             f.write(table.replace("`utf8.h` (text)", "`utf8.h`, `printable.h`").replace(
                 "`frames`", "`frames`, `sky`").replace("`deep` |", "`deep`, `deep/sun.cpp` |").replace(
-                    "one `fuzz_<name>.cpp` each", "one `fuzz_<name>.cpp` each, and `seed`"))
+                    "one `fuzz_<name>.cpp` each", "one `fuzz_<name>.cpp` each, and `seed`").replace(
+                        "| `tests/`, `bench/` |", "| `tests/`, `bench/`, `moon/` |"))
         os.makedirs(os.path.join(root, "gone"))
         left = check(root)
         if left:
