@@ -22,6 +22,9 @@ import re
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_main  # noqa: E402
+
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 SPAN = re.compile(r"`([^`]+)`")
 
@@ -122,12 +125,7 @@ def self_test():
         for path in files:
             os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
             open(os.path.join(root, path), "w").close()
-        found = set(check(root))
-        for p in sorted(found):
-            print(p)
-        if found != expected:
-            print("missed:", sorted(expected - found), "wrongly reported:", sorted(found - expected))
-            return 1
+        found = check(root)
         # Named, the files pass; the folder made, its row passes.
         with open(os.path.join(root, "README.md"), "w", encoding="utf-8") as f:
             f.write(table.replace("`utf8.h` (text)", "`utf8.h`, `printable.h`").replace(
@@ -135,29 +133,11 @@ def self_test():
                     "one `fuzz_<name>.cpp` each", "one `fuzz_<name>.cpp` each, and `seed`").replace(
                         "| `tests/`, `bench/` |", "| `tests/`, `bench/`, `moon/` |"))
         os.makedirs(os.path.join(root, "gone"))
-        left = check(root)
-        if left:
-            print("reported in a sound tree:", left)
-            return 1
-    print(f"each of the {len(expected)} planted omissions found, none in the sound tree")
-    return 0
+        return check_main.planted_faults_found(found, expected, check(root), "omissions")
 
 
-def main(argv):
-    if len(argv) == 2 and argv[1] == "--self-test":
-        return self_test()
-    if len(argv) != 2:
-        print(__doc__)
-        return 2
-    problems = check(argv[1])
-    for p in problems:
-        print(p)
-    if problems:
-        print(f"{len(problems)} file(s) or row(s) out of step with the README's layout table")
-        return 1
-    print("the layout table names every source file of its folders")
-    return 0
-
+SUMMARY = "{} file(s) or row(s) out of step with the README's layout table"  # the count of faults first
+SOUND = "the layout table names every source file of its folders"
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    check_main.main(globals())
