@@ -161,6 +161,9 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
   input.MagLimit = static_cast<Real>(options->MagTenths) / 10;
   input.Stars = predict::StarSelection(options->Stars);
   input.StepDeg = 1;
+  if (const std::optional<std::string> unknown =
+          CliCheckNamedStars(options->Stars, input.CataloguePath, options->MagTenths))
+    return UsageError(*unknown);
 
   CliMessages observer;
   const predict::BandOutcome outcome = predict::FindOccultationBands(input, observer);

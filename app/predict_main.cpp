@@ -209,11 +209,6 @@ OutputTexts FormatEvents(app::OutputFormat format, const std::vector<predict::Ro
   return out;
 }
 
-// The limit as typed: 7, 10.5.
-std::string MagText(int tenths) {
-  return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
-}
-
 // The exit status when a step ends the program there; none when the run
 // goes on.
 using Stop = std::optional<int>;
@@ -343,24 +338,9 @@ Stop TakeNamedStars(const app::CliOptions& options, predict::RunInput& input) {
     input.Stars = predict::StarSelection(bodiesNamed.empty() ? predict::BodyNames() : bodiesNamed);
     return std::nullopt;
   }
-  if (options.Stars.empty()) return std::nullopt;
-  std::error_code ec;
-  std::ifstream file(input.CataloguePath, std::ios::binary);
-  if (!starsNamed.empty() && file.is_open() && !fs::is_directory(input.CataloguePath, ec)) {
-    const std::vector<predict::CatalogueStarName> known = predict::ReadStarNames(file);
-    const Real limit = static_cast<Real>(options.MagTenths) / 10;
-    for (const std::string& wanted : starsNamed) {
-      const predict::StarSelection one({wanted});
-      const auto named = [&](const predict::CatalogueStarName& s) { return one.Wants(s.Name); };
-      const auto brightEnough = [&](const predict::CatalogueStarName& s) { return named(s) && s.Mag <= limit; };
-      const auto star = std::find_if(known.begin(), known.end(), named);
-      if (star == known.end()) return UsageError("no star '" + wanted + "' in the catalogue " + input.StarFileName);
-      if (std::none_of(known.begin(), known.end(), brightEnough))
-        std::cerr << "tarvin-predict: " << predict::TrimPlaceName(star->Name.substr(star->Name.find_first_not_of(' ')))
-                  << " is of " << astro::RealToText(star->Mag, 1, 2) << " mag, fainter than the limit of "
-                  << MagText(options.MagTenths) << " mag (--mag)\n";
-    }
-  }
+  if (const std::optional<std::string> unknown =
+          app::CliCheckNamedStars(starsNamed, input.CataloguePath, options.MagTenths))
+    return UsageError(*unknown);
   input.Stars = predict::StarSelection(options.Stars);
   return std::nullopt;
 }
@@ -403,7 +383,7 @@ Stop RunFailure(const predict::RunOutcome& outcome, const app::CliOptions& optio
     return Fail("the star catalogue " + input.CataloguePath + " holds no star");
   if (outcome.NoStarWithinLimit)
     return Fail("the star catalogue " + input.CataloguePath + " holds no star as bright as " +
-                MagText(options.MagTenths) + " mag");
+                app::CliMagText(options.MagTenths) + " mag");
   // A run stopped midway: an ephemeris file that cannot be read, a lack of
   // memory.
   if (outcome.Aborted)

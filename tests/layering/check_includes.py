@@ -200,21 +200,11 @@ def self_test():
     return 0
 
 
-def main(argv):
-    if len(argv) == 2 and argv[1] == "--self-test":
-        return self_test()
-    if len(argv) != 2:
-        print(__doc__)
-        return 2
-    breaches = check(argv[1])
-    for b in breaches:
-        print(b)
-    if breaches:
-        print(f"{len(breaches)} include(s) break the layout of the README")
-        return 1
-    print("every include follows the layout")
-    return 0
-
+SUMMARY = "{} include(s) break the layout of the README"  # the count of faults first
+SOUND = "every include follows the layout"
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import check_main  # noqa: E402
+
+    check_main.main(globals())
