@@ -10,8 +10,8 @@ README's build command: each top-level entry of the repository linked into it
 writes stay in the scratch folder.
 Each must end with status 0, say nothing of a star fainter than the limit and
 print or write what it is for: the usage for --help, its table with events
-(with a planet for --planets), the limit lines for --grazes, and for --map
-each file it names on standard error, of the format of its extension. A
+(with a planet for --planets), the limit lines for --grazes, and for --map and
+--moon-view each file it names on standard error, of the format of its extension. A
 command block of another program is either one of NOT_RUN below, which says
 why it is not run here, or the check fails, so that a command added to the
 README is run or explained.
@@ -112,8 +112,8 @@ def check_command(command, folder):
     if "--help" in words:
         if "Usage: tarvin-predict" not in out:
             problems.append("no usage on standard output")
-    elif "--map" in words:
-        wanted = words[words.index("--map") + 1]
+    elif "--map" in words or "--moon-view" in words:
+        wanted = words[words.index("--map" if "--map" in words else "--moon-view") + 1]
         stem, ext = os.path.splitext(wanted)
         written = map_files(err)
         if not written:
