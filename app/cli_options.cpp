@@ -11,6 +11,7 @@
 #include "astro/textformat.h"
 #include "base/printable.h"
 #include "predict/events.h"
+#include "predict/run_method.h"
 
 namespace app {
 
@@ -343,10 +344,10 @@ std::string CombinationError(const Parsed& p) {
        "give the place: --place NAME, or --lon and --lat, or --sites FILE"},
       {!o.Name.empty() && o.Place, "--name goes with --lon and --lat"},
       {!p.haveFrom || !p.haveTo, "give the period: --from and --to"},
-      {o.HeightMetres && !predict::TraitsOf(o.AccuracyIndex).OwnMoon,
+      {o.HeightMetres && !predict::RunMethodOf(o.AccuracyIndex).TakesHeight(),
        "--height goes with --method reference only: the other methods take the place at sea level"},
       {o.Planets && o.PlanetsOnly, "give either --planets or --planets-only"},
-      {(o.Planets || o.PlanetsOnly) && !predict::TraitsOf(o.AccuracyIndex).OwnMoon,
+      {(o.Planets || o.PlanetsOnly) && !predict::RunMethodOf(o.AccuracyIndex).ListsPlanets(),
        "--planets goes with --method reference only: the other methods list no planets"},
       {p.haveAppend && o.Overwrite, "give either --append or --overwrite"},
       {(p.haveAppend || o.Overwrite) && !o.Output, "--append and --overwrite go with --output"},
