@@ -22,31 +22,15 @@
 #include "predict/catalogue.h"
 #include "predict/events.h"
 #include "predict/geometry.h"
+#include "predict/vector_series.h"
 
 namespace predict {
 
 inline constexpr double kReferenceMoonK = 0.2725076;  // Moon's radius, Earth equatorial radii
-
-// Chebyshev expansions of a vector over consecutive stretches of time (JD).
-class VectorSeries {
- public:
-  static constexpr int kDegree = 9;
-  struct Segment {
-    double Ta = 0, Tb = 0;
-    std::array<std::array<double, kDegree + 1>, 3> C{};
-  };
-  // Fits `sample` over [ta, tb] in stretches of at most `days`. False when
-  // a sample fails (its error is kept).
-  template <typename Sample>
-  bool Fit(double ta, double tb, double days, Sample sample);
-  void Evaluate(double t, double out[3]) const;
-  // The value and its rate a day.
-  void Evaluate(double t, double out[3], double rate[3]) const;
-  bool Empty() const { return segments_.empty(); }
-
- private:
-  std::vector<Segment> segments_;
-};
+// The contact search of a conjunction looks this far either side of it
+// (days), sampling the shadow function at every step (days).
+inline constexpr double kReferenceSearchHalfWidth = 3 * (1.0 / 24);
+inline constexpr double kReferenceSearchStep = 15.0 / 1440;
 
 // A star at its conjunction with the Moon in a chunk: its apparent place
 // there (radians, true equator and equinox of date) and the directions of
@@ -105,6 +89,8 @@ class ReferenceChunk {
   // instant.
   double DeltaTDays(double jdTT) const;
   bool OwnDeltaT() const { return ownDeltaT_; }
+  // The UT of an instant (JD TT) as the table gives it, MJD.
+  Real MjdUt(double jdTT) const;
   // Apparent place of date of a catalogue star, radians.
   void StarPlace(const TStarRec& star, double jdTT, double& ra, double& dec) const;
 
@@ -152,6 +138,14 @@ class ReferencePlace {
             std::vector<TEventRec>& found) const;
   // The observer, true equator and equinox of date, Earth radii.
   void ObserverAt(const ReferenceChunk& chunk, double jdTT, double out[3]) const;
+  // The sine of the Sun's altitude above the ellipsoid's horizon at jdTT.
+  double SunAltitudeSine(const ReferenceChunk& chunk, double jdTT) const;
+  // Which of an occultation's two contacts, at t1 and t2 (JD TT) with their
+  // altitudes (degrees), the site's filters list: by each one's altitude
+  // and Sun, or (not per event) the pair when either is high enough and the
+  // Sun down at their middle. False when neither is listed.
+  bool ListsPair(const ReferenceChunk& chunk, double t1, Real alt1, double t2, Real alt2, bool& list1,
+                 bool& list2) const;
 
  private:
   double Shadow(const ReferenceChunk& chunk, const ReferenceStar& s, double t) const;
@@ -160,7 +154,6 @@ class ReferencePlace {
   bool CannotBeListed(const ReferenceChunk& chunk, const ReferenceStar& s) const;
   void Circumstances(const ReferenceChunk& chunk, const ReferenceStar& s, double t, Real& pos, Real& alt, Real& a,
                      Real& b) const;
-  double SunAltitudeSine(const ReferenceChunk& chunk, double jdTT) const;
   TEventCircumstances Details(const ReferenceChunk& chunk, const ReferenceStar& s, double t, Real pos, Real alt) const;
 
   Site site_;
@@ -169,5 +162,14 @@ class ReferencePlace {
   double fixed_[3] = {0, 0, 0};       // Earth-fixed, Earth equatorial radii
   double fixedNorth_[3] = {0, 0, 0};  // its change for one degree of latitude north
 };
+
+// The circumstances the two contacts of one occultation take of each other
+// and of the chunk: the disappearance `first` at t1, the reappearance
+// `second` at t2 (JD TT), their position angles (degrees, as found, before
+// the table's rounding) and whether each is listed; each its own ET - UT.
+void PairContacts(const ReferenceChunk& chunk, double t1, Real pos1, bool list1, TEventRec& first, double t2, Real pos2,
+                  bool list2, TEventRec& second);
+// The listed ones of the pair into `found`, in their order.
+void ListPair(TEventRec&& first, bool list1, TEventRec&& second, bool list2, std::vector<TEventRec>& found);
 
 }  // namespace predict
