@@ -138,7 +138,7 @@ class PendingJoin {
 bool AddBodyEvents(const RunInput& input, std::vector<PlaceRun>& places, TRunState& run, RunObserver& observer) {
   std::vector<BodyPlace> bodyPlaces;
   for (std::size_t k = 0; k < places.size(); ++k) {
-    const Real height = input.Places.empty() ? input.HeightMetres : input.Places[k].Height;
+    const astro::EllipsoidHeight height = input.Places.empty() ? input.HeightMetres : input.Places[k].Height;
     bodyPlaces.push_back({places[k].site, places[k].site.Latitude, height});
   }
   std::vector<std::vector<TEventRec>> found;
@@ -190,12 +190,12 @@ TRunState StartingRunState(const RunInput& input) {
 // west positive, as its formulas take them.
 std::vector<PlaceRun> PlacesOfRun(const RunInput& input, platform::HeapBudget& budget) {
   std::vector<PlaceRun> places;
-  const auto addPlace = [&](const std::string& name, Real lonEast, Real lat, Real heightMetres) {
+  const auto addPlace = [&](const std::string& name, Real lonEast, Real lat, astro::EllipsoidHeight height) {
     Real rhoCos, rhoSin;
     astro::GeocentricSite(lat, rhoCos, rhoSin);
     const Site site{input.DeltaT, -lonEast, rhoCos, rhoSin, lat, input.Filters, input.KeepEvents};
     places.push_back(PlaceRun{TrimPlaceName(name), site, TEventCollection(&budget, !input.KeepEvents), 0,
-                              ReferencePlace(site, lat, heightMetres), ScreenSite(site)});
+                              ReferencePlace(site, lat, height), ScreenSite(site)});
     places.back().pendingCharge = platform::BudgetCharge(&budget, 0);
   };
   if (input.Places.empty()) {

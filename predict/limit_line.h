@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "astro/height.h"
 #include "predict/circumstances.h"
 
 namespace predict {
@@ -70,11 +71,11 @@ struct LimitLine {
 };
 
 struct LimitLineOptions {
-  double FromJd = 0, ToJd = 0;  // the stretch of time searched, JD TT
-  double StepDeg = 0.5;         // the grid of longitudes (or latitudes)
-  double HeightMsl = 0;         // metres above sea level (above the ellipsoid without a geoid)
+  double FromJd = 0, ToJd = 0;      // the stretch of time searched, JD TT
+  double StepDeg = 0.5;             // the grid of longitudes (or latitudes)
+  astro::SeaLevelHeight HeightMsl;  // the line's
   // The geoid's height above the ellipsoid at (east longitude, latitude),
-  // degrees, in metres; none: heights are above the ellipsoid.
+  // degrees, in metres; none: the geoid is taken for the ellipsoid.
   std::function<double(double, double)> Undulation;
   // Points are kept where the Moon is higher than this (degrees) and the
   // sine of the Sun's altitude is below the limit.
@@ -96,7 +97,8 @@ std::optional<LimitPoint> LimitPointAt(const GrazeSky& sky, double jdTT, LimitSi
 
 // The same at a height above sea level: the geoid's height at the point
 // added, solved again until it holds at the point found.
-std::optional<LimitPoint> LimitPointAtMsl(const GrazeSky& sky, double jdTT, LimitSide side, double heightMsl,
+std::optional<LimitPoint> LimitPointAtMsl(const GrazeSky& sky, double jdTT, LimitSide side,
+                                          astro::SeaLevelHeight heightMsl,
                                           const std::function<double(double, double)>& undulation,
                                           const double* guess = nullptr);
 

@@ -58,10 +58,10 @@ ReferenceChunk::ReferenceChunk(Real catalogueEpoch, Real catalogueEquinox, Real 
   for (double& d : deltaT_) d = static_cast<double>(deltaT) / 86400;
 }
 
-ReferencePlace::ReferencePlace(const Site& site, Real latitude, Real heightMetres) : site_(site) {
+ReferencePlace::ReferencePlace(const Site& site, Real latitude, astro::EllipsoidHeight height) : site_(site) {
   lonEast_ = -static_cast<double>(site.LonWest) * kDeg;
   lat_ = static_cast<double>(latitude) * kDeg;
-  const double h = static_cast<double>(heightMetres);
+  const double h = static_cast<double>(height.Metres);
   height_ = h;
   const double metresPerRadius = astro::kEarthRadiusKm * 1000;
   double xyz[3];

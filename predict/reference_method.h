@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "astro/height.h"
 #include "astro/star_reduction.h"
 #include "astro/transforms.h"
 #include "predict/catalogue.h"
@@ -131,7 +132,7 @@ class ReferenceChunk {
 // turned with the Earth by UT1 = TT - ET_UT.
 class ReferencePlace {
  public:
-  ReferencePlace(const Site& site, Real latitude, Real heightMetres);
+  ReferencePlace(const Site& site, Real latitude, astro::EllipsoidHeight height);
   // The occultation of the star at this place, if any, by the filters of
   // the site: its listed contacts go into `found`; true when it passed.
   bool Test(const ReferenceChunk& chunk, const ReferenceStar& star, const std::string& name, Real mag,
