@@ -390,7 +390,8 @@ const char* CliUsage() {
       OptionsHelp() +
       "\n"
       "A sites file holds one place a line: name, longitude east, latitude north and,\n"
-      "if wanted, the height in metres, separated by commas, with decimal points:\n"
+      "if wanted, the height in metres above the WGS 84 ellipsoid, separated by\n"
+      "commas, with decimal points:\n"
       "    # my stations\n"
       "    Москва, 37.57, 55.75, 150\n"
       "    Station 4 (Kiev), 30.52, 50.45\n"
@@ -398,7 +399,7 @@ const char* CliUsage() {
       "reported with its number and left out, the other places are computed, and the\n"
       "exit status is then 1. Each place gets its table, as a run for it alone would\n"
       "print it (csv, json and ics carry the place in every row). The height is used\n"
-      "by --method reference; the others compute at sea level.\n"
+      "by --method reference; the others compute on the ellipsoid.\n"
       "\n"
       "The run starts at 0 h UT of the day before --from and ends at 0 h UT of the\n"
       "day after --to. The Moon is fitted in 10-day chunks counted from that start,\n"
