@@ -11,30 +11,12 @@ namespace predict {
 
 namespace {
 
-// The chunk loop of one pass over its stars, for every place at once.
-struct PassRunner {
-  explicit PassRunner(const PassInput& pass)
-      : input(pass.input),
-        method(RunMethodOf(pass.input.AccuracyIndex)),
-        observer(pass.observer),
-        budget(pass.budget),
-        run(pass.run),
-        places(pass.places),
-        chunkCache(pass.chunkCache),
-        pool(pass.pool),
-        abort(pass.abort),
-        keepPending(pass.keepPending) {}
+// The chunk loop of one pass over its stars, for every place at once: the
+// pass's input, with the run's method and what the loop keeps.
+struct PassRunner : PassInput {
+  explicit PassRunner(const PassInput& pass) : PassInput(pass), method(RunMethodOf(pass.input.AccuracyIndex)) {}
 
-  const RunInput& input;
   const RunMethod& method;
-  RunObserver& observer;
-  platform::HeapBudget& budget;
-  TRunState& run;
-  std::vector<PlaceRun>& places;
-  std::vector<ChunkSetup>& chunkCache;  // the chunks of the period, filled by the first pass
-  WorkerPool* pool;                     // with input.Threads >= 1
-  bool& abort;
-  bool keepPending;                          // its events wait pending (see PassInput)
   std::vector<std::string> chunkError = {};  // why a chunk's setup failed (the ephemeris)
   ChunkSetup scratch = {};                   // the chunk of a run in one pass
   // A method whose chunks are set up in batches: the batch's chunks, their
