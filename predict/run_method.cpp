@@ -154,13 +154,22 @@ class ReferenceRunMethod final : public RunMethod {
   }
 };
 
-const FittedMoonMethod kFast(TraitsOf(Method::Fast));
-const FittedMoonMethod kNormal(TraitsOf(Method::Normal));
-const FittedMoonMethod kPrecise(TraitsOf(Method::Precise));
-const ReferenceRunMethod kReference(TraitsOf(Method::Reference));
+constexpr FittedMoonMethod kFast(TraitsOf(Method::Fast));
+constexpr FittedMoonMethod kNormal(TraitsOf(Method::Normal));
+constexpr FittedMoonMethod kPrecise(TraitsOf(Method::Precise));
+constexpr ReferenceRunMethod kReference(TraitsOf(Method::Reference));
 
 // In the order of predict/method.h's table.
-const std::array<const RunMethod*, kMethodCount> kRunMethods = {&kFast, &kNormal, &kPrecise, &kReference};
+constexpr std::array<const RunMethod*, kMethodCount> kRunMethods = {&kFast, &kNormal, &kPrecise, &kReference};
+
+// Every method of the table has its own, at its index.
+static_assert([] {
+  for (int i = 0; i < kMethodCount; ++i) {
+    const RunMethod* m = kRunMethods[static_cast<std::size_t>(i)];
+    if (m == nullptr || AccuracyIndex(m->Traits().Id) != i) return false;
+  }
+  return true;
+}());
 
 }  // namespace
 

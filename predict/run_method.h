@@ -35,11 +35,10 @@ enum class ChunkSchedule : std::uint8_t { AllAhead, InBatches };
 class RunMethod {
  public:
   explicit constexpr RunMethod(const MethodTraits& traits) : traits_(traits) {}
-  virtual ~RunMethod() = default;
   RunMethod(const RunMethod&) = delete;
   RunMethod& operator=(const RunMethod&) = delete;
 
-  const MethodTraits& Traits() const { return traits_; }
+  constexpr const MethodTraits& Traits() const { return traits_; }
 
   // ET - UT of a run over the period: the method's value for its middle
   // (seconds), `known` false when that is an estimate not trusted or a
@@ -73,6 +72,11 @@ class RunMethod {
   // `out`. `counting` carries the catalogue's epoch and counts the star.
   virtual void TestStar(const ChunkSetup& c, const PassStarIndex& index, std::int32_t i, const RunInput& input,
                         const std::vector<PlaceRun>& places, TRunState& counting, Findings& out) const = 0;
+
+ protected:
+  // The methods are the constants of RunMethodOf, never destroyed through
+  // this interface.
+  ~RunMethod() = default;
 
  private:
   const MethodTraits& traits_;
