@@ -63,11 +63,11 @@ std::string NumberedMapName(const std::string& path, std::size_t index, std::siz
 }
 
 std::string WriteGrazeMaps(const std::string& path, const std::optional<std::string>& sitesPath,
-                           const predict::GrazeRegion& region, double heightMsl, const std::string& catalogue,
-                           const std::vector<predict::Graze>& grazes) {
+                           const predict::GrazeRegion& region, astro::SeaLevelHeight heightMsl,
+                           const std::string& catalogue, const std::vector<predict::Graze>& grazes) {
   maps::GrazeMapInput input;
   input.Region = region;
-  input.HeightMsl = heightMsl;
+  input.HeightMsl = static_cast<double>(heightMsl.Metres);
   input.Catalogue = catalogue;
   if (sitesPath) {
     std::string error;

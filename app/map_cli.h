@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "astro/height.h"
 #include "predict/events.h"
 #include "predict/graze_search.h"
 
@@ -22,8 +23,8 @@ std::string NumberedMapName(const std::string& path, std::size_t index, std::siz
 // given. The files written are named on standard error; the reason of the
 // first failure is returned (empty when all were written).
 std::string WriteGrazeMaps(const std::string& path, const std::optional<std::string>& sitesPath,
-                           const predict::GrazeRegion& region, double heightMsl, const std::string& catalogue,
-                           const std::vector<predict::Graze>& grazes);
+                           const predict::GrazeRegion& region, astro::SeaLevelHeight heightMsl,
+                           const std::string& catalogue, const std::vector<predict::Graze>& grazes);
 
 // What the map of an event of the interactive program's run needs of the run.
 struct EventMapRun {

@@ -34,6 +34,7 @@
 #include "predict/event_formats.h"
 #include "predict/period.h"
 #include "predict/planets.h"
+#include "predict/run_method.h"
 #include "predict/worker_pool.h"
 
 namespace {
@@ -258,7 +259,7 @@ void TakeMethodDeltaT(const app::CliOptions& options, const predict::Period& per
   std::int16_t middleYear;
   input.DeltaT = predict::MethodDeltaT(period, options.AccuracyIndex, known, middleYear);
   // The reference method takes the measured value of each contact's moment.
-  input.OwnDeltaT = predict::TraitsOf(options.AccuracyIndex).OwnMoon;
+  input.OwnDeltaT = predict::RunMethodOf(options.AccuracyIndex).DeltaTOfEachContact();
   if (known) return;
   // The value as the interactive program's question proposes it and this
   // notice prints it, to a tenth of a second: accepted there, it runs on
@@ -266,7 +267,7 @@ void TakeMethodDeltaT(const app::CliOptions& options, const predict::Period& per
   // the csv and json rows is the value used.
   input.DeltaT = app::AcceptDeltaT(astro::RealToText(input.DeltaT, 5, 1)).value_or(input.DeltaT);
   std::cerr << "tarvin-predict: "
-            << (predict::TraitsOf(options.AccuracyIndex).OwnMoon
+            << (input.OwnDeltaT
                     ? "ET - UT has not been observed for " + std::to_string(middleYear) +
                           "; each contact takes the prediction for its own moment, using the prediction "
                     : "the estimate of ET - UT for " + std::to_string(middleYear) + " is not trusted; using ")
@@ -328,7 +329,7 @@ Stop TakeNamedStars(const app::CliOptions& options, predict::RunInput& input) {
   std::vector<std::string> bodiesNamed, starsNamed;
   for (const std::string& wanted : options.Stars)
     (predict::IsBodyName(wanted) ? bodiesNamed : starsNamed).push_back(wanted);
-  if (!bodiesNamed.empty() && !predict::TraitsOf(options.AccuracyIndex).OwnMoon)
+  if (!bodiesNamed.empty() && !predict::RunMethodOf(options.AccuracyIndex).ListsPlanets())
     return UsageError("'" + bodiesNamed.front() + "' is a planet: planets go with --method reference only");
   input.Planets = options.Planets || options.PlanetsOnly || !bodiesNamed.empty();
   if (options.PlanetsOnly && !starsNamed.empty())
