@@ -370,7 +370,9 @@ void TakeSearchSettings(const GrazeCliOptions& options, predict::GrazeInput& inp
   if (common.MinAltitude) input.Filters.MinAltitude = *common.MinAltitude;
   if (common.SunAltitude) input.Filters.SunSineLimit = astro::SinDeg(*common.SunAltitude);
   input.StepDeg = options.StepDeg;
-  input.HeightMsl = static_cast<double>(common.HeightMetres.value_or(0));
+  // To the millimetre, as the limits print it: the height computed is the
+  // one shown.
+  input.HeightMsl = std::round(static_cast<double>(common.HeightMetres.value_or(0)) * 1000) / 1000;
   input.Threads =
       common.Threads > 0 ? common.Threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
