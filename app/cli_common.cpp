@@ -110,6 +110,17 @@ CliCheck CliCheckCatalogue(const std::optional<std::string>& given, const fs::pa
   path = CliCataloguePath(given, programFolder);
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return CliRefusal{1, CliCannotOpenCatalogue(given, path, programFolder)};
+  // The first line, the epoch and the equinox, is some 30 bytes: one that
+  // does not end within the bound (a file of zeros) is no header, and is
+  // not read on.
+  std::ifstream file(path, std::ios::binary);
+  if (!file.is_open()) return CliRefusal{1, CliCannotOpenCatalogue(given, path, programFolder)};
+  std::string head(kCatalogueHeaderLimit, '\0');
+  file.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(file.gcount()));
+  if (head.size() == kCatalogueHeaderLimit && head.find('\n') == std::string::npos)
+    return CliRefusal{1, "the star catalogue " + path + " has no epoch and equinox in its first line (it runs on for " +
+                             std::to_string(kCatalogueHeaderLimit) + " bytes and more)"};
   return std::nullopt;
 }
 

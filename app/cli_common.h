@@ -58,7 +58,9 @@ using CliCheck = std::optional<CliRefusal>;
 
 // The catalogue of the run (CliCataloguePath) into `path`: refused unless it
 // is a regular file (a folder holds no stars; a device or a FIFO may never
-// end, or block the opening).
+// end, or block the opening) whose first line ends within
+// kCatalogueHeaderLimit bytes.
+inline constexpr std::size_t kCatalogueHeaderLimit = 4096;
 CliCheck CliCheckCatalogue(const std::optional<std::string>& given, const std::filesystem::path& programFolder,
                            std::string& path);
 // The message of a catalogue that cannot be opened; a bare name given is
