@@ -32,8 +32,8 @@ bool StarSelection::Wants(const std::string& starName) const {
 namespace {
 
 // The next line without its LF into `raw`, of at most kStarNameLineLimit
-// bytes kept: the rest of a longer line is passed over, and `raw` then
-// holds one byte more than the bound. False at the end of the file.
+// bytes kept: the rest of a longer line is passed over (the loader cuts a
+// star's name long before). False at the end of the file.
 bool NextBoundedLine(std::istream& file, std::string& raw) {
   raw.clear();
   std::streambuf* bytes = file.rdbuf();
@@ -42,7 +42,7 @@ bool NextBoundedLine(std::istream& file, std::string& raw) {
   for (int c; (c = bytes->sbumpc()) != std::char_traits<char>::eof();) {
     any = true;
     if (c == '\n') return true;
-    if (raw.size() <= kStarNameLineLimit) raw += static_cast<char>(c);
+    if (raw.size() < kStarNameLineLimit) raw += static_cast<char>(c);
   }
   file.setstate(std::ios::eofbit);
   return any;
@@ -55,7 +55,6 @@ std::vector<CatalogueStarName> ReadStarNames(std::istream& file) {
   std::string raw;
   if (!NextBoundedLine(file, raw)) return names;  // the header line
   while (NextBoundedLine(file, raw)) {
-    if (raw.size() > kStarNameLineLimit) continue;
     while (!raw.empty() && (raw.back() == '\r' || raw.back() == '\x1A')) raw.pop_back();
     std::string reason;
     const std::optional<TStarRec> star = ParseStarLine(platform::DecodeFileText(raw), reason);

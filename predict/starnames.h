@@ -36,8 +36,8 @@ struct CatalogueStarName {
 
 // The name and magnitude of every star line of a catalogue file (opened by
 // the caller), in file order; lines the loader would refuse are left out.
-// A star line is some 60 bytes: a line longer than kStarNameLineLimit is
-// passed over without being held, so that a file of one endless line (a
+// A star line is some 60 bytes: of a line longer than kStarNameLineLimit
+// only that much is held and read, so that a file of one endless line (a
 // device, a file of zeros) is read in bounded memory.
 inline constexpr std::size_t kStarNameLineLimit = 4096;
 std::vector<CatalogueStarName> ReadStarNames(std::istream& file);
