@@ -104,9 +104,7 @@ std::optional<NamedPlace> CliNamedPlace(const std::string& given, std::string& f
   return std::nullopt;
 }
 
-
-CliCheck CliCheckCatalogue(const std::optional<std::string>& given, const fs::path& programFolder,
-                           std::string& path) {
+CliCheck CliCheckCatalogue(const std::optional<std::string>& given, const fs::path& programFolder, std::string& path) {
   path = CliCataloguePath(given, programFolder);
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return CliRefusal{1, CliCannotOpenCatalogue(given, path, programFolder)};

@@ -420,8 +420,11 @@ const char* CliUsage() {
       "     or damaged, a run stopped midway; or some input was refused: lines of\n"
       "     the sites file or of the catalogue that could not be read were left\n"
       "     out, and the other places and stars were computed and written\n"
-      "  2  a usage error: an unknown option, a value out of range, a place or a\n"
-      "     star that is not found; nothing was computed\n";
+      "  2  a usage error: an unknown option, an option other than --star given\n"
+      "     twice, a value out of range, a --from after --to, a place or a star\n"
+      "     that is not found; nothing was computed\n"
+      "The same holds for --grazes and --map, whose maps are put in place only\n"
+      "when all of them are written.\n";
   return usage.c_str();
 }
 

@@ -455,8 +455,8 @@ int RunGrazes(const std::vector<std::string>& args, const fs::path& programFolde
   // failed writing of the limits leaves no map.
   MapFiles mapFiles;
   if (options->Map) {
-    const std::string failure = StageGrazeMaps(*options->Map, places, input.Region, input.HeightMsl,
-                                               context.Catalogue, outcome.Grazes, mapFiles);
+    const std::string failure = StageGrazeMaps(*options->Map, places, input.Region, input.HeightMsl, context.Catalogue,
+                                               outcome.Grazes, mapFiles);
     if (!failure.empty()) return Fail(failure);
   }
   if (const Stop stop = WriteLimits(*options, context, outcome.Grazes)) return *stop;

@@ -101,8 +101,7 @@ std::string MapFiles::MakeTemporary(const std::string& name, std::string& temp) 
   fs::path target = name;
   if (fs::is_symlink(target, ec)) target = fs::weakly_canonical(target, ec);
   const std::string extension = target.extension().string();
-  std::string pattern =
-      (target.parent_path() / ("." + target.stem().string() + "-XXXXXX" + extension)).string();
+  std::string pattern = (target.parent_path() / ("." + target.stem().string() + "-XXXXXX" + extension)).string();
   const int fd = ::mkstemps(pattern.data(), static_cast<int>(extension.size()));
   if (fd < 0) return std::strerror(errno);
   // The mode of a new file (mkstemps makes it for its owner alone).
@@ -155,8 +154,8 @@ std::string StageGrazeMaps(const std::string& path, const std::vector<maps::MapP
     const std::string told = "the map of " + grazes[i].Star + " (" +
                              (grazes[i].Line.Side == predict::LimitSide::North ? "N" : "S") + ") is in " +
                              files.Name(i);
-    const std::string failure =
-        files.Stage(i, [&](const std::string& temp) { return maps::WriteGrazeMap(input, temp); }, told);
+    const std::string failure = files.Stage(
+        i, [&](const std::string& temp) { return maps::WriteGrazeMap(input, temp); }, told);
     if (!failure.empty()) return failure;
   }
   return "";
@@ -266,8 +265,8 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
     const std::string told = "the map of the occultation of " + outcome.Bands[i].Star + " on " +
                              predict::IsoTime(outcome.Bands[i].ConjunctionMjdUT).substr(0, 10) + " is in " +
                              files.Name(i);
-    const std::string failure =
-        files.Stage(i, [&](const std::string& temp) { return maps::WriteOccultationMap(in, temp); }, told);
+    const std::string failure = files.Stage(
+        i, [&](const std::string& temp) { return maps::WriteOccultationMap(in, temp); }, told);
     if (!failure.empty()) return Fail(failure);
   }
   if (const std::string failure = files.Commit(); !failure.empty()) return Fail(failure);

@@ -53,7 +53,8 @@ class MapFiles {
     if (std::string failure = MakeTemporary(names_[index], temp); !failure.empty())
       return "cannot write the map " + names_[index] + ": " + failure;
     temps_[index] = temp;
-    if (std::string failure = write(temp); !failure.empty()) return "cannot write the map " + names_[index] + ": " + failure;
+    if (std::string failure = write(temp); !failure.empty())
+      return "cannot write the map " + names_[index] + ": " + failure;
     told_[index] = std::move(told);
     return {};
   }

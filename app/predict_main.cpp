@@ -482,8 +482,9 @@ int Predict(const app::CliOptions& options) {
 
   // A run whose stars are planets alone.
   const bool noCatalogueStar =
-      options.PlanetsOnly || (!options.Stars.empty() && std::all_of(options.Stars.begin(), options.Stars.end(),
-                                                                     [](const std::string& s) { return predict::IsBodyName(s); }));
+      options.PlanetsOnly ||
+      (!options.Stars.empty() && std::all_of(options.Stars.begin(), options.Stars.end(),
+                                             [](const std::string& s) { return predict::IsBodyName(s); }));
   ConsoleObserver observer(::isatty(STDERR_FILENO) == 1, noCatalogueStar);
   platform::HeapBudget budget(std::size_t{4} << 30);
   predict::RunOutcome outcome = predict::RunCalculation(input, observer, budget);

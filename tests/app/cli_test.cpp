@@ -530,8 +530,8 @@ struct Refused {
 Refused RunIn(const std::filesystem::path& folder, const std::string& args) {
   const std::filesystem::path errors = folder.parent_path() / (folder.filename().string() + ".err");
   Refused r;
-  const std::string command = "cd " + folder.string() + " && " + std::string(TARVIN_BINARY_DIR) +
-                              "/tarvin-predict " + args + " 2>" + errors.string();
+  const std::string command = "cd " + folder.string() + " && " + std::string(TARVIN_BINARY_DIR) + "/tarvin-predict " +
+                              args + " 2>" + errors.string();
   FILE* pipe = popen(command.c_str(), "r");
   char buffer[4096];
   for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.out.append(buffer, n);
@@ -595,10 +595,10 @@ TEST(TarvinPredict, EveryKindOfRunRefusesTheSameUsageErrors) {
   }
   // What stays allowed: a star named twice, and a region across 180 degrees
   // that has a width (the whole circle too).
-  for (const std::string& args : std::vector<std::string>{
-           table + period + " --star 'SAO 76472' --star 'SAO 76599'",
-        "--grazes --region 179,-10,-179,10 --mag 6 --from 2027-01-18 --to 2027-01-18",
-           "--grazes --region -180,-1,180,1 --mag 6 --from 2027-01-18 --to 2027-01-18"}) {
+  for (const std::string& args :
+       std::vector<std::string>{table + period + " --star 'SAO 76472' --star 'SAO 76599'",
+                                "--grazes --region 179,-10,-179,10 --mag 6 --from 2027-01-18 --to 2027-01-18",
+                                "--grazes --region -180,-1,180,1 --mag 6 --from 2027-01-18 --to 2027-01-18"}) {
     const Refused r = RunIn(folder, args);
     EXPECT_EQ(r.status, 0) << args << "\n" << r.err;
     std::filesystem::remove(folder / "out.txt");

@@ -236,7 +236,8 @@ TEST(PredictOutput, AGrazeOrMapRunThatFailsWritesNothingAndLeavesNoFile) {
     std::string message;
   };
   std::vector<Case> cases = {
-      {grazes + " --output " + kept.string() + " --map " + d + "nodir/m.png", "the folder " + d + "nodir does not exist"},
+      {grazes + " --output " + kept.string() + " --map " + d + "nodir/m.png",
+       "the folder " + d + "nodir does not exist"},
       {grazes + " --output " + kept.string() + " --map " + d + "m.png", "m-3.png is a folder"},
       {grazes + " --output " + kept.string() + " --map " + d + "g.svg --sites " + d + "missing.txt",
        "cannot read the sites file"},
@@ -249,7 +250,8 @@ TEST(PredictOutput, AGrazeOrMapRunThatFailsWritesNothingAndLeavesNoFile) {
       {world + " --map " + d + "x.svg --catalogue " + d + "missing.dat", "cannot open the star catalogue"},
   };
   // The limits cannot be written after the maps were made: no map is left.
-  if (haveFull) cases.push_back({grazes + " --output " + full.string() + " --map " + d + "g.svg", std::strerror(ENOSPC)});
+  if (haveFull)
+    cases.push_back({grazes + " --output " + full.string() + " --map " + d + "g.svg", std::strerror(ENOSPC)});
   std::ofstream(kept, std::ios::binary) << old;
   const std::vector<std::string> before = FilesIn(dir);
   for (const Case& c : cases) {
@@ -482,7 +484,8 @@ TEST(PredictInput, SitesAndPlacesFilesAreReadWithABound) {
 TEST(PredictInput, EveryKindOfRunReadsItsSitesFileWithinOneBound) {
   const fs::path dir = Scratch("bounded-every-run");
   const std::string period = " --from 2027-01-18 --to 2027-01-18 --mag 8";
-  const std::string runs[] = {"--method normal", "--grazes --place Москва --radius 300 --map " + (dir / "g.svg").string(),
+  const std::string runs[] = {"--method normal",
+                              "--grazes --place Москва --radius 300 --map " + (dir / "g.svg").string(),
                               "--star 'SAO 76472' --map " + (dir / "w.svg").string()};
   const fs::path fifo = dir / "endless", large = dir / "large.txt", limit = dir / "limit.txt";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
@@ -528,9 +531,7 @@ TEST(PredictInput, EveryKindOfRunReadsItsSitesFileWithinOneBound) {
 TEST(PredictInput, EveryKindOfRunRefusesACatalogueWhoseFirstLineNeverEnds) {
   const fs::path dir = Scratch("endless-header");
   const fs::path zeros = dir / "zeros.dat";
-  {
-    std::ofstream out(zeros, std::ios::binary);
-  }
+  std::ofstream(zeros, std::ios::binary).close();
   fs::resize_file(zeros, std::uintmax_t{3} << 30);
   const std::string period = " --from 2027-01-18 --to 2027-01-18 --mag 8 --catalogue " + zeros.string();
   for (const std::string& run : {std::string("--place Москва"), std::string("--place Москва --star 'SAO 76472'"),

@@ -243,8 +243,8 @@ TEST(TarvinPredict, SitesEventsInEveryFormatAreThoseOfSingleRuns) {
 // table, the limits and their maps, the world map. A sites file of random
 // bytes is refused as the table run refuses it.
 TEST(TarvinPredict, RefusedLinesGiveExitOneInEveryKindOfRun) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("tarvin-refused-lines-" + std::to_string(::getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tarvin-refused-lines-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const std::string sites = (dir / "sites.txt").string(), noise = (dir / "noise.txt").string();
@@ -290,8 +290,8 @@ TEST(TarvinPredict, RefusedLinesGiveExitOneInEveryKindOfRun) {
       for (int i = 1; i <= 9; ++i) std::filesystem::remove(dir / ("m-" + std::to_string(i) + ".svg"));
     }
   }
-  for (const std::string& run : {std::string(), "--grazes --place Москва --radius 500" + map,
-                                 "--star 'SAO 76472'" + map}) {
+  for (const std::string& run :
+       {std::string(), "--grazes --place Москва --radius 500" + map, "--star 'SAO 76472'" + map}) {
     std::string out, err;
     EXPECT_EQ(RunCli(run + " --sites " + noise + period, out, err), 1) << run << "\n" << err;
     EXPECT_NE(err.find("the line is left out"), std::string::npos) << run;
