@@ -530,13 +530,7 @@ struct Refused {
 Refused RunIn(const std::filesystem::path& folder, const std::string& args) {
   const std::filesystem::path errors = folder.parent_path() / (folder.filename().string() + ".err");
   Refused r;
-  const std::string command = "cd " + folder.string() + " && " + std::string(TARVIN_BINARY_DIR) + "/tarvin-predict " +
-                              args + " 2>" + errors.string();
-  FILE* pipe = popen(command.c_str(), "r");
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.out.append(buffer, n);
-  const int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.status = RunPredict(args, r.out, ("2>" + errors.string()).c_str());
   r.err = Slurp(errors);
   std::filesystem::remove(errors);
   for (const auto& entry : std::filesystem::directory_iterator(folder)) r.files.push_back(entry.path().filename());
@@ -552,9 +546,11 @@ TEST(TarvinPredict, EveryKindOfRunRefusesTheSameUsageErrors) {
   const std::filesystem::path folder = std::filesystem::path(TARVIN_BINARY_DIR) / "cli-usage-errors";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
-  const std::string table = "--place Москва --mag 6 --output out.txt";
-  const std::string grazes = "--grazes --place Москва --radius 300 --mag 6 --output out.txt --map g.svg";
-  const std::string world = "--place Москва --mag 6 --star 'SAO 76472' --map w.svg";
+  const std::string in = folder.string() + "/";
+  const std::string table = "--place Москва --mag 6 --output " + in + "out.txt";
+  const std::string grazes =
+      "--grazes --place Москва --radius 300 --mag 6 --output " + in + "out.txt --map " + in + "g.svg";
+  const std::string world = "--place Москва --mag 6 --star 'SAO 76472' --map " + in + "w.svg";
   const std::string period = " --from 2027-01-18 --to 2027-01-18";
   struct Case {
     std::string args;
@@ -568,14 +564,14 @@ TEST(TarvinPredict, EveryKindOfRunRefusesTheSameUsageErrors) {
       {grazes + " --from 2027-01-25 --to 2027-01-18", "--from 2027-01-25 is after --to 2027-01-18"},
       {world + " --from 2027-01-25 --to 2027-01-18", "--from 2027-01-25 is after --to 2027-01-18"},
       {table + period + " --mag 7", "option --mag is given twice"},
-      {table + period + " --output other.txt", "option --output is given twice"},
-      {grazes + period + " --map h.svg", "option --map is given twice"},
+      {table + period + " --output " + in + "other.txt", "option --output is given twice"},
+      {grazes + period + " --map " + in + "h.svg", "option --map is given twice"},
       {grazes + period + " --radius 200", "option --radius is given twice"},
       {grazes + period + " --height 10 --height=20", "option --height is given twice"},
-      {world + period + " --map=x.png", "option --map is given twice"},
+      {world + period + " --map=" + in + "x.png", "option --map is given twice"},
       {world + period + " --place Тула", "option --place is given twice"},
       {"--grazes --place Москва --radius 300 --mag 6" + period + " --map .svg", "--map takes a file name"},
-      {"--grazes --place Москва --radius 300 --mag 6" + period + " --map maps/.png", "--map takes a file name"},
+      {"--grazes --place Москва --radius 300 --mag 6" + period + " --map " + in + ".png", "--map takes a file name"},
       {"--place Москва --mag 6 --star 'SAO 76472'" + period + " --map .pdf", "--map takes a file name"},
       {"--grazes --region 180,-10,-180,10 --mag 6" + period, "--region takes"},
       {"--grazes --region 30,50,30,60 --mag 6" + period, "--region takes"},
