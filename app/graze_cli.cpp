@@ -346,6 +346,10 @@ Stop TakeFiles(const GrazeCliOptions& options, const fs::path& programFolder, pr
   if (const CliCheck refused = CliCheckNamedStars(common.Stars, input.CataloguePath, common.MagTenths))
     return Refuse(*refused);
   if (common.Output) {
+    std::error_code ec;
+    if (options.Map && fs::weakly_canonical(fs::absolute(*common.Output, ec), ec) ==
+                           fs::weakly_canonical(fs::absolute(*options.Map, ec), ec))
+      return UsageError("--output " + *common.Output + " is the map; give another file");
     if (const CliCheck refused =
             CliCheckOutput(*common.Output, ReplacesOutput(options), input.CataloguePath, options.Sites))
       return Refuse(*refused);
@@ -380,7 +384,9 @@ void TakeSearchSettings(const GrazeCliOptions& options, predict::GrazeInput& inp
 // A search that could not be done ends the run: nothing is written.
 Stop SearchFailure(const predict::GrazeOutcome& outcome, const predict::GrazeInput& input) {
   if (const Stop stop = CliSurfaceRunFailure(outcome, input.CataloguePath)) return stop;
-  if (outcome.NoStar) return Fail("the star catalogue " + input.CataloguePath + " holds no star within the limit");
+  if (outcome.NoStar)
+    return Fail("the star catalogue " + input.CataloguePath + " holds no star as bright as " +
+                CliMagText(static_cast<int>(std::lround(static_cast<double>(input.MagLimit) * 10))) + " mag");
   return std::nullopt;
 }
 

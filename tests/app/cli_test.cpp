@@ -541,7 +541,8 @@ Refused RunIn(const std::filesystem::path& folder, const std::string& args) {
 // Every kind of run refuses the same mistakes as usage errors (exit 2),
 // with the same message, before it computes or writes anything: an unknown
 // star, a period that ends before it begins, an option given twice, a map
-// without a name; and the grazes a region of no width and the planets.
+// without a name; and the grazes a region of no width, the planets and a
+// results file that is the map.
 TEST(TarvinPredict, EveryKindOfRunRefusesTheSameUsageErrors) {
   const std::filesystem::path folder = std::filesystem::path(TARVIN_BINARY_DIR) / "cli-usage-errors";
   std::filesystem::remove_all(folder);
@@ -576,6 +577,8 @@ TEST(TarvinPredict, EveryKindOfRunRefusesTheSameUsageErrors) {
       {"--grazes --region 180,-10,-180,10 --mag 6" + period, "--region takes"},
       {"--grazes --region 30,50,30,60 --mag 6" + period, "--region takes"},
       {"--grazes --region 10,50,20,50 --mag 6" + period, "--region takes"},
+      {"--grazes --place Москва --radius 300 --mag 6" + period + " --output " + in + "g.svg --map " + in + "./g.svg",
+       "is the map; give another file"},
       {grazes + period + " --planets", "grazes of planets are not computed"},
       {grazes + period + " --planets-only", "grazes of planets are not computed"},
       {grazes + period + " --star Mars", "'Mars' is a planet: grazes of planets are not computed"},
