@@ -94,12 +94,21 @@ std::string MapFiles::Prepare(const std::string& path, std::size_t count) {
   return {};
 }
 
-std::string MapFiles::MakeTemporary(const std::string& name, std::string& temp) {
-  // Beside the name (a symbolic link's target), so that the rename stays in
-  // one file system; with the map's extension, which chooses its format.
+namespace {
+
+// The file a map's name stands for: the target of a symbolic link, which
+// is replaced while the link stays.
+fs::path MapTarget(const std::string& name) {
   std::error_code ec;
-  fs::path target = name;
-  if (fs::is_symlink(target, ec)) target = fs::weakly_canonical(target, ec);
+  return fs::is_symlink(name, ec) ? fs::weakly_canonical(name, ec) : fs::path(name);
+}
+
+}  // namespace
+
+std::string MapFiles::MakeTemporary(const std::string& name, std::string& temp) {
+  // Beside the file, so that the rename stays in one file system; with the
+  // map's extension, which chooses its format.
+  const fs::path target = MapTarget(name);
   const std::string extension = target.extension().string();
   std::string pattern = (target.parent_path() / ("." + target.stem().string() + "-XXXXXX" + extension)).string();
   const int fd = ::mkstemps(pattern.data(), static_cast<int>(extension.size()));
@@ -115,10 +124,7 @@ std::string MapFiles::MakeTemporary(const std::string& name, std::string& temp) 
 
 std::string MapFiles::Commit() {
   for (std::size_t i = 0; i < names_.size(); ++i) {
-    std::error_code ec;
-    fs::path target = names_[i];
-    if (fs::is_symlink(target, ec)) target = fs::weakly_canonical(target, ec);
-    if (::rename(temps_[i].c_str(), target.c_str()) != 0)
+    if (::rename(temps_[i].c_str(), MapTarget(names_[i]).c_str()) != 0)
       return "cannot write the map " + names_[i] + ": " + std::strerror(errno);
     temps_[i].clear();
   }
