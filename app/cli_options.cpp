@@ -450,13 +450,24 @@ const char* CliUsage() {
       "     or damaged, a run stopped midway; or some input was refused: lines of\n"
       "     the sites file or of the catalogue that could not be read were left\n"
       "     out, and the other places and stars were computed and written\n"
-      "  2  a usage error: an unknown option, a value out of range, a place or a\n"
-      "     star that is not found; nothing was computed\n";
+      "  2  a usage error: an unknown option, an option other than --star given\n"
+      "     twice, a value out of range, a --from after --to, a place or a star\n"
+      "     that is not found; nothing was computed\n"
+      "The same holds for --grazes and --map, whose maps are put in place only\n"
+      "when all of them are written.\n";
   return usage.c_str();
+}
+
+std::string GivenTwice(const std::string& name) {
+  return "option " + name + " is given twice: give it once (only --star may be repeated)";
 }
 
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error) {
   Parsed p;
+  // An option of one value given again is a usage error rather than a
+  // silent change of the value: a second --mag is more likely a slip of an
+  // edited command line than a choice.
+  std::vector<const CliOption*> seen;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     std::optional<std::string> inlineValue;
@@ -469,6 +480,11 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
       error = "unknown argument '" + args[i] + "'";
       return std::nullopt;
     }
+    if (option->Names.front() != "--star" && std::find(seen.begin(), seen.end(), option) != seen.end()) {
+      error = GivenTwice(name);
+      return std::nullopt;
+    }
+    seen.push_back(option);
     std::string value;
     if (option->Kind == Takes::Nothing && inlineValue) {
       error = "option " + name + " takes no value";
