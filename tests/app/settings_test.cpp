@@ -144,7 +144,7 @@ TEST(Settings, AnySoundValueButZeroSwitchesTheSoundOn) {
     const char* sixth;
     bool error, on;
   };
-  const Case cases[] = {{"0", false, false}, {"1", false, true},  {"2", false, true},  {"7", false, true},
+  const Case cases[] = {{"0", false, false}, {"1", false, true},   {"2", false, true},   {"7", false, true},
                         {"+7", false, true}, {"255", false, true}, {"256", true, false}, {"-1", true, false},
                         {"7x", true, false}, {"", false, false}};
   for (const Case& c : cases) {

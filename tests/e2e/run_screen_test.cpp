@@ -93,11 +93,21 @@ TEST(RunScreen, EscAsksAndNoGoesOnYesStops) {
   s.Keys({"n"});
   EXPECT_TRUE(s.WaitForGone("Вы хотите прервать расчет ?", "Обработано  звезд")) << s.Text();
   EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>&) { return counters() != asked; })) << s.Text();
+  // By now (a first block of the bar: more than half a year at 8 mag) far
+  // more than the 165 occultations whose 330 events a window cannot take.
+  const std::string occulted = s.RowWith("Покрывается звезд :");
+  ASSERT_FALSE(occulted.empty()) << s.Text();
+  EXPECT_GT(std::stoi(occulted.substr(occulted.find(':') + 1)), 165) << occulted;
   s.Keys({"Escape"});
   ASSERT_TRUE(s.WaitFor("Вы хотите прервать расчет ?")) << s.Text();
   s.Keys({"y"});
-  // Stopped early: the events found so far are in a window.
-  ASSERT_TRUE(s.WaitFor("Покрытия звезд Луной / Москва /  Метод расчета - точный")) << s.Text();
+  // Stopped early: the events found so far are offered to the results
+  // file; No drops them.
+  ASSERT_TRUE(s.WaitFor("Сохранить ли результаты в файле?")) << s.Text();
+  s.Keys({"n"});
+  ASSERT_TRUE(s.WaitForGone("Сохранить ли результаты в файле?", " Alt-X Exit  F1 Help  Ctrl-F5 Move  F9 Run  F10 Menu"))
+      << s.Text();
+  EXPECT_EQ(s.Text().find("Покрытия звезд Луной /"), std::string::npos) << s.Text();
   s.Keys({"F10"});  // the menus work again
   EXPECT_TRUE(s.WaitFor("│  Информация о программе")) << s.Text();
 }
@@ -313,8 +323,8 @@ TEST(RunScreen, NothingFoundIsToldOverTheBareDesktop) {
   ASSERT_GT(bottom, top) << text;
   const std::string& frame = rows[top];
   const std::size_t left = frame.find("┌");
-  const std::size_t leftColumn = static_cast<std::size_t>(std::count_if(
-      frame.begin(), frame.begin() + static_cast<long>(left), [](char c) { return (c & 0xC0) != 0x80; }));
+  const std::size_t leftColumn = static_cast<std::size_t>(
+      std::count_if(frame.begin(), frame.begin() + static_cast<long>(left), [](char c) { return (c & 0xC0) != 0x80; }));
   for (std::size_t y = 1; y + 1 < rows.size(); ++y) {
     const std::string& row = rows[y];
     if (y + 1 < top || y > bottom) {

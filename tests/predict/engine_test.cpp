@@ -255,11 +255,11 @@ TEST(Engine, TableFitsWindowByEightyBytesAnEvent) {
   };
   const std::uint64_t normal = platform::HeapBudget::kNormalReserve * 16;
   const std::uint64_t lowered = platform::HeapBudget::kLoweredReserve * 16;
-  for (const Case c : {Case{0, normal, true}, Case{329, normal, true}, Case{330, normal, false},
-                       Case{346, normal, false}, Case{176, lowered, true}, Case{177, lowered, false},
-                       Case{125, 0, true}, Case{126, 0, false},
-                       // Counts whose bytes no 64-bit number holds.
-                       Case{UINT64_MAX / 40, normal, false}, Case{UINT64_MAX, normal, false}})
+  for (const Case c :
+       {Case{0, normal, true}, Case{329, normal, true}, Case{330, normal, false}, Case{346, normal, false},
+        Case{176, lowered, true}, Case{177, lowered, false}, Case{125, 0, true}, Case{126, 0, false},
+        // Counts whose bytes no 64-bit number holds.
+        Case{UINT64_MAX / 40, normal, false}, Case{UINT64_MAX, normal, false}})
     EXPECT_EQ(TableFitsWindow(c.events, c.reserve), c.fits) << c.events << " events, reserve " << c.reserve;
 }
 
