@@ -984,8 +984,8 @@ class CalculationRun {
     }
   }
 
-  // The one place's table where the events found go: the window when its
-  // lines fit in memory, else the results file, if the user wants one.
+  // The one place's table where the events found go: the window when it
+  // takes that many events, else the results file, if the user wants one.
   OutputMode TableDestination(const TEventCollection& events) {
     // The fixed rule of the table's size against the reserve, not the free
     // memory of the machine: a window that still finds too little memory
