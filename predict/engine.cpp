@@ -417,16 +417,14 @@ class CalculationRun {
     }
   }
 
-  // The one place's table where the events found go: the window when its
-  // lines fit in memory, else the results file, if the user wants one.
+  // The one place's table where the events found go: the window when it
+  // takes that many events, else the results file, if the user wants one.
   OutputMode TableDestination(const TEventCollection& events) {
-    // Table lines need about 80 bytes an event; they must fit in what is
-    // free above the safety reserve, with 10,000 bytes to spare.
-    const auto needed = static_cast<std::uint64_t>(events.Count()) * 80;
-    const std::size_t free = budget_.FreeBytes();
-    const std::size_t keep = budget_.ReserveBytes() + 10000;
-    const std::uint64_t room = free > keep ? free - keep : 0;
-    if (input_.AlwaysKeepLines || needed <= room) return OutputMode::Window;
+    // The fixed rule of the table's size against the reserve, not the free
+    // memory of the machine: a window that still finds too little memory
+    // for its lines is refused when it takes them (and its table offered to
+    // the file then).
+    if (input_.AlwaysKeepLines || TableFitsWindow(events.Count(), budget_.ReserveBytes())) return OutputMode::Window;
     if (observer_.AskYesNo(
             {"Не хватит памяти для", "размещения результатов в окне.", "Сохранить ли результаты в файле?"})) {
       outcome_.ResultsFile = observer_.ResultsFileName();
