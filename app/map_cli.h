@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "astro/height.h"
 #include "app/sites.h"
+#include "astro/height.h"
 #include "maps/map_canvas.h"
 
 #include "predict/events.h"

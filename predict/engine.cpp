@@ -348,8 +348,9 @@ class CalculationRun {
     // once they are the same as inserted one by one, and the pass need not
     // insert them one by one on one thread).
     const bool keepPending = outcome_.Passes > 1 || (pool_ != nullptr && !run_.LastPass);
-    outcome_.Chunks = predict::RunPass(
-        PassInput{input_, observer_, budget_, run_, places_, chunkCache_, pool_.get(), abort_, keepPending, &outcome_.ApparentPlaces}, stars);
+    outcome_.Chunks = predict::RunPass(PassInput{input_, observer_, budget_, run_, places_, chunkCache_, pool_.get(),
+                                                 abort_, keepPending, &outcome_.ApparentPlaces},
+                                       stars);
     join.Start();
     observer_.ProgressFinished();
   }
