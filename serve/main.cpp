@@ -318,6 +318,7 @@ class Server {
 
  private:
   static void Secure(httplib::Response& res) {
+    if (res.has_header("Content-Security-Policy")) return;
     res.set_header("Content-Security-Policy",
                    "default-src 'none'; img-src 'self'; style-src 'self'; form-action 'self'; base-uri 'none'; "
                    "frame-ancestors 'none'");
@@ -326,6 +327,7 @@ class Server {
   }
   // A picture's own document: cairo's SVG styles its elements inline.
   static void SetImagePolicy(httplib::Response& res) {
+    res.headers.erase("Content-Security-Policy");
     res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; img-src data:");
   }
 
