@@ -2,7 +2,7 @@
 """The layering of the house, checked on every #include of the sources.
 
 Each folder may use the ones above it in the README's layout table, never one
-below: base, astro, moon, platform, predict, maps, app. Within them the library
+below: base, astro, moon, platform, predict, maps, app, serve. Within them the library
 targets keep apart what the build keeps apart: the reference method's
 ephemeris and star reduction (astro_reference) over the plain astro routines,
 which moon and platform do not link; the toolkit's side of the windowed
@@ -32,7 +32,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.M)
 
 REFERENCE_PART = {"astro/ephemeris.h", "astro/ephemeris.cpp", "astro/star_reduction.h", "astro/star_reduction.cpp",
                   "astro/planets.h", "astro/planets.cpp"}
-LAYERS = ["base", "astro", "astro_reference", "moon", "platform", "platform_fc", "predict", "maps", "app"]
+LAYERS = ["base", "astro", "astro_reference", "moon", "platform", "platform_fc", "predict", "maps", "app", "serve"]
 # What each unit may include besides itself.
 MAY_USE = {
     "base": set(),
@@ -44,6 +44,8 @@ MAY_USE = {
     "predict": {"base", "astro", "astro_reference", "moon", "platform"},
     "maps": {"base", "astro", "astro_reference", "moon", "platform", "predict"},
     "app": {"base", "astro", "astro_reference", "moon", "platform", "predict", "maps"},
+    # The server: the command line's parsers and places of app/, never the screen.
+    "serve": {"base", "astro", "astro_reference", "moon", "platform", "predict", "maps", "app"},
 }
 UNRESTRICTED = {"tools", "fuzz", "tests", "bench"}  # every layer but platform_fc
 # The independent constructions: their own headers and the field's only.
@@ -134,6 +136,8 @@ def check(root):
                 breaches.append(f"{where}: {unit} may not use {used}")
             elif unit in BELOW_APP and target in screen:
                 breaches.append(f"{where}: a header of the screen below app/")
+            elif unit == "serve" and target in screen:
+                breaches.append(f"{where}: a header of the screen in the server")
     return breaches
 
 
@@ -167,12 +171,15 @@ def self_test():
         "tests/definition/stars.h": [],
         "tests/predict/accuracy_test.cpp": ['"definition/contacts.h"', '"predict/engine.h"'],
         "maps/legend.cpp": ['"definition/stars.h"'],  # a layer of the program on the tests' construction
+        "serve/pages.cpp": ['"platform/helpview.h"'],  # the screen in the server
+        "app/cli_run.cpp": ['"serve/query.h"'],  # a lower room on the server's
+        "serve/query.h": [],
     }
     expected = {
         "astro/sun.cpp:1", "astro/transforms.cpp:1", "moon/lunarfit.cpp:1", "platform/files.cpp:1",
         "predict/engine.cpp:1", "predict/events.cpp:1", "predict/tones.cpp:1", "tests/app/fc_test.cpp:1",
         "tests/definition/stars.cpp:1", "tests/definition/frame.cpp:1", "tests/definition/observer.cpp:1",
-        "maps/legend.cpp:1",
+        "maps/legend.cpp:1", "serve/pages.cpp:1", "app/cli_run.cpp:1",
     }
     with tempfile.TemporaryDirectory() as root:
         for path, lines in planted.items():

@@ -33,6 +33,8 @@ NOT_RUN = {
     "scripts/run": "installs packages, builds and starts the interactive program: the build is this test's "
                    "own, and the screen tests drive the program",
     "scripts/test": "the whole suite, this test among it",
+    "scripts/serve": "installs packages, builds and starts the server, which runs until it is stopped: the "
+                     "server's own tests start it on a port of theirs",
 }
 BODIES = ("Меркурий", "Венера", "Марс", "Юпитер", "Сатурн", "Уран", "Нептун", "Плутон", "Церера", "Паллада", "Юнона",
           "Веста")
