@@ -175,8 +175,7 @@ std::string WriteGrazeMap(const GrazeMapInput& input, const std::string& path) {
         continue;
       // A label only where it keeps clear of the one before.
       const bool clear = std::hypot(px - lastLabelX, py - lastLabelY) > 48;
-      canvas->Tick(px, py, bx - ax, by - ay, clear ? HourMinute(m / 1440) : "", {0.15, 0.15, 0.15});
-      if (clear) {
+      if (canvas->Tick(px, py, bx - ax, by - ay, clear ? HourMinute(m / 1440) : "", {0.15, 0.15, 0.15})) {
         lastLabelX = px;
         lastLabelY = py;
       }
