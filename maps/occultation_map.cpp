@@ -104,10 +104,15 @@ std::string WorldProjection(const predict::OccultationBand& band) {
   return text;
 }
 
-std::string WriteOccultationMap(const OccultationMapInput& input, const std::string& path) {
+std::string WriteOccultationMap(const OccultationMapInput& input, const std::string& path, MapFailure* failure) {
+  MapFailure ignored;
+  MapFailure& kind = failure ? *failure : ignored;
+  kind = MapFailure::Band;
   if (!input.Band || input.Band->Points.empty()) return "the occultation has no band to map";
+  kind = MapFailure::File;
   const std::optional<MapFormat> format = FormatOfPath(path);
   if (!format) return "the map's file name must end in .svg, .png or .pdf: " + path;
+  kind = MapFailure::Library;
   const predict::OccultationBand& band = *input.Band;
   std::string error;
   const std::unique_ptr<Projection> projection = Projection::Create(WorldProjection(band), error);
@@ -123,8 +128,10 @@ std::string WriteOccultationMap(const OccultationMapInput& input, const std::str
     extent.push_back({std::remainder(lon0 + 179.999, 360.0), -90 + i * 5.0});
   }
   const PageFit fit = FitToArea(*projection, extent, left, top, width, height);
+  kind = MapFailure::Coast;
   const std::optional<Coast> coast = LoadCoast(-180, 180, -90, 90, CoastDetail::Crude, error);
   if (!coast) return error;
+  kind = MapFailure::Library;
 
   std::unique_ptr<MapCanvas> canvas = MapCanvas::Create(path, *format, input.Width, input.Height, error);
   if (!canvas) return error;
@@ -158,7 +165,7 @@ std::string WriteOccultationMap(const OccultationMapInput& input, const std::str
     };
     // 2: every corner passes every test, 1: some do, 0: none does (or a
     // corner is off the Earth).
-    const auto kind = [&](std::size_t i, int j) {
+    const auto cover = [&](std::size_t i, int j) {
       int all = 2;
       for (const predict::BandPoint* p : corners(i, j)) {
         if (!p->OnEarth) return 0;
@@ -170,14 +177,14 @@ std::string WriteOccultationMap(const OccultationMapInput& input, const std::str
     for (std::size_t i = 0; i + 1 < rows; ++i) {
       int j = 0;
       while (j + 1 < band.Columns) {
-        const int k0 = kind(i, j);
+        const int k0 = cover(i, j);
         if (k0 == 1) {
           CutCell(*canvas, corners(i, j), tests, colour);
           ++j;
           continue;
         }
         int k = j;
-        while (k + 1 < band.Columns && kind(i, k) == k0) ++k;
+        while (k + 1 < band.Columns && cover(i, k) == k0) ++k;
         if (k0 == 2) {
           GeoLine cell;
           for (int m = j; m <= k; ++m) cell.push_back({band.At(i, m).Lon, band.At(i, m).Lat});
@@ -270,7 +277,8 @@ std::string WriteOccultationMap(const OccultationMapInput& input, const std::str
                 input.SunAltitudeLimit);
   canvas->Title(
       band.Star + " (" + mag + "m) — покрытие " + when.substr(0, 10) + ", соединение " + when.substr(11, 5) + " UT",
-      std::string("эталонный метод; видно в темноте там, где ") + filters);
+      std::string(band.Body ? "покрытие центра диска; " : "") + "эталонный метод; видно в темноте там, где " +
+          filters);
   char moonLimit[64], sunLimit[64];
   std::snprintf(moonLimit, sizeof moonLimit, "Луна на высоте %.0f°", input.MinMoonAltitude);
   std::snprintf(sunLimit, sizeof sunLimit, "Солнце на высоте %.1f°", input.SunAltitudeLimit);
@@ -284,8 +292,12 @@ std::string WriteOccultationMap(const OccultationMapInput& input, const std::str
       {LegendEntry::Kind::Line, kSunColour, 1.3, false, sunLimit},
       {LegendEntry::Kind::Line, kSunColour, 1.0, true, "Солнце на −6° и −12°"},
   };
+  if (band.Body) legend.insert(legend.begin() + 2, {LegendEntry::Kind::Area, kPartialColour, 1, false, "диск закрыт не весь"});
   canvas->LegendAndSources(std::move(legend), !input.Places.empty(), projection->Definition(), input.Catalogue);
-  return canvas->Finish();
+  kind = MapFailure::File;
+  std::string written = canvas->Finish();
+  if (written.empty()) kind = MapFailure::None;
+  return written;
 }
 
 }  // namespace maps

@@ -314,13 +314,11 @@ BandOutcome FindOccultationBands(const GrazeInput& input, RunObserver& observer,
     }
   }
 
-  // The bodies: those named, or every one (--planets, --planets-only alone).
+  // The bodies: those named, or every one when none is and only bodies are asked for.
   bool named = false;
   for (const astro::BodyInfo& b : astro::kBodies) named = named || input.Stars.Wants(b.Russian) || input.Stars.Wants(b.Latin);
   if (bodies == BandBodies::Named && !named) return Sorted(std::move(outcome));
-  const StarSelection wanted = bodies == BandBodies::Named || (bodies == BandBodies::Only && named)
-                                   ? input.Stars
-                                   : StarSelection();
+  const StarSelection wanted = named ? input.Stars : StarSelection();
   std::vector<std::string> error;
   const bool read = ForEachBodyApproach(
       input.StartT, input.EndT, input.DeltaT, input.OwnDeltaT, wanted,

@@ -61,10 +61,9 @@ struct BandOutcome {
   std::vector<OccultationBand> Bands;  // every occultation of the wanted stars in the period, in time order
 };
 
-// Which bodies come with the stars: those `input.Stars` names, every body
-// besides the stars named (--planets), or the bodies alone (--planets-only:
-// those named, every one when none is).
-enum class BandBodies { Named, All, Only };
+// Which bodies come with the stars: those `input.Stars` names, or the
+// bodies alone (those named, every one when none is).
+enum class BandBodies { Named, Only };
 
 // The bands of the stars of `input.Stars` and of the bodies `bodies` asks
 // for (the region, filters and height are not used: the band covers the
