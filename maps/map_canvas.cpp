@@ -135,6 +135,13 @@ struct MapCanvas::Impl {
     double X0, Y0, X1, Y1;
   };
   std::vector<Box> Taken;  // the texts drawn
+  // The labels drawn, for an SVG's text layer: kind, text, baseline's
+  // start, advance and font size.
+  struct Label {
+    std::string Kind, Text;
+    double X, Y, Width, Size;
+  };
+  std::vector<Label> Labels;
 };
 
 namespace {
@@ -500,6 +507,7 @@ void MapCanvas::Graticule(double stepDeg, double west, double east, double south
     if (!TakeBox(x - 2, bottom + 2, x + ext.x_advance + 2, bottom + 13)) continue;
     cairo_move_to(m.Cr, x, bottom + 11);
     cairo_show_text(m.Cr, text.c_str());
+    m.Labels.push_back({"meridian", text, x, bottom + 11, ext.x_advance, 9});
   }
   for (double lat = lat0; lat <= north + 1e-9; lat += stepDeg) {
     double bestX = 1e9, bestY = -1;
@@ -520,6 +528,7 @@ void MapCanvas::Graticule(double stepDeg, double west, double east, double south
     if (!TakeBox(x, bestY - 7, x + ext.x_advance, bestY + 4)) continue;
     cairo_move_to(m.Cr, x, bestY + 3);
     cairo_show_text(m.Cr, text);
+    m.Labels.push_back({"parallel", text, x, bestY + 3, ext.x_advance, 9});
   }
   cairo_restore(m.Cr);
 }
@@ -567,6 +576,7 @@ void MapCanvas::Place(double lon, double lat, const std::string& name, Rgb colou
     cairo_move_to(m.Cr, x, y);
     SetColour(m.Cr, {0.1, 0.1, 0.1});
     cairo_show_text(m.Cr, name.c_str());
+    m.Labels.push_back({"place", name, x, y, w, 11});
     break;
   }
   cairo_restore(m.Cr);
@@ -603,6 +613,7 @@ bool MapCanvas::Tick(double px, double py, double dx, double dy, const std::stri
       cairo_move_to(m.Cr, lx, ly);
       SetColour(m.Cr, colour);
       cairo_show_text(m.Cr, label.c_str());
+      m.Labels.push_back({"tick", label, lx, ly, ext.x_advance, 9});
       drawn = true;
     }
   }
@@ -723,6 +734,20 @@ std::string MapCanvas::Finish() {
       if (!m.NoteText.empty()) meta += "\n" + XmlEscaped(m.NoteText);
       meta += "</desc>";
       m.Bytes.insert(end + 1, meta);
+    }
+    // The labels again as text, unseen over the glyphs cairo draws, so that
+    // a reader can find and select them.
+    const std::size_t close = m.Bytes.rfind("</svg>");
+    if (close != std::string::npos && !m.Labels.empty()) {
+      std::string layer = "<g fill-opacity=\"0\" font-family=\"DejaVu Sans\">\n";
+      for (const Impl::Label& l : m.Labels) {
+        char at[160];
+        std::snprintf(at, sizeof at, "x=\"%.2f\" y=\"%.2f\" font-size=\"%g\" textLength=\"%.2f\"", l.X, l.Y, l.Size,
+                      l.Width);
+        layer += "<text class=\"" + l.Kind + "\" " + at + " lengthAdjust=\"spacingAndGlyphs\">" + XmlEscaped(l.Text) +
+                 "</text>\n";
+      }
+      m.Bytes.insert(close, layer + "</g>\n");
     }
   }
   return platform::WriteFileReplacing(m.Path, m.Bytes);
