@@ -487,19 +487,30 @@ void MapCanvas::Graticule(double stepDeg, double west, double east, double south
   const double bottom = m.AreaTop + m.AreaHeight, right = m.AreaLeft + m.AreaWidth;
   for (double lon = lon0; lon <= east + 1e-9; lon += stepDeg) {
     // Where the meridian meets the bottom edge: the lowest of its points
-    // inside (on a world map the meridian's own side of the edge).
-    double bestX = -1, bestY = -1;
-    for (double lat = std::max(south, -89.9); lat <= std::min(north, 89.9); lat += fine) {
+    // inside (on a world map the meridian's own side of the edge), when it
+    // leaves the map there or ends there (at the map's southern bound); a
+    // meridian that only comes near the edge on its way (round the far side
+    // of a map of the whole Earth) is not labelled.
+    double bestX = -1, bestY = -1, lastY = -1;
+    bool crosses = false, atEnd = false;
+    const double first = std::max(south, -89.9), last = std::min(north, 89.9);
+    for (double lat = first; lat <= last; lat += fine) {
       double px, py;
       if (!(m.World ? UnwrappedPixel(m.Lon0 + std::clamp(lon - m.Lon0, -180.0, 180.0), lat, px, py)
-                    : ToPixel(lon, lat, px, py)))
+                    : ToPixel(lon, lat, px, py))) {
+        lastY = -1;
         continue;
-      if (px >= m.AreaLeft && px <= right && py <= bottom && py >= m.AreaTop && py > bestY) {
+      }
+      const bool across = px >= m.AreaLeft && px <= right;
+      if (across && lastY >= 0 && (lastY > bottom) != (py > bottom)) crosses = true;
+      lastY = py;
+      if (across && py <= bottom && py >= m.AreaTop && py > bestY) {
         bestX = px;
         bestY = py;
+        atEnd = lat < first + fine / 2;
       }
     }
-    if (bestY < bottom - 25) continue;
+    if (bestY < bottom - 25 || !(crosses || atEnd)) continue;
     const std::string text = LongitudeLabel(lon);
     cairo_text_extents_t ext;
     cairo_text_extents(m.Cr, text.c_str(), &ext);
