@@ -176,9 +176,10 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
       input, observer, bodiesAlone ? predict::BandBodies::Only : predict::BandBodies::Named);
   if (const std::optional<int> stop = CliSurfaceRunFailure(outcome, input.CataloguePath)) return *stop;
   if (outcome.Bands.empty())
-    return Fail(bodiesAlone ? std::string("the Moon occults none of the planets asked for in the period, so no map is written")
-                            : "the Moon occults none of the stars asked for (to " +
-                                  astro::RealToText(input.MagLimit, 1, 1) + " mag) in the period, so no map is written");
+    return Fail(bodiesAlone
+                    ? std::string("the Moon occults none of the planets asked for in the period, so no map is written")
+                    : "the Moon occults none of the stars asked for (to " + astro::RealToText(input.MagLimit, 1, 1) +
+                          " mag) in the period, so no map is written");
 
   maps::OccultationMapInput in;
   in.Places = places;

@@ -297,6 +297,19 @@ void Stroke(cairo_t* cr, Rgb colour, double width, bool dashed) {
 
 constexpr int kShifts[] = {-1, 0, 1};  // the turns a world map's path is drawn at
 
+// The path filled. Opaque pieces side by side: a hairline of their colour
+// round each covers the seams that antialiasing would leave between them.
+void Fill(cairo_t* cr, Rgb colour, double alpha) {
+  SetColour(cr, colour, alpha);
+  if (alpha >= 1) {
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, 0.6);
+    cairo_stroke(cr);
+  } else {
+    cairo_fill(cr);
+  }
+}
+
 }  // namespace
 
 void MapCanvas::GeoPolyline(const GeoLine& line, Rgb colour, double width, bool dashed) {
@@ -406,14 +419,7 @@ void MapCanvas::GeoPolygon(const GeoLine& ring, Rgb colour, double alpha) {
     }
     if (open) cairo_close_path(m.Cr);
   }
-  SetColour(m.Cr, colour, alpha);
-  if (alpha >= 1) {
-    cairo_fill_preserve(m.Cr);
-    cairo_set_line_width(m.Cr, 0.6);
-    cairo_stroke(m.Cr);
-  } else {
-    cairo_fill(m.Cr);
-  }
+  Fill(m.Cr, colour, alpha);
   cairo_restore(m.Cr);
 }
 
@@ -425,16 +431,7 @@ void MapCanvas::PixelPolygon(const std::vector<std::pair<double, double>>& point
   cairo_move_to(m.Cr, points[0].first, points[0].second);
   for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(m.Cr, points[i].first, points[i].second);
   cairo_close_path(m.Cr);
-  SetColour(m.Cr, colour, alpha);
-  if (alpha >= 1) {
-    // Opaque pieces side by side: a hairline of their colour round each
-    // covers the seams that antialiasing would leave between them.
-    cairo_fill_preserve(m.Cr);
-    cairo_set_line_width(m.Cr, 0.6);
-    cairo_stroke(m.Cr);
-  } else {
-    cairo_fill(m.Cr);
-  }
+  Fill(m.Cr, colour, alpha);
   cairo_restore(m.Cr);
 }
 
@@ -595,8 +592,7 @@ void MapCanvas::Place(double lon, double lat, const std::string& name, Rgb colou
 
 bool MapCanvas::Tick(double px, double py, double dx, double dy, const std::string& label, Rgb colour) {
   Impl& m = *impl_;
-  if (px < m.AreaLeft || px > m.AreaLeft + m.AreaWidth || py < m.AreaTop || py > m.AreaTop + m.AreaHeight)
-    return false;
+  if (px < m.AreaLeft || px > m.AreaLeft + m.AreaWidth || py < m.AreaTop || py > m.AreaTop + m.AreaHeight) return false;
   const double len = std::hypot(dx, dy);
   if (!(len > 0)) return false;
   const double nx = -dy / len, ny = dx / len;

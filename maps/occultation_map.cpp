@@ -161,7 +161,7 @@ std::string WriteOccultationMap(const OccultationMapInput& input, const std::str
   const auto layer = [&](const std::vector<Test>& tests, Rgb colour) {
     const auto corners = [&](std::size_t i, int j) {
       return std::array<const predict::BandPoint*, 4>{&band.At(i, j), &band.At(i, j + 1), &band.At(i + 1, j + 1),
-                                                       &band.At(i + 1, j)};
+                                                      &band.At(i + 1, j)};
     };
     // 2: every corner passes every test, 1: some do, 0: none does (or a
     // corner is off the Earth).
@@ -277,8 +277,7 @@ std::string WriteOccultationMap(const OccultationMapInput& input, const std::str
                 input.SunAltitudeLimit);
   canvas->Title(
       band.Star + " (" + mag + "m) — покрытие " + when.substr(0, 10) + ", соединение " + when.substr(11, 5) + " UT",
-      std::string(band.Body ? "покрытие центра диска; " : "") + "эталонный метод; видно в темноте там, где " +
-          filters);
+      std::string(band.Body ? "покрытие центра диска; " : "") + "эталонный метод; видно в темноте там, где " + filters);
   char moonLimit[64], sunLimit[64];
   std::snprintf(moonLimit, sizeof moonLimit, "Луна на высоте %.0f°", input.MinMoonAltitude);
   std::snprintf(sunLimit, sizeof sunLimit, "Солнце на высоте %.1f°", input.SunAltitudeLimit);
@@ -292,7 +291,8 @@ std::string WriteOccultationMap(const OccultationMapInput& input, const std::str
       {LegendEntry::Kind::Line, kSunColour, 1.3, false, sunLimit},
       {LegendEntry::Kind::Line, kSunColour, 1.0, true, "Солнце на −6° и −12°"},
   };
-  if (band.Body) legend.insert(legend.begin() + 2, {LegendEntry::Kind::Area, kPartialColour, 1, false, "диск закрыт не весь"});
+  if (band.Body)
+    legend.insert(legend.begin() + 2, {LegendEntry::Kind::Area, kPartialColour, 1, false, "диск закрыт не весь"});
   canvas->LegendAndSources(std::move(legend), !input.Places.empty(), projection->Definition(), input.Catalogue);
   kind = MapFailure::File;
   std::string written = canvas->Finish();

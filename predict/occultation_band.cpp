@@ -6,10 +6,10 @@
 #include <cmath>
 #include <fstream>
 
+#include "astro/planets.h"
 #include "platform/heapbudget.h"
 #include "predict/catalogue.h"
 #include "predict/engine.h"
-#include "astro/planets.h"
 #include "predict/graze_sky.h"
 #include "predict/planets.h"
 #include "predict/reference_method.h"
@@ -316,7 +316,8 @@ BandOutcome FindOccultationBands(const GrazeInput& input, RunObserver& observer,
 
   // The bodies: those named, or every one when none is and only bodies are asked for.
   bool named = false;
-  for (const astro::BodyInfo& b : astro::kBodies) named = named || input.Stars.Wants(b.Russian) || input.Stars.Wants(b.Latin);
+  for (const astro::BodyInfo& b : astro::kBodies)
+    named = named || input.Stars.Wants(b.Russian) || input.Stars.Wants(b.Latin);
   if (bodies == BandBodies::Named && !named) return Sorted(std::move(outcome));
   const StarSelection wanted = named ? input.Stars : StarSelection();
   std::vector<std::string> error;

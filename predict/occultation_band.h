@@ -69,7 +69,7 @@ enum class BandBodies { Named, Only };
 // for (the region, filters and height are not used: the band covers the
 // whole Earth at the ellipsoid). Rows every `rowSeconds`, `columns` points
 // across.
-BandOutcome FindOccultationBands(const GrazeInput& input, RunObserver& observer,
-                                 BandBodies bodies = BandBodies::Named, double rowSeconds = 30, int columns = 41);
+BandOutcome FindOccultationBands(const GrazeInput& input, RunObserver& observer, BandBodies bodies = BandBodies::Named,
+                                 double rowSeconds = 30, int columns = 41);
 
 }  // namespace predict

@@ -84,8 +84,7 @@ TEST(EventMap, WhatStopsTheMapIsToldInRussian) {
   for (const Case& c : cases) {
     const std::string message = app::WriteEventMap(c.run, c.event, c.path);
     EXPECT_FALSE(message.empty()) << c.what;
-    EXPECT_TRUE(RussianBeside(message, {c.run.CataloguePath, c.path}))
-        << c.what << ": " << message;
+    EXPECT_TRUE(RussianBeside(message, {c.run.CataloguePath, c.path})) << c.what << ": " << message;
   }
 }
 
