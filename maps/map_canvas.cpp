@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <map>
 
 #include "platform/files.h"
 
@@ -312,10 +314,8 @@ void Fill(cairo_t* cr, Rgb colour, double alpha) {
 
 }  // namespace
 
-void MapCanvas::GeoPolyline(const GeoLine& line, Rgb colour, double width, bool dashed) {
+void MapCanvas::LinePath(const GeoLine& line) {
   Impl& m = *impl_;
-  cairo_save(m.Cr);
-  Clip();
   if (m.World) {
     const GeoLine whole = Unwrapped(line, m.Lon0);
     for (const int turn : kShifts) {
@@ -331,50 +331,83 @@ void MapCanvas::GeoPolyline(const GeoLine& line, Rgb colour, double width, bool 
         open = true;
       }
     }
-  } else {
-    bool open = false;
-    double lastX = 0, lastY = 0;
-    for (const GeoPoint& p : line) {
-      double px, py;
-      if (!ToPixel(p.Lon, p.Lat, px, py)) {
-        open = false;
-        continue;
-      }
-      if (open && std::hypot(px - lastX, py - lastY) > 0.4 * m.AreaWidth) open = false;
-      if (open) cairo_line_to(m.Cr, px, py);
-      else cairo_move_to(m.Cr, px, py);
-      open = true;
-      lastX = px;
-      lastY = py;
-    }
+    return;
   }
+  bool open = false;
+  double lastX = 0, lastY = 0;
+  for (const GeoPoint& p : line) {
+    double px, py;
+    if (!ToPixel(p.Lon, p.Lat, px, py)) {
+      open = false;
+      continue;
+    }
+    if (open && std::hypot(px - lastX, py - lastY) > 0.4 * m.AreaWidth) open = false;
+    if (open) cairo_line_to(m.Cr, px, py);
+    else cairo_move_to(m.Cr, px, py);
+    open = true;
+    lastX = px;
+    lastY = py;
+  }
+}
+
+void MapCanvas::GeoPolyline(const GeoLine& line, Rgb colour, double width, bool dashed) {
+  Impl& m = *impl_;
+  cairo_save(m.Cr);
+  Clip();
+  LinePath(line);
   Stroke(m.Cr, colour, width, dashed);
   cairo_restore(m.Cr);
 }
+
+namespace {
+
+// Segments joined into lines where one ends where another begins (to a
+// hundred-thousandth of a degree: a contour's crossing of a cell's edge is
+// found from either cell).
+std::vector<GeoLine> Chained(const std::vector<std::pair<GeoPoint, GeoPoint>>& segments) {
+  using Key = std::pair<long long, long long>;
+  const auto key = [](const GeoPoint& p) {
+    return Key{std::llround(std::remainder(p.Lon, 360.0) * 1e5), std::llround(p.Lat * 1e5)};
+  };
+  std::multimap<Key, std::size_t> ends;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    ends.emplace(key(segments[i].first), i);
+    ends.emplace(key(segments[i].second), i);
+  }
+  std::vector<bool> used(segments.size(), false);
+  // The unused segment with an end at p, and its other end.
+  const auto next = [&](const GeoPoint& p, GeoPoint& other) {
+    const auto [from, to] = ends.equal_range(key(p));
+    for (auto it = from; it != to; ++it) {
+      if (used[it->second]) continue;
+      used[it->second] = true;
+      const auto& [a, b] = segments[it->second];
+      other = key(a) == key(p) ? b : a;
+      return true;
+    }
+    return false;
+  };
+  std::vector<GeoLine> lines;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (used[i]) continue;
+    used[i] = true;
+    std::deque<GeoPoint> line = {segments[i].first, segments[i].second};
+    GeoPoint other;
+    while (next(line.back(), other)) line.push_back(other);
+    while (next(line.front(), other)) line.push_front(other);
+    lines.emplace_back(line.begin(), line.end());
+  }
+  return lines;
+}
+
+}  // namespace
 
 void MapCanvas::GeoSegments(const std::vector<std::pair<GeoPoint, GeoPoint>>& segments, Rgb colour, double width,
                             bool dashed) {
   Impl& m = *impl_;
   cairo_save(m.Cr);
   Clip();
-  for (const auto& [a, b] : segments) {
-    double ax, ay, bx, by;
-    if (m.World) {
-      const GeoLine whole = Unwrapped({a, b}, m.Lon0);
-      for (const int turn : kShifts) {
-        if (!UnwrappedPixel(whole[0].Lon + 360.0 * turn, whole[0].Lat, ax, ay) ||
-            !UnwrappedPixel(whole[1].Lon + 360.0 * turn, whole[1].Lat, bx, by))
-          continue;
-        cairo_move_to(m.Cr, ax, ay);
-        cairo_line_to(m.Cr, bx, by);
-      }
-      continue;
-    }
-    if (!ToPixel(a.Lon, a.Lat, ax, ay) || !ToPixel(b.Lon, b.Lat, bx, by)) continue;
-    if (std::hypot(bx - ax, by - ay) > 0.2 * m.AreaWidth) continue;
-    cairo_move_to(m.Cr, ax, ay);
-    cairo_line_to(m.Cr, bx, by);
-  }
+  for (const GeoLine& line : Chained(segments)) LinePath(line);
   Stroke(m.Cr, colour, width, dashed);
   cairo_restore(m.Cr);
 }
@@ -546,6 +579,22 @@ void MapCanvas::Coastlines(const Coast& coast) {
   for (const GeoLine& s : coast.Shores) GeoPolyline(s, {0.20, 0.35, 0.55}, 0.9);
 }
 
+namespace {
+
+// Text over a white halo of `halo` pixels, so that it reads over the lines.
+void HaloText(cairo_t* cr, double x, double y, const std::string& text, double halo, Rgb colour) {
+  cairo_move_to(cr, x, y);
+  cairo_text_path(cr, text.c_str());
+  SetColour(cr, {1, 1, 1}, 0.85);
+  cairo_set_line_width(cr, halo);
+  cairo_stroke(cr);
+  cairo_move_to(cr, x, y);
+  SetColour(cr, colour);
+  cairo_show_text(cr, text.c_str());
+}
+
+}  // namespace
+
 void MapCanvas::Place(double lon, double lat, const std::string& name, Rgb colour) {
   double px, py;
   if (!ToPixel(lon, lat, px, py)) return;
@@ -575,15 +624,7 @@ void MapCanvas::Place(double lon, double lat, const std::string& name, Rgb colou
   }
   for (const auto& [x, y] : spots) {
     if (!TakeBox(x - 1.5, y - font.ascent - 1.5, x + w + 1.5, y + font.descent + 1.5)) continue;
-    // A white halo under the name so that it reads over the lines.
-    cairo_move_to(m.Cr, x, y);
-    cairo_text_path(m.Cr, name.c_str());
-    SetColour(m.Cr, {1, 1, 1}, 0.85);
-    cairo_set_line_width(m.Cr, 3);
-    cairo_stroke(m.Cr);
-    cairo_move_to(m.Cr, x, y);
-    SetColour(m.Cr, {0.1, 0.1, 0.1});
-    cairo_show_text(m.Cr, name.c_str());
+    HaloText(m.Cr, x, y, name, 3, {0.1, 0.1, 0.1});
     m.Labels.push_back({"place", name, x, y, w, 11});
     break;
   }
@@ -612,14 +653,7 @@ bool MapCanvas::Tick(double px, double py, double dx, double dy, const std::stri
     const double lx = px + side * nx * 9 - (side * nx < 0 ? ext.x_advance : 0);
     const double ly = py + side * ny * 9 + (side * ny > 0 ? ext.height : 0);
     if (TakeBox(lx - 1.5, ly - ext.height - 1.5, lx + ext.x_advance + 1.5, ly + 2.5)) {
-      cairo_move_to(m.Cr, lx, ly);
-      cairo_text_path(m.Cr, label.c_str());
-      SetColour(m.Cr, {1, 1, 1}, 0.85);
-      cairo_set_line_width(m.Cr, 2.5);
-      cairo_stroke(m.Cr);
-      cairo_move_to(m.Cr, lx, ly);
-      SetColour(m.Cr, colour);
-      cairo_show_text(m.Cr, label.c_str());
+      HaloText(m.Cr, lx, ly, label, 2.5, colour);
       m.Labels.push_back({"tick", label, lx, ly, ext.x_advance, 9});
       drawn = true;
     }

@@ -102,9 +102,8 @@ class MapCanvas {
   // (and, but on a world map, where it jumps by a wrap round the world);
   // clipped to the map's area.
   void GeoPolyline(const GeoLine& line, Rgb colour, double width, bool dashed = false);
-  // Separate short segments in one stroke (a contour's pieces); a segment
-  // whose ends the projection puts apart by a wrap is left out (drawn
-  // across the edge on a world map).
+  // Short segments (a contour's pieces) joined where one ends where another
+  // begins, so that a dashed curve keeps its dashes, broken as a line is.
   void GeoSegments(const std::vector<std::pair<GeoPoint, GeoPoint>>& segments, Rgb colour, double width,
                    bool dashed = false);
   // A closed area of geographic points, filled (with alpha); left out when
@@ -146,6 +145,8 @@ class MapCanvas {
   // A world map's: the pixel of an unwrapped longitude, and the shifts by
   // whole turns that a path is drawn at.
   bool UnwrappedPixel(double lon, double lat, double& px, double& py) const;
+  // A line's subpaths added to the current path, as GeoPolyline strokes them.
+  void LinePath(const GeoLine& line);
   // Whether a box of text is free of the texts drawn before; when it is,
   // it is taken.
   bool TakeBox(double x0, double y0, double x1, double y1);
