@@ -255,12 +255,21 @@ void MapCanvas::Clip() {
   cairo_new_path(m.Cr);
   cairo_rectangle(m.Cr, m.AreaLeft, m.AreaTop, m.AreaWidth, m.AreaHeight);
   cairo_clip(m.Cr);
-  if (m.World && m.Outline.size() >= 3) {
-    cairo_move_to(m.Cr, m.Outline[0].first, m.Outline[0].second);
-    for (std::size_t i = 1; i < m.Outline.size(); ++i) cairo_line_to(m.Cr, m.Outline[i].first, m.Outline[i].second);
-    cairo_close_path(m.Cr);
-    cairo_clip(m.Cr);
-  }
+}
+
+void MapCanvas::CoverBeyondGlobe(Rgb colour) {
+  Impl& m = *impl_;
+  if (!m.World || m.Outline.size() < 3) return;
+  cairo_save(m.Cr);
+  cairo_new_path(m.Cr);
+  cairo_rectangle(m.Cr, m.AreaLeft, m.AreaTop, m.AreaWidth, m.AreaHeight);
+  cairo_move_to(m.Cr, m.Outline[0].first, m.Outline[0].second);
+  for (std::size_t i = 1; i < m.Outline.size(); ++i) cairo_line_to(m.Cr, m.Outline[i].first, m.Outline[i].second);
+  cairo_close_path(m.Cr);
+  cairo_set_fill_rule(m.Cr, CAIRO_FILL_RULE_EVEN_ODD);
+  SetColour(m.Cr, colour);
+  cairo_fill(m.Cr);
+  cairo_restore(m.Cr);
 }
 
 void MapCanvas::Background(Rgb colour) {
@@ -299,6 +308,14 @@ void Stroke(cairo_t* cr, Rgb colour, double width, bool dashed) {
 
 constexpr int kShifts[] = {-1, 0, 1};  // the turns a world map's path is drawn at
 
+// Whether a copy of an unwrapped line shifted by `turn` turns comes onto
+// the globe: one of its points within half a turn of the central meridian
+// (its steps are under half a turn, so a copy with none is off the globe).
+bool OnGlobe(const GeoLine& whole, int turn, double lon0) {
+  return std::any_of(whole.begin(), whole.end(),
+                     [&](const GeoPoint& p) { return std::fabs(p.Lon + 360.0 * turn - lon0) <= 180; });
+}
+
 // The path filled. Opaque pieces side by side: a hairline of their colour
 // round each covers the seams that antialiasing would leave between them.
 void Fill(cairo_t* cr, Rgb colour, double alpha) {
@@ -319,6 +336,7 @@ void MapCanvas::LinePath(const GeoLine& line) {
   if (m.World) {
     const GeoLine whole = Unwrapped(line, m.Lon0);
     for (const int turn : kShifts) {
+      if (!OnGlobe(whole, turn, m.Lon0)) continue;
       bool open = false;
       for (const GeoPoint& p : whole) {
         double px, py;
@@ -442,6 +460,7 @@ void MapCanvas::GeoPolygon(const GeoLine& ring, Rgb colour, double alpha) {
   cairo_save(m.Cr);
   Clip();
   for (const int turn : kShifts) {
+    if (!OnGlobe(whole, turn, m.Lon0)) continue;
     bool open = false;
     for (const GeoPoint& p : whole) {
       double px, py;

@@ -92,9 +92,14 @@ class MapCanvas {
   // A world map about the central meridian `lon0` (a projection whose
   // meridians are straight in longitude, as Robinson's): every longitude is
   // taken within 180 degrees of it, lines and areas that cross the edge
-  // are drawn on both sides of the page and cut by the globe's outline,
-  // and an area round a pole is closed along the pole's line.
+  // are drawn on both sides of the page (CoverBeyondGlobe then cuts them
+  // at the globe's outline), and an area round a pole is closed along the
+  // pole's line.
   void SetWorld(double lon0);
+  // The map's area outside the globe's outline painted over: what the
+  // world map's lines and areas drew beyond its edge is cut off there (one
+  // cut for them all, not a clip each).
+  void CoverBeyondGlobe(Rgb colour);
   bool ToPixel(double lon, double lat, double& px, double& py) const;
 
   void Background(Rgb colour);

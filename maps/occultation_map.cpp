@@ -244,6 +244,8 @@ std::string WriteOccultationMap(const OccultationMapInput& input, const std::str
     }
   }
   canvas->GeoPolyline(central, kCentralColour, 0.8, true);
+  // What crossed the edge is cut at the globe's outline, under the labels.
+  canvas->CoverBeyondGlobe({1, 1, 1});
   double lastLabelX = -1e9, lastLabelY = -1e9;
   for (std::size_t i = 0; i + 1 < rows; ++i) {
     const predict::BandPoint& a = band.Centre[i];
