@@ -14,6 +14,7 @@
 #include "app/cli_options.h"
 #include "app/places.h"
 #include "app/sites.h"
+#include "astro/planets.h"
 #include "astro/textformat.h"
 #include "maps/graze_map.h"
 #include "maps/map_canvas.h"
@@ -197,7 +198,14 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
   std::string error;
   const std::optional<CliOptions> options = ParseCliOptions(rest, error);
   if (!options) return UsageError(error);
-  if (options->Stars.empty()) return UsageError("--map draws where an occultation is seen: give the star, --star NAME");
+  // A body's name asks for that body; --planets or --planets-only without
+  // a name for every body, which the reference method alone finds.
+  const bool bodiesAlone = options->PlanetsOnly || (options->Planets && options->Stars.empty());
+  if (options->Stars.empty() && !bodiesAlone)
+    return UsageError("--map draws where an occultation is seen: give the star, --star NAME");
+  for (const std::string& name : options->Stars)
+    if (options->PlanetsOnly && !predict::IsBodyName(name))
+      return UsageError("--planets-only maps no star: '" + name + "' is not a planet");
   if (options->Output || options->Format != OutputFormat::Table)
     return UsageError("--map writes maps instead of the table: --output and --format do not go with it");
 
@@ -251,11 +259,14 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
   input.StepDeg = 1;
 
   CliMessages observer;
-  const predict::BandOutcome outcome = predict::FindOccultationBands(input, observer);
+  const predict::BandOutcome outcome = predict::FindOccultationBands(
+      input, observer, bodiesAlone ? predict::BandBodies::Only : predict::BandBodies::Named);
   if (const std::optional<int> stop = CliSurfaceRunFailure(outcome, input.CataloguePath)) return *stop;
   if (outcome.Bands.empty())
-    return Fail("the Moon occults none of the stars asked for (to " + astro::RealToText(input.MagLimit, 1, 1) +
-                " mag) in the period, so no map is written");
+    return Fail(bodiesAlone
+                    ? std::string("the Moon occults none of the planets asked for in the period, so no map is written")
+                    : "the Moon occults none of the stars asked for (to " + astro::RealToText(input.MagLimit, 1, 1) +
+                          " mag) in the period, so no map is written");
 
   maps::OccultationMapInput in;
   in.Places = places;
@@ -280,9 +291,13 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
 }
 
 std::string EventMapPath(const std::string& resultsFile, const predict::TEventRec& event) {
+  std::string star =
+      predict::TrimPlaceName(event.Star.substr(std::min(event.Star.size(), event.Star.find_first_not_of(' '))));
+  // A body by its Latin name: its Russian one would be all '_'.
+  for (const astro::BodyInfo& b : astro::kBodies)
+    if (predict::StarNameKey(star) == predict::StarNameKey(b.Russian)) star = b.Latin;
   std::string name;
-  for (const char c :
-       predict::TrimPlaceName(event.Star.substr(std::min(event.Star.size(), event.Star.find_first_not_of(' '))))) {
+  for (const char c : star) {
     const bool plain =
         (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     name += plain ? c : '_';
@@ -304,22 +319,44 @@ std::string WriteEventMap(const EventMapRun& run, const predict::TEventRec& even
   input.Stars = predict::StarSelection({event.Star});
   input.StepDeg = 1;
   predict::RunObserver quiet;
-  const predict::BandOutcome outcome = predict::FindOccultationBands(input, quiet);
-  if (!outcome.CatalogueOpened) return "cannot open the star catalogue " + input.CataloguePath;
+  const std::string star =
+      predict::TrimPlaceName(event.Star.substr(std::min(event.Star.size(), event.Star.find_first_not_of(' '))));
+  // A body is looked for alone: its catalogue is not needed.
+  const bool body = predict::IsBodyName(star);
+  const predict::BandOutcome outcome =
+      predict::FindOccultationBands(input, quiet, body ? predict::BandBodies::Only : predict::BandBodies::Named);
+  // The messages go into a box of the windowed program: in its language.
+  if (!outcome.CatalogueOpened) return "не открывается каталог звезд " + input.CataloguePath;
+  if (outcome.CatalogueHeaderBad) return "в каталоге звезд " + input.CataloguePath + " нет строки эпохи";
   if (!outcome.Error.empty()) {
+    // The ephemeris' own lines are in Russian; a missing file told so.
+    const bool russian = std::all_of(outcome.Error.begin(), outcome.Error.end(), [](const std::string& line) {
+      return std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    });
+    if (!russian) return "нет файлов эфемерид на этот период";
     std::string text;
     for (const std::string& line : outcome.Error) text += (text.empty() ? "" : " ") + line;
     return text;
   }
-  if (outcome.Bands.empty()) return "the reference method finds no occultation of " + event.Star + " then";
+  if (outcome.Bands.empty()) return "эталонный метод не находит тогда покрытия " + star;
   maps::OccultationMapInput in;
   in.Band = &outcome.Bands.front();
   in.Places.push_back({run.PlaceName, run.LonEast, run.Lat});
   const predict::EventFilters defaults;
   in.MinMoonAltitude = static_cast<double>(defaults.MinAltitude);
   in.SunAltitudeLimit = std::asin(static_cast<double>(defaults.SunSineLimit)) * 180 / M_PI;
-  in.Catalogue = fs::path(input.CataloguePath).filename().string();
-  return maps::WriteOccultationMap(in, path);
+  in.Catalogue = body ? "" : fs::path(input.CataloguePath).filename().string();
+  maps::MapFailure failure = maps::MapFailure::None;
+  const std::string reason = maps::WriteOccultationMap(in, path, &failure);
+  if (reason.empty()) return "";
+  switch (failure) {
+    case maps::MapFailure::Coast: return "нет берегов и границ GMT (пакеты gmt-gshhg-low и gmt-dcw)";
+    case maps::MapFailure::File: return "файл " + path + " не записывается";
+    case maps::MapFailure::Band: return "у покрытия нет полосы на Земле";
+    case maps::MapFailure::Library:
+    case maps::MapFailure::None: break;
+  }
+  return "карту не удалось построить (PROJ или cairo)";
 }
 
 }  // namespace app
