@@ -65,6 +65,17 @@ std::string NumberedMapName(const std::string& path, std::size_t index, std::siz
 std::string WriteGrazeMaps(const std::string& path, const std::optional<std::string>& sitesPath,
                            const predict::GrazeRegion& region, double heightMsl, const std::string& catalogue,
                            const std::vector<predict::Graze>& grazes) {
+  return WriteGrazeMaps(path, sitesPath, region, heightMsl, catalogue, grazes.size(),
+                        [&grazes](std::size_t i, predict::Graze& g) {
+                          g = grazes[i];
+                          return std::string();
+                        });
+}
+
+std::string WriteGrazeMaps(const std::string& path, const std::optional<std::string>& sitesPath,
+                           const predict::GrazeRegion& region, double heightMsl, const std::string& catalogue,
+                           std::size_t count,
+                           const std::function<std::string(std::size_t, predict::Graze&)>& limit) {
   maps::GrazeMapInput input;
   input.Region = region;
   input.HeightMsl = heightMsl;
@@ -75,17 +86,19 @@ std::string WriteGrazeMaps(const std::string& path, const std::optional<std::str
     if (!places) return error;
     input.Places = std::move(*places);
   }
-  if (grazes.empty()) {
+  if (count == 0) {
     std::cerr << "tarvin-predict: no limit crosses the region, so no map is written\n";
     return "";
   }
-  for (std::size_t i = 0; i < grazes.size(); ++i) {
-    input.Graze = &grazes[i];
-    const std::string file = NumberedMapName(path, i, grazes.size());
+  predict::Graze graze;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (const std::string unread = limit(i, graze); !unread.empty()) return unread;
+    input.Graze = &graze;
+    const std::string file = NumberedMapName(path, i, count);
     const std::string failure = maps::WriteGrazeMap(input, file);
     if (!failure.empty()) return "cannot write the map " + file + ": " + failure;
-    std::cerr << "tarvin-predict: the map of " << grazes[i].Star << " ("
-              << (grazes[i].Line.Side == predict::LimitSide::North ? "N" : "S") << ") is in " << file << "\n";
+    std::cerr << "tarvin-predict: the map of " << graze.Star << " ("
+              << (graze.Line.Side == predict::LimitSide::North ? "N" : "S") << ") is in " << file << "\n";
   }
   return "";
 }

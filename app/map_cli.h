@@ -2,6 +2,7 @@
 // tables, named after the file asked for.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,13 @@ std::string NumberedMapName(const std::string& path, std::size_t index, std::siz
 std::string WriteGrazeMaps(const std::string& path, const std::optional<std::string>& sitesPath,
                            const predict::GrazeRegion& region, double heightMsl, const std::string& catalogue,
                            const std::vector<predict::Graze>& grazes);
+// The same for `count` limits read one at a time, in order: `limit(i, g)`
+// fills g with the i-th, or returns the reason it cannot be read. One limit
+// is held at a time.
+std::string WriteGrazeMaps(const std::string& path, const std::optional<std::string>& sitesPath,
+                           const predict::GrazeRegion& region, double heightMsl, const std::string& catalogue,
+                           std::size_t count,
+                           const std::function<std::string(std::size_t, predict::Graze&)>& limit);
 
 // What the map of an event of the interactive program's run needs of the run.
 struct EventMapRun {
