@@ -1,0 +1,142 @@
+// tarvin-predict --grazes writes each limit as it is completed into a spool
+// that takes its place only when the run succeeds: the text of every format
+// is the whole text of the limits found, to standard output or a file, on
+// any number of threads; a run that fails writes nothing.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/files.h"
+#include "predict/engine.h"
+#include "predict/graze_formats.h"
+#include "predict/graze_search.h"
+#include "predict/period.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kCatalogue = TARVIN_SOURCE_DIR "/data/tarvin.dat";
+const std::string kRun = "--grazes --lon 37.6173 --lat 55.7558 --radius 500 --from 2027-01-01 --to 2027-01-31 --mag 8 "
+                         "--delta-t 69 --catalogue " +
+                         kCatalogue;
+
+int RunPredict(const std::string& args, std::string& out) {
+  const std::string command = std::string(TARVIN_BINARY_DIR) + "/tarvin-predict " + args + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[65536];
+  out.clear();
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Slurp(const fs::path& p) { return platform::ReadWholeFile(p).value_or(""); }
+
+fs::path Scratch(const std::string& name) {
+  const fs::path dir = fs::path(TARVIN_BINARY_DIR) / "scratch" / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// The same run in this process, every limit kept, and its whole text.
+const std::vector<predict::Graze>& WholeRun() {
+  static const std::vector<predict::Graze> grazes = [] {
+    predict::GrazeInput in;
+    in.CataloguePath = kCatalogue;
+    const predict::Period period = predict::PeriodFromDates(2027, 1, 1, 2027, 1, 31);
+    in.StartT = period.StartT;
+    in.EndT = period.EndT;
+    in.DeltaT = 69;
+    in.MagLimit = 8;
+    in.Region.IsBox = false;
+    in.Region.CentreLon = 37.6173;
+    in.Region.CentreLat = 55.7558;
+    in.Region.RadiusKm = 500;
+    in.Threads = 4;
+    predict::RunObserver quiet;
+    predict::GrazeOutcome out = predict::FindGrazes(in, quiet);
+    EXPECT_TRUE(out.Error.empty());
+    return std::move(out.Grazes);
+  }();
+  return grazes;
+}
+
+std::string WholeText(predict::GrazeTextFormat format) {
+  predict::GrazeContext context;
+  context.Catalogue = "tarvin.dat";
+  return predict::GrazeText(format, context, WholeRun());
+}
+
+TEST(GrazeOutput, TheStreamedTextOfEveryFormatIsTheWholeText) {
+  ASSERT_GE(WholeRun().size(), 4u);
+  const fs::path dir = Scratch("graze-output");
+  const struct {
+    const char* name;
+    predict::GrazeTextFormat format;
+  } formats[] = {{"table", predict::GrazeTextFormat::Table},
+                 {"csv", predict::GrazeTextFormat::Csv},
+                 {"json", predict::GrazeTextFormat::Json},
+                 {"kml", predict::GrazeTextFormat::Kml},
+                 {"gpx", predict::GrazeTextFormat::Gpx}};
+  for (const auto& f : formats) {
+    const std::string whole = WholeText(f.format);
+    for (const char* threads : {"1", "5"}) {
+      const std::string args = kRun + " --format " + f.name + " --threads " + threads;
+      std::string out;
+      EXPECT_EQ(RunPredict(args, out), 0) << args;
+      EXPECT_TRUE(out == whole) << args << ": " << out.size() << " bytes for " << whole.size();
+      const fs::path file = dir / (std::string("limits.") + f.name);
+      {
+        std::ofstream(file) << "old";
+      }
+      EXPECT_EQ(RunPredict(args + " --overwrite --output " + file.string(), out), 0) << args;
+      EXPECT_TRUE(out.empty()) << args;
+      EXPECT_TRUE(Slurp(file) == whole) << args << " --output";
+    }
+  }
+  // Appended: after a last line without its end, the csv without its header.
+  const fs::path file = dir / "appended.csv";
+  {
+    std::ofstream(file) << "old";
+  }
+  std::string out;
+  EXPECT_EQ(RunPredict(kRun + " --format csv --output " + file.string(), out), 0);
+  const std::string csv = WholeText(predict::GrazeTextFormat::Csv);
+  EXPECT_TRUE(Slurp(file) == "old\r\n" + csv.substr(predict::GrazeCsvHeader().size()));
+  // No spool is left beside the files.
+  for (const auto& e : fs::directory_iterator(dir)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+// A run that fails after its search (here a map that cannot be written)
+// leaves standard output empty, the results file as it was and no file of
+// its own behind.
+TEST(GrazeOutput, ARunThatFailsLateWritesNothing) {
+  const fs::path dir = Scratch("graze-failed");
+  const fs::path file = dir / "old.res";
+  {
+    std::ofstream(file) << "old results\r\n";
+  }
+  const std::string map = " --map " + (dir / "no-such-folder" / "m.svg").string();
+  for (const char* format : {"table", "csv", "kml"}) {
+    std::string out;
+    EXPECT_EQ(RunPredict(kRun + " --format " + format + map, out), 1) << format;
+    EXPECT_TRUE(out.empty()) << format << ": " << out.size() << " bytes on standard output";
+    for (const char* how : {"", " --overwrite"}) {
+      if (std::string(format) == "kml" && *how == '\0') continue;  // kml always replaces
+      EXPECT_EQ(RunPredict(kRun + " --format " + format + how + " --output " + file.string() + map, out), 1)
+          << format << how;
+      EXPECT_EQ(Slurp(file), "old results\r\n") << format << how;
+    }
+  }
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir)) files += e.path() != file;
+  EXPECT_EQ(files, 0u);
+}
+
+}  // namespace
