@@ -3,7 +3,9 @@
 // is the whole text of the limits found, to standard output or a file, on
 // any number of threads; a run that fails writes nothing.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -137,6 +139,45 @@ TEST(GrazeOutput, ARunThatFailsLateWritesNothing) {
   std::size_t files = 0;
   for (const auto& e : fs::directory_iterator(dir)) files += e.path() != file;
   EXPECT_EQ(files, 0u);
+}
+
+// On a terminal a graze run shows its progress on standard error, as the
+// places' table does, and clears it at the end; into a pipe it does not.
+TEST(GrazeOutput, AProgressLineOnATerminalOnly) {
+  const std::string predict = std::string(TARVIN_BINARY_DIR) + "/tarvin-predict";
+  const std::vector<std::string> args = {predict,   "--grazes", "--region",  "-180,-90,180,90", "--from",
+                                         "2027-01-01", "--to",   "2027-02-28", "--mag",        "8",
+                                         "--step",  "2",        "--delta-t", "69",         "--format",
+                                         "csv",     "--output", "/dev/null"};
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(n));
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(shown.find("\r  Период расчета : "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("%  границ: "), std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(shown.size() >= 4 ? shown.size() - 4 : 0), "\r\033[K") << shown;
+  // The same run with standard error into a pipe.
+  std::string out;
+  std::string command;
+  for (const std::string& a : args) command += a + " ";
+  FILE* pipe = popen((command + "2>&1").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0);
+  EXPECT_EQ(out.find('\r'), std::string::npos) << out;
 }
 
 }  // namespace
