@@ -3,14 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <type_traits>
 #include <iostream>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "app/cli_common.h"
@@ -424,8 +424,8 @@ std::string OutputName(const CliOptions& common) {
 // The spool of the limit lines in the format asked for, its head written:
 // for the results file (KML and GPX replace it; csv rows get their header
 // only in an empty file) or for standard output.
-std::optional<platform::SpooledText> OpenLimitText(const GrazeCliOptions& options,
-                                                   const predict::GrazeContext& context, std::string& failure) {
+std::optional<platform::SpooledText> OpenLimitText(const GrazeCliOptions& options, const predict::GrazeContext& context,
+                                                   std::string& failure) {
   const CliOptions& common = options.Common;
   const bool replace = common.Overwrite || options.Format == GrazeFormat::Kml || options.Format == GrazeFormat::Gpx;
   const bool headIfEmpty = common.Output && !replace && options.Format == GrazeFormat::Csv;

@@ -74,8 +74,7 @@ std::string WriteGrazeMaps(const std::string& path, const std::optional<std::str
 
 std::string WriteGrazeMaps(const std::string& path, const std::optional<std::string>& sitesPath,
                            const predict::GrazeRegion& region, double heightMsl, const std::string& catalogue,
-                           std::size_t count,
-                           const std::function<std::string(std::size_t, predict::Graze&)>& limit) {
+                           std::size_t count, const std::function<std::string(std::size_t, predict::Graze&)>& limit) {
   maps::GrazeMapInput input;
   input.Region = region;
   input.HeightMsl = heightMsl;

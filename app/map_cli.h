@@ -30,8 +30,7 @@ std::string WriteGrazeMaps(const std::string& path, const std::optional<std::str
 // is held at a time.
 std::string WriteGrazeMaps(const std::string& path, const std::optional<std::string>& sitesPath,
                            const predict::GrazeRegion& region, double heightMsl, const std::string& catalogue,
-                           std::size_t count,
-                           const std::function<std::string(std::size_t, predict::Graze&)>& limit);
+                           std::size_t count, const std::function<std::string(std::size_t, predict::Graze&)>& limit);
 
 // What the map of an event of the interactive program's run needs of the run.
 struct EventMapRun {

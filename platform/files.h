@@ -65,8 +65,8 @@ class SpooledText {
   // or appended to (as AppendToFile, `headIfEmpty` before the text when the
   // file is empty, decided under the lock at the end). Nothing, with the
   // reason, when the temporary file cannot be made.
-  static std::optional<SpooledText> ForFile(const std::filesystem::path& path, bool append,
-                                            std::string headIfEmpty, std::string& reason);
+  static std::optional<SpooledText> ForFile(const std::filesystem::path& path, bool append, std::string headIfEmpty,
+                                            std::string& reason);
   // For an open descriptor (standard output): an unnamed temporary file in
   // the system's folder for them, copied to `fd` by Commit.
   static std::optional<SpooledText> ForDescriptor(int fd, std::string& reason);
@@ -86,8 +86,8 @@ class SpooledText {
   enum class Kind { Replace, Append, Descriptor };
   SpooledText() = default;
   Kind kind_ = Kind::Descriptor;
-  int fd_ = -1;                  // the spool, open for reading and writing
-  std::filesystem::path temp_;   // its name beside a replaced regular file; empty when unnamed
+  int fd_ = -1;                   // the spool, open for reading and writing
+  std::filesystem::path temp_;    // its name beside a replaced regular file; empty when unnamed
   std::filesystem::path target_;  // the file written (links followed)
   bool targetRegular_ = true, targetExists_ = false;
   unsigned targetMode_ = 0;

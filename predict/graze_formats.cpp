@@ -120,8 +120,7 @@ std::string TableBlock(const GrazeContext& ctx, const Graze& g) {
          (shifted ? "; сдвиг - от линии уровня моря" : "") + "\n";
   out += "    Долгота E     Широта        Дата       UT        Солнце  Луна  A Луны    A*   TanZ    PA     AA     CA";
   out += shifted ? "   Сдвиг\n" : "\n";
-  out +=
-      "    o  '  \"      o  '  \"                  h  m  s       o      o      o      o             o      o      o";
+  out += "    o  '  \"      o  '  \"                  h  m  s       o      o      o      o             o      o      o";
   out += shifted ? "       м\n" : "\n";
   for (const LimitPoint& p : g.Line.Points) {
     const TEventCircumstances& pc = p.Circ;
@@ -140,18 +139,17 @@ std::string TableBlock(const GrazeContext& ctx, const Graze& g) {
 // its description, its time, its style, and a placemark's geometry last; a
 // document's styles before its folders.
 std::string KmlHead(const GrazeContext& ctx) {
-  return
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
-      "<Document>\n"
-      "<name>" +
-      XmlText("Границы покрытий / " + ctx.Catalogue) +
-      "</name>\n"
-      "<description>" +
-      XmlText("Высота " + HeightText(ctx.HeightMsl) + " м над уровнем моря (" + ReferenceText(ctx) + ")") +
-      "</description>\n"
-      "<Style id=\"limit-N\"><LineStyle><color>ff0000ff</color><width>2</width></LineStyle></Style>\n"
-      "<Style id=\"limit-S\"><LineStyle><color>ffff0000</color><width>2</width></LineStyle></Style>\n";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
+         "<Document>\n"
+         "<name>" +
+         XmlText("Границы покрытий / " + ctx.Catalogue) +
+         "</name>\n"
+         "<description>" +
+         XmlText("Высота " + HeightText(ctx.HeightMsl) + " м над уровнем моря (" + ReferenceText(ctx) + ")") +
+         "</description>\n"
+         "<Style id=\"limit-N\"><LineStyle><color>ff0000ff</color><width>2</width></LineStyle></Style>\n"
+         "<Style id=\"limit-S\"><LineStyle><color>ffff0000</color><width>2</width></LineStyle></Style>\n";
 }
 
 std::string KmlFolder(const Graze& g) {
@@ -179,13 +177,12 @@ std::string KmlFolder(const Graze& g) {
 // GPX 1.1: a track's name and description before its segment; a point's
 // elevation, time, geoid height and name in the schema's order.
 std::string GpxHead(const GrazeContext& ctx) {
-  return
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<gpx version=\"1.1\" creator=\"tarvin-predict\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
-      "<metadata><name>" +
-      XmlText("Границы покрытий / " + ctx.Catalogue) + "</name><desc>" +
-      XmlText("Высота " + HeightText(ctx.HeightMsl) + " м над уровнем моря (" + ReferenceText(ctx) + ")") +
-      "</desc></metadata>\n";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<gpx version=\"1.1\" creator=\"tarvin-predict\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+         "<metadata><name>" +
+         XmlText("Границы покрытий / " + ctx.Catalogue) + "</name><desc>" +
+         XmlText("Высота " + HeightText(ctx.HeightMsl) + " м над уровнем моря (" + ReferenceText(ctx) + ")") +
+         "</desc></metadata>\n";
 }
 
 std::string GpxTrack(const GrazeContext& ctx, const Graze& g) {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
-#include <limits>
-#include <mutex>
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "astro/geoid.h"
@@ -87,9 +87,7 @@ class ReorderWindow {
   }
 
  private:
-  static bool Later(const Held& a, const Held& b) {
-    return a.First != b.First ? a.First > b.First : a.Rank > b.Rank;
-  }
+  static bool Later(const Held& a, const Held& b) { return a.First != b.First ? a.First > b.First : a.Rank > b.Rank; }
   std::vector<Held> heap_;
 };
 
@@ -245,7 +243,8 @@ GrazeOutcome SearchGrazes(const GrazeInput& input, RunObserver& observer, GrazeS
       if (!window.Release(nextTc - kGrazeReorderHours / 24, sink, outcome.Count)) return false;
       progress.OccultedCount = static_cast<std::int32_t>(std::min<std::size_t>(outcome.Count, INT32_MAX));
       progress.DoneFraction = std::min<Real>(
-          1, (start - input.StartT + (end - start) * static_cast<Real>(k + 1) / static_cast<Real>(order.size())) / span);
+          1,
+          (start - input.StartT + (end - start) * static_cast<Real>(k + 1) / static_cast<Real>(order.size())) / span);
       return !observer.StarDone(progress);
     };
     if (pool.Threads() == 1) {

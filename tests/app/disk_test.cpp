@@ -165,8 +165,7 @@ TEST_F(SmallDisk, GrazesThatOutgrowTheDiskWriteNothing) {
     std::string out;
     const int status = run(base + how + " --output " + (dir_ / "old.res").string() + " 2>&1", out);
     EXPECT_NE(status, 0) << how;
-    EXPECT_NE(out.find("cannot write " + (dir_ / "old.res").string() + ": " + std::strerror(ENOSPC)),
-              std::string::npos)
+    EXPECT_NE(out.find("cannot write " + (dir_ / "old.res").string() + ": " + std::strerror(ENOSPC)), std::string::npos)
         << out;
     EXPECT_EQ(Read(dir_ / "old.res"), "old results\r\n") << how;
   }

@@ -23,9 +23,10 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kCatalogue = TARVIN_SOURCE_DIR "/data/tarvin.dat";
-const std::string kRun = "--grazes --lon 37.6173 --lat 55.7558 --radius 500 --from 2027-01-01 --to 2027-01-31 --mag 8 "
-                         "--delta-t 69 --catalogue " +
-                         kCatalogue;
+const std::string kRun =
+    "--grazes --lon 37.6173 --lat 55.7558 --radius 500 --from 2027-01-01 --to 2027-01-31 --mag 8 "
+    "--delta-t 69 --catalogue " +
+    kCatalogue;
 
 int RunPredict(const std::string& args, std::string& out) {
   const std::string command = std::string(TARVIN_BINARY_DIR) + "/tarvin-predict " + args + " 2>/dev/null";
@@ -94,9 +95,7 @@ TEST(GrazeOutput, TheStreamedTextOfEveryFormatIsTheWholeText) {
       EXPECT_EQ(RunPredict(args, out), 0) << args;
       EXPECT_TRUE(out == whole) << args << ": " << out.size() << " bytes for " << whole.size();
       const fs::path file = dir / (std::string("limits.") + f.name);
-      {
-        std::ofstream(file) << "old";
-      }
+      { std::ofstream(file) << "old"; }
       EXPECT_EQ(RunPredict(args + " --overwrite --output " + file.string(), out), 0) << args;
       EXPECT_TRUE(out.empty()) << args;
       EXPECT_TRUE(Slurp(file) == whole) << args << " --output";
@@ -104,9 +103,7 @@ TEST(GrazeOutput, TheStreamedTextOfEveryFormatIsTheWholeText) {
   }
   // Appended: after a last line without its end, the csv without its header.
   const fs::path file = dir / "appended.csv";
-  {
-    std::ofstream(file) << "old";
-  }
+  { std::ofstream(file) << "old"; }
   std::string out;
   EXPECT_EQ(RunPredict(kRun + " --format csv --output " + file.string(), out), 0);
   const std::string csv = WholeText(predict::GrazeTextFormat::Csv);
@@ -121,9 +118,7 @@ TEST(GrazeOutput, TheStreamedTextOfEveryFormatIsTheWholeText) {
 TEST(GrazeOutput, ARunThatFailsLateWritesNothing) {
   const fs::path dir = Scratch("graze-failed");
   const fs::path file = dir / "old.res";
-  {
-    std::ofstream(file) << "old results\r\n";
-  }
+  { std::ofstream(file) << "old results\r\n"; }
   const std::string map = " --map " + (dir / "no-such-folder" / "m.svg").string();
   for (const char* format : {"table", "csv", "kml"}) {
     std::string out;
@@ -145,10 +140,9 @@ TEST(GrazeOutput, ARunThatFailsLateWritesNothing) {
 // places' table does, and clears it at the end; into a pipe it does not.
 TEST(GrazeOutput, AProgressLineOnATerminalOnly) {
   const std::string predict = std::string(TARVIN_BINARY_DIR) + "/tarvin-predict";
-  const std::vector<std::string> args = {predict,   "--grazes", "--region",  "-180,-90,180,90", "--from",
-                                         "2027-01-01", "--to",   "2027-02-28", "--mag",        "8",
-                                         "--step",  "2",        "--delta-t", "69",         "--format",
-                                         "csv",     "--output", "/dev/null"};
+  const std::vector<std::string> args = {
+      predict, "--grazes", "--region", "-180,-90,180,90", "--from", "2027-01-01", "--to", "2027-02-28", "--mag",
+      "8",     "--step",   "2",        "--delta-t",       "69",     "--format",   "csv",  "--output",   "/dev/null"};
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
