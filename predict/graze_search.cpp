@@ -183,7 +183,10 @@ GrazeOutcome SearchGrazes(const GrazeInput& input, RunObserver& observer, GrazeS
     return region.Near(lonA, latA, lonB, latB, kNearMarginDeg);
   };
 
-  WorkerPool pool(std::max(1, input.Threads));
+  // With several threads, that many solve while this one hands out what
+  // they have done (writing it may take as long as the solving).
+  const int solvers = std::max(1, input.Threads);
+  WorkerPool pool(solvers == 1 ? 1 : solvers + 1);
   ReorderWindow window;
   const Real chunkT = static_cast<Real>(kChunkDays / static_cast<double>(astro::kDaysPerCentury));
   const Real span = std::max<Real>(input.EndT - input.StartT, chunkT / 1000);
@@ -253,7 +256,7 @@ GrazeOutcome SearchGrazes(const GrazeInput& input, RunObserver& observer, GrazeS
     }
     // The other threads solve, at most `ahead` candidates beyond the last
     // one merged; this thread merges them in order and hands the limits out.
-    const std::size_t ahead = static_cast<std::size_t>(kGrazesInFlightPerThread) * pool.Threads();
+    const std::size_t ahead = static_cast<std::size_t>(kGrazesInFlightPerThread) * static_cast<std::size_t>(solvers);
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<std::optional<std::vector<LimitLine>>> solved(order.size());

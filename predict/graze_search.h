@@ -75,11 +75,14 @@ class GrazeSink {
 };
 
 // The search, each limit handed to `sink` once no limit still to come can
-// be earlier. What is held meanwhile is bounded: the lines of at most
-// kGrazesInFlightPerThread candidates a thread being solved or waiting for
-// an earlier one, and the completed limits whose first points lie less than
-// kGrazeReorderHours after the conjunction of the earliest candidate not
-// yet solved. The observer hears of each period of 10 days begun
+// be earlier. With several threads, input.Threads of them solve the stars
+// in the order of their conjunctions and the calling thread hands out what
+// they have done. What is held meanwhile is bounded: the lines of at most
+// kGrazesInFlightPerThread stars a thread beyond the last one handed on,
+// and the completed limits whose first points lie at most
+// kGrazeReorderHours before the conjunction of the earliest star not yet
+// handed on (a line lies within 3 hours of its conjunction, so that no
+// later one can begin before them). The observer hears of each period of 10 days begun
 // (ChunkStarted) and of the progress (StarDone: the share of the period
 // done, the limits handed out as OccultedCount; true stops the search).
 GrazeOutcome SearchGrazes(const GrazeInput& input, RunObserver& observer, GrazeSink& sink);
