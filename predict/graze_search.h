@@ -79,10 +79,11 @@ class GrazeSink {
 // in the order of their conjunctions and the calling thread hands out what
 // they have done. What is held meanwhile is bounded: the lines of at most
 // kGrazesInFlightPerThread stars a thread beyond the last one handed on,
-// and the completed limits whose first points lie at most
+// and the completed limits whose first points lie no earlier than
 // kGrazeReorderHours before the conjunction of the earliest star not yet
-// handed on (a line lies within 3 hours of its conjunction, so that no
-// later one can begin before them). The observer hears of each period of 10 days begun
+// handed on (a line lies within 3 hours of its conjunction: these come
+// from a span of 7 hours, and no limit still to come can begin before
+// them). The observer hears of each period of 10 days begun
 // (ChunkStarted) and of the progress (StarDone: the share of the period
 // done, the limits handed out as OccultedCount; true stops the search).
 GrazeOutcome SearchGrazes(const GrazeInput& input, RunObserver& observer, GrazeSink& sink);
