@@ -425,8 +425,16 @@ const char* CliUsage() {
   return usage.c_str();
 }
 
+std::string GivenTwice(const std::string& name) {
+  return "option " + name + " is given twice: give it once (only --star may be repeated)";
+}
+
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error) {
   Parsed p;
+  // An option of one value given again is a usage error rather than a
+  // silent change of the value: a second --mag is more likely a slip of an
+  // edited command line than a choice.
+  std::vector<const CliOption*> seen;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     std::optional<std::string> inlineValue;
@@ -439,6 +447,11 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
       error = "unknown argument '" + args[i] + "'";
       return std::nullopt;
     }
+    if (option->Names.front() != "--star" && std::find(seen.begin(), seen.end(), option) != seen.end()) {
+      error = GivenTwice(name);
+      return std::nullopt;
+    }
+    seen.push_back(option);
     std::string value;
     if (option->Kind == Takes::Nothing && inlineValue) {
       error = "option " + name + " takes no value";

@@ -1,6 +1,12 @@
 #include "app/map_cli.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -17,6 +23,7 @@
 #include "predict/event_formats.h"
 #include "predict/occultation_band.h"
 #include "predict/period.h"
+#include "predict/planets.h"
 #include "predict/starnames.h"
 
 namespace app {
@@ -33,26 +40,93 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-// The places of a sites file, or nothing with the reason.
-std::optional<std::vector<maps::MapPlace>> ReadSites(const std::string& path, std::string& error) {
-  const std::optional<std::string> text = platform::ReadWholeFile(path);
-  std::error_code ec;
-  if (!text || fs::is_directory(path, ec)) {
-    error = "cannot read the sites file " + path;
-    return std::nullopt;
-  }
-  const SitesList sites = ParseSites(*text);
-  for (const SiteRefusal& r : sites.Refused)
-    std::cerr << "tarvin-predict: " << path << ":" << r.LineNumber << ": " << r.Reason << "; the line is left out\n";
-  std::vector<maps::MapPlace> places;
-  for (const SiteEntry& s : sites.Sites)
-    places.push_back({s.Name, static_cast<double>(s.LonEast), static_cast<double>(s.Latitude)});
-  return places;
+int Refuse(const CliRefusal& refusal) {
+  return refusal.Status == 2 ? UsageError(refusal.Message) : Fail(refusal.Message);
 }
 
 }  // namespace
 
-bool MapFormatKnown(const std::string& path) { return maps::FormatOfPath(path).has_value(); }
+std::vector<maps::MapPlace> MapPlacesOf(const std::vector<SiteEntry>& sites) {
+  std::vector<maps::MapPlace> places;
+  for (const SiteEntry& s : sites)
+    places.push_back({s.Name, static_cast<double>(s.LonEast), static_cast<double>(s.Latitude)});
+  return places;
+}
+
+bool MapFormatKnown(const std::string& path) {
+  const fs::path name = fs::path(path).filename();
+  // fs::path takes ".svg" for a stem without an extension.
+  const std::string text = name.string();
+  const std::size_t dot = text.rfind('.');
+  return dot != std::string::npos && dot > 0 && maps::FormatOfPath(text).has_value();
+}
+
+std::string MapNameRefusal(const std::string& path) {
+  return "--map takes a file name ending in .svg, .png or .pdf, not '" + path + "'";
+}
+
+std::string CheckMapPath(const std::string& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    // Only the folder it lies in, through a name that cannot be a folder there.
+    const fs::path probe = fs::path(path).parent_path() / ("." + fs::path(path).filename().string() + ".probe");
+    return fs::exists(probe, ec) ? std::string() : platform::CheckWritable(probe, true);
+  }
+  return platform::CheckWritable(path, true);
+}
+
+MapFiles::~MapFiles() {
+  for (const std::string& temp : temps_) {
+    if (!temp.empty()) ::unlink(temp.c_str());
+  }
+}
+
+std::string MapFiles::Prepare(const std::string& path, std::size_t count) {
+  names_.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string name = NumberedMapName(path, i, count);
+    const std::string fault = platform::CheckWritable(name, true);
+    if (!fault.empty()) return "cannot write the map " + name + ": " + fault;
+    names_.push_back(name);
+  }
+  temps_.assign(count, std::string());
+  told_.assign(count, std::string());
+  return {};
+}
+
+std::string MapFiles::MakeTemporary(const std::string& name, std::string& temp) {
+  // Beside the name (a symbolic link's target), so that the rename stays in
+  // one file system; with the map's extension, which chooses its format.
+  std::error_code ec;
+  fs::path target = name;
+  if (fs::is_symlink(target, ec)) target = fs::weakly_canonical(target, ec);
+  const std::string extension = target.extension().string();
+  std::string pattern = (target.parent_path() / ("." + target.stem().string() + "-XXXXXX" + extension)).string();
+  const int fd = ::mkstemps(pattern.data(), static_cast<int>(extension.size()));
+  if (fd < 0) return std::strerror(errno);
+  // The mode of a new file (mkstemps makes it for its owner alone).
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  ::close(fd);
+  temp = pattern;
+  return {};
+}
+
+std::string MapFiles::Commit() {
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    std::error_code ec;
+    fs::path target = names_[i];
+    if (fs::is_symlink(target, ec)) target = fs::weakly_canonical(target, ec);
+    if (::rename(temps_[i].c_str(), target.c_str()) != 0)
+      return "cannot write the map " + names_[i] + ": " + std::strerror(errno);
+    temps_[i].clear();
+  }
+  for (const std::string& told : told_) {
+    if (!told.empty()) CliTell(told);
+  }
+  return {};
+}
 
 std::string NumberedMapName(const std::string& path, std::size_t index, std::size_t count) {
   if (count <= 1) return path;
@@ -62,42 +136,41 @@ std::string NumberedMapName(const std::string& path, std::size_t index, std::siz
   return path.substr(0, cut) + "-" + std::to_string(index + 1) + path.substr(cut);
 }
 
-std::string WriteGrazeMaps(const std::string& path, const std::optional<std::string>& sitesPath,
+std::string StageGrazeMaps(const std::string& path, const std::vector<maps::MapPlace>& places,
                            const predict::GrazeRegion& region, double heightMsl, const std::string& catalogue,
-                           const std::vector<predict::Graze>& grazes) {
-  return WriteGrazeMaps(path, sitesPath, region, heightMsl, catalogue, grazes.size(),
-                        [&grazes](std::size_t i, predict::Graze& g) {
-                          g = grazes[i];
-                          return std::string();
-                        });
+                           const std::vector<predict::Graze>& grazes, MapFiles& files) {
+  return StageGrazeMaps(
+      path, places, region, heightMsl, catalogue, grazes.size(),
+      [&grazes](std::size_t i, predict::Graze& g) {
+        g = grazes[i];
+        return std::string();
+      },
+      files);
 }
 
-std::string WriteGrazeMaps(const std::string& path, const std::optional<std::string>& sitesPath,
+std::string StageGrazeMaps(const std::string& path, const std::vector<maps::MapPlace>& places,
                            const predict::GrazeRegion& region, double heightMsl, const std::string& catalogue,
-                           std::size_t count, const std::function<std::string(std::size_t, predict::Graze&)>& limit) {
+                           std::size_t count, const std::function<std::string(std::size_t, predict::Graze&)>& limit,
+                           MapFiles& files) {
   maps::GrazeMapInput input;
   input.Region = region;
   input.HeightMsl = heightMsl;
   input.Catalogue = catalogue;
-  if (sitesPath) {
-    std::string error;
-    std::optional<std::vector<maps::MapPlace>> places = ReadSites(*sitesPath, error);
-    if (!places) return error;
-    input.Places = std::move(*places);
-  }
+  input.Places = places;
   if (count == 0) {
-    std::cerr << "tarvin-predict: no limit crosses the region, so no map is written\n";
+    CliTell("no limit crosses the region, so no map is written");
     return "";
   }
+  if (std::string failure = files.Prepare(path, count); !failure.empty()) return failure;
   predict::Graze graze;
   for (std::size_t i = 0; i < count; ++i) {
-    if (const std::string unread = limit(i, graze); !unread.empty()) return unread;
+    if (std::string unread = limit(i, graze); !unread.empty()) return unread;
     input.Graze = &graze;
-    const std::string file = NumberedMapName(path, i, count);
-    const std::string failure = maps::WriteGrazeMap(input, file);
-    if (!failure.empty()) return "cannot write the map " + file + ": " + failure;
-    std::cerr << "tarvin-predict: the map of " << graze.Star << " ("
-              << (graze.Line.Side == predict::LimitSide::North ? "N" : "S") << ") is in " << file << "\n";
+    const std::string told = "the map of " + graze.Star + " (" +
+                             (graze.Line.Side == predict::LimitSide::North ? "N" : "S") + ") is in " + files.Name(i);
+    const std::string failure = files.Stage(
+        i, [&](const std::string& temp) { return maps::WriteGrazeMap(input, temp); }, told);
+    if (!failure.empty()) return failure;
   }
   return "";
 }
@@ -119,17 +192,16 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
   std::vector<std::string> rest;
   std::optional<std::string> map;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--map") {
-      if (i + 1 >= args.size()) return UsageError("option --map needs a value");
-      map = args[++i];
-    } else if (args[i].rfind("--map=", 0) == 0) {
-      map = args[i].substr(6);
-    } else {
+    const bool inlineValue = args[i].rfind("--map=", 0) == 0;
+    if (args[i] != "--map" && !inlineValue) {
       rest.push_back(args[i]);
+      continue;
     }
+    if (map) return UsageError(GivenTwice("--map"));
+    if (!inlineValue && i + 1 >= args.size()) return UsageError("option --map needs a value");
+    map = inlineValue ? args[i].substr(6) : args[++i];
   }
-  if (!map || !MapFormatKnown(*map))
-    return UsageError("--map takes a file name ending in .svg, .png or .pdf, not '" + map.value_or("") + "'");
+  if (!map || !MapFormatKnown(*map)) return UsageError(MapNameRefusal(map.value_or("")));
   std::string error;
   const std::optional<CliOptions> options = ParseCliOptions(rest, error);
   if (!options) return UsageError(error);
@@ -139,10 +211,12 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
 
   // The places marked: the sites file's, the place of the list, or the one given.
   std::vector<maps::MapPlace> places;
+  std::size_t refusedSites = 0;
   if (options->Sites) {
-    std::optional<std::vector<maps::MapPlace>> read = ReadSites(*options->Sites, error);
-    if (!read) return Fail(error);
-    places = std::move(*read);
+    SitesList sites;
+    if (const CliCheck refused = CliReadSites(*options->Sites, sites)) return Refuse(*refused);
+    refusedSites = sites.Refused.size();
+    places = MapPlacesOf(sites.Sites);
   } else if (options->Place) {
     std::string failure;
     bool usage = false;
@@ -169,7 +243,17 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
     input.DeltaT = predict::MethodDeltaT(period, predict::kReferenceMethod, known, middleYear);
     input.OwnDeltaT = true;
   }
-  input.CataloguePath = CliCataloguePath(options->Catalogue, programFolder);
+  // The files, checked before the search: the catalogue, the stars it is
+  // asked for (a planet's name is the map's own matter), the maps' folder.
+  if (const CliCheck refused = CliCheckCatalogue(options->Catalogue, programFolder, input.CataloguePath))
+    return Refuse(*refused);
+  std::vector<std::string> starsNamed;
+  std::copy_if(options->Stars.begin(), options->Stars.end(), std::back_inserter(starsNamed),
+               [](const std::string& name) { return !predict::IsBodyName(name); });
+  if (const CliCheck refused = CliCheckNamedStars(starsNamed, input.CataloguePath, options->MagTenths))
+    return Refuse(*refused);
+  if (const std::string fault = CheckMapPath(*map); !fault.empty())
+    return Fail("cannot write the map " + *map + ": " + fault);
   input.MagLimit = static_cast<Real>(options->MagTenths) / 10;
   input.Stars = predict::StarSelection(options->Stars);
   input.StepDeg = 1;
@@ -188,15 +272,19 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
   in.SunAltitudeLimit = options->SunAltitude ? static_cast<double>(*options->SunAltitude)
                                              : std::asin(static_cast<double>(defaults.SunSineLimit)) * 180 / M_PI;
   in.Catalogue = fs::path(input.CataloguePath).filename().string();
+  MapFiles files;
+  if (const std::string failure = files.Prepare(*map, outcome.Bands.size()); !failure.empty()) return Fail(failure);
   for (std::size_t i = 0; i < outcome.Bands.size(); ++i) {
     in.Band = &outcome.Bands[i];
-    const std::string file = NumberedMapName(*map, i, outcome.Bands.size());
-    const std::string failure = maps::WriteOccultationMap(in, file);
-    if (!failure.empty()) return Fail("cannot write the map " + file + ": " + failure);
-    std::cerr << "tarvin-predict: the map of the occultation of " << outcome.Bands[i].Star << " on "
-              << predict::IsoTime(outcome.Bands[i].ConjunctionMjdUT).substr(0, 10) << " is in " << file << "\n";
+    const std::string told = "the map of the occultation of " + outcome.Bands[i].Star + " on " +
+                             predict::IsoTime(outcome.Bands[i].ConjunctionMjdUT).substr(0, 10) + " is in " +
+                             files.Name(i);
+    const std::string failure = files.Stage(
+        i, [&](const std::string& temp) { return maps::WriteOccultationMap(in, temp); }, told);
+    if (!failure.empty()) return Fail(failure);
   }
-  return 0;
+  if (const std::string failure = files.Commit(); !failure.empty()) return Fail(failure);
+  return CliEndStatus(refusedSites, options->Sites, observer.RefusedCatalogueLines(), input.CataloguePath);
 }
 
 std::string EventMapPath(const std::string& resultsFile, const predict::TEventRec& event) {

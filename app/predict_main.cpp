@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <system_error>
 #include <thread>
@@ -43,15 +42,16 @@ using predict::MessageKind;
 
 class ConsoleObserver : public predict::RunObserver {
  public:
-  explicit ConsoleObserver(bool terminal) : terminal_(terminal) {}
+  // `planetsOnly`: the run lists no catalogue star, and its finding of
+  // nothing is said of the planets.
+  ConsoleObserver(bool terminal, bool planetsOnly) : terminal_(terminal), planetsOnly_(planetsOnly) {}
 
   void PassNotice(bool) override {
     if (terminal_) Line("Внимание ! Недостаток памяти. Расчет будет проведен в насколько этапов.");
   }
   void RefusedLines(std::int32_t count, std::int32_t firstLine, const std::string& reason) override {
     refusedLines_ += count;
-    Line("Предупреждение: строк каталога не прочитано: " + std::to_string(count) + "; первая — строка " +
-         std::to_string(firstLine) + ": " + reason);
+    Line(app::CliRefusedLinesText(count, firstLine, reason));
   }
   void ChunkStarted(const std::string& periodLine) override { period_ = periodLine; }
   bool StarDone(const predict::StarProgress& p) override {
@@ -69,8 +69,9 @@ class ConsoleObserver : public predict::RunObserver {
     std::string text;
     for (const std::string& line : lines) text += (text.empty() ? "" : " ") + line;
     // What the run found ("no star is occulted") is told once it is known
-    // that the run ended: a run that failed found nothing out.
-    if (kind == MessageKind::Information) findings_.push_back(std::move(text));
+    // that the run ended: a run that failed found nothing out. A run of the
+    // planets alone found that no planet is occulted.
+    if (kind == MessageKind::Information) findings_.push_back(planetsOnly_ ? "Ни одна планета не покрывается" : text);
     else Line(text);
   }
   // The findings of a run that ended, on standard error.
@@ -94,6 +95,7 @@ class ConsoleObserver : public predict::RunObserver {
   }
 
   bool terminal_;
+  bool planetsOnly_;
   bool shown_ = false;
   std::string period_;
   std::vector<std::string> findings_;
@@ -208,26 +210,22 @@ OutputTexts FormatEvents(app::OutputFormat format, const std::vector<predict::Ro
   return out;
 }
 
-// The limit as typed: 7, 10.5.
-std::string MagText(int tenths) {
-  return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
-}
-
 // The exit status when a step ends the program there; none when the run
 // goes on.
 using Stop = std::optional<int>;
 
 // Every place of the sites file; its lines that cannot be read are told
 // and counted.
+// A check of the run's input that refused it, told as a failure or a usage
+// error.
+int Refuse(const app::CliRefusal& refusal) {
+  return refusal.Status == 2 ? UsageError(refusal.Message) : Fail(refusal.Message);
+}
+
 Stop TakeSites(const std::string& path, predict::RunInput& input, std::size_t& refusedSites) {
-  std::string reason;
-  const std::optional<std::string> text = platform::ReadFileBounded(path, app::kSitesFileLimit, reason);
-  if (!text) return Fail("cannot read the sites file " + path + ": " + reason);
-  const app::SitesList sites = app::ParseSites(*text);
-  for (const app::SiteRefusal& r : sites.Refused)
-    Tell(path + ":" + std::to_string(r.LineNumber) + ": " + r.Reason + "; the line is left out");
+  app::SitesList sites;
+  if (const app::CliCheck refused = app::CliReadSites(path, sites)) return Refuse(*refused);
   refusedSites = sites.Refused.size();
-  if (sites.Sites.empty()) return Fail("the sites file " + path + " holds no place that can be read");
   for (const app::SiteEntry& site : sites.Sites)
     input.Places.push_back(predict::RunPlace{site.Name, site.LonEast, site.Latitude, site.Height});
   return std::nullopt;
@@ -294,33 +292,21 @@ Stop TakePeriod(const app::CliOptions& options, predict::RunInput& input) {
 }
 
 int CannotOpenCatalogue(const app::CliOptions& options, const predict::RunInput& input, const fs::path& programFolder) {
-  const bool bareName = options.Catalogue && !fs::path(*options.Catalogue).has_parent_path();
-  return Fail("cannot open the star catalogue " + (bareName ? *options.Catalogue : input.CataloguePath) +
-              (bareName ? " (neither in the current folder nor in " + programFolder.string() + ")" : ""));
+  return Fail(app::CliCannotOpenCatalogue(options.Catalogue, input.CataloguePath, programFolder));
 }
 
 // The files of the run, checked before it: the catalogue there, the results
 // file writable and neither the catalogue nor the sites file.
 Stop TakeFiles(const app::CliOptions& options, predict::RunInput& input, const fs::path& programFolder) {
-  input.CataloguePath = app::CliCataloguePath(options.Catalogue, programFolder);
-  input.StarFileName = fs::path(input.CataloguePath).filename().string();
   // Told here rather than by the run, whose message sends the user to the
   // interactive program's menu.
-  {
-    std::error_code ec;
-    if (!fs::is_regular_file(input.CataloguePath, ec)) return CannotOpenCatalogue(options, input, programFolder);
-  }
+  const app::CliCheck catalogue = app::CliCheckCatalogue(options.Catalogue, programFolder, input.CataloguePath);
+  input.StarFileName = fs::path(input.CataloguePath).filename().string();
+  if (catalogue) return Refuse(*catalogue);
   if (!options.Output) return std::nullopt;
-  // The results never go over what the run reads.
-  std::error_code ec;
-  if (fs::equivalent(*options.Output, input.CataloguePath, ec))
-    return UsageError("--output " + *options.Output + " is the star catalogue; give another file");
-  if (options.Sites && fs::equivalent(*options.Output, *options.Sites, ec))
-    return UsageError("--output " + *options.Output + " is the sites file; give another file");
-  // A results file that cannot be written is told now, not after a run of
-  // minutes.
-  const std::string fault = platform::CheckWritable(*options.Output, ReplacesOutput(options));
-  if (!fault.empty()) return Fail("cannot write " + *options.Output + ": " + fault);
+  if (const app::CliCheck refused =
+          app::CliCheckOutput(*options.Output, ReplacesOutput(options), input.CataloguePath, options.Sites))
+    return Refuse(*refused);
   return std::nullopt;
 }
 
@@ -343,23 +329,8 @@ Stop TakeNamedStars(const app::CliOptions& options, predict::RunInput& input) {
     return std::nullopt;
   }
   if (options.Stars.empty()) return std::nullopt;
-  std::error_code ec;
-  std::ifstream file(input.CataloguePath, std::ios::binary);
-  if (!starsNamed.empty() && file.is_open() && !fs::is_directory(input.CataloguePath, ec)) {
-    const std::vector<predict::CatalogueStarName> known = predict::ReadStarNames(file);
-    const Real limit = static_cast<Real>(options.MagTenths) / 10;
-    for (const std::string& wanted : starsNamed) {
-      const predict::StarSelection one({wanted});
-      const auto named = [&](const predict::CatalogueStarName& s) { return one.Wants(s.Name); };
-      const auto brightEnough = [&](const predict::CatalogueStarName& s) { return named(s) && s.Mag <= limit; };
-      const auto star = std::find_if(known.begin(), known.end(), named);
-      if (star == known.end()) return UsageError("no star '" + wanted + "' in the catalogue " + input.StarFileName);
-      if (std::none_of(known.begin(), known.end(), brightEnough))
-        std::cerr << "tarvin-predict: " << predict::TrimPlaceName(star->Name.substr(star->Name.find_first_not_of(' ')))
-                  << " is of " << astro::RealToText(star->Mag, 1, 2) << " mag, fainter than the limit of "
-                  << MagText(options.MagTenths) << " mag (--mag)\n";
-    }
-  }
+  if (const app::CliCheck refused = app::CliCheckNamedStars(starsNamed, input.CataloguePath, options.MagTenths))
+    return Refuse(*refused);
   input.Stars = predict::StarSelection(options.Stars);
   return std::nullopt;
 }
@@ -402,7 +373,7 @@ Stop RunFailure(const predict::RunOutcome& outcome, const app::CliOptions& optio
     return Fail("the star catalogue " + input.CataloguePath + " holds no star");
   if (outcome.NoStarWithinLimit)
     return Fail("the star catalogue " + input.CataloguePath + " holds no star as bright as " +
-                MagText(options.MagTenths) + " mag");
+                app::CliMagText(options.MagTenths) + " mag");
   // A run stopped midway: an ephemeris file that cannot be read, a lack of
   // memory.
   if (outcome.Aborted)
@@ -497,19 +468,6 @@ Stop WriteResults(PlaceResults& results, const app::CliOptions& options, int thr
   return std::nullopt;
 }
 
-// The end status: lines of the sites file or of the catalogue left out.
-int EndStatus(std::size_t refusedSites, const ConsoleObserver& observer, const app::CliOptions& options,
-              const predict::RunInput& input) {
-  int status = 0;
-  if (refusedSites > 0)
-    status = Fail(std::to_string(refusedSites) + " line(s) of the sites file " + *options.Sites +
-                  " could not be read; the other places were computed");
-  if (observer.RefusedCatalogueLines() > 0)
-    status = Fail(std::to_string(observer.RefusedCatalogueLines()) + " line(s) of the star catalogue " +
-                  input.CataloguePath + " could not be read; the other stars were computed");
-  return status;
-}
-
 // The run of the options: the input taken step by step (each may end the
 // program with its message), the calculation, and its results written.
 int Predict(const app::CliOptions& options) {
@@ -522,7 +480,11 @@ int Predict(const app::CliOptions& options) {
   if (const Stop stop = TakeNamedStars(options, input)) return *stop;
   TakeRunSettings(options, input);
 
-  ConsoleObserver observer(::isatty(STDERR_FILENO) == 1);
+  // A run whose stars are planets alone.
+  const bool noCatalogueStar =
+      options.PlanetsOnly || (!options.Stars.empty() && std::all_of(options.Stars.begin(), options.Stars.end(),
+                                                                     [](const std::string& s) { return predict::IsBodyName(s); }));
+  ConsoleObserver observer(::isatty(STDERR_FILENO) == 1, noCatalogueStar);
   platform::HeapBudget budget(std::size_t{4} << 30);
   predict::RunOutcome outcome = predict::RunCalculation(input, observer, budget);
   if (const Stop stop = RunFailure(outcome, options, input, programFolder)) return *stop;
@@ -530,7 +492,7 @@ int Predict(const app::CliOptions& options) {
 
   PlaceResults results = CollectResults(outcome, options, input);
   if (const Stop stop = WriteResults(results, options, input.Threads)) return *stop;
-  return EndStatus(refusedSites, observer, options, input);
+  return app::CliEndStatus(refusedSites, options.Sites, observer.RefusedCatalogueLines(), input.CataloguePath);
 }
 
 }  // namespace

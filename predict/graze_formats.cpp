@@ -41,7 +41,12 @@ std::string Pad(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-std::string HeightText(double metres) { return FixedText(static_cast<Real>(metres), 0); }
+// The height as it was computed, to the millimetre at most: "150", "12.5".
+std::string HeightText(double metres) {
+  int decimals = 0;
+  for (double scaled = metres; decimals < 3 && std::fabs(scaled - std::round(scaled)) > 1e-6; scaled *= 10) ++decimals;
+  return FixedText(static_cast<Real>(metres), decimals);
+}
 
 std::string ReferenceText(const GrazeContext& c) {
   return c.SeaLevelByGeoid ? "WGS 84, уровень моря по EGM96" : "WGS 84, над эллипсоидом";
