@@ -338,6 +338,20 @@ int CopyAll(int from, int to) {
   }
 }
 
+// A free name beside `path` given to the unnamed file `fd`; 0 or errno.
+int NameUnnamed(int fd, const fs::path& path, fs::path& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0;; ++attempt) {
+    name = TemporaryName(path);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != EEXIST || attempt == 10) {
+      const int error = errno;
+      name.clear();
+      return error;
+    }
+  }
+}
+
 // The spool's first bytes, for the line end of what it holds.
 std::string FirstBytes(int fd) {
   std::string sample(65536, '\0');
@@ -368,6 +382,13 @@ std::optional<SpooledText> SpooledText::ForFile(const fs::path& path, bool appen
   spool.targetMode_ = target->Mode;
   if (!append && spool.targetRegular_) {
     spool.kind_ = Kind::Replace;
+    // Unnamed beside the file, so that a run killed midway leaves nothing;
+    // named only at the end (through /proc, which links an unnamed file
+    // without privileges). A named temporary file where either is missing.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+      spool.fd_ = ::open(FolderOf(target->Path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+      if (spool.fd_ >= 0) return spool;
+    }
     spool.fd_ = OpenTemporary(target->Path, spool.temp_);
     if (spool.fd_ >= 0) return spool;
     reason = Reason(errno);
@@ -430,10 +451,11 @@ std::string SpooledText::Commit() {
   int error = 0;
   switch (kind_) {
     case Kind::Replace:
-      if (!temp_.empty()) {
-        // The named spool beside the file: flushed, given the old file's
-        // permissions and renamed over it.
+      if (targetRegular_) {
+        // The spool beside the file: flushed, named if it is unnamed, given
+        // the old file's permissions and renamed over it.
         if (::fsync(fd_) != 0) error = errno;
+        if (error == 0 && temp_.empty()) error = NameUnnamed(fd_, target_, temp_);
         if (::close(fd_) != 0 && error == 0) error = errno;
         fd_ = -1;
         if (error == 0 && targetExists_) ::chmod(temp_.c_str(), targetMode_ & 07777);

@@ -61,7 +61,8 @@ std::string AppendToFile(const std::filesystem::path& path, std::span<const std:
 class SpooledText {
  public:
   // For the file `path`, replaced (a regular file through a temporary file
-  // beside it and a rename; a device or a FIFO written in place at the end)
+  // beside it, unnamed while the text is written, and a rename; a device or
+  // a FIFO written in place at the end)
   // or appended to (as AppendToFile, `headIfEmpty` before the text when the
   // file is empty, decided under the lock at the end). Nothing, with the
   // reason, when the temporary file cannot be made.
@@ -87,7 +88,7 @@ class SpooledText {
   SpooledText() = default;
   Kind kind_ = Kind::Descriptor;
   int fd_ = -1;                   // the spool, open for reading and writing
-  std::filesystem::path temp_;    // its name beside a replaced regular file; empty when unnamed
+  std::filesystem::path temp_;    // its name beside a replaced regular file, once it has one
   std::filesystem::path target_;  // the file written (links followed)
   bool targetRegular_ = true, targetExists_ = false;
   unsigned targetMode_ = 0;

@@ -4,13 +4,17 @@
 // any number of threads; a run that fails writes nothing.
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/files.h"
 #include "predict/engine.h"
@@ -172,6 +176,54 @@ TEST(GrazeOutput, AProgressLineOnATerminalOnly) {
   for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
   EXPECT_EQ(pclose(pipe), 0);
   EXPECT_EQ(out.find('\r'), std::string::npos) << out;
+}
+
+// A run killed while it writes (once its spool beside the file holds
+// limits) leaves the file as it was and nothing beside it.
+TEST(GrazeOutput, ARunKilledMidwayLeavesNothingBehind) {
+  const fs::path dir = Scratch("graze-killed");
+  const fs::path file = dir / "old.csv";
+  { std::ofstream(file) << "old results\r\n"; }
+  for (const char* how : {"--overwrite", "--append"}) {
+    const std::string predict = std::string(TARVIN_BINARY_DIR) + "/tarvin-predict";
+    const std::vector<std::string> args = {
+        predict,      "--grazes", "--region", "-180,-90,180,90", "--from",     "2027-01-01", "--to",
+        "2027-03-31", "--mag",    "8",        "--step",          "0.05",       "--delta-t",  "69",
+        "--format",   "csv",      how,        "--output",        file.string()};
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      freopen("/dev/null", "w", stderr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    // Wait (60 s at most) until the spool, a file of the folder that has
+    // no name, holds some text.
+    bool writing = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!writing && std::chrono::steady_clock::now() < until) {
+      std::error_code ec;
+      for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const std::string target = fs::read_symlink(fd.path(), ec).string();
+        struct stat st {};
+        if (target.rfind(dir.string(), 0) == 0 && target.find("(deleted)") != std::string::npos &&
+            ::stat(fd.path().c_str(), &st) == 0 && st.st_size > 0)
+          writing = true;
+      }
+      if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(writing) << how;
+    EXPECT_EQ(Slurp(file), "old results\r\n") << how;
+    std::size_t others = 0;
+    for (const auto& e : fs::directory_iterator(dir)) others += e.path() != file;
+    EXPECT_EQ(others, 0u) << how;
+  }
 }
 
 }  // namespace
