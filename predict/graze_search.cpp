@@ -91,6 +91,62 @@ class ReorderWindow {
   std::vector<Held> heap_;
 };
 
+// solve(k) for every k in [0, count) on the pool's other threads, at most
+// `ahead` beyond the last one merged, and merge(k, what solve(k) gave) in
+// the order of k on the calling thread (with one thread, each solved and
+// merged in turn on it). A merge that returns false stops it: the tasks not
+// begun are left, and false is returned.
+template <typename Solve, typename Merge>
+bool SolveInOrder(WorkerPool& pool, std::size_t count, std::size_t ahead, const Solve& solve, const Merge& merge) {
+  if (pool.Threads() == 1) {
+    for (std::size_t k = 0; k < count; ++k)
+      if (!merge(k, solve(k))) return false;
+    return true;
+  }
+  using Result = decltype(solve(std::size_t{0}));
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::optional<Result>> solved(count);
+  std::size_t merged = 0;
+  bool stop = false;
+  pool.Start(static_cast<int>(count), [&](int task) {
+    const auto k = static_cast<std::size_t>(task);
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return stop || k < merged + ahead; });
+      if (stop) return;
+    }
+    Result result = solve(k);
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      solved[k] = std::move(result);
+    }
+    changed.notify_all();
+  });
+  bool going = true;
+  for (std::size_t k = 0; k < count && going; ++k) {
+    Result result;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return solved[k].has_value(); });
+      result = std::move(*solved[k]);
+      solved[k].reset();
+      merged = k + 1;
+    }
+    changed.notify_all();
+    going = merge(k, std::move(result));
+  }
+  if (!going) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+  }
+  pool.Wait();
+  return going;
+}
+
 }  // namespace
 
 bool GrazeRegion::Contains(double lonEast, double lat) const {
@@ -250,55 +306,8 @@ GrazeOutcome SearchGrazes(const GrazeInput& input, RunObserver& observer, GrazeS
           (start - input.StartT + (end - start) * static_cast<Real>(k + 1) / static_cast<Real>(order.size())) / span);
       return !observer.StarDone(progress);
     };
-    if (pool.Threads() == 1) {
-      for (std::size_t k = 0; k < order.size() && !outcome.Stopped; ++k) outcome.Stopped = !merge(k, solve(k));
-      continue;
-    }
-    // The other threads solve, at most `ahead` candidates beyond the last
-    // one merged; this thread merges them in order and hands the limits out.
     const std::size_t ahead = static_cast<std::size_t>(kGrazesInFlightPerThread) * static_cast<std::size_t>(solvers);
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::optional<std::vector<LimitLine>>> solved(order.size());
-    std::size_t merged = 0;
-    bool stop = false;
-    pool.Start(static_cast<int>(order.size()), [&](int task) {
-      const auto k = static_cast<std::size_t>(task);
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return stop || k < merged + ahead; });
-        if (stop) return;
-      }
-      std::vector<LimitLine> lines = solve(k);
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        solved[k] = std::move(lines);
-      }
-      changed.notify_all();
-    });
-    for (std::size_t k = 0; k < order.size(); ++k) {
-      std::vector<LimitLine> lines;
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return solved[k].has_value(); });
-        lines = std::move(*solved[k]);
-        solved[k].reset();
-        merged = k + 1;
-      }
-      changed.notify_all();
-      if (!merge(k, std::move(lines))) {
-        outcome.Stopped = true;
-        break;
-      }
-    }
-    if (outcome.Stopped) {
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        stop = true;
-      }
-      changed.notify_all();
-    }
-    pool.Wait();
+    if (!SolveInOrder(pool, order.size(), ahead, solve, merge)) outcome.Stopped = true;
   }
   if (!outcome.Stopped && !window.Release(std::numeric_limits<double>::infinity(), sink, outcome.Count))
     outcome.Stopped = true;
