@@ -45,6 +45,32 @@ void CliMessages::Message(predict::MessageKind, const std::vector<std::string>& 
   CliTell(text);
 }
 
+void CliProgress::RefusedLines(std::int32_t count, std::int32_t firstLine, const std::string& reason) {
+  Clear();
+  CliMessages::RefusedLines(count, firstLine, reason);
+}
+
+void CliProgress::Message(predict::MessageKind kind, const std::vector<std::string>& lines) {
+  Clear();
+  CliMessages::Message(kind, lines);
+}
+
+bool CliProgress::StarDone(const predict::StarProgress& p) {
+  if (!terminal_) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_ < std::chrono::milliseconds(100)) return false;
+  last_ = now;
+  std::fprintf(stderr, "\r%s %3d%%  %s: %d ", period_.c_str(), static_cast<int>(p.DoneFraction * 100 + 0.5L),
+               foundWord_.c_str(), p.OccultedCount);
+  shown_ = true;
+  return false;
+}
+
+void CliProgress::Clear() {
+  if (shown_) std::fputs("\r\033[K", stderr);
+  shown_ = false;
+}
+
 std::optional<predict::Period> CliPeriod(const CliOptions& options, std::string& refusal) {
   const CliDate& from = options.From;
   const CliDate& to = options.To;

@@ -5,6 +5,7 @@
 // reads and writes, made before it computes.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +37,28 @@ class CliMessages : public predict::RunObserver {
 
  private:
   std::int32_t refused_ = 0;
+};
+
+// The same with a line of progress on standard error when it is a
+// terminal, as the places' table shows it: the period of 10 days under way,
+// the share of the run done and what was found so far ("границ: 12"),
+// at most ten times a second, cleared before any other line and at the end.
+class CliProgress : public CliMessages {
+ public:
+  CliProgress(bool terminal, std::string foundWord) : terminal_(terminal), foundWord_(std::move(foundWord)) {}
+  void RefusedLines(std::int32_t count, std::int32_t firstLine, const std::string& reason) override;
+  void Message(predict::MessageKind kind, const std::vector<std::string>& lines) override;
+  void ChunkStarted(const std::string& periodLine) override { period_ = periodLine; }
+  bool StarDone(const predict::StarProgress& progress) override;
+  void ProgressFinished() override { Clear(); }
+
+ private:
+  void Clear();
+  bool terminal_;
+  std::string foundWord_;
+  bool shown_ = false;
+  std::string period_;
+  std::chrono::steady_clock::time_point last_{};
 };
 
 // The warning of the catalogue's refused lines, as every run words it.

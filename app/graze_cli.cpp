@@ -3,9 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "app/cli_common.h"
@@ -390,42 +395,106 @@ Stop SearchFailure(const predict::GrazeOutcome& outcome, const predict::GrazeInp
   return std::nullopt;
 }
 
-// The limit lines in the format asked for, written to the results file
-// (KML and GPX replace it; csv rows get their header only in an empty
-// file) or to standard output.
-Stop WriteLimits(const GrazeCliOptions& options, const predict::GrazeContext& context,
-                 const std::vector<predict::Graze>& grazes) {
+// The limits kept for the maps in an unnamed temporary file, each as it
+// comes, and read back one at a time: the maps need every point of a line,
+// and a run's lines together may be far larger than memory.
+class MapSpool {
+ public:
+  MapSpool() : file_(std::tmpfile()) {}
+  ~MapSpool() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  MapSpool(const MapSpool&) = delete;
+  MapSpool& operator=(const MapSpool&) = delete;
+
+  bool Opened() const { return file_ != nullptr; }
+  std::size_t Count() const { return offsets_.size(); }
+  bool Put(const predict::Graze& g) {
+    static_assert(std::is_trivially_copyable_v<predict::LimitPoint>);
+    const long at = std::ftell(file_);
+    const std::uint64_t nameSize = g.Star.size(), points = g.Line.Points.size();
+    const auto side = static_cast<std::int32_t>(g.Line.Side);
+    if (at < 0 || !Raw(&nameSize, sizeof nameSize) || !Raw(g.Star.data(), g.Star.size()) ||
+        !Raw(&g.Mag, sizeof g.Mag) || !Raw(&side, sizeof side) || !Raw(&points, sizeof points) ||
+        !Raw(g.Line.Points.data(), points * sizeof(predict::LimitPoint)))
+      return false;
+    offsets_.push_back(at);
+    return true;
+  }
+  // The i-th limit put; the reason when it cannot be read back.
+  std::string Get(std::size_t i, predict::Graze& g) {
+    std::uint64_t nameSize = 0, points = 0;
+    std::int32_t side = 0;
+    const auto read = [&](void* to, std::size_t bytes) { return std::fread(to, 1, bytes, file_) == bytes; };
+    bool ok = i < offsets_.size() && std::fseek(file_, offsets_[i], SEEK_SET) == 0 && read(&nameSize, sizeof nameSize);
+    if (ok && nameSize < (1u << 16)) {
+      g.Star.resize(nameSize);
+      ok = read(g.Star.data(), nameSize) && read(&g.Mag, sizeof g.Mag) && read(&side, sizeof side) &&
+           read(&points, sizeof points) && points < (std::uint64_t{1} << 32);
+    }
+    if (ok) {
+      g.Line.Side = static_cast<predict::LimitSide>(side);
+      g.Line.Points.resize(points);
+      ok = read(g.Line.Points.data(), points * sizeof(predict::LimitPoint));
+    }
+    std::fseek(file_, 0, SEEK_END);
+    return ok ? std::string() : "cannot read back the limits kept for the maps";
+  }
+
+ private:
+  bool Raw(const void* data, std::size_t bytes) { return std::fwrite(data, 1, bytes, file_) == bytes; }
+  std::FILE* file_;
+  std::vector<long> offsets_;
+};
+
+// Each limit written as it comes, in the format asked for, into the spool
+// of the results file or of standard output (and kept for the maps when a
+// run draws them); the first failure stops the search.
+class LimitWriter : public predict::GrazeSink {
+ public:
+  LimitWriter(GrazeFormat format, const predict::GrazeContext& context, std::string outputName,
+              platform::SpooledText& text, MapSpool* maps)
+      : format_(format), context_(context), outputName_(std::move(outputName)), text_(text), maps_(maps) {}
+  bool Take(predict::Graze&& graze) override {
+    if (const std::string reason = text_.Write(predict::GrazeLimit(format_, context_, graze)); !reason.empty())
+      failure_ = "cannot write " + outputName_ + ": " + reason;
+    else if (maps_ != nullptr && !maps_->Put(graze))
+      failure_ = "cannot keep the limits of the maps in a temporary file: " + std::string(std::strerror(errno));
+    return failure_.empty();
+  }
+  // The message of the failure that stopped the search; empty when none did.
+  const std::string& Failure() const { return failure_; }
+
+ private:
+  GrazeFormat format_;
+  const predict::GrazeContext& context_;
+  std::string outputName_;
+  platform::SpooledText& text_;
+  MapSpool* maps_;
+  std::string failure_;
+};
+
+// Where the text goes, by what it is called in messages.
+std::string OutputName(const CliOptions& common) {
+  return common.Output ? *common.Output : std::string("standard output");
+}
+
+// The spool of the limit lines in the format asked for, its head written:
+// for the results file (KML and GPX replace it; csv rows get their header
+// only in an empty file) or for standard output.
+std::optional<platform::SpooledText> OpenLimitText(const GrazeCliOptions& options, const predict::GrazeContext& context,
+                                                   std::string& failure) {
   const CliOptions& common = options.Common;
-  std::error_code ec;
-  bool replace = ReplacesOutput(options);
-  bool withHeader = true;
-  if (common.Output && !replace) {
-    const bool empty = !fs::exists(*common.Output, ec) || fs::file_size(*common.Output, ec) == 0 || ec;
-    withHeader = empty;
-  }
-  std::string text;
-  switch (options.Format) {
-    case GrazeFormat::Table: text = predict::GrazeTable(context, grazes); break;
-    case GrazeFormat::Csv:
-      if (withHeader) text = predict::GrazeCsvHeader();
-      for (const predict::Graze& g : grazes) text += predict::GrazeCsvRows(context, g);
-      break;
-    case GrazeFormat::Json:
-      for (const predict::Graze& g : grazes) text += predict::GrazeJsonRows(context, g);
-      break;
-    case GrazeFormat::Kml: text = predict::GrazeKml(context, grazes); break;
-    case GrazeFormat::Gpx: text = predict::GrazeGpx(context, grazes); break;
-  }
-  if (common.Output) {
-    const std::string failure =
-        replace ? platform::WriteFileReplacing(*common.Output, text) : platform::AppendToFile(*common.Output, text);
-    if (!failure.empty()) return Fail("cannot write " + *common.Output + ": " + failure);
-  } else {
-    std::cout << text;
-    std::cout.flush();
-    if (!std::cout) return Fail("cannot write to standard output");
-  }
-  return std::nullopt;
+  const bool replace = ReplacesOutput(options);
+  const bool headIfEmpty = common.Output && !replace && options.Format == GrazeFormat::Csv;
+  std::optional<platform::SpooledText> text =
+      common.Output
+          ? platform::SpooledText::ForFile(*common.Output, !replace,
+                                           headIfEmpty ? predict::GrazeHead(options.Format, context) : "", failure)
+          : platform::SpooledText::ForDescriptor(STDOUT_FILENO, failure);
+  if (text && !headIfEmpty) failure = text->Write(predict::GrazeHead(options.Format, context));
+  if (!failure.empty()) return std::nullopt;
+  return text;
 }
 
 }  // namespace
@@ -448,25 +517,43 @@ int RunGrazes(const std::vector<std::string>& args, const fs::path& programFolde
   if (const Stop stop = TakeFiles(*options, programFolder, input, places, refusedSites)) return *stop;
   TakeSearchSettings(*options, input);
 
-  CliMessages observer;
-  const predict::GrazeOutcome outcome = predict::FindGrazes(input, observer);
-  if (const Stop stop = SearchFailure(outcome, input)) return *stop;
-
   predict::GrazeContext context;
   context.Catalogue = fs::path(input.CataloguePath).filename().string();
   context.HeightMsl = input.HeightMsl;
   context.SeaLevelByGeoid = input.SeaLevelByGeoid;
-  // The maps are made before the limits are written and put in place after:
-  // a map that cannot be made stops the run with nothing written, and a
-  // failed writing of the limits leaves no map.
-  MapFiles mapFiles;
+  // The text goes into a spool as each limit is completed; it takes the
+  // place of the results file, or goes to standard output, once the run
+  // has done all else: a run that fails writes nothing.
+  std::string failure;
+  std::optional<platform::SpooledText> text = OpenLimitText(*options, context, failure);
+  if (!text) return Fail("cannot write " + OutputName(common) + ": " + failure);
+  std::optional<MapSpool> maps;
   if (options->Map) {
-    const std::string failure = StageGrazeMaps(*options->Map, places, input.Region, input.HeightMsl, context.Catalogue,
-                                               outcome.Grazes, mapFiles);
+    maps.emplace();
+    if (!maps->Opened()) return Fail("cannot make a temporary file for the limits of the maps");
+  }
+  LimitWriter writer(options->Format, context, OutputName(common), *text, maps ? &*maps : nullptr);
+  CliProgress observer(::isatty(STDERR_FILENO) == 1, "границ");
+  const predict::GrazeOutcome outcome = predict::SearchGrazes(input, observer, writer);
+  if (const Stop stop = SearchFailure(outcome, input)) return *stop;
+  if (!writer.Failure().empty()) return Fail(writer.Failure());
+  if (outcome.Stopped) return Fail("the search was stopped");
+  failure = text->Write(predict::GrazeTail(options->Format, outcome.Count));
+  if (!failure.empty()) return Fail("cannot write " + OutputName(common) + ": " + failure);
+  // The maps are made before the limits are put in place and put in place
+  // after them: a map that cannot be made stops the run with nothing
+  // written, and a failed writing of the limits leaves no map.
+  MapFiles mapFiles;
+  if (maps) {
+    failure = StageGrazeMaps(
+        *options->Map, places, input.Region, input.HeightMsl, context.Catalogue, maps->Count(),
+        [&](std::size_t i, predict::Graze& g) { return maps->Get(i, g); }, mapFiles);
     if (!failure.empty()) return Fail(failure);
   }
-  if (const Stop stop = WriteLimits(*options, context, outcome.Grazes)) return *stop;
-  if (const std::string failure = mapFiles.Commit(); !failure.empty()) return Fail(failure);
+  std::cout.flush();
+  failure = text->Commit();
+  if (!failure.empty()) return Fail("cannot write " + OutputName(common) + ": " + failure);
+  if (failure = mapFiles.Commit(); !failure.empty()) return Fail(failure);
   return CliEndStatus(refusedSites, options->Sites, observer.RefusedCatalogueLines(), input.CataloguePath);
 }
 

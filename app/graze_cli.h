@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "app/cli_options.h"
+#include "predict/graze_formats.h"
 #include "predict/graze_search.h"
 
 namespace app {
 
-enum class GrazeFormat { Table, Csv, Json, Kml, Gpx };
+using GrazeFormat = predict::GrazeTextFormat;
 
 struct GrazeCliOptions {
   CliOptions Common;                        // the period, magnitude, catalogue, stars, filters, height, output

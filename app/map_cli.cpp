@@ -144,23 +144,37 @@ std::string NumberedMapName(const std::string& path, std::size_t index, std::siz
 }
 
 std::string StageGrazeMaps(const std::string& path, const std::vector<maps::MapPlace>& places,
-                           const predict::GrazeRegion& region, astro::SeaLevelHeight heightMsl,
-                           const std::string& catalogue, const std::vector<predict::Graze>& grazes, MapFiles& files) {
+                           const predict::GrazeRegion& region, astro::SeaLevelHeight heightMsl, const std::string& catalogue,
+                           const std::vector<predict::Graze>& grazes, MapFiles& files) {
+  return StageGrazeMaps(
+      path, places, region, heightMsl, catalogue, grazes.size(),
+      [&grazes](std::size_t i, predict::Graze& g) {
+        g = grazes[i];
+        return std::string();
+      },
+      files);
+}
+
+std::string StageGrazeMaps(const std::string& path, const std::vector<maps::MapPlace>& places,
+                           const predict::GrazeRegion& region, astro::SeaLevelHeight heightMsl, const std::string& catalogue,
+                           std::size_t count, const std::function<std::string(std::size_t, predict::Graze&)>& limit,
+                           MapFiles& files) {
   maps::GrazeMapInput input;
   input.Region = region;
   input.HeightMsl = static_cast<double>(heightMsl.Metres);
   input.Catalogue = catalogue;
   input.Places = places;
-  if (grazes.empty()) {
+  if (count == 0) {
     CliTell("no limit crosses the region, so no map is written");
     return "";
   }
-  if (std::string failure = files.Prepare(path, grazes.size()); !failure.empty()) return failure;
-  for (std::size_t i = 0; i < grazes.size(); ++i) {
-    input.Graze = &grazes[i];
-    const std::string told = "the map of " + grazes[i].Star + " (" +
-                             (grazes[i].Line.Side == predict::LimitSide::North ? "N" : "S") + ") is in " +
-                             files.Name(i);
+  if (std::string failure = files.Prepare(path, count); !failure.empty()) return failure;
+  predict::Graze graze;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (std::string unread = limit(i, graze); !unread.empty()) return unread;
+    input.Graze = &graze;
+    const std::string told = "the map of " + graze.Star + " (" +
+                             (graze.Line.Side == predict::LimitSide::North ? "N" : "S") + ") is in " + files.Name(i);
     const std::string failure = files.Stage(
         i, [&](const std::string& temp) { return maps::WriteGrazeMap(input, temp); }, told);
     if (!failure.empty()) return failure;

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <random>
 #include <system_error>
+#include <utility>
 
 #include "platform/textcodec.h"
 
@@ -90,19 +91,24 @@ namespace {
 
 std::string Reason(int error) { return std::strerror(error); }
 
+// Writes all of `content` to `fd`; 0 or errno.
+int WriteBytes(int fd, std::string_view content) {
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 // Writes all of every part to `fd`, in order; 0 or errno.
 int WriteAll(int fd, std::span<const std::string> parts) {
-  for (const std::string& content : parts) {
-    std::size_t done = 0;
-    while (done < content.size()) {
-      const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-  }
+  for (const std::string& content : parts)
+    if (const int error = WriteBytes(fd, content)) return error;
   return 0;
 }
 
@@ -250,9 +256,22 @@ std::string_view LineEndOf(std::string_view head, std::span<const std::string> p
   return "\r\n";
 }
 
+// Appends what `body` writes to the descriptor it is given, as
+// AppendToFile does; `sample`, the body's first part, gives the line end
+// added to a last line without one.
+std::string AppendWith(const fs::path& path, std::string_view headIfEmpty, std::span<const std::string> sample,
+                       const std::function<int(int)>& body);
+
 }  // namespace
 
 std::string AppendToFile(const fs::path& path, std::span<const std::string> parts, std::string_view headIfEmpty) {
+  return AppendWith(path, headIfEmpty, parts, [parts](int fd) { return WriteAll(fd, parts); });
+}
+
+namespace {
+
+std::string AppendWith(const fs::path& path, std::string_view headIfEmpty, std::span<const std::string> parts,
+                       const std::function<int(int)>& body) {
   // A regular file is opened for reading too, to see how it ends; a FIFO
   // or a device only for writing (a FIFO then waits for its reader, as a
   // writer should).
@@ -283,13 +302,180 @@ std::string AppendToFile(const fs::path& path, std::span<const std::string> part
   }
   if (!regular || oldSize == 0) lead.emplace_back(headIfEmpty);
   int error = WriteAll(fd, lead);
-  if (error == 0) error = WriteAll(fd, parts);
+  if (error == 0) error = body(fd);
   if (error == 0 && regular && ::fsync(fd) != 0) error = errno;
   if (error != 0 && oldSize >= 0) {
     if (::ftruncate(fd, oldSize) != 0) { /* the reason reported is the write's */
     }
   }
   if (::close(fd) != 0 && error == 0) error = errno;
+  return error == 0 ? std::string() : Reason(error);
+}
+
+// An unnamed file for reading and writing in `folder`, gone when it is
+// closed: O_TMPFILE, or a named one removed at once where the file system
+// has no unnamed files. -1 with errno.
+int OpenUnnamed(const fs::path& folder) {
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = (folder / ".tarvin-spool-XXXXXX").string();
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
+}
+
+// The whole of the spool `from` written to `to`; 0 or errno.
+int CopyAll(int from, int to) {
+  std::string buffer(1 << 20, '\0');
+  off_t at = 0;
+  for (;;) {
+    const ssize_t n = ::pread(from, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    at += n;
+    if (const int error = WriteBytes(to, std::string_view(buffer.data(), static_cast<std::size_t>(n)))) return error;
+  }
+}
+
+// A free name beside `path` given to the unnamed file `fd`; 0 or errno.
+int NameUnnamed(int fd, const fs::path& path, fs::path& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0;; ++attempt) {
+    name = TemporaryName(path);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != EEXIST || attempt == 10) {
+      const int error = errno;
+      name.clear();
+      return error;
+    }
+  }
+}
+
+// The spool's first bytes, for the line end of what it holds.
+std::string FirstBytes(int fd) {
+  std::string sample(65536, '\0');
+  const ssize_t n = ::pread(fd, sample.data(), sample.size(), 0);
+  sample.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return sample;
+}
+
+}  // namespace
+
+std::optional<SpooledText> SpooledText::ForFile(const fs::path& path, bool append, std::string headIfEmpty,
+                                                std::string& reason) {
+  SpooledText spool;
+  spool.head_ = std::move(headIfEmpty);
+  int error = 0;
+  const std::optional<WriteTarget> target = FindTarget(path, error);
+  if (!target) {
+    reason = Reason(error);
+    return std::nullopt;
+  }
+  if (target->Folder) {
+    reason = Reason(EISDIR);
+    return std::nullopt;
+  }
+  spool.target_ = append ? path : target->Path;
+  spool.targetExists_ = target->Exists;
+  spool.targetRegular_ = !target->Exists || target->Regular;
+  spool.targetMode_ = target->Mode;
+  if (!append && spool.targetRegular_) {
+    spool.kind_ = Kind::Replace;
+    // Unnamed beside the file, so that a run killed midway leaves nothing;
+    // named only at the end (through /proc, which links an unnamed file
+    // without privileges). A named temporary file where either is missing.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+      spool.fd_ = ::open(FolderOf(target->Path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+      if (spool.fd_ >= 0) return spool;
+    }
+    spool.fd_ = OpenTemporary(target->Path, spool.temp_);
+    if (spool.fd_ >= 0) return spool;
+    reason = Reason(errno);
+    spool.temp_.clear();
+    return std::nullopt;
+  }
+  // Appended, or a device or a FIFO: an unnamed spool, beside the file
+  // when it is one (the same disk), else where the system keeps them.
+  spool.kind_ = append ? Kind::Append : Kind::Replace;
+  std::error_code ec;
+  const fs::path folder = spool.targetRegular_ ? FolderOf(target->Path) : fs::temp_directory_path(ec);
+  spool.fd_ = OpenUnnamed(folder);
+  if (spool.fd_ < 0) {
+    reason = Reason(errno);
+    return std::nullopt;
+  }
+  return spool;
+}
+
+std::optional<SpooledText> SpooledText::ForDescriptor(int fd, std::string& reason) {
+  SpooledText spool;
+  spool.kind_ = Kind::Descriptor;
+  spool.out_ = fd;
+  std::error_code ec;
+  const fs::path folder = fs::temp_directory_path(ec);
+  spool.fd_ = OpenUnnamed(ec ? fs::path("/tmp") : folder);
+  if (spool.fd_ < 0) {
+    reason = Reason(errno);
+    return std::nullopt;
+  }
+  return spool;
+}
+
+SpooledText::SpooledText(SpooledText&& other) noexcept
+    : kind_(other.kind_),
+      fd_(std::exchange(other.fd_, -1)),
+      temp_(std::exchange(other.temp_, {})),
+      target_(std::move(other.target_)),
+      targetRegular_(other.targetRegular_),
+      targetExists_(other.targetExists_),
+      targetMode_(other.targetMode_),
+      out_(other.out_),
+      head_(std::move(other.head_)),
+      size_(other.size_) {}
+
+SpooledText::~SpooledText() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+std::string SpooledText::Write(std::string_view text) {
+  if (fd_ < 0) return Reason(EBADF);
+  if (const int error = WriteBytes(fd_, text)) return Reason(error);
+  size_ += text.size();
+  return {};
+}
+
+std::string SpooledText::Commit() {
+  if (fd_ < 0) return Reason(EBADF);
+  int error = 0;
+  switch (kind_) {
+    case Kind::Replace:
+      if (targetRegular_) {
+        // The spool beside the file: flushed, named if it is unnamed, given
+        // the old file's permissions and renamed over it.
+        if (::fsync(fd_) != 0) error = errno;
+        if (error == 0 && temp_.empty()) error = NameUnnamed(fd_, target_, temp_);
+        if (::close(fd_) != 0 && error == 0) error = errno;
+        fd_ = -1;
+        if (error == 0 && targetExists_) ::chmod(temp_.c_str(), targetMode_ & 07777);
+        if (error == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) error = errno;
+        if (error == 0) temp_.clear();
+      } else {
+        const int out = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (out < 0) return Reason(errno);
+        error = CopyAll(fd_, out);
+        if (::close(out) != 0 && error == 0) error = errno;
+      }
+      break;
+    case Kind::Append: {
+      const std::string sample = FirstBytes(fd_);
+      const int spool = fd_;
+      return AppendWith(target_, head_, std::span<const std::string>(&sample, 1),
+                        [spool](int out) { return CopyAll(spool, out); });
+    }
+    case Kind::Descriptor: error = CopyAll(fd_, out_); break;
+  }
   return error == 0 ? std::string() : Reason(error);
 }
 

@@ -2,7 +2,9 @@
 // program's own path, text files written whole through a temporary file.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -50,6 +52,50 @@ std::string AppendToFile(const std::filesystem::path& path, const std::string& c
 std::string WriteFileReplacing(const std::filesystem::path& path, std::span<const std::string> parts);
 std::string AppendToFile(const std::filesystem::path& path, std::span<const std::string> parts,
                          std::string_view headIfEmpty = {});
+
+// A text written in parts as it is made, held in a temporary file until
+// Commit puts it where WriteFileReplacing or AppendToFile would have put it
+// whole: a run that fails midway drops its spool, and the destination keeps
+// what it held (standard output gets nothing). Its memory does not grow
+// with the text.
+class SpooledText {
+ public:
+  // For the file `path`, replaced (a regular file through a temporary file
+  // beside it, unnamed while the text is written, and a rename; a device or
+  // a FIFO written in place at the end)
+  // or appended to (as AppendToFile, `headIfEmpty` before the text when the
+  // file is empty, decided under the lock at the end). Nothing, with the
+  // reason, when the temporary file cannot be made.
+  static std::optional<SpooledText> ForFile(const std::filesystem::path& path, bool append, std::string headIfEmpty,
+                                            std::string& reason);
+  // For an open descriptor (standard output): an unnamed temporary file in
+  // the system's folder for them, copied to `fd` by Commit.
+  static std::optional<SpooledText> ForDescriptor(int fd, std::string& reason);
+  SpooledText(SpooledText&& other) noexcept;
+  SpooledText& operator=(SpooledText&&) = delete;
+  ~SpooledText();  // an uncommitted spool is removed
+
+  // An empty text, or the reason the part could not be kept (the disk is
+  // full).
+  std::string Write(std::string_view text);
+  std::uint64_t Size() const { return size_; }
+  // Puts the text in its place; an empty text or the reason (the
+  // destination then keeps what it held, as far as the system allows).
+  std::string Commit();
+
+ private:
+  enum class Kind { Replace, Append, Descriptor };
+  SpooledText() = default;
+  Kind kind_ = Kind::Descriptor;
+  int fd_ = -1;                   // the spool, open for reading and writing
+  std::filesystem::path temp_;    // its name beside a replaced regular file, once it has one
+  std::filesystem::path target_;  // the file written (links followed)
+  bool targetRegular_ = true, targetExists_ = false;
+  unsigned targetMode_ = 0;
+  int out_ = -1;  // the descriptor of ForDescriptor
+  std::string head_;
+  std::uint64_t size_ = 0;
+};
 
 // Whether `path` can be written as WriteFileReplacing (`replacing`) or
 // AppendToFile would write it, found before any work is done: the folder

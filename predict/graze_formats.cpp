@@ -103,6 +103,109 @@ std::string GrazeTitle(const Graze& g) {
          (Middle(g).Circ.ContactLimb == Limb::Bright ? "светлый" : "темный") + " край";
 }
 
+std::string TableHead(const GrazeContext& ctx) {
+  return "      Границы покрытий звезд Луной (касательные покрытия) / " + ctx.Catalogue + "\n";
+}
+
+std::string TableTail(std::size_t limits) { return limits == 0 ? "\n      В области за период границ нет.\n" : ""; }
+
+// A limit's block: its heading lines and a row a point.
+std::string TableBlock(const GrazeContext& ctx, const Graze& g) {
+  std::string out;
+  const LimitPoint& mid = Middle(g);
+  const TEventCircumstances& c = mid.Circ;
+  out += "\n   " + g.Star + "  " + FixedText(g.Mag, 1) + " mag  " +
+         TableTime(g.Line.Points.front().MjdUT).substr(0, 10) + "   " +
+         (g.Line.Side == LimitSide::North ? "N - северная граница" : "S - южная граница") + ", " +
+         (c.ContactLimb == Limb::Bright ? "светлый край" : "темный край") + "\n";
+  out += "   Луна освещена на " + FixedText(std::fabs(c.Illuminated), 0) + "% (" +
+         (c.Illuminated >= 0 ? "растет" : "убывает") + "), элонгация " + FixedText(c.Elongation, 0) + "°\n";
+  // Off sea level, each row says how far its point lies from the
+  // sea-level line: the shift of the TanZ rule.
+  const bool shifted = Msl(ctx) != 0;
+  out += "   Высота " + HeightText(Msl(ctx)) + " м над уровнем моря (" + ReferenceText(ctx) +
+         "); на H м выше линия лежит в H·TanZ м к азимуту звезды A*" +
+         (shifted ? "; сдвиг - от линии уровня моря" : "") + "\n";
+  out += "    Долгота E     Широта        Дата       UT        Солнце  Луна  A Луны    A*   TanZ    PA     AA     CA";
+  out += shifted ? "   Сдвиг\n" : "\n";
+  out += "    o  '  \"      o  '  \"                  h  m  s       o      o      o      o             o      o      o";
+  out += shifted ? "       м\n" : "\n";
+  for (const LimitPoint& p : g.Line.Points) {
+    const TEventCircumstances& pc = p.Circ;
+    out += " " + Dms(p.LonEast, 3) + " " + Dms(p.Lat, 3) + "  " + TableTime(p.MjdUT) +
+           Pad(FixedText(pc.SunAltitude, 0), 7) + Pad(FixedText(pc.MoonAltitude, 0), 7) +
+           Pad(FixedText(pc.MoonAzimuth, 0), 7) + Pad(FixedText(p.StarAzimuth, 0), 7) + Pad(FixedText(p.TanZ, 2), 7) +
+           Pad(FixedText(p.PosAngle, 1), 7) + Pad(FixedText(p.AxisAngle, 1), 7) + Pad(FixedText(pc.CuspAngle, 1), 6) +
+           std::string(1, pc.Cusp);
+    if (shifted) out += Pad(FixedText(static_cast<Real>(Msl(ctx) * static_cast<double>(p.TanZ)), 0), 8);
+    out += "\n";
+  }
+  return out;
+}
+
+// The elements in the order of the KML 2.2 schema: a feature's name, then
+// its description, its time, its style, and a placemark's geometry last; a
+// document's styles before its folders.
+std::string KmlHead(const GrazeContext& ctx) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
+         "<Document>\n"
+         "<name>" +
+         XmlText("Границы покрытий / " + ctx.Catalogue) +
+         "</name>\n"
+         "<description>" +
+         XmlText("Высота " + HeightText(Msl(ctx)) + " м над уровнем моря (" + ReferenceText(ctx) + ")") +
+         "</description>\n"
+         "<Style id=\"limit-N\"><LineStyle><color>ff0000ff</color><width>2</width></LineStyle></Style>\n"
+         "<Style id=\"limit-S\"><LineStyle><color>ffff0000</color><width>2</width></LineStyle></Style>\n";
+}
+
+std::string KmlFolder(const Graze& g) {
+  std::string out;
+  const std::string code = LimitCode(g.Line.Side);
+  out += "<Folder>\n<name>" + XmlText(GrazeTitle(g)) + "</name>\n";
+  out += "<Placemark>\n<name>" + XmlText(g.Star + " " + code) + "</name>\n<styleUrl>#limit-" + code +
+         "</styleUrl>\n<LineString>\n<tessellate>1</tessellate>\n<coordinates>";
+  for (const LimitPoint& p : g.Line.Points) out += Coordinate(p.LonEast) + "," + Coordinate(p.Lat) + ",0 ";
+  out += "</coordinates>\n</LineString>\n</Placemark>\n";
+  for (const LimitPoint& p : g.Line.Points) {
+    out += "<Placemark>\n<name>" + XmlText(IsoTime(p.MjdUT).substr(11, 10)) + "</name>\n<description>" +
+           XmlText("UT " + IsoTime(p.MjdUT) + "; Луна h " + FixedText(p.Circ.MoonAltitude, 1) + "°, A " +
+                   FixedText(p.Circ.MoonAzimuth, 1) + "°; звезда A " + FixedText(p.StarAzimuth, 1) + "°, TanZ " +
+                   FixedText(p.TanZ, 3) + "; PA " + FixedText(p.PosAngle, 2) + "°, AA " + FixedText(p.AxisAngle, 2) +
+                   "°, CA " + FixedText(p.Circ.CuspAngle, 1) + "° " + p.Circ.Cusp + "; Солнце h " +
+                   FixedText(p.Circ.SunAltitude, 1) + "°") +
+           "</description>\n<TimeStamp><when>" + XmlTime(p.MjdUT) + "</when></TimeStamp>\n<Point><coordinates>" +
+           Coordinate(p.LonEast) + "," + Coordinate(p.Lat) + ",0</coordinates></Point>\n</Placemark>\n";
+  }
+  out += "</Folder>\n";
+  return out;
+}
+
+// GPX 1.1: a track's name and description before its segment; a point's
+// elevation, time, geoid height and name in the schema's order.
+std::string GpxHead(const GrazeContext& ctx) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<gpx version=\"1.1\" creator=\"tarvin-predict\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+         "<metadata><name>" +
+         XmlText("Границы покрытий / " + ctx.Catalogue) + "</name><desc>" +
+         XmlText("Высота " + HeightText(Msl(ctx)) + " м над уровнем моря (" + ReferenceText(ctx) + ")") +
+         "</desc></metadata>\n";
+}
+
+std::string GpxTrack(const GrazeContext& ctx, const Graze& g) {
+  std::string out;
+  out += "<trk>\n<name>" + XmlText(GrazeTitle(g)) + "</name>\n<trkseg>\n";
+  for (const LimitPoint& p : g.Line.Points) {
+    out += "<trkpt lat=\"" + Coordinate(p.Lat) + "\" lon=\"" + Coordinate(p.LonEast) + "\"><ele>" +
+           HeightText(Msl(ctx)) + "</ele><time>" + XmlTime(p.MjdUT) + "</time><geoidheight>" +
+           FixedText(static_cast<Real>(p.Undulation), 2) + "</geoidheight><name>" +
+           XmlText(IsoTime(p.MjdUT).substr(11, 10)) + "</name></trkpt>\n";
+  }
+  out += "</trkseg>\n</trk>\n";
+  return out;
+}
+
 }  // namespace
 
 const char* LimitCode(LimitSide side) { return side == LimitSide::North ? "N" : "S"; }
@@ -117,43 +220,6 @@ std::string XmlText(const std::string& text) {
       case '"': out += "&quot;"; break;
       case '\'': out += "&apos;"; break;
       default: out += ch;
-    }
-  }
-  return out;
-}
-
-std::string GrazeTable(const GrazeContext& ctx, const std::vector<Graze>& grazes) {
-  std::string out = "      Границы покрытий звезд Луной (касательные покрытия) / " + ctx.Catalogue + "\n";
-  if (grazes.empty()) return out + "\n      В области за период границ нет.\n";
-  for (const Graze& g : grazes) {
-    const LimitPoint& mid = Middle(g);
-    const TEventCircumstances& c = mid.Circ;
-    out += "\n   " + g.Star + "  " + FixedText(g.Mag, 1) + " mag  " +
-           TableTime(g.Line.Points.front().MjdUT).substr(0, 10) + "   " +
-           (g.Line.Side == LimitSide::North ? "N - северная граница" : "S - южная граница") + ", " +
-           (c.ContactLimb == Limb::Bright ? "светлый край" : "темный край") + "\n";
-    out += "   Луна освещена на " + FixedText(std::fabs(c.Illuminated), 0) + "% (" +
-           (c.Illuminated >= 0 ? "растет" : "убывает") + "), элонгация " + FixedText(c.Elongation, 0) + "°\n";
-    // Off sea level, each row says how far its point lies from the
-    // sea-level line: the shift of the TanZ rule.
-    const bool shifted = Msl(ctx) != 0;
-    out += "   Высота " + HeightText(Msl(ctx)) + " м над уровнем моря (" + ReferenceText(ctx) +
-           "); на H м выше линия лежит в H·TanZ м к азимуту звезды A*" +
-           (shifted ? "; сдвиг - от линии уровня моря" : "") + "\n";
-    out += "    Долгота E     Широта        Дата       UT        Солнце  Луна  A Луны    A*   TanZ    PA     AA     CA";
-    out += shifted ? "   Сдвиг\n" : "\n";
-    out +=
-        "    o  '  \"      o  '  \"                  h  m  s       o      o      o      o             o      o      o";
-    out += shifted ? "       м\n" : "\n";
-    for (const LimitPoint& p : g.Line.Points) {
-      const TEventCircumstances& pc = p.Circ;
-      out += " " + Dms(p.LonEast, 3) + " " + Dms(p.Lat, 3) + "  " + TableTime(p.MjdUT) +
-             Pad(FixedText(pc.SunAltitude, 0), 7) + Pad(FixedText(pc.MoonAltitude, 0), 7) +
-             Pad(FixedText(pc.MoonAzimuth, 0), 7) + Pad(FixedText(p.StarAzimuth, 0), 7) + Pad(FixedText(p.TanZ, 2), 7) +
-             Pad(FixedText(p.PosAngle, 1), 7) + Pad(FixedText(p.AxisAngle, 1), 7) + Pad(FixedText(pc.CuspAngle, 1), 6) +
-             std::string(1, pc.Cusp);
-      if (shifted) out += Pad(FixedText(static_cast<Real>(Msl(ctx) * static_cast<double>(p.TanZ)), 0), 8);
-      out += "\n";
     }
   }
   return out;
@@ -196,65 +262,43 @@ std::string GrazeJsonRows(const GrazeContext& ctx, const Graze& g) {
   return out;
 }
 
-// The elements in the order of the KML 2.2 schema: a feature's name, then
-// its description, its time, its style, and a placemark's geometry last; a
-// document's styles before its folders.
-std::string GrazeKml(const GrazeContext& ctx, const std::vector<Graze>& grazes) {
-  std::string out =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
-      "<Document>\n"
-      "<name>" +
-      XmlText("Границы покрытий / " + ctx.Catalogue) +
-      "</name>\n"
-      "<description>" +
-      XmlText("Высота " + HeightText(Msl(ctx)) + " м над уровнем моря (" + ReferenceText(ctx) + ")") +
-      "</description>\n"
-      "<Style id=\"limit-N\"><LineStyle><color>ff0000ff</color><width>2</width></LineStyle></Style>\n"
-      "<Style id=\"limit-S\"><LineStyle><color>ffff0000</color><width>2</width></LineStyle></Style>\n";
-  for (const Graze& g : grazes) {
-    const std::string code = LimitCode(g.Line.Side);
-    out += "<Folder>\n<name>" + XmlText(GrazeTitle(g)) + "</name>\n";
-    out += "<Placemark>\n<name>" + XmlText(g.Star + " " + code) + "</name>\n<styleUrl>#limit-" + code +
-           "</styleUrl>\n<LineString>\n<tessellate>1</tessellate>\n<coordinates>";
-    for (const LimitPoint& p : g.Line.Points) out += Coordinate(p.LonEast) + "," + Coordinate(p.Lat) + ",0 ";
-    out += "</coordinates>\n</LineString>\n</Placemark>\n";
-    for (const LimitPoint& p : g.Line.Points) {
-      out += "<Placemark>\n<name>" + XmlText(IsoTime(p.MjdUT).substr(11, 10)) + "</name>\n<description>" +
-             XmlText("UT " + IsoTime(p.MjdUT) + "; Луна h " + FixedText(p.Circ.MoonAltitude, 1) + "°, A " +
-                     FixedText(p.Circ.MoonAzimuth, 1) + "°; звезда A " + FixedText(p.StarAzimuth, 1) + "°, TanZ " +
-                     FixedText(p.TanZ, 3) + "; PA " + FixedText(p.PosAngle, 2) + "°, AA " + FixedText(p.AxisAngle, 2) +
-                     "°, CA " + FixedText(p.Circ.CuspAngle, 1) + "° " + p.Circ.Cusp + "; Солнце h " +
-                     FixedText(p.Circ.SunAltitude, 1) + "°") +
-             "</description>\n<TimeStamp><when>" + XmlTime(p.MjdUT) + "</when></TimeStamp>\n<Point><coordinates>" +
-             Coordinate(p.LonEast) + "," + Coordinate(p.Lat) + ",0</coordinates></Point>\n</Placemark>\n";
-    }
-    out += "</Folder>\n";
+std::string GrazeHead(GrazeTextFormat format, const GrazeContext& ctx) {
+  switch (format) {
+    case GrazeTextFormat::Table: return TableHead(ctx);
+    case GrazeTextFormat::Csv: return GrazeCsvHeader();
+    case GrazeTextFormat::Json: return {};
+    case GrazeTextFormat::Kml: return KmlHead(ctx);
+    case GrazeTextFormat::Gpx: return GpxHead(ctx);
   }
-  return out + "</Document>\n</kml>\n";
+  return {};
 }
 
-// GPX 1.1: a track's name and description before its segment; a point's
-// elevation, time, geoid height and name in the schema's order.
-std::string GrazeGpx(const GrazeContext& ctx, const std::vector<Graze>& grazes) {
-  std::string out =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<gpx version=\"1.1\" creator=\"tarvin-predict\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
-      "<metadata><name>" +
-      XmlText("Границы покрытий / " + ctx.Catalogue) + "</name><desc>" +
-      XmlText("Высота " + HeightText(Msl(ctx)) + " м над уровнем моря (" + ReferenceText(ctx) + ")") +
-      "</desc></metadata>\n";
-  for (const Graze& g : grazes) {
-    out += "<trk>\n<name>" + XmlText(GrazeTitle(g)) + "</name>\n<trkseg>\n";
-    for (const LimitPoint& p : g.Line.Points) {
-      out += "<trkpt lat=\"" + Coordinate(p.Lat) + "\" lon=\"" + Coordinate(p.LonEast) + "\"><ele>" +
-             HeightText(Msl(ctx)) + "</ele><time>" + XmlTime(p.MjdUT) + "</time><geoidheight>" +
-             FixedText(static_cast<Real>(p.Undulation), 2) + "</geoidheight><name>" +
-             XmlText(IsoTime(p.MjdUT).substr(11, 10)) + "</name></trkpt>\n";
-    }
-    out += "</trkseg>\n</trk>\n";
+std::string GrazeLimit(GrazeTextFormat format, const GrazeContext& ctx, const Graze& graze) {
+  switch (format) {
+    case GrazeTextFormat::Table: return TableBlock(ctx, graze);
+    case GrazeTextFormat::Csv: return GrazeCsvRows(ctx, graze);
+    case GrazeTextFormat::Json: return GrazeJsonRows(ctx, graze);
+    case GrazeTextFormat::Kml: return KmlFolder(graze);
+    case GrazeTextFormat::Gpx: return GpxTrack(ctx, graze);
   }
-  return out + "</gpx>\n";
+  return {};
+}
+
+std::string GrazeTail(GrazeTextFormat format, std::size_t limits) {
+  switch (format) {
+    case GrazeTextFormat::Table: return TableTail(limits);
+    case GrazeTextFormat::Csv:
+    case GrazeTextFormat::Json: return {};
+    case GrazeTextFormat::Kml: return "</Document>\n</kml>\n";
+    case GrazeTextFormat::Gpx: return "</gpx>\n";
+  }
+  return {};
+}
+
+std::string GrazeText(GrazeTextFormat format, const GrazeContext& ctx, const std::vector<Graze>& grazes) {
+  std::string out = GrazeHead(format, ctx);
+  for (const Graze& g : grazes) out += GrazeLimit(format, ctx, g);
+  return out + GrazeTail(format, grazes.size());
 }
 
 }  // namespace predict

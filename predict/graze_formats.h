@@ -23,19 +23,25 @@ struct GrazeContext {
 // "N" or "S".
 const char* LimitCode(LimitSide side);
 
-// The table: every graze's block, one after the other, lines ended by LF;
-// a line saying that no limit crosses the region when there is none.
-std::string GrazeTable(const GrazeContext& context, const std::vector<Graze>& grazes);
+// table: every graze's block, one after the other, lines ended by LF; a
+// line saying that no limit crosses the region when there is none. csv:
+// the header and one row a point, lines ended by CR LF. json: one object a
+// point. kml: one document. gpx: one file.
+enum class GrazeTextFormat { Table, Csv, Json, Kml, Gpx };
 
-// CSV: the header and one row a point, lines ended by CR LF.
+// A text written a limit at a time, as the limits come: the head, each
+// limit's part in order, and the tail once the number of limits is known.
+// Together they are GrazeText of the same limits, byte for byte. The head
+// of csv is its header line.
+std::string GrazeHead(GrazeTextFormat format, const GrazeContext& context);
+std::string GrazeLimit(GrazeTextFormat format, const GrazeContext& context, const Graze& graze);
+std::string GrazeTail(GrazeTextFormat format, std::size_t limits);
+std::string GrazeText(GrazeTextFormat format, const GrazeContext& context, const std::vector<Graze>& grazes);
+
+// The parts of csv and json.
 std::string GrazeCsvHeader();
 std::string GrazeCsvRows(const GrazeContext& context, const Graze& graze);
-// JSON Lines: one object a point.
 std::string GrazeJsonRows(const GrazeContext& context, const Graze& graze);
-
-// The whole KML document and the whole GPX file.
-std::string GrazeKml(const GrazeContext& context, const std::vector<Graze>& grazes);
-std::string GrazeGpx(const GrazeContext& context, const std::vector<Graze>& grazes);
 
 // Text with XML's five special characters escaped.
 std::string XmlText(const std::string& text);

@@ -1,9 +1,13 @@
 #include "predict/graze_search.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "astro/geoid.h"
@@ -51,6 +55,97 @@ struct Candidate {
   const TStarRec* Star;
   double Tc;
 };
+
+double JdOfT(Real t) { return static_cast<double>(astro::TToMjd(t)) + static_cast<double>(astro::kJdMinusMjd); }
+
+// The completed limits not yet handed out, earliest first: by the time of
+// the first point, then as the catalogue orders them (the period of 10
+// days, the star's place in the catalogue, the northern limit first).
+struct Held {
+  double First;
+  std::array<std::size_t, 3> Rank;
+  Graze Limit;
+};
+
+class ReorderWindow {
+ public:
+  void Add(Held&& held) {
+    heap_.push_back(std::move(held));
+    std::push_heap(heap_.begin(), heap_.end(), Later);
+  }
+  // Hands out, in order, every limit whose first point is earlier than
+  // `before`; false when the sink refused one.
+  bool Release(double before, GrazeSink& sink, std::size_t& count) {
+    while (!heap_.empty() && heap_.front().First < before) {
+      std::pop_heap(heap_.begin(), heap_.end(), Later);
+      Graze limit = std::move(heap_.back().Limit);
+      heap_.pop_back();
+      if (!sink.Take(std::move(limit))) return false;
+      ++count;
+    }
+    return true;
+  }
+
+ private:
+  static bool Later(const Held& a, const Held& b) { return a.First != b.First ? a.First > b.First : a.Rank > b.Rank; }
+  std::vector<Held> heap_;
+};
+
+// solve(k) for every k in [0, count) on the pool's other threads, at most
+// `ahead` beyond the last one merged, and merge(k, what solve(k) gave) in
+// the order of k on the calling thread (with one thread, each solved and
+// merged in turn on it). A merge that returns false stops it: the tasks not
+// begun are left, and false is returned.
+template <typename Solve, typename Merge>
+bool SolveInOrder(WorkerPool& pool, std::size_t count, std::size_t ahead, const Solve& solve, const Merge& merge) {
+  if (pool.Threads() == 1) {
+    for (std::size_t k = 0; k < count; ++k)
+      if (!merge(k, solve(k))) return false;
+    return true;
+  }
+  using Result = decltype(solve(std::size_t{0}));
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::optional<Result>> solved(count);
+  std::size_t merged = 0;
+  bool stop = false;
+  pool.Start(static_cast<int>(count), [&](int task) {
+    const auto k = static_cast<std::size_t>(task);
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return stop || k < merged + ahead; });
+      if (stop) return;
+    }
+    Result result = solve(k);
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      solved[k] = std::move(result);
+    }
+    changed.notify_all();
+  });
+  bool going = true;
+  for (std::size_t k = 0; k < count && going; ++k) {
+    Result result;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return solved[k].has_value(); });
+      result = std::move(*solved[k]);
+      solved[k].reset();
+      merged = k + 1;
+    }
+    changed.notify_all();
+    going = merge(k, std::move(result));
+  }
+  if (!going) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+  }
+  pool.Wait();
+  return going;
+}
 
 }  // namespace
 
@@ -109,7 +204,7 @@ SurfaceRead ReadForSurfaceRun(const GrazeInput& input, RunObserver& observer, TR
   return report.HeaderOk ? SurfaceRead::Read : SurfaceRead::HeaderBad;
 }
 
-GrazeOutcome FindGrazes(const GrazeInput& input, RunObserver& observer) {
+GrazeOutcome SearchGrazes(const GrazeInput& input, RunObserver& observer, GrazeSink& sink) {
   GrazeOutcome outcome;
   // The geoid first: a run that cannot give heights above sea level stops
   // before it computes.
@@ -144,20 +239,28 @@ GrazeOutcome FindGrazes(const GrazeInput& input, RunObserver& observer) {
     return region.Near(lonA, latA, lonB, latB, kNearMarginDeg);
   };
 
-  WorkerPool pool(std::max(1, input.Threads));
+  // With several threads, that many solve while this one hands out what
+  // they have done (writing it may take as long as the solving).
+  const int solvers = std::max(1, input.Threads);
+  WorkerPool pool(solvers == 1 ? 1 : solvers + 1);
+  ReorderWindow window;
   const Real chunkT = static_cast<Real>(kChunkDays / static_cast<double>(astro::kDaysPerCentury));
-  for (Real start = input.StartT; start < input.EndT; start += chunkT) {
+  const Real span = std::max<Real>(input.EndT - input.StartT, chunkT / 1000);
+  StarProgress progress;
+  std::size_t chunkNumber = 0;
+  for (Real start = input.StartT; start < input.EndT && !outcome.Stopped; start += chunkT, ++chunkNumber) {
     const Real end = std::min(input.EndT, start + chunkT);
+    observer.ChunkStarted(PeriodLine(start, end));
     ReferenceChunk chunk(run.CatalogueEpoch, run.CatalogueEquinox, input.DeltaT, input.OwnDeltaT);
     std::vector<std::string> error;
     if (!chunk.Prepare(start, end, error)) {
       outcome.Error = error;
+      observer.ProgressFinished();
       return outcome;
     }
     // The conjunctions of the chunk, on this thread (the mean places count
     // the stars in the run's state).
     std::vector<Candidate> candidates;
-    std::vector<ReferenceStar> places;
     const Real middle = (start + end) / 2;
     for (const TStarRec& star : stars.Items()) {
       if (!input.Stars.Empty() && !input.Stars.Wants(star.Name)) continue;
@@ -167,29 +270,61 @@ GrazeOutcome FindGrazes(const GrazeInput& input, RunObserver& observer) {
       if (chunk.Conjunction(star, static_cast<double>(ra), static_cast<double>(dec), at))
         candidates.push_back({&star, at.Tc});
     }
-    std::vector<std::vector<LimitLine>> lines(candidates.size());
-    pool.Run(static_cast<int>(candidates.size()), [&](int i) {
-      const Candidate& c = candidates[static_cast<std::size_t>(i)];
+    // Solved in the order of their conjunctions, so that what is done can
+    // be handed out while the later ones are solved.
+    std::vector<std::size_t> order(candidates.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return candidates[a].Tc < candidates[b].Tc; });
+    const double chunkEndJd = JdOfT(end);
+    const auto solve = [&](std::size_t k) {
+      const Candidate& c = candidates[order[k]];
       const ReferenceGrazeSky sky(chunk, *c.Star, c.Tc, kHalfWindow);
       LimitLineOptions options = base;
       options.FromJd = c.Tc - kHalfWindow;
       options.ToJd = c.Tc + kHalfWindow;
-      lines[static_cast<std::size_t>(i)] = SolveLimitLines(sky, options);
-    });
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-      for (LimitLine& line : lines[i]) {
+      return SolveLimitLines(sky, options);
+    };
+    // The lines of the k-th candidate in order into the window, and every
+    // limit out of it that no later candidate can precede; false to stop.
+    const auto merge = [&](std::size_t k, std::vector<LimitLine> lines) {
+      const Candidate& c = candidates[order[k]];
+      const std::string& name = c.Star->Name;
+      const std::string star = TrimPlaceName(name.substr(std::min(name.size(), name.find_first_not_of(' '))));
+      for (std::size_t l = 0; l < lines.size(); ++l) {
         Graze g;
-        g.Star = TrimPlaceName(candidates[i].Star->Name.substr(
-            std::min(candidates[i].Star->Name.size(), candidates[i].Star->Name.find_first_not_of(' '))));
-        g.Mag = candidates[i].Star->Mag;
-        g.Line = std::move(line);
-        outcome.Grazes.push_back(std::move(g));
+        g.Star = star;
+        g.Mag = c.Star->Mag;
+        g.Line = std::move(lines[l]);
+        window.Add({g.Line.Points.front().JdTT, {chunkNumber, order[k], l}, std::move(g)});
       }
-    }
+      const double nextTc = k + 1 < order.size() ? candidates[order[k + 1]].Tc : chunkEndJd;
+      if (!window.Release(nextTc - kGrazeReorderHours / 24, sink, outcome.Count)) return false;
+      progress.OccultedCount = static_cast<std::int32_t>(std::min<std::size_t>(outcome.Count, INT32_MAX));
+      progress.DoneFraction = std::min<Real>(
+          1,
+          (start - input.StartT + (end - start) * static_cast<Real>(k + 1) / static_cast<Real>(order.size())) / span);
+      return !observer.StarDone(progress);
+    };
+    const std::size_t ahead = static_cast<std::size_t>(kGrazesInFlightPerThread) * static_cast<std::size_t>(solvers);
+    if (!SolveInOrder(pool, order.size(), ahead, solve, merge)) outcome.Stopped = true;
   }
-  std::stable_sort(outcome.Grazes.begin(), outcome.Grazes.end(), [](const Graze& a, const Graze& b) {
-    return a.Line.Points.front().JdTT < b.Line.Points.front().JdTT;
-  });
+  if (!outcome.Stopped && !window.Release(std::numeric_limits<double>::infinity(), sink, outcome.Count))
+    outcome.Stopped = true;
+  observer.ProgressFinished();
+  return outcome;
+}
+
+GrazeOutcome FindGrazes(const GrazeInput& input, RunObserver& observer) {
+  struct Keep : GrazeSink {
+    std::vector<Graze> grazes;
+    bool Take(Graze&& graze) override {
+      grazes.push_back(std::move(graze));
+      return true;
+    }
+  } keep;
+  GrazeOutcome outcome = SearchGrazes(input, observer, keep);
+  outcome.Grazes = std::move(keep.grazes);
   return outcome;
 }
 

@@ -57,9 +57,41 @@ struct GrazeOutcome {
   bool CatalogueHeaderBad = false;
   bool NoStar = false;
   std::vector<std::string> Error;  // the ephemeris or the geoid failed: the lines of the message
-  std::vector<Graze> Grazes;       // in the time order of their first points
+  // The sink refused a limit, or the observer asked to stop: the search
+  // ended there, and what it handed out is not the whole.
+  bool Stopped = false;
+  std::size_t Count = 0;      // the limits handed out
+  std::vector<Graze> Grazes;  // FindGrazes: every limit, in the time order of their first points
 };
 
+// Where the limits go as they are completed: one at a time, in the time
+// order of their first points (ties in the order of the catalogue), on the
+// thread that called the search.
+class GrazeSink {
+ public:
+  virtual ~GrazeSink() = default;
+  // False stops the search: the limit could not be taken (its writing
+  // failed).
+  virtual bool Take(Graze&& graze) = 0;
+};
+
+// The search, each limit handed to `sink` once no limit still to come can
+// be earlier. With several threads, input.Threads of them solve the stars
+// in the order of their conjunctions and the calling thread hands out what
+// they have done. What is held meanwhile is bounded: the lines of at most
+// kGrazesInFlightPerThread stars a thread beyond the last one handed on,
+// and the completed limits whose first points lie no earlier than
+// kGrazeReorderHours before the conjunction of the earliest star not yet
+// handed on (a line lies within 3 hours of its conjunction: these come
+// from a span of 7 hours, and no limit still to come can begin before
+// them). The observer hears of each period of 10 days begun
+// (ChunkStarted) and of the progress (StarDone: the share of the period
+// done, the limits handed out as OccultedCount; true stops the search).
+GrazeOutcome SearchGrazes(const GrazeInput& input, RunObserver& observer, GrazeSink& sink);
+inline constexpr int kGrazesInFlightPerThread = 2;
+inline constexpr double kGrazeReorderHours = 4;
+
+// The same, every limit kept in the outcome's Grazes.
 GrazeOutcome FindGrazes(const GrazeInput& input, RunObserver& observer);
 
 // What a run over the Earth's surface (the grazes, an occultation's band)

@@ -144,6 +144,39 @@ TEST_F(SmallDisk, CommandLineOutput) {
   }
 }
 
+// The limits of --grazes are written as the search goes, into a spool on
+// the same disk (or in TMPDIR for standard output): when the disk fills
+// midway, the run fails, the file keeps its content, no spool is left and
+// standard output gets nothing.
+TEST_F(SmallDisk, GrazesThatOutgrowTheDiskWriteNothing) {
+  const std::string predict = std::string(TARVIN_BINARY_DIR) + "/tarvin-predict";
+  const std::string base = predict + " --grazes --catalogue " + TARVIN_SOURCE_DIR +
+                           "/data/tarvin.dat --lon 37.6 --lat 55.7 --radius 500 --from 2027-01-01 --to 2027-03-31 "
+                           "--mag 8 --delta-t 69 --format csv";  // about 170 KB
+  Fill(64 * 1024);
+  const auto run = [](const std::string& command, std::string& out) {
+    FILE* p = popen(command.c_str(), "r");
+    char buf[4096];
+    out.clear();
+    for (std::size_t n; p != nullptr && (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    return p == nullptr ? -1 : pclose(p);
+  };
+  for (const char* how : {"", " --overwrite"}) {
+    std::string out;
+    const int status = run(base + how + " --output " + (dir_ / "old.res").string() + " 2>&1", out);
+    EXPECT_NE(status, 0) << how;
+    EXPECT_NE(out.find("cannot write " + (dir_ / "old.res").string() + ": " + std::strerror(ENOSPC)), std::string::npos)
+        << out;
+    EXPECT_EQ(Read(dir_ / "old.res"), "old results\r\n") << how;
+  }
+  std::string out;
+  EXPECT_NE(run("TMPDIR=" + dir_.string() + " " + base + " 2>/dev/null", out), 0);
+  EXPECT_TRUE(out.empty()) << out.size() << " bytes on standard output";
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir_)) files += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(files, 0);
+}
+
 struct AnswerYes : predict::RunObserver {
   std::string file;
   std::vector<std::vector<std::string>> messages;

@@ -375,3 +375,98 @@ TEST(GrazeLimits, ANearGrazeNamesItsLimitsDistanceAndDirection) {
 }
 
 }  // namespace
+
+namespace {
+
+// The limits of the whole Earth over two months (periods of ten days),
+// coarse points: hundreds of limits, several found at the end of one period
+// and the start of the next.
+predict::GrazeInput WholeEarth(int threads) {
+  predict::GrazeInput in;
+  in.CataloguePath = kCatalogue;
+  const predict::Period period = predict::PeriodFromDates(2027, 1, 1, 2027, 2, 28);
+  in.StartT = period.StartT;
+  in.EndT = period.EndT;
+  in.DeltaT = kDeltaT;
+  in.MagLimit = 7;
+  in.Region.West = -180;
+  in.Region.East = 180;
+  in.Region.South = -90;
+  in.Region.North = 90;
+  in.StepDeg = 2;
+  in.SeaLevelByGeoid = false;
+  in.Threads = threads;
+  return in;
+}
+
+// What a sink saw: each limit's star, side, first instant and size, and how
+// many periods the search had begun when it came.
+struct Seen {
+  std::string Star;
+  predict::LimitSide Side;
+  double First;
+  std::size_t Points;
+  int PeriodsBegun;
+  bool operator==(const Seen& o) const {
+    return Star == o.Star && Side == o.Side && First == o.First && Points == o.Points;
+  }
+};
+
+struct Recorder : predict::GrazeSink, predict::RunObserver {
+  std::vector<Seen> seen;
+  int periods = 0;
+  std::size_t refuseAt = SIZE_MAX;  // the limit refused, from 0
+  void ChunkStarted(const std::string&) override { ++periods; }
+  bool Take(predict::Graze&& g) override {
+    if (seen.size() == refuseAt) return false;
+    seen.push_back({g.Star, g.Line.Side, g.Line.Points.front().JdTT, g.Line.Points.size(), periods});
+    return true;
+  }
+};
+
+TEST(GrazeStream, LimitsComeInTimeOrderAsTheSearchGoesOnAlikeOnAnyNumberOfThreads) {
+  Recorder one, several;
+  const predict::GrazeOutcome a = predict::SearchGrazes(WholeEarth(1), one, one);
+  const predict::GrazeOutcome b = predict::SearchGrazes(WholeEarth(6), several, several);
+  ASSERT_TRUE(a.Error.empty() && b.Error.empty());
+  EXPECT_FALSE(a.Stopped || b.Stopped);
+  ASSERT_GE(one.seen.size(), 200u);
+  EXPECT_EQ(a.Count, one.seen.size());
+  EXPECT_GE(one.periods, 6);
+  // Byte for byte the same order with one thread and with six.
+  EXPECT_TRUE(one.seen == several.seen);
+  // In the time order of the first points, ties and all.
+  for (std::size_t i = 1; i < one.seen.size(); ++i)
+    ASSERT_LE(one.seen[i - 1].First, one.seen[i].First) << i << " " << one.seen[i].Star;
+  // Handed out as the search went: each period's limits before the search
+  // was two periods further.
+  for (const Recorder* r : {&one, &several}) {
+    EXPECT_LT(r->seen.front().PeriodsBegun, 2);
+    int late = 0;
+    for (const Seen& s : r->seen) {
+      const double periodOf = (s.First - 2461406.5) / 10;  // the period of ten days from 2027-01-01 0h
+      late += s.PeriodsBegun > static_cast<int>(periodOf) + 2;
+    }
+    EXPECT_EQ(late, 0);
+  }
+  // FindGrazes keeps the same limits.
+  predict::RunObserver quiet;
+  const predict::GrazeOutcome kept = predict::FindGrazes(WholeEarth(3), quiet);
+  ASSERT_EQ(kept.Grazes.size(), one.seen.size());
+  for (std::size_t i = 0; i < kept.Grazes.size(); ++i)
+    EXPECT_EQ(kept.Grazes[i].Line.Points.front().JdTT, one.seen[i].First) << i;
+}
+
+TEST(GrazeStream, ASinkThatRefusesALimitStopsTheSearchThere) {
+  for (const int threads : {1, 6}) {
+    Recorder r;
+    r.refuseAt = 5;
+    const predict::GrazeOutcome out = predict::SearchGrazes(WholeEarth(threads), r, r);
+    EXPECT_TRUE(out.Stopped) << threads;
+    EXPECT_EQ(out.Count, 5u) << threads;
+    EXPECT_EQ(r.seen.size(), 5u) << threads;
+    EXPECT_LE(r.periods, 2) << threads;  // the later periods were not searched
+  }
+}
+
+}  // namespace
