@@ -144,8 +144,8 @@ std::string NumberedMapName(const std::string& path, std::size_t index, std::siz
 }
 
 std::string StageGrazeMaps(const std::string& path, const std::vector<maps::MapPlace>& places,
-                           const predict::GrazeRegion& region, astro::SeaLevelHeight heightMsl, const std::string& catalogue,
-                           const std::vector<predict::Graze>& grazes, MapFiles& files) {
+                           const predict::GrazeRegion& region, astro::SeaLevelHeight heightMsl,
+                           const std::string& catalogue, const std::vector<predict::Graze>& grazes, MapFiles& files) {
   return StageGrazeMaps(
       path, places, region, heightMsl, catalogue, grazes.size(),
       [&grazes](std::size_t i, predict::Graze& g) {
@@ -156,9 +156,9 @@ std::string StageGrazeMaps(const std::string& path, const std::vector<maps::MapP
 }
 
 std::string StageGrazeMaps(const std::string& path, const std::vector<maps::MapPlace>& places,
-                           const predict::GrazeRegion& region, astro::SeaLevelHeight heightMsl, const std::string& catalogue,
-                           std::size_t count, const std::function<std::string(std::size_t, predict::Graze&)>& limit,
-                           MapFiles& files) {
+                           const predict::GrazeRegion& region, astro::SeaLevelHeight heightMsl,
+                           const std::string& catalogue, std::size_t count,
+                           const std::function<std::string(std::size_t, predict::Graze&)>& limit, MapFiles& files) {
   maps::GrazeMapInput input;
   input.Region = region;
   input.HeightMsl = static_cast<double>(heightMsl.Metres);

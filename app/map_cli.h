@@ -76,15 +76,15 @@ std::string NumberedMapName(const std::string& path, std::size_t index, std::siz
 // see MapFiles), the places of a sites file marked; the reason of the first
 // failure (empty when all were written, or when there is no limit).
 std::string StageGrazeMaps(const std::string& path, const std::vector<maps::MapPlace>& places,
-                           const predict::GrazeRegion& region, astro::SeaLevelHeight heightMsl, const std::string& catalogue,
-                           const std::vector<predict::Graze>& grazes, MapFiles& files);
+                           const predict::GrazeRegion& region, astro::SeaLevelHeight heightMsl,
+                           const std::string& catalogue, const std::vector<predict::Graze>& grazes, MapFiles& files);
 // The same for `count` limits read one at a time, in order: `limit(i, g)`
 // fills g with the i-th, or returns the reason it cannot be read. One limit
 // is held at a time.
 std::string StageGrazeMaps(const std::string& path, const std::vector<maps::MapPlace>& places,
-                           const predict::GrazeRegion& region, astro::SeaLevelHeight heightMsl, const std::string& catalogue,
-                           std::size_t count, const std::function<std::string(std::size_t, predict::Graze&)>& limit,
-                           MapFiles& files);
+                           const predict::GrazeRegion& region, astro::SeaLevelHeight heightMsl,
+                           const std::string& catalogue, std::size_t count,
+                           const std::function<std::string(std::size_t, predict::Graze&)>& limit, MapFiles& files);
 
 // The places of a sites file as a map marks them.
 std::vector<maps::MapPlace> MapPlacesOf(const std::vector<SiteEntry>& sites);
