@@ -9,9 +9,8 @@
 #include "app/places.h"
 #include "app/sites.h"
 #include "astro/textformat.h"
-#include "maps/graze_map.h"
-#include "maps/map_canvas.h"
-#include "maps/occultation_map.h"
+#include "maps/map_format.h"
+#include "maps/map_library.h"
 #include "platform/files.h"
 #include "predict/engine.h"
 #include "predict/event_formats.h"
@@ -79,10 +78,13 @@ std::string WriteGrazeMaps(const std::string& path, const std::optional<std::str
     std::cerr << "tarvin-predict: no limit crosses the region, so no map is written\n";
     return "";
   }
+  std::string error;
+  const maps::MapLibrary* library = maps::OpenMapLibrary(error);
+  if (!library) return error;
   for (std::size_t i = 0; i < grazes.size(); ++i) {
     input.Graze = &grazes[i];
     const std::string file = NumberedMapName(path, i, grazes.size());
-    const std::string failure = maps::WriteGrazeMap(input, file);
+    const std::string failure = library->WriteGrazeMap(input, file);
     if (!failure.empty()) return "cannot write the map " + file + ": " + failure;
     std::cerr << "tarvin-predict: the map of " << grazes[i].Star << " ("
               << (grazes[i].Line.Side == predict::LimitSide::North ? "N" : "S") << ") is in " << file << "\n";
@@ -124,6 +126,8 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
   if (options->Stars.empty()) return UsageError("--map draws where an occultation is seen: give the star, --star NAME");
   if (options->Output || options->Format != OutputFormat::Table)
     return UsageError("--map writes maps instead of the table: --output and --format do not go with it");
+  const maps::MapLibrary* library = maps::OpenMapLibrary(error);
+  if (!library) return Fail(error);
 
   // The places marked: the sites file's, the place of the list, or the one given.
   std::vector<maps::MapPlace> places;
@@ -179,7 +183,7 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
   for (std::size_t i = 0; i < outcome.Bands.size(); ++i) {
     in.Band = &outcome.Bands[i];
     const std::string file = NumberedMapName(*map, i, outcome.Bands.size());
-    const std::string failure = maps::WriteOccultationMap(in, file);
+    const std::string failure = library->WriteOccultationMap(in, file);
     if (!failure.empty()) return Fail("cannot write the map " + file + ": " + failure);
     std::cerr << "tarvin-predict: the map of the occultation of " << outcome.Bands[i].Star << " on "
               << predict::IsoTime(outcome.Bands[i].ConjunctionMjdUT).substr(0, 10) << " is in " << file << "\n";
@@ -200,6 +204,9 @@ std::string EventMapPath(const std::string& resultsFile, const predict::TEventRe
 }
 
 std::string WriteEventMap(const EventMapRun& run, const predict::TEventRec& event, const std::string& path) {
+  std::string error;
+  const maps::MapLibrary* library = maps::OpenMapLibrary(error);
+  if (!library) return error;
   predict::GrazeInput input;
   // Half a day either side of the event: the star's one conjunction with the Moon.
   const double t = (static_cast<double>(event.Time) - 51544.5) / 36525;
@@ -227,7 +234,7 @@ std::string WriteEventMap(const EventMapRun& run, const predict::TEventRec& even
   in.MinMoonAltitude = static_cast<double>(defaults.MinAltitude);
   in.SunAltitudeLimit = std::asin(static_cast<double>(defaults.SunSineLimit)) * 180 / M_PI;
   in.Catalogue = fs::path(input.CataloguePath).filename().string();
-  return maps::WriteOccultationMap(in, path);
+  return library->WriteOccultationMap(in, path);
 }
 
 }  // namespace app
