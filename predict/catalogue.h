@@ -20,7 +20,7 @@
 
 #include "astro/timescale.h"
 #include "platform/heapbudget.h"
-#include "predict/observer.h"
+#include "predict/load_observer.h"
 
 namespace predict {
 
@@ -121,7 +121,7 @@ struct LoadReport {
 // ahead: where the next pass starts is run.FilePosition, not the stream's
 // position.
 LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& stars, platform::HeapBudget& budget,
-                           RunObserver& observer, const LoaderLimits& limits = {}, WorkerPool* pool = nullptr);
+                           LoadObserver& observer, const LoaderLimits& limits = {}, WorkerPool* pool = nullptr);
 
 // The pass that follows the one just loaded, loaded ahead on a thread of
 // its own (with threads of its own to parse and sort) while that pass runs:
@@ -161,7 +161,7 @@ class PortionPrefetch {
   // its observer calls to `observer` and returns its report. Otherwise
   // nothing changes and the caller loads the pass itself.
   std::optional<LoadReport> Take(TRunState& run, TStarCollection& stars, platform::HeapBudget& budget,
-                                 RunObserver& observer);
+                                 LoadObserver& observer);
   // Waits for a load under way; it, what is left of the load taken and the
   // room recycled are let go on the loading thread as the caller goes on.
   void Drop();

@@ -210,7 +210,7 @@ struct FilePlace {
 class PassLoader {
  public:
   PassLoader(std::istream& file, TRunState& run, TStarCollection& stars, platform::HeapBudget& budget,
-             RunObserver& observer, const LoaderLimits& limits)
+             LoadObserver& observer, const LoaderLimits& limits)
       : reader_(file), run_(run), stars_(stars), budget_(budget), observer_(observer), limits_(limits) {}
 
   // The header read and the reading put where the pass starts; false, with
@@ -273,7 +273,7 @@ class PassLoader {
   TRunState& run_;
   TStarCollection& stars_;
   platform::HeapBudget& budget_;
-  RunObserver& observer_;
+  LoadObserver& observer_;
   const LoaderLimits& limits_;
   LoadReport report_;
   std::int32_t stored_ = 0;
@@ -382,7 +382,7 @@ void PassLoader::SetNextPass() {
 }  // namespace
 
 LoadReport LoadStarPortion(std::istream& file, TRunState& run, TStarCollection& stars, platform::HeapBudget& budget,
-                           RunObserver& observer, const LoaderLimits& limits, WorkerPool* pool) {
+                           LoadObserver& observer, const LoaderLimits& limits, WorkerPool* pool) {
   // Whether the reading can go back to a line (the threads read ahead).
   const bool seekable = file.tellg() >= 0;
   PassLoader pass(file, run, stars, budget, observer, limits);

@@ -16,7 +16,7 @@ namespace predict {
 struct PortionPrefetch::Loaded {
   // The loader's calls of the observer, kept in order; a progress call with
   // the bytes the stars had been charged then in place of the free bytes.
-  struct Recorder : RunObserver {
+  struct Recorder : LoadObserver {
     enum class Kind : std::uint8_t { kStarted, kProgress, kFinished, kNotice };
     struct Call {
       Kind kind;
@@ -88,7 +88,7 @@ void PortionPrefetch::Start(const std::string& path, const TRunState& run, const
 }
 
 std::optional<LoadReport> PortionPrefetch::Take(TRunState& run, TStarCollection& stars, platform::HeapBudget& budget,
-                                                RunObserver& observer) {
+                                                LoadObserver& observer) {
   if (!loaded_) return std::nullopt;
   loader_->Wait();
   // What is left of the load goes with the next Drop, on the loading thread

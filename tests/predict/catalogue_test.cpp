@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "predict/observer.h"
 #include "predict/worker_pool.h"
 
 using namespace predict;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "predict/catalogue.h"
+#include "predict/observer.h"
 
 namespace swe_support {
 
