@@ -25,25 +25,6 @@ std::string WriteGrazeMaps(const std::string& path, const std::optional<std::str
                            const predict::GrazeRegion& region, double heightMsl, const std::string& catalogue,
                            const std::vector<predict::Graze>& grazes);
 
-// What the map of an event of the interactive program's run needs of the run.
-struct EventMapRun {
-  std::string CataloguePath;
-  predict::Real DeltaT = 0;  // ET - UT, seconds
-  bool OwnDeltaT = false;    // each instant its own measured value
-  std::string PlaceName;
-  double LonEast = 0, Lat = 0;  // degrees
-};
-
-// The file of an event's map beside the results file: the star's name and
-// the date, "SAO_76472-2027-01-18.svg" (what is not a Latin letter, a
-// digit, '-' or '_' turned into '_').
-std::string EventMapPath(const std::string& resultsFile, const predict::TEventRec& event);
-
-// The world map of the occultation of the event's star within half a day
-// of its moment, with the run's place, written to `path`; the reason when
-// it could not be (empty when it was).
-std::string WriteEventMap(const EventMapRun& run, const predict::TEventRec& event, const std::string& path);
-
 // Whether the arguments ask for the map of an occultation: --map without
 // --grazes.
 bool WantsOccultationMap(const std::vector<std::string>& args);

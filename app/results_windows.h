@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/details_window.h"
-#include "app/map_cli.h"
+#include "app/event_map.h"
 #include "app/results.h"
 #include "app/settings.h"
 #include "platform/heapbudget.h"
