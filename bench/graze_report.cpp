@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "predict/graze_search.h"
 #include "predict/period.h"
+#include "surface/graze_search.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "astro/timescale.h"
+#include "catalogue/load_observer.h"
 #include "platform/heapbudget.h"
-#include "predict/load_observer.h"
 
 namespace predict {
 

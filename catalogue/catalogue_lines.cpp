@@ -1,4 +1,4 @@
-#include "predict/catalogue_lines.h"
+#include "catalogue/catalogue_lines.h"
 
 #include <cstring>
 

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "astro/textformat.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_lines.h"
 #include "platform/textcodec.h"
-#include "predict/catalogue.h"
-#include "predict/catalogue_lines.h"
-#include "predict/worker_pool.h"
+#include "platform/worker_pool.h"
 
 namespace predict {
 

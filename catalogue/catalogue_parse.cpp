@@ -9,8 +9,8 @@
 #include "astro/textformat.h"
 #include "astro/transforms.h"
 #include "base/printable.h"
-#include "predict/catalogue.h"
-#include "predict/catalogue_lines.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_lines.h"
 
 namespace predict {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <utility>
 
-#include "predict/catalogue.h"
-#include "predict/worker_pool.h"
+#include "catalogue/catalogue.h"
+#include "platform/worker_pool.h"
 
 namespace predict {
 

@@ -4,7 +4,7 @@
 
 #include "astro/real48.h"
 #include "astro/textformat.h"
-#include "predict/catalogue.h"
+#include "catalogue/catalogue.h"
 
 namespace predict {
 

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "astro/real48.h"
-#include "predict/catalogue.h"
-#include "predict/worker_pool.h"
+#include "catalogue/catalogue.h"
+#include "platform/worker_pool.h"
 
 namespace predict {
 

@@ -1,10 +1,10 @@
-#include "predict/starnames.h"
+#include "catalogue/starnames.h"
 
 #include <algorithm>
 
+#include "catalogue/catalogue.h"
 #include "platform/files.h"
 #include "platform/textcodec.h"
-#include "predict/catalogue.h"
 
 namespace predict {
 

@@ -1,10 +1,10 @@
-#include "app/cli_common.h"
+#include "cli/cli_common.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "app/places.h"
 #include "base/printable.h"
+#include "common/places.h"
 #include "platform/files.h"
 #include "platform/textcodec.h"
 #include "predict/events.h"

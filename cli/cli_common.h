@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_options.h"
+#include "cli/cli_options.h"
 #include "predict/engine.h"
 #include "predict/period.h"
 

@@ -1,4 +1,4 @@
-#include "app/graze_cli.h"
+#include "cli/graze_cli.h"
 
 #include <unistd.h>
 
@@ -8,16 +8,16 @@
 #include <thread>
 #include <utility>
 
-#include "app/cli_common.h"
-#include "app/map_cli.h"
-#include "app/period.h"
-#include "app/places.h"
 #include "astro/textformat.h"
 #include "astro/transforms.h"
+#include "cli/cli_common.h"
+#include "cli/map_cli.h"
+#include "common/period.h"
+#include "common/places.h"
 #include "platform/files.h"
 #include "predict/engine.h"
-#include "predict/graze_formats.h"
 #include "predict/period.h"
+#include "surface/graze_formats.h"
 
 namespace app {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_options.h"
-#include "predict/graze_search.h"
+#include "cli/cli_options.h"
+#include "surface/graze_search.h"
 
 namespace app {
 

@@ -1,22 +1,22 @@
-#include "app/map_cli.h"
+#include "cli/map_cli.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
 
-#include "app/cli_common.h"
-#include "app/cli_options.h"
-#include "app/places.h"
-#include "app/sites.h"
 #include "astro/textformat.h"
+#include "catalogue/starnames.h"
+#include "cli/cli_common.h"
+#include "cli/cli_options.h"
+#include "cli/sites.h"
+#include "common/places.h"
 #include "maps/map_format.h"
 #include "maps/map_library.h"
 #include "platform/files.h"
 #include "predict/engine.h"
 #include "predict/event_formats.h"
-#include "predict/occultation_band.h"
 #include "predict/period.h"
-#include "predict/starnames.h"
+#include "surface/occultation_band.h"
 
 namespace app {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "predict/events.h"
-#include "predict/graze_search.h"
+#include "surface/graze_search.h"
 
 namespace app {
 

@@ -15,25 +15,25 @@
 #include <system_error>
 #include <thread>
 
-#include "app/cli_common.h"
-#include "app/cli_options.h"
-#include "app/graze_cli.h"
-#include "app/map_cli.h"
-#include "app/period.h"
-#include "app/places.h"
-#include "app/sites.h"
 #include "astro/textformat.h"
 #include "astro/transforms.h"
 #include "base/printable.h"
+#include "cli/cli_common.h"
+#include "cli/cli_options.h"
+#include "cli/graze_cli.h"
+#include "cli/map_cli.h"
+#include "cli/sites.h"
+#include "common/period.h"
+#include "common/places.h"
 #include "moon/lunarfit.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/heapbudget.h"
+#include "platform/worker_pool.h"
 #include "predict/engine.h"
 #include "predict/event_formats.h"
 #include "predict/period.h"
 #include "predict/planets.h"
-#include "predict/worker_pool.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/sites.h"
+#include "cli/sites.h"
 
 #include <cmath>
 

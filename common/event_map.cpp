@@ -1,14 +1,14 @@
-#include "app/event_map.h"
+#include "common/event_map.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 
+#include "catalogue/starnames.h"
 #include "maps/map_library.h"
 #include "predict/engine.h"
 #include "predict/event_formats.h"
-#include "predict/occultation_band.h"
-#include "predict/starnames.h"
+#include "surface/occultation_band.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "predict/worker_pool.h"
+#include "platform/worker_pool.h"
 
 #include <chrono>
 

@@ -16,12 +16,12 @@
 #include "astro/transforms.h"
 #include "moon/lunarfit.h"
 #include "platform/files.h"
+#include "platform/worker_pool.h"
 #include "predict/geometry.h"
 #include "predict/planets.h"
 #include "predict/reference_method.h"
 #include "predict/star_screen.h"
 #include "predict/star_window.h"
-#include "predict/worker_pool.h"
 
 namespace predict {
 

@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "catalogue/catalogue.h"
+#include "catalogue/starnames.h"
 #include "platform/heapbudget.h"
-#include "predict/catalogue.h"
 #include "predict/events.h"
 #include "predict/geometry.h"
 #include "predict/observer.h"
-#include "predict/starnames.h"
 
 namespace predict {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "astro/timescale.h"
+#include "catalogue/load_observer.h"
 #include "predict/events.h"
-#include "predict/load_observer.h"
 
 namespace predict {
 

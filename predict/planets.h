@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/starnames.h"
 #include "predict/events.h"
 #include "predict/geometry.h"
-#include "predict/starnames.h"
 
 namespace predict {
 

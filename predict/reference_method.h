@@ -19,7 +19,7 @@
 
 #include "astro/star_reduction.h"
 #include "astro/transforms.h"
-#include "predict/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "predict/events.h"
 #include "predict/geometry.h"
 

@@ -1,4 +1,4 @@
-#include "predict/graze_formats.h"
+#include "surface/graze_formats.h"
 
 #include <cmath>
 #include <cstdio>

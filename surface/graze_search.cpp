@@ -1,4 +1,4 @@
-#include "predict/graze_search.h"
+#include "surface/graze_search.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,12 +7,12 @@
 #include <optional>
 
 #include "astro/geoid.h"
+#include "catalogue/catalogue.h"
 #include "moon/lunarfit.h"
 #include "platform/heapbudget.h"
-#include "predict/catalogue.h"
+#include "platform/worker_pool.h"
 #include "predict/engine.h"
 #include "predict/graze_sky.h"
-#include "predict/worker_pool.h"
 
 namespace predict {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
+#include "catalogue/starnames.h"
 #include "platform/heapbudget.h"
-#include "predict/catalogue.h"
 #include "predict/geometry.h"
 #include "predict/limit_line.h"
 #include "predict/observer.h"
-#include "predict/starnames.h"
 
 namespace predict {
 

@@ -1,4 +1,4 @@
-#include "predict/occultation_band.h"
+#include "surface/occultation_band.h"
 
 #include <erfa.h>
 
@@ -6,11 +6,11 @@
 #include <cmath>
 #include <fstream>
 
+#include "catalogue/catalogue.h"
+#include "catalogue/starnames.h"
 #include "platform/heapbudget.h"
-#include "predict/catalogue.h"
 #include "predict/engine.h"
 #include "predict/graze_sky.h"
-#include "predict/starnames.h"
 
 namespace predict {
 

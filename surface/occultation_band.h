@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "predict/graze_search.h"
+#include "surface/graze_search.h"
 
 namespace predict {
 

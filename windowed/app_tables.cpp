@@ -1,4 +1,4 @@
-#include "app/app_tables.h"
+#include "windowed/app_tables.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/details.h"
+#include "windowed/details.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "app/details_window.h"
+#include "windowed/details_window.h"
 
-#include "app/app_tables.h"
-#include "app/details.h"
+#include "windowed/app_tables.h"
+#include "windowed/details.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/diagnostic_log.h"
+#include "windowed/diagnostic_log.h"
 
 #include <fstream>
 

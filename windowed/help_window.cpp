@@ -1,4 +1,4 @@
-#include "app/help_window.h"
+#include "windowed/help_window.h"
 
 namespace app {
 

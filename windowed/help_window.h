@@ -3,11 +3,11 @@
 // click, and the previous topic (Alt-F1) from the topic history.
 #pragma once
 
-#include "app/app_tables.h"
-#include "app/help_history.h"
 #include "platform/helpfile.h"
 #include "platform/helpview.h"
 #include "platform/ui.h"
+#include "windowed/app_tables.h"
+#include "windowed/help_history.h"
 
 namespace app {
 

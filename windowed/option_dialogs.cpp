@@ -1,4 +1,4 @@
-#include "app/option_dialogs.h"
+#include "windowed/option_dialogs.h"
 
 #include <string>
 #include <vector>

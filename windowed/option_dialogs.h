@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "app/app_tables.h"
-#include "app/settings.h"
 #include "platform/ui.h"
+#include "windowed/app_tables.h"
+#include "windowed/settings.h"
 
 namespace app {
 

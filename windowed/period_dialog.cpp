@@ -1,11 +1,11 @@
-#include "app/period_dialog.h"
+#include "windowed/period_dialog.h"
 
 #include <algorithm>
 
-#include "app/period.h"
-#include "app/refusal_box.h"
 #include "astro/textformat.h"
+#include "common/period.h"
 #include "predict/events.h"
+#include "windowed/refusal_box.h"
 
 namespace app {
 

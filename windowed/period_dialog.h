@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "app/app_tables.h"
-#include "app/calendar.h"
 #include "platform/ui.h"
 #include "predict/method.h"
 #include "predict/period.h"
+#include "windowed/app_tables.h"
+#include "windowed/calendar.h"
 
 namespace app {
 

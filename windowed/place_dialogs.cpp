@@ -1,6 +1,6 @@
-#include "app/place_dialogs.h"
+#include "windowed/place_dialogs.h"
 
-#include "app/refusal_box.h"
+#include "windowed/refusal_box.h"
 
 namespace app {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "app/app_tables.h"
-#include "app/places.h"
+#include "common/places.h"
 #include "platform/ui.h"
+#include "windowed/app_tables.h"
 
 namespace app {
 

@@ -1,17 +1,17 @@
-#include "app/predictor_app.h"
+#include "windowed/predictor_app.h"
 
 #include <cstdlib>
 #include <ctime>
 #include <new>
 
-#include "app/help_window.h"
-#include "app/option_dialogs.h"
-#include "app/period_dialog.h"
-#include "app/place_dialogs.h"
-#include "app/run_screen.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/helpfile.h"
+#include "windowed/help_window.h"
+#include "windowed/option_dialogs.h"
+#include "windowed/period_dialog.h"
+#include "windowed/place_dialogs.h"
+#include "windowed/run_screen.h"
 
 namespace app {
 

@@ -13,13 +13,13 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app_tables.h"
-#include "app/places.h"
-#include "app/results_windows.h"
-#include "app/settings.h"
 #include "astro/timescale.h"
+#include "common/places.h"
 #include "platform/heapbudget.h"
 #include "platform/ui.h"
+#include "windowed/app_tables.h"
+#include "windowed/results_windows.h"
+#include "windowed/settings.h"
 
 namespace app {
 

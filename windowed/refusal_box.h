@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_tables.h"
-#include "app/refusals.h"
 #include "platform/ui.h"
+#include "windowed/app_tables.h"
+#include "windowed/refusals.h"
 
 namespace app {
 

@@ -1,8 +1,8 @@
-#include "app/refusals.h"
+#include "windowed/refusals.h"
 
-#include "app/period.h"
-#include "app/places.h"
 #include "astro/textformat.h"
+#include "common/period.h"
+#include "common/places.h"
 #include "predict/engine.h"
 
 namespace app {

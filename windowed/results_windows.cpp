@@ -1,8 +1,8 @@
-#include "app/results_windows.h"
+#include "windowed/results_windows.h"
 
-#include "app/app_tables.h"
-#include "app/details.h"
-#include "app/option_dialogs.h"
+#include "windowed/app_tables.h"
+#include "windowed/details.h"
+#include "windowed/option_dialogs.h"
 
 namespace app {
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "app/details_window.h"
-#include "app/event_map.h"
-#include "app/results.h"
-#include "app/settings.h"
+#include "common/event_map.h"
 #include "platform/heapbudget.h"
 #include "platform/ui.h"
+#include "windowed/details_window.h"
+#include "windowed/results.h"
+#include "windowed/settings.h"
 
 namespace app {
 

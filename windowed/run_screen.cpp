@@ -1,4 +1,4 @@
-#include "app/run_screen.h"
+#include "windowed/run_screen.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,11 +6,11 @@
 #include <exception>
 #include <thread>
 
-#include "app/app_tables.h"
 #include "astro/textformat.h"
 #include "platform/clock.h"
 #include "platform/speaker.h"
 #include "platform/ui.h"
+#include "windowed/app_tables.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "windowed/settings.h"
 
 #include <charconv>
 #include <vector>

@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <iostream>
 
-#include "app/diagnostic_log.h"
-#include "app/predictor_app.h"
 #include "moon/lunarfit.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "windowed/diagnostic_log.h"
+#include "windowed/predictor_app.h"
 
 int main(int, char** argv) {
   // A day that stands in for today must be one: refused before the screen

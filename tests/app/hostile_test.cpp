@@ -13,10 +13,10 @@
 #include <fstream>
 #include <random>
 
-#include "app/places.h"
-#include "app/settings.h"
+#include "common/places.h"
 #include "predict/engine.h"
 #include "support/moscow_run.h"
+#include "windowed/settings.h"
 
 namespace fs = std::filesystem;
 

@@ -26,9 +26,9 @@
 #include <string>
 #include <thread>
 
-#include "app/places.h"
-#include "app/sites.h"
 #include "base/printable.h"
+#include "cli/sites.h"
+#include "common/places.h"
 #include "platform/files.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "predict/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "predict/observer.h"
 
 namespace swe_support {
