@@ -102,10 +102,11 @@ Real LocalSiderealTime(Real Mjd, Real LonWest);
 //                    excluded), the years the polynomial was fitted to
 //   Notes:    71.28 + 92.23 T - 160.22 T^2 - 516.52 T^3 - 339.84 T^4 for
 //             1880 to 2050 (T from -1.2 to 0.5, ends excluded), 0 outside.
-//             Against the Swiss Ephemeris' measured values it is within
-//             2.5 s from 1900 to 1985 and 5.5 s by 1995; outside it parts
-//             from them fast (12 s too large in 2010, 3.7 s in 2027, 80 s
-//             too small in 1880 and 2050): the period dialog asks for
+//             Against the Swiss Ephemeris' measured values (swe_deltat)
+//             it is within 2.5 s from 1900 to 1985 and 5.6 s by 1995
+//             (tests/astro/timescale_test.cpp); outside it parts
+//             from them fast (12 s too large in 2010, 3.7 s in 2027, 79 s
+//             and 83 s too small in 1880 and 2050): the period dialog asks for
 //             ET - UT when Known is false.
 //   Reference: Montenbruck & Pfleger, ETMINUT.
 Real EstimateDeltaT(Real T, bool& Known);

@@ -48,8 +48,11 @@ void CartesianToSpherical(Real X, Real Y, Real Z, Real& R, Real& Theta, Real& Ph
 //   Given:    T1, T2  epochs, Julian centuries from J2000.0
 //   Returned: M       rotation from the mean equator and equinox of T1 to
 //                     those of T2 (a vector is turned by MatrixApply)
-//   Notes:    The IAU 1976 angles zeta, z, theta. Their rate drifts from
-//             the IAU 2006 precession by some 0.3" a century.
+//   Notes:    The IAU 1976 angles zeta, z, theta: within 3E-5" of
+//             ERFA's eraPrec76 from 1800 to 2200 (one coefficient of zeta,
+//             0.000345" for Lieske's 0.000344"). Their rate drifts from the
+//             IAU 2006 precession by some 0.3" a century
+//             (tests/astro/transforms_test.cpp).
 //   Reference: Lieske et al. 1977, Astron. Astrophys. 58, 1;
 //             Montenbruck & Pfleger, PMATEQU.
 void PrecessionMatrix(Real T1, Real T2, TMatrix33& M);
@@ -62,7 +65,11 @@ void MatrixApply(const TMatrix33& M, Real& X, Real& Y, Real& Z);
 //                      nutation angles)
 //   Notes:    The five largest terms of the IAU 1980 nutation (17.2" and
 //             9.2" in Omega, 1.3" and 0.6" in 2(F - D + Omega), ...); the
-//             largest left out is 0.07" (in the Moon's mean anomaly).
+//             largest left out is 0.07" (in the Moon's mean anomaly), and
+//             together those left out make the result differ from the
+//             whole series (ERFA's eraNut80) by up to 0.29" in longitude
+//             and 0.10" in obliquity from 1800 to 2200
+//             (tests/astro/transforms_test.cpp).
 //   Reference: Seidelmann 1982, Celest. Mech. 27, 79;
 //             Montenbruck & Pfleger, NUTEQU.
 void NutationCorrect(Real T, Real& X, Real& Y, Real& Z);

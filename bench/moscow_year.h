@@ -25,4 +25,14 @@ inline predict::RunInput MoscowYear(const std::string& catalogue) {
   return in;
 }
 
+// The filters of the Swiss Ephemeris' local search (an occultation seen
+// from the place: the Moon above the horizon, by day or by night), as the
+// table's filters say it: a contact higher than 0 degrees, any Sun.
+inline predict::EventFilters AboveTheHorizon() {
+  predict::EventFilters seen;
+  seen.MinAltitude = 0;
+  seen.SunSineLimit = 2;
+  return seen;
+}
+
 }  // namespace bench

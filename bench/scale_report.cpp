@@ -186,16 +186,24 @@ int main(int argc, char** argv) {
     if (t == cores) break;
   }
 
-  // 5. The Swiss Ephemeris' search over the same stars and year.
+  // 5. The Swiss Ephemeris' search over the same stars and year, both on
+  // one thread and with the same filters: every occultation seen from the
+  // place (a contact above the horizon), by day or by night.
   if (!quick) {
-    const bench::SwissSearch swe = bench::RunSwissSearch(dflt, argc > 2 ? argv[2] : TARVIN_SWE_EPHE_DIR);
+    const predict::EventFilters table;
+    const bench::SwissSearch swe =
+        bench::RunSwissSearch(dflt, argc > 2 ? argv[2] : TARVIN_SWE_EPHE_DIR, static_cast<double>(table.MinAltitude),
+                              static_cast<double>(table.SunSineLimit));
     predict::RunInput one = MoscowYear(dflt);
     one.Threads = 1;
+    one.Filters = bench::AboveTheHorizon();
     const double engineOne = Engine(one);
     std::printf(
-        "\nSwiss Ephemeris local search, same %zu stars and year: %.3f s (%lld tries); the engine on one "
-        "thread %.3f s: the search takes %.0f times as long (%.0f times tarvin-predict on every core)\n",
-        swe.Stars, swe.Seconds, swe.Tries, engineOne, swe.Seconds / engineOne, swe.Seconds / base.seconds);
+        "\nSwiss Ephemeris local search, same %zu stars and year, every occultation with a contact above the "
+        "horizon, by day or night (%lld found): %.3f s (%lld tries); the engine on one thread with the same filters "
+        "%.3f s: the "
+        "search takes %.0f times as long\n",
+        swe.Stars, swe.Found, swe.Seconds, swe.Tries, engineOne, swe.Seconds / engineOne);
   }
 
   // 6. Memory with two million stars within the limit.

@@ -1,13 +1,19 @@
 #include "cli/cli_common.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 
+#include "astro/textformat.h"
 #include "base/printable.h"
+#include "catalogue/starnames.h"
 #include "common/places.h"
 #include "platform/files.h"
 #include "platform/textcodec.h"
+#include "predict/engine.h"
 #include "predict/events.h"
+#include "predict/planets.h"
 
 namespace app {
 
@@ -21,6 +27,35 @@ void CliTell(const std::string& message) {
 int CliFail(const std::string& message) {
   CliTell(message);
   return 1;
+}
+
+std::string CliMagText(int tenths) {
+  return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
+}
+
+std::optional<std::string> CliCheckNamedStars(const std::vector<std::string>& names, const std::string& cataloguePath,
+                                              int magTenths) {
+  std::vector<std::string> stars;
+  for (const std::string& name : names)
+    if (!predict::IsBodyName(name)) stars.push_back(name);
+  std::error_code ec;
+  std::ifstream file(cataloguePath, std::ios::binary);
+  if (stars.empty() || !file.is_open() || fs::is_directory(cataloguePath, ec)) return std::nullopt;
+  const std::vector<predict::CatalogueStarName> known = predict::ReadStarNames(file);
+  const astro::Real limit = static_cast<astro::Real>(magTenths) / 10;
+  for (const std::string& wanted : stars) {
+    const predict::StarSelection one({wanted});
+    const auto named = [&](const predict::CatalogueStarName& s) { return one.Wants(s.Name); };
+    const auto brightEnough = [&](const predict::CatalogueStarName& s) { return named(s) && s.Mag <= limit; };
+    const auto star = std::find_if(known.begin(), known.end(), named);
+    if (star == known.end())
+      return "no star '" + wanted + "' in the catalogue " + fs::path(cataloguePath).filename().string();
+    if (std::none_of(known.begin(), known.end(), brightEnough))
+      CliTell(predict::TrimPlaceName(star->Name.substr(star->Name.find_first_not_of(' '))) + " is of " +
+              astro::RealToText(star->Mag, 1, 2) + " mag, fainter than the limit of " + CliMagText(magTenths) +
+              " mag (--mag)");
+  }
+  return std::nullopt;
 }
 
 void CliMessages::RefusedLines(std::int32_t count, std::int32_t firstLine, const std::string& reason) {

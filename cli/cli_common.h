@@ -21,6 +21,17 @@ void CliTell(const std::string& message);
 // CliTell, and the exit status of a run that failed (1).
 int CliFail(const std::string& message);
 
+// The limit as typed: 7, 10.5.
+std::string CliMagText(int tenths);
+
+// The catalogue's stars named by --star (a planet's name is not looked
+// for): none when the catalogue holds each of them, each one fainter than
+// the limit of `magTenths` told on standard error (the run lists none of its
+// events); else the usage message of the first it lacks. A catalogue that
+// cannot be read is left to the run to report.
+std::optional<std::string> CliCheckNamedStars(const std::vector<std::string>& names, const std::string& cataloguePath,
+                                              int magTenths);
+
 // The observer of a run that shows no progress: the catalogue's refused
 // lines and the run's messages as lines on standard error.
 class CliMessages : public predict::RunObserver {

@@ -165,6 +165,13 @@ std::string TakeStar(const std::string&, const std::string& v, Parsed& p) {
   return {};
 }
 
+std::string TakeOptics(const std::string&, const std::string& v, Parsed& p) {
+  if (v != "direct" && v != "inverted" && v != "mirrored")
+    return "--optics takes direct, inverted or mirrored, not '" + v + "'";
+  p.o.Optics = v;
+  return {};
+}
+
 // The options in the order of --help.
 const std::vector<CliOption>& Options() {
   static const std::vector<CliOption> options = {
@@ -279,6 +286,20 @@ const std::vector<CliOption>& Options() {
        TakeThreads,
        "--threads N",
        "threads that share the stars (default: the machine's\ncores); the table is the same with any number"},
+      {{"--moon-view"},
+       Takes::FileName,
+       TextInto(&CliOptions::MoonView),
+       "--moon-view FILE",
+       "with one --star: instead of the table, a picture of the\nMoon at each occultation of the star (FILE, or "
+       "FILE-1,\nFILE-2, ... before the extension for several; .svg, .png\nor .pdf): the sunlit part, the bright "
+       "and dark limbs,\nthe cusps, the star's path with its contacts, north, east\nand the zenith; with north up "
+       "and with the zenith up"},
+      {{"--optics"},
+       Takes::Value,
+       TakeOptics,
+       "--optics",
+       "how the zenith-up picture of --moon-view is turned: direct\n(default, as the eye sees it), inverted (a "
+       "telescope) or\nmirrored (a telescope with a star diagonal)"},
       {{"--help", "-h"}, Takes::Nothing, FlagInto(&CliOptions::Help), "--help", "this text"},
       {{"--map"},
        Takes::HelpOnly,
@@ -352,6 +373,11 @@ std::string CombinationError(const Parsed& p) {
       {(p.haveAppend || o.Overwrite) && !o.Output, "--append and --overwrite go with --output"},
       {p.haveAppend && o.Format == OutputFormat::Ics,
        "an iCalendar file holds one calendar: --append does not go with --format ics"},
+      {o.MoonView && o.Stars.size() != 1, "--moon-view draws the occultations of one star: give one --star NAME"},
+      {o.MoonView && o.Sites, "--moon-view draws the Moon from one place: give --place, or --lon and --lat"},
+      {o.MoonView && (o.Output || o.Format != OutputFormat::Table),
+       "--moon-view writes pictures instead of the table: --output and --format do not go with it"},
+      {o.Optics != "direct" && !o.MoonView, "--optics goes with --moon-view"},
   };
   for (const auto& [refused, message] : refusals) {
     if (refused) return message;
@@ -380,6 +406,8 @@ const char* CliUsage() {
       "                      [--format table|csv|json|ics]\n"
       "                      [--min-altitude DEG] [--sun-altitude DEG] [--per-event]\n"
       "                      [--map FILE.svg|FILE.png|FILE.pdf]\n"
+      "                      [--moon-view FILE.svg|FILE.png|FILE.pdf\n"
+      "                       [--optics direct|inverted|mirrored]]\n"
       "                      [--planets | --planets-only]\n"
       "\n"
       "Predicts the occultations of catalogue stars by the Moon for one period, at\n"

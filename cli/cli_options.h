@@ -45,6 +45,11 @@ struct CliOptions {
   // Many places in one run, and the threads of the run.
   std::optional<std::string> Sites;  // --sites FILE
   int Threads = 0;                   // --threads; 0: the machine's cores
+  // Instead of the table, a picture of the Moon at each occultation of the
+  // one star named (--moon-view FILE), its second picture turned as the
+  // optics show it (--optics direct|inverted|mirrored).
+  std::optional<std::string> MoonView;
+  std::string Optics = "direct";
 };
 
 // Parses the arguments after the program name. Returns the options, or an

@@ -310,6 +310,10 @@ Stop TakeCatalogue(const CliOptions& common, const fs::path& programFolder, pred
     return Fail("cannot open the star catalogue " + input.CataloguePath);
   if (common.Output && fs::equivalent(*common.Output, input.CataloguePath, ec))
     return UsageError("--output " + *common.Output + " is the star catalogue; give another file");
+  // The stars named, told of as the table's run tells of them.
+  if (const std::optional<std::string> unknown =
+          CliCheckNamedStars(common.Stars, input.CataloguePath, common.MagTenths))
+    return UsageError(*unknown);
   return std::nullopt;
 }
 

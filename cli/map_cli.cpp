@@ -53,14 +53,6 @@ std::optional<std::vector<maps::MapPlace>> ReadSites(const std::string& path, st
 
 bool MapFormatKnown(const std::string& path) { return maps::FormatOfPath(path).has_value(); }
 
-std::string NumberedMapName(const std::string& path, std::size_t index, std::size_t count) {
-  if (count <= 1) return path;
-  const std::size_t dot = path.rfind('.');
-  const std::size_t slash = path.find_last_of('/');
-  const std::size_t cut = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path.size() : dot;
-  return path.substr(0, cut) + "-" + std::to_string(index + 1) + path.substr(cut);
-}
-
 std::string WriteGrazeMaps(const std::string& path, const std::optional<std::string>& sitesPath,
                            const predict::GrazeRegion& region, double heightMsl, const std::string& catalogue,
                            const std::vector<predict::Graze>& grazes) {
@@ -165,6 +157,9 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
   input.MagLimit = static_cast<Real>(options->MagTenths) / 10;
   input.Stars = predict::StarSelection(options->Stars);
   input.StepDeg = 1;
+  if (const std::optional<std::string> unknown =
+          CliCheckNamedStars(options->Stars, input.CataloguePath, options->MagTenths))
+    return UsageError(*unknown);
 
   CliMessages observer;
   const predict::BandOutcome outcome = predict::FindOccultationBands(input, observer);

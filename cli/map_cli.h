@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/event_map.h"
 #include "predict/events.h"
 #include "surface/graze_search.h"
 
@@ -13,10 +14,6 @@ namespace app {
 
 // Whether the file's extension names a map format (.svg, .png, .pdf).
 bool MapFormatKnown(const std::string& path);
-
-// The file of map `index` (from 0) of `count`: the name itself for one,
-// "-1", "-2", ... before the extension for several.
-std::string NumberedMapName(const std::string& path, std::size_t index, std::size_t count);
 
 // A map of each limit; the places of the sites file marked when one is
 // given. The files written are named on standard error; the reason of the

@@ -23,6 +23,7 @@
 #include "cli/graze_cli.h"
 #include "cli/map_cli.h"
 #include "cli/sites.h"
+#include "common/moon_views.h"
 #include "common/period.h"
 #include "common/places.h"
 #include "moon/lunarfit.h"
@@ -208,11 +209,6 @@ OutputTexts FormatEvents(app::OutputFormat format, const std::vector<predict::Ro
   return out;
 }
 
-// The limit as typed: 7, 10.5.
-std::string MagText(int tenths) {
-  return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
-}
-
 // The exit status when a step ends the program there; none when the run
 // goes on.
 using Stop = std::optional<int>;
@@ -342,24 +338,9 @@ Stop TakeNamedStars(const app::CliOptions& options, predict::RunInput& input) {
     input.Stars = predict::StarSelection(bodiesNamed.empty() ? predict::BodyNames() : bodiesNamed);
     return std::nullopt;
   }
-  if (options.Stars.empty()) return std::nullopt;
-  std::error_code ec;
-  std::ifstream file(input.CataloguePath, std::ios::binary);
-  if (!starsNamed.empty() && file.is_open() && !fs::is_directory(input.CataloguePath, ec)) {
-    const std::vector<predict::CatalogueStarName> known = predict::ReadStarNames(file);
-    const Real limit = static_cast<Real>(options.MagTenths) / 10;
-    for (const std::string& wanted : starsNamed) {
-      const predict::StarSelection one({wanted});
-      const auto named = [&](const predict::CatalogueStarName& s) { return one.Wants(s.Name); };
-      const auto brightEnough = [&](const predict::CatalogueStarName& s) { return named(s) && s.Mag <= limit; };
-      const auto star = std::find_if(known.begin(), known.end(), named);
-      if (star == known.end()) return UsageError("no star '" + wanted + "' in the catalogue " + input.StarFileName);
-      if (std::none_of(known.begin(), known.end(), brightEnough))
-        std::cerr << "tarvin-predict: " << predict::TrimPlaceName(star->Name.substr(star->Name.find_first_not_of(' ')))
-                  << " is of " << astro::RealToText(star->Mag, 1, 2) << " mag, fainter than the limit of "
-                  << MagText(options.MagTenths) << " mag (--mag)\n";
-    }
-  }
+  if (const std::optional<std::string> unknown =
+          app::CliCheckNamedStars(starsNamed, input.CataloguePath, options.MagTenths))
+    return UsageError(*unknown);
   input.Stars = predict::StarSelection(options.Stars);
   return std::nullopt;
 }
@@ -374,7 +355,7 @@ void TakeRunSettings(const app::CliOptions& options, predict::RunInput& input) {
   // Larger passes than the interactive program's (about 11 megabytes),
   // and room for the events of many places.
   input.Limits.StarCap = 100000;
-  input.KeepEvents = options.Format != app::OutputFormat::Table;
+  input.KeepEvents = options.Format != app::OutputFormat::Table || options.MoonView.has_value();
   // The tables of many places come back as the texts to write (none when
   // the events go out in another format).
   input.TableForm = options.Format != app::OutputFormat::Table ? predict::PlaceTableForm::None
@@ -402,7 +383,7 @@ Stop RunFailure(const predict::RunOutcome& outcome, const app::CliOptions& optio
     return Fail("the star catalogue " + input.CataloguePath + " holds no star");
   if (outcome.NoStarWithinLimit)
     return Fail("the star catalogue " + input.CataloguePath + " holds no star as bright as " +
-                MagText(options.MagTenths) + " mag");
+                app::CliMagText(options.MagTenths) + " mag");
   // A run stopped midway: an ephemeris file that cannot be read, a lack of
   // memory.
   if (outcome.Aborted)
@@ -497,6 +478,32 @@ Stop WriteResults(PlaceResults& results, const app::CliOptions& options, int thr
   return std::nullopt;
 }
 
+// A picture's file: its format by the extension, its folder writable;
+// told before the run.
+Stop CheckMoonViewPath(const app::CliOptions& options) {
+  if (!options.MoonView) return std::nullopt;
+  const std::string& path = *options.MoonView;
+  if (!app::MapFormatKnown(path) || fs::path(path).stem().empty())
+    return UsageError("--moon-view " + path + ": give a file name ending in .svg, .png or .pdf");
+  const std::string fault = platform::CheckWritable(path, true);
+  if (!fault.empty()) return Fail("cannot write " + path + ": " + fault);
+  return std::nullopt;
+}
+
+// The pictures of the Moon at each occultation of the star, instead of the
+// table.
+Stop WriteMoonViews(PlaceResults& results, const app::CliOptions& options, const predict::RunInput& input) {
+  // A place given by its coordinates alone is named by them.
+  std::string place = predict::TrimPlaceName(input.PlaceName);
+  if (place.empty())
+    place = "долгота " + predict::FixedText(input.LongitudeEast, 4) + "°, широта " +
+            predict::FixedText(input.Latitude, 4) + "°";
+  const std::string failure = app::WriteMoonViews(results.Events.front(), place, static_cast<double>(input.Latitude),
+                                                  options.Optics, input.StarFileName, *options.MoonView);
+  if (!failure.empty()) return Fail(failure);
+  return std::nullopt;
+}
+
 // The end status: lines of the sites file or of the catalogue left out.
 int EndStatus(std::size_t refusedSites, const ConsoleObserver& observer, const app::CliOptions& options,
               const predict::RunInput& input) {
@@ -519,6 +526,7 @@ int Predict(const app::CliOptions& options) {
   if (const Stop stop = TakePeriod(options, input)) return *stop;
   const fs::path programFolder = platform::OwnProgramPath("tarvin-predict").parent_path();
   if (const Stop stop = TakeFiles(options, input, programFolder)) return *stop;
+  if (const Stop stop = CheckMoonViewPath(options)) return *stop;
   if (const Stop stop = TakeNamedStars(options, input)) return *stop;
   TakeRunSettings(options, input);
 
@@ -529,7 +537,11 @@ int Predict(const app::CliOptions& options) {
   observer.TellFindings();
 
   PlaceResults results = CollectResults(outcome, options, input);
-  if (const Stop stop = WriteResults(results, options, input.Threads)) return *stop;
+  if (options.MoonView) {
+    if (const Stop stop = WriteMoonViews(results, options, input)) return *stop;
+  } else if (const Stop stop = WriteResults(results, options, input.Threads)) {
+    return *stop;
+  }
   return EndStatus(refusedSites, observer, options, input);
 }
 

@@ -15,6 +15,14 @@ namespace app {
 namespace fs = std::filesystem;
 using astro::Real;
 
+std::string NumberedMapName(const std::string& path, std::size_t index, std::size_t count) {
+  if (count <= 1) return path;
+  const std::size_t dot = path.rfind('.');
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t cut = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path.size() : dot;
+  return path.substr(0, cut) + "-" + std::to_string(index + 1) + path.substr(cut);
+}
+
 std::string EventMapPath(const std::string& resultsFile, const predict::TEventRec& event) {
   std::string name;
   for (const char c :

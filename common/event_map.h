@@ -2,6 +2,7 @@
 // its details window), written beside the results file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "predict/events.h"
@@ -16,6 +17,10 @@ struct EventMapRun {
   std::string PlaceName;
   double LonEast = 0, Lat = 0;  // degrees
 };
+
+// The file of map `index` (from 0) of `count`: the name itself for one,
+// "-1", "-2", ... before the extension for several.
+std::string NumberedMapName(const std::string& path, std::size_t index, std::size_t count);
 
 // The file of an event's map beside the results file: the star's name and
 // the date, "SAO_76472-2027-01-18.svg" (what is not a Latin letter, a

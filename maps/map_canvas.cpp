@@ -159,6 +159,8 @@ MapCanvas::~MapCanvas() {
   }
 }
 
+cairo_t* MapCanvas::Context() { return impl_->Cr; }
+
 void MapCanvas::SetView(const Projection* projection, const PageFit& fit, double left, double top, double width,
                         double height) {
   Impl& m = *impl_;

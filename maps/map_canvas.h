@@ -12,6 +12,8 @@
 #include "maps/coast.h"
 #include "maps/map_format.h"
 
+struct _cairo;
+
 namespace maps {
 
 struct Rgb {
@@ -76,6 +78,10 @@ class MapCanvas {
   ~MapCanvas();
   MapCanvas(const MapCanvas&) = delete;
   MapCanvas& operator=(const MapCanvas&) = delete;
+
+  // The page's cairo context, for drawings that are not of the Earth (the
+  // Moon's disc): in pixels, y down.
+  _cairo* Context();
 
   void SetView(const Projection* projection, const PageFit& fit, double left, double top, double width, double height);
   bool ToPixel(double lon, double lat, double& px, double& py) const;

@@ -32,8 +32,9 @@ Opened Open() {
     return o;
   }
   if (table->Version != kMapLibraryVersion || table->GrazeInputBytes != sizeof(GrazeMapInput) ||
-      table->OccultationInputBytes != sizeof(OccultationMapInput) || !table->WriteGrazeMap ||
-      !table->WriteOccultationMap) {
+      table->OccultationInputBytes != sizeof(OccultationMapInput) ||
+      table->MoonViewInputBytes != sizeof(MoonViewInput) || !table->WriteGrazeMap || !table->WriteOccultationMap ||
+      !table->OpticsOfWord || !table->MoonViewOfEvent || !table->MoonViewsOfEvents || !table->WriteMoonView) {
     o.Error = "the map library " + file.string() + " is of another build of the program";
     return o;
   }

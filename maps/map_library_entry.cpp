@@ -7,6 +7,10 @@ extern "C" __attribute__((visibility("default"))) const maps::MapLibrary* tarvin
     maps::MapLibrary t;
     t.WriteGrazeMap = &maps::WriteGrazeMap;
     t.WriteOccultationMap = &maps::WriteOccultationMap;
+    t.OpticsOfWord = &maps::OpticsOfWord;
+    t.MoonViewOfEvent = &maps::MoonViewOfEvent;
+    t.MoonViewsOfEvents = &maps::MoonViewsOfEvents;
+    t.WriteMoonView = &maps::WriteMoonView;
     return t;
   }();
   return &table;

@@ -27,6 +27,7 @@ enum class Key {
   F5,
   F6,
   F7,
+  F8,
   F9,
   F10,
   ShiftF1,

@@ -172,6 +172,7 @@ struct Findings {
   std::vector<std::uint16_t> listable;
   std::vector<std::uint32_t> touched;
   std::vector<char> isTouched;
+  std::int64_t apparentPlaces = 0;  // of the stars tested, by this share
   std::vector<TEventRec>& EventsOf(std::size_t p) {
     if (!isTouched[p]) {
       isTouched[p] = 1;
@@ -214,6 +215,7 @@ struct PassRunner {
   std::vector<std::vector<std::string>> batchErrors = {};
   std::vector<std::vector<std::int32_t>> batchCandidates = {};
   std::size_t batchFirst = 0;
+  std::int64_t apparentPlaces = 0;  // made so far in the pass
 
   // Tests star i of the pass in the chunk at every place. `counting`
   // carries the catalogue's epoch and counts the star.
@@ -266,6 +268,7 @@ struct PassRunner {
     const Real mag = star.Mag;
     const std::string& name = star.Name;
     astro::ApparentStarPlace(c.matrix, c.vx, c.vy, c.vz, ra, dec);
+    ++out.apparentPlaces;
     const ChunkMoon moonFit{c.ra, c.dec, c.dist};
     bool found;
     Real tc;
@@ -296,6 +299,7 @@ struct PassRunner {
   // Events go into the run's collections in the order in which they were
   // found, as a run on one thread inserts them.
   void Merge(Findings& found) {
+    apparentPlaces += std::exchange(found.apparentPlaces, 0);
     std::sort(found.touched.begin(), found.touched.end());
     for (std::uint32_t p : found.touched) {
       PlaceRun& place = places[p];
@@ -360,6 +364,7 @@ struct PassRunner {
     }
     for (int k = 0; k < shares; ++k) {
       Findings& found = shareFound[static_cast<std::size_t>(k)];
+      apparentPlaces += std::exchange(found.apparentPlaces, 0);
       for (std::uint32_t p : found.touched) {
         places[p].occulted += found.occulted[p];
         run.OccultedCount += found.occulted[p];
@@ -917,6 +922,7 @@ class CalculationRun {
     // insert them one by one on one thread).
     runner.keepPending = outcome_.Passes > 1 || (pool_ != nullptr && !run_.LastPass);
     outcome_.Chunks = runner.Run(stars);
+    outcome_.ApparentPlaces += runner.apparentPlaces;
     join.Start();
     observer_.ProgressFinished();
   }

@@ -107,6 +107,10 @@ struct RunOutcome {
   // all when StarLinesRead is 0): no lack of memory stopped the run.
   bool NoStarWithinLimit = false;
   std::int32_t Chunks = 0;  // chunks of the last pass
+  // Apparent places of date made in full (astro::ApparentStarPlace), in all
+  // passes: one for each star and chunk that the skip and the screen kept
+  // (every star and chunk without the skip); none by the reference method.
+  std::int64_t ApparentPlaces = 0;
   OutputMode Mode = OutputMode::Window;
   // The table when Mode is Window and something was found (title, header,
   // event lines, closing line); the owner keeps the budget charge.

@@ -103,7 +103,8 @@ std::vector<StatusDef> StatusDefinitions() {
         {"~↑~ Previous", Key::None, cmPrevEvent},
         {"~↓~ Next", Key::None, cmNextEvent},
         {"~F5~ Zoom", Key::F5, cmZoom},
-        {"~F7~ Map", Key::F7, cmMapEvent}}},
+        {"~F7~ Map", Key::F7, cmMapEvent},
+        {"~F8~ Moon", Key::F8, cmMoonViewEvent}}},
   };
 }
 

@@ -21,6 +21,9 @@ inline constexpr Command cmPrevHelpTopic = 99, cmAbout = 100, cmRun = 101, cmSel
 inline constexpr Command cmPrevEvent = 250, cmNextEvent = 251;
 // The details window's event drawn on a map beside the results file.
 inline constexpr Command cmMapEvent = 252;
+// The details window's event drawn as the Moon seen from the place, beside
+// the results file.
+inline constexpr Command cmMoonViewEvent = 253;
 
 inline constexpr HelpCtx hcResults = 2, hcHelpOnHelp = 3, hcHelpContents = 4, hcAbout = 6, hcFileMenu = 7, hcRun = 8,
                          hcOptionsMenu = 9, hcWindowsMenu = 10, hcHelpItem = 11, hcSave = 12, hcResultsFileName = 13,

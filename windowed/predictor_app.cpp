@@ -202,6 +202,7 @@ bool TPredictorApp::HandleCommand(Command cmd) {
     case cmPrevEvent: results_.StepDetails(-1); return true;
     case cmNextEvent: results_.StepDetails(+1); return true;
     case cmMapEvent: results_.MapDetails(); return true;
+    case cmMoonViewEvent: results_.MoonViewDetails(); return true;
     default: return false;
   }
 }

@@ -1,5 +1,6 @@
 #include "windowed/results_windows.h"
 
+#include "common/moon_views.h"
 #include "windowed/app_tables.h"
 #include "windowed/details.h"
 #include "windowed/option_dialogs.h"
@@ -84,6 +85,20 @@ void ResultWindows::MapDetails() {
       MessageBox(MessageKind::Information, {Centred("Карта явления записана в файл"), Centred(path)},
                  MessageButtons::Ok);
     else MessageBox(MessageKind::Error, {Centred("Карта явления не записана:"), failure}, MessageButtons::Ok);
+    return;
+  }
+}
+
+void ResultWindows::MoonViewDetails() {
+  for (auto& w : windows_) {
+    if (!w->Details || !w->Details->IsActive()) continue;
+    const predict::TEventRec* event = w->Details->Event();
+    if (!event || !w->Map) return;
+    const std::string path = MoonViewPath(settings_.ResultsFileName, *event);
+    const std::string failure = WriteEventMoonView(*w->Map, *w->Events, *event, path);
+    if (failure.empty())
+      MessageBox(MessageKind::Information, {Centred("Вид Луны записан в файл"), Centred(path)}, MessageButtons::Ok);
+    else MessageBox(MessageKind::Error, {Centred("Вид Луны не записан:"), failure}, MessageButtons::Ok);
     return;
   }
 }

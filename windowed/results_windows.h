@@ -48,6 +48,10 @@ class ResultWindows {
   // cmMapEvent: the map of the active details window's event written beside
   // the results file, and a box that says where (or why not).
   void MapDetails();
+  // cmMoonViewEvent: the picture of the Moon at the active details window's
+  // occultation written beside the results file, and a box that says where
+  // (or why not).
+  void MoonViewDetails();
   // Windows the user has closed leave with their lines.
   void Sweep();
 

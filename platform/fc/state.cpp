@@ -65,6 +65,7 @@ Key FromFKey(fc::FKey k) {
     case F::F5: return Key::F5;
     case F::F6: return Key::F6;
     case F::F7: return Key::F7;
+    case F::F8: return Key::F8;
     case F::F9: return Key::F9;
     case F::F10: return Key::F10;
     case F::F13: return Key::ShiftF1;  // terminfo numbers shifted keys from F13

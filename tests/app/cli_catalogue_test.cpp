@@ -200,4 +200,46 @@ TEST(TarvinPredictStar, AnUnknownNameIsAUsageErrorBeforeAnyCalculation) {
   EXPECT_GT(lines.size(), 4u);  // the table's title and header
 }
 
+// The map of an occultation and the grazes tell of the stars named as the
+// table does: a name the catalogue lacks is a usage error before any
+// calculation, a star fainter than the limit is said (and, with no
+// occultation left, no map).
+TEST(TarvinPredictStar, TheMapAndGrazeRunsTellOfTheNamedStarsAsTheTableRunDoes) {
+  const fs::path here = Scratch("map-star");
+  const std::string day = "--place Москва --from 2027-01-18 --to 2027-01-18 --delta-t 69 --star 'SAO 76472'";
+  const std::string fainter = "tarvin-predict: SAO 76472 is of 7.20 mag, fainter than the limit of 7 mag (--mag)\n";
+  const Result table = Predict(here, day);
+  EXPECT_EQ(table.status, 0) << table.err;
+  EXPECT_NE(table.err.find(fainter), std::string::npos) << table.err;
+  const Result dim = Predict(here, day + " --map dim.svg");
+  EXPECT_EQ(dim.status, 1) << dim.err;
+  EXPECT_NE(dim.err.find(fainter), std::string::npos) << dim.err;
+  EXPECT_NE(dim.err.find("no map is written"), std::string::npos) << dim.err;
+  EXPECT_FALSE(fs::exists(here / "dim.svg"));
+  // Within the limit: the map, and no word of the limit.
+  const Result bright = Predict(here, day + " --mag 7.2 --map bright.svg");
+  EXPECT_EQ(bright.status, 0) << bright.err;
+  EXPECT_EQ(bright.err.find("fainter"), std::string::npos) << bright.err;
+  EXPECT_GT(fs::file_size(here / "bright.svg"), 1000u);
+  const Result unknown = Predict(here, day + " --star 'SAO 7647' --map unknown.svg");
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("tarvin-predict: no star 'SAO 7647' in the catalogue tarvin.dat\n"), std::string::npos)
+      << unknown.err;
+  EXPECT_EQ(unknown.err.find("no map"), std::string::npos) << unknown.err;  // no run's message
+  EXPECT_FALSE(fs::exists(here / "unknown.svg"));
+  const std::string grazes = " --grazes --radius 500";
+  const Result dimLimits = Predict(here, day + grazes);
+  EXPECT_EQ(dimLimits.status, 0) << dimLimits.err;
+  EXPECT_NE(dimLimits.err.find(fainter), std::string::npos) << dimLimits.err;
+  const Result limits = Predict(here, day + grazes + " --mag 7.2");
+  EXPECT_EQ(limits.status, 0) << limits.err;
+  EXPECT_EQ(limits.err.find("fainter"), std::string::npos) << limits.err;
+  EXPECT_NE(limits.out.find("SAO 76472"), std::string::npos) << limits.out;
+  const Result unknownLimits = Predict(here, day + grazes + " --star 'SAO 7647'");
+  EXPECT_EQ(unknownLimits.status, 2);
+  EXPECT_NE(unknownLimits.err.find("no star 'SAO 7647' in the catalogue tarvin.dat\n"), std::string::npos)
+      << unknownLimits.err;
+  EXPECT_TRUE(unknownLimits.out.empty()) << unknownLimits.out;
+}
+
 }  // namespace

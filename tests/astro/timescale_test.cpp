@@ -1,9 +1,12 @@
 #include "astro/timescale.h"
 
 #include <gtest/gtest.h>
+#include <swephexp.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <iomanip>
 #include <random>
 #include <vector>
@@ -130,18 +133,59 @@ TEST(SiderealTime, GreenwichAndEast) {
   EXPECT_LT(west, 24);
 }
 
-TEST(DeltaT, FourInstants) {
+// The estimate against values that are not its own: the Swiss Ephemeris'
+// Delta T (swe_deltat: the observed values of Stephenson, Morrison and
+// Hohenkerk and of the IERS to its table's end, its prediction after),
+// every ten days. Within the years the polynomial was fitted to (Known) the
+// header's bounds: 2.5 s to 1985 (measured 2.49 s, on 1 January 1900) and
+// 5.6 s to 1995 (5.54 s, in 1994); outside them the header's words on how
+// far it parts: 12 s too large in 2010, 3.7 s in 2027, 79 and 83 s too
+// small at the ends of its span, 1880 and 2050 (it is 0 beyond them).
+TEST(DeltaT, AgainstTheSwissEphemeris) {
+  swe_set_ephe_path(const_cast<char*>(TARVIN_SWE_EPHE_DIR));
+  const auto apart = [](double jdUt, bool& known) {
+    return static_cast<double>(EstimateDeltaT((jdUt - 2451545.0) / 36525, known)) - swe_deltat(jdUt) * 86400;
+  };
+  double worst1985 = 0, worst1995 = 0;
+  const double jd1985 = swe_julday(1985, 1, 1, 0, SE_GREG_CAL);
+  for (double jd = swe_julday(1900, 1, 1, 0, SE_GREG_CAL) + 0.5; jd < swe_julday(1995, 1, 1, 0, SE_GREG_CAL);
+       jd += 10) {
+    bool known = false;
+    const double d = std::fabs(apart(jd, known));
+    ASSERT_TRUE(known) << jd;
+    double& worst = jd < jd1985 ? worst1985 : worst1995;
+    worst = std::max(worst, d);
+  }
+  std::printf("Delta T against swe_deltat: at most %.2f s to 1985, %.2f s to 1995\n", worst1985, worst1995);
+  EXPECT_LT(worst1985, 2.5);
+  EXPECT_LT(worst1995, 5.6);
+  struct Outside {
+    int Year, Month, Day;
+    double Apart, Within;  // seconds
+  };
+  for (const Outside& o : {Outside{1880, 1, 2, -79, 1}, Outside{2010, 1, 1, 12, 1}, Outside{2027, 1, 1, 3.7, 0.5},
+                           Outside{2049, 12, 30, -83, 1}}) {
+    bool known = true;
+    EXPECT_NEAR(apart(swe_julday(o.Year, o.Month, o.Day, 0, SE_GREG_CAL), known), o.Apart, o.Within) << o.Year;
+    EXPECT_FALSE(known) << o.Year;
+  }
+}
+
+// Where the estimate is known and where it is given at all: the ends of
+// 1900-1995 and of 1880-2050 are left out.
+TEST(DeltaT, SpansOfTheEstimate) {
   struct Case {
     Real t;
-    double dt;
-    bool known;
+    bool known, given;
   };
-  const Case cases[] = {
-      {0, 71.28, false}, {-0.5L, 28.435, true}, {-1.0L, -4.49, false}, {0.5L, 0, false}, {-1.2L, 0, false}};
+  const Case cases[] = {{-1.0L, false, true},  {-0.99L, true, true}, {-0.051L, true, true}, {-0.05L, false, true},
+                        {0.49L, false, true},  {0.5L, false, false}, {-1.2L, false, false}, {-1.19L, false, true},
+                        {-2.0L, false, false}, {1.0L, false, false}};
   for (const auto& c : cases) {
     bool known = !c.known;
-    EXPECT_NEAR(static_cast<double>(EstimateDeltaT(c.t, known)), c.dt, 1e-9) << static_cast<double>(c.t);
+    const Real dt = EstimateDeltaT(c.t, known);
     EXPECT_EQ(known, c.known) << static_cast<double>(c.t);
+    EXPECT_EQ(dt != 0, c.given) << static_cast<double>(c.t);
   }
 }
 

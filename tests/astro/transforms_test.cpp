@@ -1,8 +1,12 @@
 #include "astro/transforms.h"
 
+#include <erfa.h>
+#include <erfam.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 using namespace astro;
 
@@ -60,39 +64,116 @@ TEST(Coordinates, SphericalRoundTrip) {
   EXPECT_NEAR(D(phi), 301.7, 1e-12);
 }
 
-TEST(Precession, IdentityAndKnownShift) {
+// The angle between two rotations near each other: the size of the small
+// rotation that takes one to the other, arc seconds.
+double ArcsecBetween(const TMatrix33& ours, const double erfa[3][3]) {
+  double sum = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) sum += std::pow(D(ours[3 * i + j]) - erfa[i][j], 2);
+  return std::sqrt(sum / 2) * ERFA_DR2AS;
+}
+
+// The rotation NutationCorrect applies at T, as a matrix (its columns the
+// turned axes).
+TMatrix33 NutationMatrix(Real T) {
+  TMatrix33 m;
+  for (int j = 0; j < 3; ++j) {
+    Real v[3] = {0, 0, 0};
+    v[j] = 1;
+    NutationCorrect(T, v[0], v[1], v[2]);
+    m[j] = v[0], m[3 + j] = v[1], m[6 + j] = v[2];
+  }
+  return m;
+}
+
+// Julian centuries from J2000.0 over 1800 to 2200, as ERFA's two-part date.
+constexpr double kJ2000 = 2451545.0;
+double Days(Real T) { return D(T) * 36525; }
+
+// The IAU 1976 precession against ERFA's: from J2000 by eraPmat76, and
+// between any two epochs by the angles of eraPrec76. The same expressions
+// (Lieske et al. 1977), but the T t^2 coefficient of zeta is 0.000345"
+// here where Lieske gives 0.000344": 3E-5" at most over these four
+// centuries. An identity for equal epochs.
+TEST(Precession, IsTheIau1976OneOfErfa) {
   TMatrix33 m;
   PrecessionMatrix(0.3L, 0.3L, m);
   const TMatrix33 unit = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   for (int i = 0; i < 9; ++i) EXPECT_NEAR(D(m[i]), D(unit[i]), 1e-18);
-  // A star at RA 0, Dec 0 of J2000 moves by about m = 3.075 s/yr in RA and
-  // n = 20.04"/yr in Dec: over one century 0.6406 degrees in RA and 0.5567 in Dec.
-  PrecessionMatrix(0, 1, m);
-  Real x = 1, y = 0, z = 0, r, dec, ra;
-  MatrixApply(m, x, y, z);
-  CartesianToSpherical(x, y, z, r, dec, ra);
-  EXPECT_NEAR(D(ra), 1.2812, 0.001);
-  EXPECT_NEAR(D(dec), 0.5567, 0.001);
-  EXPECT_NEAR(D(r), 1, 1e-15);
+  double worstFromJ2000 = 0, worst = 0;
+  for (Real T = -2; T <= 2.0001L; T += 0.0125L) {
+    double r[3][3];
+    eraPmat76(kJ2000, Days(T), r);
+    PrecessionMatrix(0, T, m);
+    worstFromJ2000 = std::max(worstFromJ2000, ArcsecBetween(m, r));
+  }
+  for (Real T1 = -2; T1 <= 2.0001L; T1 += 0.25L) {
+    for (Real T2 = -2; T2 <= 2.0001L; T2 += 0.2L) {
+      double zeta, z, theta, r[3][3];
+      eraPrec76(kJ2000, Days(T1), kJ2000, Days(T2), &zeta, &z, &theta);
+      eraIr(r);
+      eraRz(-zeta, r);
+      eraRy(theta, r);
+      eraRz(-z, r);
+      PrecessionMatrix(T1, T2, m);
+      worst = std::max(worst, ArcsecBetween(m, r));
+    }
+  }
+  // Measured: 5E-11" and 2.7E-5".
+  EXPECT_LT(worstFromJ2000, 1e-9);
+  EXPECT_LT(worst, 5e-5);
 }
 
-TEST(Nutation, SmallRotation) {
-  // The five terms move a vector by at most about 20 arcseconds.
-  Real x = 0.6L, y = 0.8L, z = 0;
-  NutationCorrect(0.1L, x, y, z);
-  const Real shift = std::sqrt((x - 0.6L) * (x - 0.6L) + (y - 0.8L) * (y - 0.8L) + z * z);
-  EXPECT_GT(shift, 1e-6L);
-  EXPECT_LT(shift, 20.0L / 206264.8L);
-  TMatrix33 pn, p;
-  PrecNutMatrix(0, 0.1L, pn);
-  PrecessionMatrix(0, 0.1L, p);
-  for (int j = 0; j < 3; ++j) {
-    Real a = p[j], b = p[3 + j], c = p[6 + j];
-    NutationCorrect(0.1L, a, b, c);
-    EXPECT_EQ(pn[j], a);
-    EXPECT_EQ(pn[3 + j], b);
-    EXPECT_EQ(pn[6 + j], c);
+// The header's word on the model's age: its rate parts from the IAU 2006
+// precession (eraPmat06, whose frame bias adds 0.02") by some 0.3" a
+// century. Measured: 0.15" at half a century, 0.30" at one, 0.59" and
+// 0.62" at two before and after J2000.
+TEST(Precession, PartsFromIau2006ByAThirdOfAnArcsecondACentury) {
+  for (const Real T : {-2.0L, -1.0L, -0.5L, 0.5L, 1.0L, 2.0L}) {
+    double r[3][3];
+    eraPmat06(kJ2000, Days(T), r);
+    TMatrix33 m;
+    PrecessionMatrix(0, T, m);
+    const double apart = ArcsecBetween(m, r), centuries = std::fabs(D(T));
+    EXPECT_GT(apart, 0.27 * centuries) << D(T);
+    EXPECT_LT(apart, 0.33 * centuries + 0.02) << D(T);
   }
+}
+
+// The five terms against the whole IAU 1980 series (eraNut80, on ERFA's
+// eraObl80 mean obliquity, turned by eraNumat), 1800 to 2200: the
+// nutation in longitude and in obliquity read back from the rotation, and
+// the rotation itself; with precession, PrecNutMatrix against eraPnm80.
+// The terms left out add up to 0.29" in longitude and 0.10" in obliquity
+// (the largest of them alone is 0.07"); the first order of the rotation
+// costs 0.002".
+TEST(Nutation, FiveTermsOfTheIau1980Series) {
+  double worstPsi = 0, worstEps = 0, worstRotation = 0, worstWithPrecession = 0;
+  for (Real T = -2; T <= 2.0001L; T += 0.0007L) {
+    double dpsi, deps, n[3][3], pn[3][3];
+    eraNut80(kJ2000, Days(T), &dpsi, &deps);
+    eraNumat(eraObl80(kJ2000, Days(T)), dpsi, deps, n);
+    const TMatrix33 m = NutationMatrix(T);
+    const double eps = 0.4090928 - 0.00022696 * D(T);
+    worstPsi = std::max(worstPsi, std::fabs(-D(m[1]) / std::cos(eps) - dpsi) * ERFA_DR2AS);
+    worstEps = std::max(worstEps, std::fabs(-D(m[5]) - deps) * ERFA_DR2AS);
+    worstRotation = std::max(worstRotation, ArcsecBetween(m, n));
+    eraPnm80(kJ2000, Days(T), pn);
+    TMatrix33 ours;
+    PrecNutMatrix(0, T, ours);
+    worstWithPrecession = std::max(worstWithPrecession, ArcsecBetween(ours, pn));
+  }
+  std::printf(
+      "five nutation terms against IAU 1980: dpsi %.4f\", deps %.4f\", rotation %.4f\", with precession %.4f\"\n",
+      worstPsi, worstEps, worstRotation, worstWithPrecession);
+  // Measured: 0.2890", 0.1017", 0.2891", 0.2891".
+  EXPECT_LT(worstPsi, 0.30);
+  EXPECT_LT(worstEps, 0.11);
+  EXPECT_LT(worstRotation, 0.30);
+  EXPECT_LT(worstWithPrecession, 0.30);
+  // And not nothing: the rotation itself is of 10" to 19".
+  const double unit[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  EXPECT_GT(ArcsecBetween(NutationMatrix(0.1L), unit), 5);
 }
 
 TEST(Site, Poles) {

@@ -268,3 +268,40 @@ TEST(DetailsScreen, F7WritesTheEventsMapBesideTheResults) {
   })) << s.Text();
   EXPECT_TRUE(s.WaitFor("Событие 2 из ")) << s.Text();
 }
+
+// F8 in the details window writes the picture of the Moon at its event's
+// occultation beside the results file (the map's name with "-moon") and a
+// box names the file; the SVG's title names the star, its text the
+// contact's time and position angle as the csv row gives them.
+TEST(DetailsScreen, F8WritesTheMoonViewBesideTheResults) {
+  Screen s("details-moon");
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
+  s.Keys({"Enter"});
+  RunMoscow(s, "1", "31", 1);
+  const auto rows = CsvRows(s, "2027-01-01", "2027-01-31");
+  ASSERT_GT(rows.size(), 2u);
+
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.WaitFor("Событие 1 из ")) << s.Text();
+  ASSERT_TRUE(s.WaitFor("F7 Map  F8 Moon")) << s.Text();
+  s.Keys({"F8"});
+  ASSERT_TRUE(s.WaitFor("Вид Луны записан в файл")) << s.Text();
+  std::string file;
+  for (const char c : rows[0][kStar]) file += (c == ' ' ? '_' : c);
+  file += "-" + rows[0][kTime].substr(0, 10) + "-moon.svg";
+  EXPECT_TRUE(s.WaitFor(file)) << s.Text();
+  std::ifstream in(s.Folder() / file);
+  ASSERT_TRUE(in.is_open()) << (s.Folder() / file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str().rfind("<?xml", 0), 0u);
+  EXPECT_NE(text.str().find("<title>Покрытие " + rows[0][kStar] + " ("), std::string::npos)
+      << text.str().substr(0, 400);
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
+    for (const std::string& row : r)
+      if (row.find("Вид Луны записан") != std::string::npos) return false;
+    return true;
+  })) << s.Text();
+  EXPECT_TRUE(s.WaitFor("Событие 1 из ")) << s.Text();
+}

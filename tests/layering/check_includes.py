@@ -12,7 +12,12 @@ windowed interface (platform/fc/) behind the layer's own headers. Only
 platform/fc/ includes FINAL CUT and only the speaker includes ALSA; nothing but
 the windowed program includes a header of the screen (platform/fc/,
 platform/ui*.h, or a header that includes one of them). tools/, fuzz/, tests/
-and bench/ may use every layer but the toolkit's side.
+and bench/ may use every layer but the toolkit's side. The independent
+constructions of the accuracy tests (tests/definition/, included as
+"definition/...") include only their own headers and the field's libraries,
+never a header of the program's folders or of the tests' support, so that
+they cannot share a fault with what they check; no layer of the program
+includes them.
 
 Usage: check_includes.py SOURCE_DIR   (lists each breach, exit status 1)
        check_includes.py --self-test  (plants one breach of each kind in a
@@ -52,11 +57,16 @@ MAY_USE = {
 UNRESTRICTED = {"tools", "fuzz", "tests", "bench"}  # every layer but platform_fc
 # Every unit but the windowed program: none of them includes a header of the screen.
 NO_SCREEN = {"base", "astro", "astro_reference", "moon", "catalogue", "predict", "surface", "maps", "common", "cli"}
+# The independent constructions: their own headers and the field's only.
+DEFINITION = "definition"
+OURS = set(MAY_USE) | UNRESTRICTED | {"support", DEFINITION}
 
 
 def unit_of(path):
     """The unit of a path relative to the source folder, or None."""
     top = path.split("/", 1)[0]
+    if path.startswith("tests/definition/") or top == DEFINITION:
+        return DEFINITION
     if path in REFERENCE_PART:
         return "astro_reference"
     if path.startswith("platform/fc/"):
@@ -112,6 +122,11 @@ def check(root):
             continue
         for line, kind, target in includes[path]:
             where = f"{path}:{line}: #include {kind}{target}{'>' if kind == '<' else kind}"
+            if unit == DEFINITION:
+                if (kind == '"' and not target.startswith("definition/")) or (
+                        kind == "<" and target.split("/", 1)[0] in OURS - {DEFINITION}):
+                    breaches.append(f"{where}: the independent construction includes a header not its own")
+                continue
             if kind == "<":
                 if target.startswith("final/") and unit != "platform_fc":
                     breaches.append(f"{where}: FINAL CUT outside platform/fc/")
@@ -166,12 +181,22 @@ def self_test():
         "windowed/settings.h": ['"cli/cli_options.h"'],  # the other program
         "tests/app/ui_test.cpp": ['"platform/ui.h"', '"windowed/main.h"', '"cli/cli_options.h"'],
         "tests/app/fc_test.cpp": ['"platform/fc/state.h"'],  # the toolkit's side from the tests
+        "tests/definition/contacts.h": ['"definition/stars.h"', "<string>"],
+        "tests/definition/contacts.cpp": ['"definition/contacts.h"', "<erfa.h>", "<swephexp.h>"],
+        "tests/definition/stars.cpp": ['"astro/timescale.h"'],  # the program's code in the construction
+        "tests/definition/frame.cpp": ['"support/moscow_run.h"'],  # the tests' support, which includes predict/
+        "tests/definition/observer.cpp": ["<predict/engine.h>"],  # the same with angle brackets
+        "tests/definition/stars.h": [],
+        "tests/predict/accuracy_test.cpp": ['"definition/contacts.h"', '"predict/engine.h"'],
+        "maps/legend.cpp": ['"definition/stars.h"'],  # a layer of the program on the tests' construction
     }
     expected = {
         "astro/sun.cpp:1", "astro/transforms.cpp:1", "moon/lunarfit.cpp:1", "platform/files.cpp:1",
         "catalogue/catalogue_load.cpp:1", "predict/engine.cpp:1", "predict/events.cpp:1", "predict/tones.cpp:1",
         "predict/reference_method.cpp:1", "common/places.cpp:1", "common/event_map.cpp:2", "cli/map_cli.cpp:1",
         "cli/graze_cli.cpp:1", "windowed/settings.h:1", "tests/app/fc_test.cpp:1",
+        "tests/definition/stars.cpp:1", "tests/definition/frame.cpp:1", "tests/definition/observer.cpp:1",
+        "maps/legend.cpp:1",
     }
     with tempfile.TemporaryDirectory() as root:
         for path, lines in planted.items():
@@ -187,8 +212,10 @@ def self_test():
             return 1
         # The same tree without its breaches passes.
         for where in expected:
-            with open(os.path.join(root, where.rsplit(":", 1)[0]), "w", encoding="utf-8") as f:
-                f.write('#include "base/utf8.h"\n')
+            path = where.rsplit(":", 1)[0]
+            sound = '"definition/stars.h"' if path.startswith("tests/definition/") else '"base/utf8.h"'
+            with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+                f.write(f"#include {sound}\n")
         left = check(root)
         if left:
             print("reported in a sound tree:", left)
@@ -197,21 +224,11 @@ def self_test():
     return 0
 
 
-def main(argv):
-    if len(argv) == 2 and argv[1] == "--self-test":
-        return self_test()
-    if len(argv) != 2:
-        print(__doc__)
-        return 2
-    breaches = check(argv[1])
-    for b in breaches:
-        print(b)
-    if breaches:
-        print(f"{len(breaches)} include(s) break the layout of the README")
-        return 1
-    print("every include follows the layout")
-    return 0
-
+SUMMARY = "{} include(s) break the layout of the README"  # the count of faults first
+SOUND = "every include follows the layout"
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import check_main  # noqa: E402
+
+    check_main.main(globals())

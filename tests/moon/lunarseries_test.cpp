@@ -6,21 +6,36 @@ using namespace moon;
 
 namespace {
 
-TEST(MoonEcliptic, ReferenceInstants) {
+// Two published places of the Moon, geometric, on the mean ecliptic and
+// equinox of date as the series gives them, each with a tolerance of the
+// header's bound against DE431 (3.1" in longitude, 1.2" in latitude, 15 km)
+// plus how far the published place itself lies from DE431 there:
+// - Meeus, Astronomical Algorithms (2nd ed., 1998), example 47.a: 1992
+//   April 12, 0 h TD (JDE 2448724.5), lambda 133.162655 deg, beta
+//   -3.229126 deg, distance 368409.7 km. Its truncated ELP-2000/82 lies
+//   1.2" in longitude, 0.3" in latitude and 4.2 km from DE431 there.
+//   Measured: 2.3", 0.8", 14.6 km from Meeus.
+// - The Swiss Ephemeris (DE431 files, SEFLG_TRUEPOS | SEFLG_NONUT) at
+//   J2000.0 TT: 223.318927 deg, 5.170869 deg, 402451 km (63.0981 radii of
+//   6378.137 km). Measured: 0.07", 0.19", 10 km.
+TEST(MoonEcliptic, PublishedPlaces) {
   struct Case {
-    Real t;
-    double lambda, beta, dist, tolAngle, tolDist;
+    const char* Source;
+    Real t;  // Julian centuries from J2000.0, TT
+    double lambda, beta, km;
+    double tolArcsec[2], tolKm;
   };
   const Case cases[] = {
-      {0, 223.319, 5.171, 63.096, 0.0005, 0.0005},
-      {-0.0772210815L, 133.1620, -3.2294, 57.759, 0.00005, 0.0005},
+      {"Meeus 47.a", (2448724.5L - 2451545.0L) / 36525, 133.162655, -3.229126, 368409.7, {4.4, 1.5}, 19.5},
+      {"Swiss Ephemeris J2000", 0, 223.318927, 5.170869, 402451, {3.2, 1.3}, 15.5},
   };
   for (const auto& c : cases) {
     Real l, b, r;
     MoonEcliptic(c.t, l, b, r);
-    EXPECT_NEAR(static_cast<double>(l), c.lambda, c.tolAngle);
-    EXPECT_NEAR(static_cast<double>(b), c.beta, c.tolAngle);
-    EXPECT_NEAR(static_cast<double>(r), c.dist, c.tolDist);
+    EXPECT_NEAR(static_cast<double>(l), c.lambda, c.tolArcsec[0] / 3600) << c.Source;
+    EXPECT_NEAR(static_cast<double>(b), c.beta, c.tolArcsec[1] / 3600) << c.Source;
+    // Earth radii of the series' parallax constant (6378.14 km in Meeus).
+    EXPECT_NEAR(static_cast<double>(r) * 6378.14, c.km, c.tolKm) << c.Source;
   }
 }
 

@@ -2,7 +2,7 @@
 // inside a limit has an occultation by the reference method's contact
 // search and one 100 m outside has none; at the limit the star's ray
 // passes the Moon's centre at the Moon's radius by the construction of the
-// contacts' definition in tests/support (which shares no code with the
+// contacts' definition in tests/definition (which shares no code with the
 // line's solver or the reference method); a line for a height lies where
 // the sea-level line shifted by the TanZ rule puts it.
 #include <erfa.h>
@@ -16,10 +16,10 @@
 #include "astro/ephemeris.h"
 #include "astro/geoid.h"
 #include "catalogue/catalogue.h"
+#include "definition/contacts.h"
 #include "predict/engine.h"
 #include "predict/period.h"
 #include "predict/reference_method.h"
-#include "support/definition_contacts.h"
 #include "support/moscow_run.h"
 #include "surface/graze_formats.h"
 #include "surface/graze_search.h"

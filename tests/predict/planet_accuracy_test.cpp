@@ -1,5 +1,5 @@
 // The planets' contacts against their definition, built independently in
-// support/definition_contacts (BodyDisc: the Swiss Ephemeris' barycentric
+// definition/contacts (BodyDisc: the Swiss Ephemeris' barycentric
 // vectors of the Moon and the body each at its own retarded time, ERFA's
 // observer, the IAU mean radius of the body, bisection on fine steps): the
 // centre's two contacts and the disc's four, over several bodies, places
@@ -16,29 +16,38 @@
 #include "astro/planets.h"
 #include "astro/timescale.h"
 #include "astro/transforms.h"
+#include "definition/contacts.h"
 #include "predict/planets.h"
-#include "support/definition_contacts.h"
 
 using namespace predict;
 
 namespace {
 
 // The IAU WGCCRE mean radii (Archinal et al. 2018; Pluto from New Horizons,
-// Ceres and Vesta from Dawn), km.
+// Ceres and Vesta from Dawn), km, and the Swiss Ephemeris' own numbers of
+// the bodies (swephexp.h), which the definition is given: none of the
+// program's tables reaches it.
 struct PublishedRadius {
   const char* Latin;
   double Km;
+  int SweBody;
 };
 constexpr PublishedRadius kRadii[] = {
-    {"Mercury", 2439.4}, {"Venus", 6051.8}, {"Mars", 3389.5}, {"Jupiter", 69911}, {"Saturn", 58232}, {"Uranus", 25362},
-    {"Neptune", 24622},  {"Pluto", 1188.3}, {"Ceres", 469.7}, {"Pallas", 272.5},  {"Juno", 123.3},   {"Vesta", 262.7},
+    {"Mercury", 2439.4, SE_MERCURY}, {"Venus", 6051.8, SE_VENUS},  {"Mars", 3389.5, SE_MARS},
+    {"Jupiter", 69911, SE_JUPITER},  {"Saturn", 58232, SE_SATURN}, {"Uranus", 25362, SE_URANUS},
+    {"Neptune", 24622, SE_NEPTUNE},  {"Pluto", 1188.3, SE_PLUTO},  {"Ceres", 469.7, SE_CERES},
+    {"Pallas", 272.5, SE_PALLAS},    {"Juno", 123.3, SE_JUNO},     {"Vesta", 262.7, SE_VESTA},
 };
 
-double RadiusOf(const std::string& latin) {
+const PublishedRadius& Published(const std::string& latin) {
   for (const PublishedRadius& r : kRadii)
-    if (latin == r.Latin) return r.Km;
-  return 0;
+    if (latin == r.Latin) return r;
+  throw std::runtime_error("no published radius of " + latin);
 }
+double RadiusOf(const std::string& latin) { return Published(latin).Km; }
+
+// The outer edge of Saturn's A ring, km (NASA's Saturnian Rings Fact Sheet).
+constexpr double kPublishedRingRadiusKm = 136775;
 
 const astro::BodyInfo& BodyOf(const std::string& latin) {
   for (const astro::BodyInfo& b : astro::kBodies)
@@ -150,8 +159,8 @@ TEST(PlanetAccuracy, FourContactsOfTheDiscMatchTheDefinition) {
     const double mjd0 = static_cast<double>(d.Time), mjd1 = static_cast<double>(r.Time);
     const double jdFrom = mjd0 + 2400000.5 + kDeltaT / 86400 - 0.1, jdTo = mjd1 + 2400000.5 + kDeltaT / 86400 + 0.1;
     const definition::DiscOccultation def =
-        definition::BodyDisc(BodyOf(c.Body).SweId, RadiusOf(c.Body), definition::Place{c.LonEast, c.Lat, 0}, jdFrom,
-                             jdTo, kDeltaT, astro::EphemerisFolder());
+        definition::BodyDisc(Published(c.Body).SweBody, RadiusOf(c.Body), definition::Place{c.LonEast, c.Lat, 0},
+                             jdFrom, jdTo, kDeltaT, TARVIN_SWE_EPHE_DIR);
     ASSERT_TRUE(def.Found);
     EXPECT_EQ(def.Partial, c.Partial);
     EXPECT_EQ(d.Circ.DiscPartial, c.Partial);
@@ -217,8 +226,8 @@ TEST(PlanetAccuracy, FourContactsOfSaturnsRingsMatchTheDefinition) {
     const double jdFrom = static_cast<double>(found[0][0].Time) + 2400000.5 + kDeltaT / 86400 - 0.1;
     const double jdTo = static_cast<double>(found[0][1].Time) + 2400000.5 + kDeltaT / 86400 + 0.1;
     const definition::DiscOccultation def =
-        definition::BodyDisc(kSaturnSweId, kSaturnRingRadiusKm, definition::Place{c.LonEast, c.Lat, 0}, jdFrom, jdTo,
-                             kDeltaT, astro::EphemerisFolder());
+        definition::BodyDisc(SE_SATURN, kPublishedRingRadiusKm, definition::Place{c.LonEast, c.Lat, 0}, jdFrom, jdTo,
+                             kDeltaT, TARVIN_SWE_EPHE_DIR);
     ASSERT_TRUE(def.Found);
     EXPECT_EQ(def.Partial, c.Lat < 40);  // the rings' edge stays out at 37.6, Saturn's disc does not
     EXPECT_FALSE(d.DiscPartial);

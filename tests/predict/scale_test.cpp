@@ -101,6 +101,30 @@ TEST(Scale, SkipChangesNoTableOfTheDefaultCatalogueInAnyMethod) {
   }
 }
 
+// The apparent places made in full: one a star and chunk without the skip;
+// with it, only those of the stars it keeps, the same on any number of
+// threads (bench/engine_report times this many).
+TEST(Scale, ApparentPlacesAreMadeOnlyForTheStarsTheSkipKeeps) {
+  const auto places = [](bool skip, int threads) {
+    RunInput in = Moscow2027(1, 3, 31, threads);
+    in.AccuracyIndex = 2;
+    in.SkipDistantStars = skip;
+    Counter counter;
+    platform::HeapBudget budget;
+    const RunOutcome o = RunCalculation(in, counter, budget);
+    EXPECT_EQ(o.Passes, 1);
+    EXPECT_GT(o.StarsLoaded, 4000);
+    return std::pair{o.ApparentPlaces, static_cast<std::int64_t>(o.StarsLoaded) * o.Chunks};
+  };
+  const auto [every, starChunks] = places(false, 0);
+  EXPECT_EQ(every, starChunks);
+  EXPECT_EQ(places(false, 3).first, starChunks);
+  const std::int64_t kept = places(true, 0).first;
+  EXPECT_GT(kept, 0);
+  EXPECT_LT(kept, starChunks / 20);
+  EXPECT_EQ(places(true, 3).first, kept);
+}
+
 TEST(Scale, SkipAndThreadsChangeNoTableOfTwoHundredThousandStars) {
   const std::string path = TempFile("200k.dat");
   tools::CatalogueRecipe recipe;

@@ -1,5 +1,9 @@
 // Occultation times against the Swiss Ephemeris' local occultation search:
 // Moscow, 2027, the default catalogue's stars to 6.0 mag, the same ET - UT.
+// The search's stars are read from the catalogue by the independent
+// constructions' own reader (definition/stars.h, through
+// swe_support::WriteStarFile), so that a fault of the program's catalogue
+// reader reaches only the side under test.
 #include <gtest/gtest.h>
 #include <swephexp.h>
 

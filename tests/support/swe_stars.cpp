@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "catalogue/catalogue.h"
-#include "predict/observer.h"
+#include "definition/stars.h"
 
 namespace swe_support {
 
@@ -24,33 +23,29 @@ std::vector<SweStar> WriteStarFile(const fs::path& folder, const std::string& ca
     fs::remove(folder / f, ec);
     fs::create_symlink(epheDir / f, folder / f, ec);
   }
-  std::ifstream in(catalogue, std::ios::binary);
-  platform::HeapBudget budget;
-  predict::RunObserver quiet;
-  predict::TStarCollection stars(&budget);
-  predict::TRunState run;
-  run.MagLimit = static_cast<predict::Real>(magLimit);
-  predict::LoadStarPortion(in, run, stars, budget, quiet);
+  // The catalogue read by the independent constructions' reader, not by
+  // the program's.
+  const std::vector<definition::Star> stars = definition::CatalogueStars(catalogue, magLimit);
   std::ofstream out(folder / "sefstars.txt");
   std::vector<SweStar> written;
-  for (const predict::TStarRec& s : stars.Items()) {
-    const std::string name = Trim(s.Name);
-    if (name.empty() || name.find(',') != std::string::npos) continue;
-    const double ra = static_cast<double>(s.RA), dec = static_cast<double>(s.Dec);
+  constexpr double kDegPerRad = 180 / M_PI;
+  for (const definition::Star& s : stars) {
+    if (s.Name.empty() || s.Name.find(',') != std::string::npos) continue;
+    const double ra = s.Ra * kDegPerRad / 15, dec = s.Dec * kDegPerRad;  // hours, degrees
     const double ad = std::fabs(dec);
     char line[256];
     // Named and looked up by a nomenclature of our own: a name that starts
     // with a digit would be taken as a star's number in the file, and with
     // the catalogue's names ("68 Ori", "q Tau") as the traditional names the
-    // search returned the contacts of other stars.
+    // search returned the contacts of other stars. Proper motions in
+    // milliarcseconds a year, that in right ascension times cos Dec.
     std::snprintf(line, sizeof line, "t%zu,s%zu,ICRS,%d,%d,%.4f,%s%d,%d,%.3f,%.3f,%.3f,0,0,%.2f\n", written.size(),
                   written.size(), static_cast<int>(ra), static_cast<int>(std::fmod(ra * 60, 60)),
                   std::fmod(ra * 3600, 60), dec < 0 ? "-" : "+", static_cast<int>(ad),
                   static_cast<int>(std::fmod(ad * 60, 60)), std::fmod(ad * 3600, 60),
-                  static_cast<double>(s.PmRA) * 150 * std::cos(dec * M_PI / 180),  // mas/yr, times cos Dec
-                  static_cast<double>(s.PmDec) * 10, static_cast<double>(s.Mag));
+                  s.PmRa * kDegPerRad * 3.6e6 * std::cos(s.Dec), s.PmDec * kDegPerRad * 3.6e6, s.Mag);
     out << line;
-    written.push_back({",s" + std::to_string(written.size()), name});
+    written.push_back({",s" + std::to_string(written.size()), s.Name});
   }
   return written;
 }

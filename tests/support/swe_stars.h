@@ -15,7 +15,7 @@ struct SweStar {
 
 std::string Trim(const std::string& s);
 
-// Loads the catalogue's stars to magLimit and writes them as sefstars.txt in
+// Reads the catalogue's stars to magLimit (with definition/stars.h) and writes them as sefstars.txt in
 // folder, beside links to the ephemeris files of epheDir. Stars without a
 // name, or whose name holds a comma, are left out.
 std::vector<SweStar> WriteStarFile(const std::filesystem::path& folder, const std::string& catalogue, double magLimit,

@@ -1,6 +1,13 @@
 // Occultation contacts by their definition, built for the accuracy tests
 // from the field's libraries alone, sharing no code with the reference
-// method's fits, frames or observer.
+// method's fits, frames or observer. The library (tests/definition) links
+// the Swiss Ephemeris and ERFA and nothing of the program's; the layering
+// check (tests/layering/check_includes.py) refuses an include of any of the
+// program's folders here, and the library's include path does not hold
+// them. The caller names the folder of the Swiss Ephemeris' files (the
+// tests give the build's TARVIN_SWE_EPHE_DIR, never the program's own
+// choice of a folder), and the stars come from the library's own reading
+// of the catalogue's lines (definition/stars.h).
 //
 // The event is taken in the barycentric frame: the star's light reaches the
 // observer (its barycentric position at t) along the star's astrometric
@@ -23,17 +30,12 @@
 #include <string>
 #include <vector>
 
+#include "definition/stars.h"
+
 namespace definition {
 
 struct Place {
   double LonEastDeg = 0, LatDeg = 0, HeightMetres = 0;
-};
-
-// A star at the catalogue's epoch: ICRS right ascension and declination,
-// radians; proper motion as dRA/dt and dDec/dt, radians a Julian year.
-struct Star {
-  std::string Name;  // trimmed
-  double Ra = 0, Dec = 0, PmRa = 0, PmDec = 0;
 };
 
 struct Occultation {
@@ -43,10 +45,6 @@ struct Occultation {
   double SunAltMiddle = 0;    // the Sun's altitude halfway between, degrees
   double Depth = 0;           // 1 - closest miss distance / R
 };
-
-// The stars of a catalogue of the program's format to a magnitude, read
-// line by line here (equinox and epoch J2000.0).
-std::vector<Star> CatalogueStars(const std::string& path, double magLimit);
 
 // Every occultation of the stars at the place whose contacts both fall in
 // [jdFromTT, jdToTT] (Julian Dates, TT), with ET - UT of deltaTSeconds,

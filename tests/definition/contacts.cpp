@@ -1,4 +1,4 @@
-#include "support/definition_contacts.h"
+#include "definition/contacts.h"
 
 #include <erfa.h>
 #include <erfam.h>
@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace definition {
@@ -204,37 +202,6 @@ void SolvePass(const Star& s, Earth& earth, double from, double to, double delta
 }
 
 }  // namespace
-
-std::vector<Star> CatalogueStars(const std::string& path, double magLimit) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + path);
-  std::string line;
-  std::getline(in, line);
-  std::istringstream head(line);
-  double epoch = 0, equinox = 0;
-  head >> epoch >> equinox;
-  if (epoch != 2000.0 || equinox != 2000.0) throw std::runtime_error("not a J2000.0 catalogue: " + path);
-  std::vector<Star> stars;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::istringstream f(line);
-    int h, m, dm;
-    double sec, pmRa, ds, pmDec, mag;
-    std::string dd;
-    if (!(f >> h >> m >> sec >> pmRa >> dd >> dm >> ds >> pmDec >> mag)) continue;
-    if (mag > magLimit + 1e-9) continue;
-    std::string name;
-    std::getline(f, name);
-    const std::size_t a = name.find_first_not_of(' ');
-    name = a == std::string::npos ? std::string() : name.substr(a, 15);
-    name = name.substr(0, name.find_last_not_of(' ') + 1);
-    const double dec = (std::abs(std::stod(dd)) + dm / 60.0 + ds / 3600) * (dd[0] == '-' ? -1 : 1);
-    // Seconds of time and seconds of arc a century.
-    stars.push_back({name, (h + m / 60.0 + sec / 3600) * 15 * kDeg, dec * kDeg, pmRa * 15 / 3600 * kDeg / 100,
-                     pmDec / 3600 * kDeg / 100});
-  }
-  return stars;
-}
 
 std::vector<Occultation> Occultations(const std::vector<Star>& stars, const Place& place, double jdFromTT,
                                       double jdToTT, double deltaTSeconds, const std::string& epheFolder) {
