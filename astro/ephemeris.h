@@ -44,26 +44,43 @@ std::vector<std::string> MissingEphemerisMessage(const EphemerisFile& file, cons
 // Points the Swiss Ephemeris at `folder`.
 void OpenEphemeris(const std::string& folder);
 
-// The Moon's geometric geocentric position: the vector from the Earth's
-// centre to the Moon's centre with both taken at the same instant, a Julian
-// Date in TT; no light time, no aberration, no light deflection. On the axes
-// of the ICRS (the GCRS), in Earth equatorial radii (kEarthRadiusKm).
-//
-// What an observer at geocentric position o sees at t is the Moon where it
-// stood one light time earlier: MoonGeometricVector(t - tau) - o(t), with tau
-// = MoonLightTimeDays(|that vector|) iterated once from the observer (not
-// from the Earth's centre: the two differ by up to 0.02 s, 20 m at the
-// Moon). That vector is compared with the stars' geocentric apparent
-// directions (annual aberration and light deflection applied, as
-// star_reduction gives them): the Moon's own annual aberration cancels
-// against the Earth's motion over the light time, and diurnal aberration
-// moves star and Moon alike. The vector is not to be aberrated again.
-//
-// False, with the reason, when the Swiss Ephemeris could not read its files
-// for that date: it never falls back to its analytic theory here.
+// MoonGeometricVector, MoonGeometricState: the Moon's geometric geocentric
+// position (and velocity).
+//   Given:    jdTT      Julian Date, TT
+//   Returned: xyz       the vector from the Earth's centre to the Moon's
+//                       centre, both at jdTT, Earth equatorial radii
+//                       (kEarthRadiusKm), on the axes of the ICRS (GCRS)
+//             velocity  its rate, Earth equatorial radii a day (TT)
+//             error     the reason, when the function returns false
+//             (function value) false when the Swiss Ephemeris could not
+//                       read its files for that date
+//   Notes:
+//   1. Geometric: no light time, no aberration, no light deflection. What
+//      an observer at geocentric position o sees at t is the Moon where it
+//      stood one light time earlier: MoonGeometricVector(t - tau) - o(t),
+//      tau = MoonLightTimeDays(|that vector|) iterated once from the
+//      observer (not from the Earth's centre: the two differ by up to
+//      0.02 s, 20 m at the Moon).
+//   2. That vector is compared with the stars' geocentric apparent
+//      directions (annual aberration and light deflection applied, as
+//      star_reduction gives them): the Moon's own annual aberration cancels
+//      against the Earth's motion over the light time, and diurnal
+//      aberration moves star and Moon alike. It is not to be aberrated
+//      again. The caller turns it to the equator of date with the stars'
+//      matrix (GcrsToTrueOfDate).
+//   3. The Swiss Ephemeris' files (DE431 compressed), swe_calc with
+//      SEFLG_SWIEPH | SEFLG_EQUATORIAL | SEFLG_XYZ | SEFLG_J2000 |
+//      SEFLG_ICRS | SEFLG_NONUT | SEFLG_TRUEPOS | SEFLG_NOABERR |
+//      SEFLG_NOGDEFL; an answer not from the files is refused: it never
+//      falls back to the analytic theory.
+//      Built on it, the reference method's contacts stand within 0.0006 to
+//      0.0007 s (median), 0.002 s (95 %) and 0.005 s (largest) of an
+//      independent construction of the contacts' definition (Moscow 2027,
+//      Santiago 1988, stars to 7 mag: tests/predict/reference_accuracy_test).
+//   4. One thread: the Swiss Ephemeris keeps its state in the process.
+//   Reference: Koch & Dieter, Swiss Ephemeris 2.10, swe_calc;
+//             Folkner et al. 2014, IPN Progress Report 42-196 (DE430/431).
 bool MoonGeometricVector(double jdTT, double xyz[3], std::string& error);
-// The same with the Moon's geocentric velocity, Earth equatorial radii a
-// day (TT).
 bool MoonGeometricState(double jdTT, double xyz[3], double velocity[3], std::string& error);
 
 // The light time over a distance in Earth equatorial radii, in days.
@@ -72,29 +89,48 @@ inline constexpr double MoonLightTimeDays(double earthRadii) {
   return earthRadii * kEarthRadiusKm / kSpeedOfLightKmPerS / 86400.0;
 }
 
-// The Sun's geocentric apparent place (light time, annual aberration), on
-// the axes of the GCRS, in au, at a Julian Date in TT. Its apparent place
-// serves for the altitude of the Sun and the Moon's phase and lit limb,
-// where its aberration (20") is far below what they need. False, with the
-// reason, as above.
+// SunVector: the Sun's geocentric apparent place.
+//   Given:    jdTT   Julian Date, TT
+//   Returned: xyz    the Sun, au, on the axes of the GCRS
+//             error  the reason, when the function returns false
+//             (function value) false as for MoonGeometricVector
+//   Notes:
+//   1. Apparent: light time and annual aberration applied. It serves for
+//      the Sun's altitude and the Moon's phase and lit limb, where its
+//      aberration (20") is far below what they need.
+//   2. The caller turns it to the equator of date (GcrsToTrueOfDate).
+//   Reference: Swiss Ephemeris 2.10, swe_calc.
 bool SunVector(double jdTT, double xyz[3], std::string& error);
 
-// The Earth's barycentric geometric position and velocity (au, au a day),
-// and its position from the Sun's centre (au), on the ICRS axes, at a
-// Julian Date in TT: what the stars' aberration and light deflection need
-// (ERFA's eraApci takes them). False, with the reason, as above.
+// EarthState: what the stars' aberration and light deflection need of the
+// Earth (the arguments of ERFA's eraApci).
+//   Given:    jdTT         Julian Date, TT
+//   Returned: barycentric  the Earth's barycentric geometric position (au)
+//                          and velocity (au a day, TT), ICRS axes
+//             fromSun      its position from the Sun's centre, au
+//             error        the reason, when the function returns false
+//             (function value) false as for MoonGeometricVector
+//   Reference: Swiss Ephemeris 2.10, swe_calc (SEFLG_BARYCTR);
+//             IAU SOFA Board, ERFA eraApci.
 bool EarthState(double jdTT, double barycentric[2][3], double fromSun[3], std::string& error);
 
-// The caller turns the Moon's and the Sun's vectors to the equator of date with the same
-// precession-nutation matrix as the stars (GcrsToTrueOfDate).
-
-// ET - UT in seconds at a Julian Date in UT: the Swiss Ephemeris' table of
-// observed values (computed from IERS data), past its last observed year its
-// own short extrapolation and then the long-term parabola of Stephenson,
-// Morrison and Hohenkerk (2016), adjusted to the tidal acceleration of the
-// Moon of DE431.
+// MeasuredDeltaT, MeasuredDeltaTForT: ET - UT (TT - UT1) of an instant.
+//   Given:    jdUT   Julian Date, UT
+//             T      Julian centuries from J2000.0, UT
+//   Returned: (function value) ET - UT, seconds
+//   Notes:
+//   1. The Swiss Ephemeris' table of observed values (computed from IERS
+//      data) to kLastObservedDeltaTYear, then its own short extrapolation
+//      and the long-term parabola of Stephenson, Morrison and Hohenkerk
+//      (2016), adjusted to the tidal acceleration of the Moon of DE431.
+//   2. Against 32.184 s + (TAI - UTC) - (UT1 - UTC) with the leap seconds
+//      of tzdata it is within 0.9 s (UTC is kept within 0.9 s of UT1), and
+//      within 0.5 s of the published yearly values
+//      (tests/predict/reference_method_test: ReferenceDeltaT).
+//   Reference: Swiss Ephemeris 2.10, swe_deltat_ex; Stephenson, Morrison &
+//             Hohenkerk 2016, Proc. R. Soc. A 472, 20160404.
 Real MeasuredDeltaT(double jdUT);
-Real MeasuredDeltaTForT(Real T);  // T: Julian centuries from J2000.0, UT
+Real MeasuredDeltaTForT(Real T);
 
 // The last year for which the table of the Swiss Ephemeris 2.10 holds an
 // observed value (its entry for 1 January 2023); the values of later years

@@ -43,18 +43,41 @@ inline constexpr std::array<BodyInfo, 12> kBodies = {{
 // minor planets.
 std::vector<EphemerisFile> MinorPlanetFilesFor(int firstYear, int lastYear);
 
-// A body's geometric geocentric position at a Julian Date in TT (no light
-// time, aberration or deflection), on the axes of the ICRS, in Earth
-// equatorial radii. As for the Moon (MoonGeometricVector): what an observer
-// at o sees at t is BodyGeometricVector(t - tau) - o(t), tau its light
-// time from the observer. False, with the reason, when the Swiss Ephemeris
-// has no file for that date: it never falls back to an analytic theory.
+// BodyGeometricVector: a body's geometric geocentric position.
+//   Given:    sweId  the Swiss Ephemeris' body number (kBodies)
+//             jdTT   Julian Date, TT
+//   Returned: xyz    from the Earth's centre to the body's, both at jdTT,
+//                    Earth equatorial radii, on the axes of the ICRS
+//             error  the reason, when the function returns false
+//             (function value) false when the Swiss Ephemeris has no file
+//                    for that date: it never falls back to an analytic
+//                    theory
+//   Notes:
+//   1. Geometric: no light time, aberration or deflection. As for the Moon
+//      (MoonGeometricVector): what an observer at o sees at t is
+//      BodyGeometricVector(t - tau) - o(t), tau its light time from the
+//      observer.
+//   2. Built on it, the bodies' geocentric places agree with the Swiss
+//      Ephemeris' own apparent places (same flags, no light deflection)
+//      within 0.0015" over 1900-2300, and the six contacts of nine
+//      occultations of 2020-2033 with an independent construction of the
+//      definition by a median of 0.0012 s, at most 0.0035 s
+//      (tests/predict/planet_accuracy_test).
+//   Reference: Swiss Ephemeris 2.10, swe_calc (the flags of
+//             MoonGeometricVector).
 bool BodyGeometricVector(int sweId, double jdTT, double xyz[3], std::string& error);
 
-// The body's disc and brightness at a Julian Date in TT, from the Swiss
-// Ephemeris' swe_pheno (geocentric): its radius in km (the one swe_pheno's
-// apparent diameter 2 asin(R / distance) was made with: the IAU mean radii)
-// and its visual magnitude. False, with the reason, as above.
+// BodyPhenomena: a body's disc and brightness.
+//   Given:    sweId  the Swiss Ephemeris' body number (kBodies)
+//             jdTT   Julian Date, TT
+//   Returned: (function value) its radius, km, and its visual magnitude;
+//                    none when the Swiss Ephemeris has no file for the date
+//             error  the reason then
+//   Notes:
+//   1. Geocentric, from swe_pheno: the radius is the one its apparent
+//      diameter 2 asin(R / distance) was made with (the IAU mean radii),
+//      recovered with the apparent geocentric distance of swe_calc.
+//   Reference: Swiss Ephemeris 2.10, swe_pheno.
 struct BodyDisc {
   double RadiusKm = 0;
   double Magnitude = 0;

@@ -2,6 +2,7 @@
 // runs of blanks ("eta Tau", "ETA  tau"), and the names a catalogue holds.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ struct CatalogueStarName {
 
 // The name and magnitude of every star line of a catalogue file (opened by
 // the caller), in file order; lines the loader would refuse are left out.
+// A star line is some 60 bytes: of a line longer than kStarNameLineLimit
+// only that much is held and read, so that a file of one endless line (a
+// device, a file of zeros) is read in bounded memory.
+inline constexpr std::size_t kStarNameLineLimit = 4096;
 std::vector<CatalogueStarName> ReadStarNames(std::istream& file);
 
 }  // namespace predict

@@ -11,6 +11,7 @@
 #include "astro/textformat.h"
 #include "base/printable.h"
 #include "predict/events.h"
+#include "predict/run_method.h"
 
 namespace app {
 
@@ -364,10 +365,10 @@ std::string CombinationError(const Parsed& p) {
        "give the place: --place NAME, or --lon and --lat, or --sites FILE"},
       {!o.Name.empty() && o.Place, "--name goes with --lon and --lat"},
       {!p.haveFrom || !p.haveTo, "give the period: --from and --to"},
-      {o.HeightMetres && !predict::TraitsOf(o.AccuracyIndex).OwnMoon,
+      {o.HeightMetres && !predict::RunMethodOf(o.AccuracyIndex).TakesHeight(),
        "--height goes with --method reference only: the other methods take the place at sea level"},
       {o.Planets && o.PlanetsOnly, "give either --planets or --planets-only"},
-      {(o.Planets || o.PlanetsOnly) && !predict::TraitsOf(o.AccuracyIndex).OwnMoon,
+      {(o.Planets || o.PlanetsOnly) && !predict::RunMethodOf(o.AccuracyIndex).ListsPlanets(),
        "--planets goes with --method reference only: the other methods list no planets"},
       {p.haveAppend && o.Overwrite, "give either --append or --overwrite"},
       {(p.haveAppend || o.Overwrite) && !o.Output, "--append and --overwrite go with --output"},
@@ -417,7 +418,8 @@ const char* CliUsage() {
       OptionsHelp() +
       "\n"
       "A sites file holds one place a line: name, longitude east, latitude north and,\n"
-      "if wanted, the height in metres, separated by commas, with decimal points:\n"
+      "if wanted, the height in metres above the WGS 84 ellipsoid, separated by\n"
+      "commas, with decimal points:\n"
       "    # my stations\n"
       "    Москва, 37.57, 55.75, 150\n"
       "    Station 4 (Kiev), 30.52, 50.45\n"
@@ -425,7 +427,7 @@ const char* CliUsage() {
       "reported with its number and left out, the other places are computed, and the\n"
       "exit status is then 1. Each place gets its table, as a run for it alone would\n"
       "print it (csv, json and ics carry the place in every row). The height is used\n"
-      "by --method reference; the others compute at sea level.\n"
+      "by --method reference; the others compute on the ellipsoid.\n"
       "\n"
       "The run starts at 0 h UT of the day before --from and ends at 0 h UT of the\n"
       "day after --to. The Moon is fitted in 10-day chunks counted from that start,\n"
@@ -448,13 +450,24 @@ const char* CliUsage() {
       "     or damaged, a run stopped midway; or some input was refused: lines of\n"
       "     the sites file or of the catalogue that could not be read were left\n"
       "     out, and the other places and stars were computed and written\n"
-      "  2  a usage error: an unknown option, a value out of range, a place or a\n"
-      "     star that is not found; nothing was computed\n";
+      "  2  a usage error: an unknown option, an option other than --star given\n"
+      "     twice, a value out of range, a --from after --to, a place or a star\n"
+      "     that is not found; nothing was computed\n"
+      "The same holds for --grazes and --map, whose maps are put in place only\n"
+      "when all of them are written.\n";
   return usage.c_str();
+}
+
+std::string GivenTwice(const std::string& name) {
+  return "option " + name + " is given twice: give it once (only --star may be repeated)";
 }
 
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error) {
   Parsed p;
+  // An option of one value given again is a usage error rather than a
+  // silent change of the value: a second --mag is more likely a slip of an
+  // edited command line than a choice.
+  std::vector<const CliOption*> seen;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     std::optional<std::string> inlineValue;
@@ -467,6 +480,11 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
       error = "unknown argument '" + args[i] + "'";
       return std::nullopt;
     }
+    if (option->Names.front() != "--star" && std::find(seen.begin(), seen.end(), option) != seen.end()) {
+      error = GivenTwice(name);
+      return std::nullopt;
+    }
+    seen.push_back(option);
     std::string value;
     if (option->Kind == Takes::Nothing && inlineValue) {
       error = "option " + name + " takes no value";

@@ -53,10 +53,14 @@ struct CliOptions {
 };
 
 // Parses the arguments after the program name. Returns the options, or an
-// error text for a usage error.
+// error text for a usage error; every option but --star is given at most
+// once.
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error);
 
 const char* CliUsage();
+
+// The usage error of an option of one value given a second time.
+std::string GivenTwice(const std::string& name);
 
 // Whether the option of that name (without "=VALUE") is one of
 // ParseCliOptions' that takes a value: for a run of its own that passes

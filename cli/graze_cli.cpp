@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "predict/engine.h"
 #include "predict/period.h"
+#include "predict/planets.h"
 #include "surface/graze_formats.h"
 
 namespace app {
@@ -45,7 +46,9 @@ std::optional<predict::GrazeRegion> ParseBox(const std::string& text) {
   }
   if (std::fabs(v[0]) > 180 || std::fabs(v[2]) > 180 || std::fabs(v[1]) > 90 || std::fabs(v[3]) > 90)
     return std::nullopt;
-  if (v[0] == v[2] || v[1] == v[3]) return std::nullopt;
+  // A box of no width: the same edge twice, or 180 and -180, which are one
+  // meridian (while -180 to 180 is the whole of it).
+  if (v[0] == v[2] || (v[0] == 180 && v[2] == -180) || v[1] == v[3]) return std::nullopt;
   predict::GrazeRegion box;
   box.IsBox = true;
   box.West = v[0];
@@ -134,12 +137,23 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
   std::vector<std::string> rest;
   bool haveRadius = false;
   std::optional<std::string> format;
+  // The options of a graze run, each given once (those for a place are
+  // checked so by ParseCliOptions).
+  std::vector<std::string> seen;
+  static const char* const kOwn[] = {"--grazes", "--region", "--radius", "--step", "--format", "--map", "--sites"};
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string option = args[i];
     std::optional<std::string> inlineValue;
     if (const std::size_t eq = option.find('='); option.rfind("--", 0) == 0 && eq != std::string::npos) {
       inlineValue = option.substr(eq + 1);
       option = option.substr(0, eq);
+    }
+    if (std::find(std::begin(kOwn), std::end(kOwn), option) != std::end(kOwn)) {
+      if (std::find(seen.begin(), seen.end(), option) != seen.end()) {
+        error = GivenTwice(option);
+        return std::nullopt;
+      }
+      seen.push_back(option);
     }
     const auto value = [&]() -> std::optional<std::string> {
       if (inlineValue) return inlineValue;
@@ -159,7 +173,7 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
       if (!o.Box) {
         error =
             "--region takes LON1,LAT1,LON2,LAT2 in degrees (longitudes -180 to 180, latitudes -90 to 90, "
-            "two different of each), not '" +
+            "two different of each, and 180 and -180 are one meridian), not '" +
             *v + "'";
         return std::nullopt;
       }
@@ -221,7 +235,7 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
     return std::nullopt;
   }
   if (o.Map && !MapFormatKnown(*o.Map)) {
-    error = "--map takes a file name ending in .svg, .png or .pdf, not '" + *o.Map + "'";
+    error = MapNameRefusal(*o.Map);
     return std::nullopt;
   }
   if (!o.Box && !haveRadius) {
@@ -237,6 +251,15 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
   }
   std::optional<CliOptions> common = ParseCliOptions(rest, error);
   if (!common) return std::nullopt;
+  // The limits are those of a point-like star: a planet's disc has no one
+  // northern and southern limit.
+  const auto planet = std::find_if(common->Stars.begin(), common->Stars.end(),
+                                   [](const std::string& name) { return predict::IsBodyName(name); });
+  if (common->Planets || common->PlanetsOnly || planet != common->Stars.end()) {
+    error = (planet != common->Stars.end() ? "'" + *planet + "' is a planet: " : std::string()) +
+            "grazes of planets are not computed; --grazes gives the limits of the stars' occultations";
+    return std::nullopt;
+  }
   if (common->Append && (o.Format == GrazeFormat::Kml || o.Format == GrazeFormat::Gpx)) {
     error = "a KML or GPX file holds one document: --append does not go with --format kml or gpx";
     return std::nullopt;
@@ -301,19 +324,46 @@ Stop TakePeriod(const CliOptions& common, predict::GrazeInput& input) {
   return std::nullopt;
 }
 
-// The catalogue: a path, or a name looked for beside the program; never
-// the results file.
-Stop TakeCatalogue(const CliOptions& common, const fs::path& programFolder, predict::GrazeInput& input) {
-  std::error_code ec;
-  input.CataloguePath = CliCataloguePath(common.Catalogue, programFolder);
-  if (!fs::is_regular_file(input.CataloguePath, ec))
-    return Fail("cannot open the star catalogue " + input.CataloguePath);
-  if (common.Output && fs::equivalent(*common.Output, input.CataloguePath, ec))
-    return UsageError("--output " + *common.Output + " is the star catalogue; give another file");
-  // The stars named, told of as the table's run tells of them.
-  if (const std::optional<std::string> unknown =
-          CliCheckNamedStars(common.Stars, input.CataloguePath, common.MagTenths))
-    return UsageError(*unknown);
+int Refuse(const CliRefusal& refusal) {
+  return refusal.Status == 2 ? UsageError(refusal.Message) : Fail(refusal.Message);
+}
+
+// Whether the limits replace the results file rather than add to it.
+bool ReplacesOutput(const GrazeCliOptions& options) {
+  return options.Common.Overwrite || options.Format == GrazeFormat::Kml || options.Format == GrazeFormat::Gpx;
+}
+
+// The files of the run, checked before the search as the table's run
+// checks its own: the catalogue (a path, or a name looked for beside the
+// program) and the stars asked of it, the results file (never the
+// catalogue or the sites file, and writable), the sites file read and the
+// maps' folder writable.
+Stop TakeFiles(const GrazeCliOptions& options, const fs::path& programFolder, predict::GrazeInput& input,
+               std::vector<maps::MapPlace>& places, std::size_t& refusedSites) {
+  const CliOptions& common = options.Common;
+  if (const CliCheck refused = CliCheckCatalogue(common.Catalogue, programFolder, input.CataloguePath))
+    return Refuse(*refused);
+  if (const CliCheck refused = CliCheckNamedStars(common.Stars, input.CataloguePath, common.MagTenths))
+    return Refuse(*refused);
+  if (common.Output) {
+    std::error_code ec;
+    if (options.Map && fs::weakly_canonical(fs::absolute(*common.Output, ec), ec) ==
+                           fs::weakly_canonical(fs::absolute(*options.Map, ec), ec))
+      return UsageError("--output " + *common.Output + " is the map; give another file");
+    if (const CliCheck refused =
+            CliCheckOutput(*common.Output, ReplacesOutput(options), input.CataloguePath, options.Sites))
+      return Refuse(*refused);
+  }
+  if (options.Sites) {
+    SitesList sites;
+    if (const CliCheck refused = CliReadSites(*options.Sites, sites)) return Refuse(*refused);
+    refusedSites = sites.Refused.size();
+    places = MapPlacesOf(sites.Sites);
+  }
+  if (options.Map) {
+    if (const std::string fault = CheckMapPath(*options.Map); !fault.empty())
+      return Fail("cannot write the map " + *options.Map + ": " + fault);
+  }
   return std::nullopt;
 }
 
@@ -324,7 +374,9 @@ void TakeSearchSettings(const GrazeCliOptions& options, predict::GrazeInput& inp
   if (common.MinAltitude) input.Filters.MinAltitude = *common.MinAltitude;
   if (common.SunAltitude) input.Filters.SunSineLimit = astro::SinDeg(*common.SunAltitude);
   input.StepDeg = options.StepDeg;
-  input.HeightMsl = static_cast<double>(common.HeightMetres.value_or(0));
+  // To the millimetre, as the limits print it: the height computed is the
+  // one shown.
+  input.HeightMsl = std::round(static_cast<double>(common.HeightMetres.value_or(0)) * 1000) / 1000;
   input.Threads =
       common.Threads > 0 ? common.Threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
@@ -332,7 +384,9 @@ void TakeSearchSettings(const GrazeCliOptions& options, predict::GrazeInput& inp
 // A search that could not be done ends the run: nothing is written.
 Stop SearchFailure(const predict::GrazeOutcome& outcome, const predict::GrazeInput& input) {
   if (const Stop stop = CliSurfaceRunFailure(outcome, input.CataloguePath)) return stop;
-  if (outcome.NoStar) return Fail("the star catalogue " + input.CataloguePath + " holds no star within the limit");
+  if (outcome.NoStar)
+    return Fail("the star catalogue " + input.CataloguePath + " holds no star as bright as " +
+                CliMagText(static_cast<int>(std::lround(static_cast<double>(input.MagLimit) * 10))) + " mag");
   return std::nullopt;
 }
 
@@ -343,7 +397,7 @@ Stop WriteLimits(const GrazeCliOptions& options, const predict::GrazeContext& co
                  const std::vector<predict::Graze>& grazes) {
   const CliOptions& common = options.Common;
   std::error_code ec;
-  bool replace = common.Overwrite;
+  bool replace = ReplacesOutput(options);
   bool withHeader = true;
   if (common.Output && !replace) {
     const bool empty = !fs::exists(*common.Output, ec) || fs::file_size(*common.Output, ec) == 0 || ec;
@@ -359,14 +413,8 @@ Stop WriteLimits(const GrazeCliOptions& options, const predict::GrazeContext& co
     case GrazeFormat::Json:
       for (const predict::Graze& g : grazes) text += predict::GrazeJsonRows(context, g);
       break;
-    case GrazeFormat::Kml:
-      text = predict::GrazeKml(context, grazes);
-      replace = true;
-      break;
-    case GrazeFormat::Gpx:
-      text = predict::GrazeGpx(context, grazes);
-      replace = true;
-      break;
+    case GrazeFormat::Kml: text = predict::GrazeKml(context, grazes); break;
+    case GrazeFormat::Gpx: text = predict::GrazeGpx(context, grazes); break;
   }
   if (common.Output) {
     const std::string failure =
@@ -393,9 +441,11 @@ int RunGrazes(const std::vector<std::string>& args, const fs::path& programFolde
   }
 
   predict::GrazeInput input;
+  std::vector<maps::MapPlace> places;
+  std::size_t refusedSites = 0;
   if (const Stop stop = TakeRegion(*options, input)) return *stop;
   if (const Stop stop = TakePeriod(common, input)) return *stop;
-  if (const Stop stop = TakeCatalogue(common, programFolder, input)) return *stop;
+  if (const Stop stop = TakeFiles(*options, programFolder, input, places, refusedSites)) return *stop;
   TakeSearchSettings(*options, input);
 
   CliMessages observer;
@@ -406,13 +456,18 @@ int RunGrazes(const std::vector<std::string>& args, const fs::path& programFolde
   context.Catalogue = fs::path(input.CataloguePath).filename().string();
   context.HeightMsl = input.HeightMsl;
   context.SeaLevelByGeoid = input.SeaLevelByGeoid;
-  if (const Stop stop = WriteLimits(*options, context, outcome.Grazes)) return *stop;
+  // The maps are made before the limits are written and put in place after:
+  // a map that cannot be made stops the run with nothing written, and a
+  // failed writing of the limits leaves no map.
+  MapFiles mapFiles;
   if (options->Map) {
-    const std::string failure =
-        WriteGrazeMaps(*options->Map, options->Sites, input.Region, input.HeightMsl, context.Catalogue, outcome.Grazes);
+    const std::string failure = StageGrazeMaps(*options->Map, places, input.Region, input.HeightMsl, context.Catalogue,
+                                               outcome.Grazes, mapFiles);
     if (!failure.empty()) return Fail(failure);
   }
-  return 0;
+  if (const Stop stop = WriteLimits(*options, context, outcome.Grazes)) return *stop;
+  if (const std::string failure = mapFiles.Commit(); !failure.empty()) return Fail(failure);
+  return CliEndStatus(refusedSites, options->Sites, observer.RefusedCatalogueLines(), input.CataloguePath);
 }
 
 }  // namespace app

@@ -1,6 +1,12 @@
 #include "cli/map_cli.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -16,6 +22,7 @@
 #include "predict/engine.h"
 #include "predict/event_formats.h"
 #include "predict/period.h"
+#include "predict/planets.h"
 #include "surface/occultation_band.h"
 
 namespace app {
@@ -32,54 +39,124 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-// The places of a sites file, or nothing with the reason.
-std::optional<std::vector<maps::MapPlace>> ReadSites(const std::string& path, std::string& error) {
-  const std::optional<std::string> text = platform::ReadWholeFile(path);
-  std::error_code ec;
-  if (!text || fs::is_directory(path, ec)) {
-    error = "cannot read the sites file " + path;
-    return std::nullopt;
-  }
-  const SitesList sites = ParseSites(*text);
-  for (const SiteRefusal& r : sites.Refused)
-    std::cerr << "tarvin-predict: " << path << ":" << r.LineNumber << ": " << r.Reason << "; the line is left out\n";
-  std::vector<maps::MapPlace> places;
-  for (const SiteEntry& s : sites.Sites)
-    places.push_back({s.Name, static_cast<double>(s.LonEast), static_cast<double>(s.Latitude)});
-  return places;
+int Refuse(const CliRefusal& refusal) {
+  return refusal.Status == 2 ? UsageError(refusal.Message) : Fail(refusal.Message);
 }
 
 }  // namespace
 
-bool MapFormatKnown(const std::string& path) { return maps::FormatOfPath(path).has_value(); }
+std::vector<maps::MapPlace> MapPlacesOf(const std::vector<SiteEntry>& sites) {
+  std::vector<maps::MapPlace> places;
+  for (const SiteEntry& s : sites)
+    places.push_back({s.Name, static_cast<double>(s.LonEast), static_cast<double>(s.Latitude)});
+  return places;
+}
 
-std::string WriteGrazeMaps(const std::string& path, const std::optional<std::string>& sitesPath,
-                           const predict::GrazeRegion& region, double heightMsl, const std::string& catalogue,
-                           const std::vector<predict::Graze>& grazes) {
+bool MapFormatKnown(const std::string& path) {
+  const fs::path name = fs::path(path).filename();
+  // fs::path takes ".svg" for a stem without an extension.
+  const std::string text = name.string();
+  const std::size_t dot = text.rfind('.');
+  return dot != std::string::npos && dot > 0 && maps::FormatOfPath(text).has_value();
+}
+
+std::string MapNameRefusal(const std::string& path) {
+  return "--map takes a file name ending in .svg, .png or .pdf, not '" + path + "'";
+}
+
+std::string CheckMapPath(const std::string& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    // Only the folder it lies in, through a name that cannot be a folder there.
+    const fs::path probe = fs::path(path).parent_path() / ("." + fs::path(path).filename().string() + ".probe");
+    return fs::exists(probe, ec) ? std::string() : platform::CheckWritable(probe, true);
+  }
+  return platform::CheckWritable(path, true);
+}
+
+MapFiles::~MapFiles() {
+  for (const std::string& temp : temps_) {
+    if (!temp.empty()) ::unlink(temp.c_str());
+  }
+}
+
+std::string MapFiles::Prepare(const std::string& path, std::size_t count) {
+  names_.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string name = NumberedMapName(path, i, count);
+    const std::string fault = platform::CheckWritable(name, true);
+    if (!fault.empty()) return "cannot write the map " + name + ": " + fault;
+    names_.push_back(name);
+  }
+  temps_.assign(count, std::string());
+  told_.assign(count, std::string());
+  return {};
+}
+
+namespace {
+
+// The file a map's name stands for: the target of a symbolic link, which
+// is replaced while the link stays.
+fs::path MapTarget(const std::string& name) {
+  std::error_code ec;
+  return fs::is_symlink(name, ec) ? fs::weakly_canonical(name, ec) : fs::path(name);
+}
+
+}  // namespace
+
+std::string MapFiles::MakeTemporary(const std::string& name, std::string& temp) {
+  // Beside the file, so that the rename stays in one file system; with the
+  // map's extension, which chooses its format.
+  const fs::path target = MapTarget(name);
+  const std::string extension = target.extension().string();
+  std::string pattern = (target.parent_path() / ("." + target.stem().string() + "-XXXXXX" + extension)).string();
+  const int fd = ::mkstemps(pattern.data(), static_cast<int>(extension.size()));
+  if (fd < 0) return std::strerror(errno);
+  // The mode of a new file (mkstemps makes it for its owner alone).
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  ::close(fd);
+  temp = pattern;
+  return {};
+}
+
+std::string MapFiles::Commit() {
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (::rename(temps_[i].c_str(), MapTarget(names_[i]).c_str()) != 0)
+      return "cannot write the map " + names_[i] + ": " + std::strerror(errno);
+    temps_[i].clear();
+  }
+  for (const std::string& told : told_) {
+    if (!told.empty()) CliTell(told);
+  }
+  return {};
+}
+
+std::string StageGrazeMaps(const std::string& path, const std::vector<maps::MapPlace>& places,
+                           const predict::GrazeRegion& region, astro::SeaLevelHeight heightMsl,
+                           const std::string& catalogue, const std::vector<predict::Graze>& grazes, MapFiles& files) {
   maps::GrazeMapInput input;
   input.Region = region;
-  input.HeightMsl = heightMsl;
+  input.HeightMsl = static_cast<double>(heightMsl.Metres);
   input.Catalogue = catalogue;
-  if (sitesPath) {
-    std::string error;
-    std::optional<std::vector<maps::MapPlace>> places = ReadSites(*sitesPath, error);
-    if (!places) return error;
-    input.Places = std::move(*places);
-  }
+  input.Places = places;
   if (grazes.empty()) {
-    std::cerr << "tarvin-predict: no limit crosses the region, so no map is written\n";
+    CliTell("no limit crosses the region, so no map is written");
     return "";
   }
   std::string error;
   const maps::MapLibrary* library = maps::OpenMapLibrary(error);
   if (!library) return error;
+  if (std::string failure = files.Prepare(path, grazes.size()); !failure.empty()) return failure;
   for (std::size_t i = 0; i < grazes.size(); ++i) {
     input.Graze = &grazes[i];
-    const std::string file = NumberedMapName(path, i, grazes.size());
-    const std::string failure = library->WriteGrazeMap(input, file);
-    if (!failure.empty()) return "cannot write the map " + file + ": " + failure;
-    std::cerr << "tarvin-predict: the map of " << grazes[i].Star << " ("
-              << (grazes[i].Line.Side == predict::LimitSide::North ? "N" : "S") << ") is in " << file << "\n";
+    const std::string told = "the map of " + grazes[i].Star + " (" +
+                             (grazes[i].Line.Side == predict::LimitSide::North ? "N" : "S") + ") is in " +
+                             files.Name(i);
+    const std::string failure = files.Stage(
+        i, [&](const std::string& temp) { return library->WriteGrazeMap(input, temp); }, told);
+    if (!failure.empty()) return failure;
   }
   return "";
 }
@@ -101,32 +178,31 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
   std::vector<std::string> rest;
   std::optional<std::string> map;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--map") {
-      if (i + 1 >= args.size()) return UsageError("option --map needs a value");
-      map = args[++i];
-    } else if (args[i].rfind("--map=", 0) == 0) {
-      map = args[i].substr(6);
-    } else {
+    const bool inlineValue = args[i].rfind("--map=", 0) == 0;
+    if (args[i] != "--map" && !inlineValue) {
       rest.push_back(args[i]);
+      continue;
     }
+    if (map) return UsageError(GivenTwice("--map"));
+    if (!inlineValue && i + 1 >= args.size()) return UsageError("option --map needs a value");
+    map = inlineValue ? args[i].substr(6) : args[++i];
   }
-  if (!map || !MapFormatKnown(*map))
-    return UsageError("--map takes a file name ending in .svg, .png or .pdf, not '" + map.value_or("") + "'");
+  if (!map || !MapFormatKnown(*map)) return UsageError(MapNameRefusal(map.value_or("")));
   std::string error;
   const std::optional<CliOptions> options = ParseCliOptions(rest, error);
   if (!options) return UsageError(error);
   if (options->Stars.empty()) return UsageError("--map draws where an occultation is seen: give the star, --star NAME");
   if (options->Output || options->Format != OutputFormat::Table)
     return UsageError("--map writes maps instead of the table: --output and --format do not go with it");
-  const maps::MapLibrary* library = maps::OpenMapLibrary(error);
-  if (!library) return Fail(error);
 
   // The places marked: the sites file's, the place of the list, or the one given.
   std::vector<maps::MapPlace> places;
+  std::size_t refusedSites = 0;
   if (options->Sites) {
-    std::optional<std::vector<maps::MapPlace>> read = ReadSites(*options->Sites, error);
-    if (!read) return Fail(error);
-    places = std::move(*read);
+    SitesList sites;
+    if (const CliCheck refused = CliReadSites(*options->Sites, sites)) return Refuse(*refused);
+    refusedSites = sites.Refused.size();
+    places = MapPlacesOf(sites.Sites);
   } else if (options->Place) {
     std::string failure;
     bool usage = false;
@@ -153,13 +229,24 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
     input.DeltaT = predict::MethodDeltaT(period, predict::kReferenceMethod, known, middleYear);
     input.OwnDeltaT = true;
   }
-  input.CataloguePath = CliCataloguePath(options->Catalogue, programFolder);
+  // The files, checked before the search: the catalogue, the stars it is
+  // asked for (a planet's name is the map's own matter), the maps' folder.
+  if (const CliCheck refused = CliCheckCatalogue(options->Catalogue, programFolder, input.CataloguePath))
+    return Refuse(*refused);
+  std::vector<std::string> starsNamed;
+  std::copy_if(options->Stars.begin(), options->Stars.end(), std::back_inserter(starsNamed),
+               [](const std::string& name) { return !predict::IsBodyName(name); });
+  if (const CliCheck refused = CliCheckNamedStars(starsNamed, input.CataloguePath, options->MagTenths))
+    return Refuse(*refused);
+  if (const std::string fault = CheckMapPath(*map); !fault.empty())
+    return Fail("cannot write the map " + *map + ": " + fault);
   input.MagLimit = static_cast<Real>(options->MagTenths) / 10;
   input.Stars = predict::StarSelection(options->Stars);
   input.StepDeg = 1;
-  if (const std::optional<std::string> unknown =
-          CliCheckNamedStars(options->Stars, input.CataloguePath, options->MagTenths))
-    return UsageError(*unknown);
+
+  // The maps' library, opened before the search that they draw.
+  const maps::MapLibrary* library = maps::OpenMapLibrary(error);
+  if (!library) return Fail(error);
 
   CliMessages observer;
   const predict::BandOutcome outcome = predict::FindOccultationBands(input, observer);
@@ -175,15 +262,19 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
   in.SunAltitudeLimit = options->SunAltitude ? static_cast<double>(*options->SunAltitude)
                                              : std::asin(static_cast<double>(defaults.SunSineLimit)) * 180 / M_PI;
   in.Catalogue = fs::path(input.CataloguePath).filename().string();
+  MapFiles files;
+  if (const std::string failure = files.Prepare(*map, outcome.Bands.size()); !failure.empty()) return Fail(failure);
   for (std::size_t i = 0; i < outcome.Bands.size(); ++i) {
     in.Band = &outcome.Bands[i];
-    const std::string file = NumberedMapName(*map, i, outcome.Bands.size());
-    const std::string failure = library->WriteOccultationMap(in, file);
-    if (!failure.empty()) return Fail("cannot write the map " + file + ": " + failure);
-    std::cerr << "tarvin-predict: the map of the occultation of " << outcome.Bands[i].Star << " on "
-              << predict::IsoTime(outcome.Bands[i].ConjunctionMjdUT).substr(0, 10) << " is in " << file << "\n";
+    const std::string told = "the map of the occultation of " + outcome.Bands[i].Star + " on " +
+                             predict::IsoTime(outcome.Bands[i].ConjunctionMjdUT).substr(0, 10) + " is in " +
+                             files.Name(i);
+    const std::string failure = files.Stage(
+        i, [&](const std::string& temp) { return library->WriteOccultationMap(in, temp); }, told);
+    if (!failure.empty()) return Fail(failure);
   }
-  return 0;
+  if (const std::string failure = files.Commit(); !failure.empty()) return Fail(failure);
+  return CliEndStatus(refusedSites, options->Sites, observer.RefusedCatalogueLines(), input.CataloguePath);
 }
 
 }  // namespace app

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <system_error>
 #include <thread>
@@ -35,6 +34,7 @@
 #include "predict/event_formats.h"
 #include "predict/period.h"
 #include "predict/planets.h"
+#include "predict/run_method.h"
 
 namespace {
 
@@ -44,15 +44,16 @@ using predict::MessageKind;
 
 class ConsoleObserver : public predict::RunObserver {
  public:
-  explicit ConsoleObserver(bool terminal) : terminal_(terminal) {}
+  // `planetsOnly`: the run lists no catalogue star, and its finding of
+  // nothing is said of the planets.
+  ConsoleObserver(bool terminal, bool planetsOnly) : terminal_(terminal), planetsOnly_(planetsOnly) {}
 
   void PassNotice(bool) override {
     if (terminal_) Line("Внимание ! Недостаток памяти. Расчет будет проведен в насколько этапов.");
   }
   void RefusedLines(std::int32_t count, std::int32_t firstLine, const std::string& reason) override {
     refusedLines_ += count;
-    Line("Предупреждение: строк каталога не прочитано: " + std::to_string(count) + "; первая — строка " +
-         std::to_string(firstLine) + ": " + reason);
+    Line(app::CliRefusedLinesText(count, firstLine, reason));
   }
   void ChunkStarted(const std::string& periodLine) override { period_ = periodLine; }
   bool StarDone(const predict::StarProgress& p) override {
@@ -70,8 +71,9 @@ class ConsoleObserver : public predict::RunObserver {
     std::string text;
     for (const std::string& line : lines) text += (text.empty() ? "" : " ") + line;
     // What the run found ("no star is occulted") is told once it is known
-    // that the run ended: a run that failed found nothing out.
-    if (kind == MessageKind::Information) findings_.push_back(std::move(text));
+    // that the run ended: a run that failed found nothing out. A run of the
+    // planets alone found that no planet is occulted.
+    if (kind == MessageKind::Information) findings_.push_back(planetsOnly_ ? "Ни одна планета не покрывается" : text);
     else Line(text);
   }
   // The findings of a run that ended, on standard error.
@@ -95,6 +97,7 @@ class ConsoleObserver : public predict::RunObserver {
   }
 
   bool terminal_;
+  bool planetsOnly_;
   bool shown_ = false;
   std::string period_;
   std::vector<std::string> findings_;
@@ -215,15 +218,16 @@ using Stop = std::optional<int>;
 
 // Every place of the sites file; its lines that cannot be read are told
 // and counted.
+// A check of the run's input that refused it, told as a failure or a usage
+// error.
+int Refuse(const app::CliRefusal& refusal) {
+  return refusal.Status == 2 ? UsageError(refusal.Message) : Fail(refusal.Message);
+}
+
 Stop TakeSites(const std::string& path, predict::RunInput& input, std::size_t& refusedSites) {
-  std::string reason;
-  const std::optional<std::string> text = platform::ReadFileBounded(path, app::kSitesFileLimit, reason);
-  if (!text) return Fail("cannot read the sites file " + path + ": " + reason);
-  const app::SitesList sites = app::ParseSites(*text);
-  for (const app::SiteRefusal& r : sites.Refused)
-    Tell(path + ":" + std::to_string(r.LineNumber) + ": " + r.Reason + "; the line is left out");
+  app::SitesList sites;
+  if (const app::CliCheck refused = app::CliReadSites(path, sites)) return Refuse(*refused);
   refusedSites = sites.Refused.size();
-  if (sites.Sites.empty()) return Fail("the sites file " + path + " holds no place that can be read");
   for (const app::SiteEntry& site : sites.Sites)
     input.Places.push_back(predict::RunPlace{site.Name, site.LonEast, site.Latitude, site.Height});
   return std::nullopt;
@@ -258,7 +262,7 @@ void TakeMethodDeltaT(const app::CliOptions& options, const predict::Period& per
   std::int16_t middleYear;
   input.DeltaT = predict::MethodDeltaT(period, options.AccuracyIndex, known, middleYear);
   // The reference method takes the measured value of each contact's moment.
-  input.OwnDeltaT = predict::TraitsOf(options.AccuracyIndex).OwnMoon;
+  input.OwnDeltaT = predict::RunMethodOf(options.AccuracyIndex).DeltaTOfEachContact();
   if (known) return;
   // The value as the interactive program's question proposes it and this
   // notice prints it, to a tenth of a second: accepted there, it runs on
@@ -266,7 +270,7 @@ void TakeMethodDeltaT(const app::CliOptions& options, const predict::Period& per
   // the csv and json rows is the value used.
   input.DeltaT = app::AcceptDeltaT(astro::RealToText(input.DeltaT, 5, 1)).value_or(input.DeltaT);
   std::cerr << "tarvin-predict: "
-            << (predict::TraitsOf(options.AccuracyIndex).OwnMoon
+            << (input.OwnDeltaT
                     ? "ET - UT has not been observed for " + std::to_string(middleYear) +
                           "; each contact takes the prediction for its own moment, using the prediction "
                     : "the estimate of ET - UT for " + std::to_string(middleYear) + " is not trusted; using ")
@@ -290,33 +294,21 @@ Stop TakePeriod(const app::CliOptions& options, predict::RunInput& input) {
 }
 
 int CannotOpenCatalogue(const app::CliOptions& options, const predict::RunInput& input, const fs::path& programFolder) {
-  const bool bareName = options.Catalogue && !fs::path(*options.Catalogue).has_parent_path();
-  return Fail("cannot open the star catalogue " + (bareName ? *options.Catalogue : input.CataloguePath) +
-              (bareName ? " (neither in the current folder nor in " + programFolder.string() + ")" : ""));
+  return Fail(app::CliCannotOpenCatalogue(options.Catalogue, input.CataloguePath, programFolder));
 }
 
 // The files of the run, checked before it: the catalogue there, the results
 // file writable and neither the catalogue nor the sites file.
 Stop TakeFiles(const app::CliOptions& options, predict::RunInput& input, const fs::path& programFolder) {
-  input.CataloguePath = app::CliCataloguePath(options.Catalogue, programFolder);
-  input.StarFileName = fs::path(input.CataloguePath).filename().string();
   // Told here rather than by the run, whose message sends the user to the
   // interactive program's menu.
-  {
-    std::error_code ec;
-    if (!fs::is_regular_file(input.CataloguePath, ec)) return CannotOpenCatalogue(options, input, programFolder);
-  }
+  const app::CliCheck catalogue = app::CliCheckCatalogue(options.Catalogue, programFolder, input.CataloguePath);
+  input.StarFileName = fs::path(input.CataloguePath).filename().string();
+  if (catalogue) return Refuse(*catalogue);
   if (!options.Output) return std::nullopt;
-  // The results never go over what the run reads.
-  std::error_code ec;
-  if (fs::equivalent(*options.Output, input.CataloguePath, ec))
-    return UsageError("--output " + *options.Output + " is the star catalogue; give another file");
-  if (options.Sites && fs::equivalent(*options.Output, *options.Sites, ec))
-    return UsageError("--output " + *options.Output + " is the sites file; give another file");
-  // A results file that cannot be written is told now, not after a run of
-  // minutes.
-  const std::string fault = platform::CheckWritable(*options.Output, ReplacesOutput(options));
-  if (!fault.empty()) return Fail("cannot write " + *options.Output + ": " + fault);
+  if (const app::CliCheck refused =
+          app::CliCheckOutput(*options.Output, ReplacesOutput(options), input.CataloguePath, options.Sites))
+    return Refuse(*refused);
   return std::nullopt;
 }
 
@@ -328,7 +320,7 @@ Stop TakeNamedStars(const app::CliOptions& options, predict::RunInput& input) {
   std::vector<std::string> bodiesNamed, starsNamed;
   for (const std::string& wanted : options.Stars)
     (predict::IsBodyName(wanted) ? bodiesNamed : starsNamed).push_back(wanted);
-  if (!bodiesNamed.empty() && !predict::TraitsOf(options.AccuracyIndex).OwnMoon)
+  if (!bodiesNamed.empty() && !predict::RunMethodOf(options.AccuracyIndex).ListsPlanets())
     return UsageError("'" + bodiesNamed.front() + "' is a planet: planets go with --method reference only");
   input.Planets = options.Planets || options.PlanetsOnly || !bodiesNamed.empty();
   if (options.PlanetsOnly && !starsNamed.empty())
@@ -338,9 +330,9 @@ Stop TakeNamedStars(const app::CliOptions& options, predict::RunInput& input) {
     input.Stars = predict::StarSelection(bodiesNamed.empty() ? predict::BodyNames() : bodiesNamed);
     return std::nullopt;
   }
-  if (const std::optional<std::string> unknown =
-          app::CliCheckNamedStars(starsNamed, input.CataloguePath, options.MagTenths))
-    return UsageError(*unknown);
+  if (options.Stars.empty()) return std::nullopt;
+  if (const app::CliCheck refused = app::CliCheckNamedStars(starsNamed, input.CataloguePath, options.MagTenths))
+    return Refuse(*refused);
   input.Stars = predict::StarSelection(options.Stars);
   return std::nullopt;
 }
@@ -504,19 +496,6 @@ Stop WriteMoonViews(PlaceResults& results, const app::CliOptions& options, const
   return std::nullopt;
 }
 
-// The end status: lines of the sites file or of the catalogue left out.
-int EndStatus(std::size_t refusedSites, const ConsoleObserver& observer, const app::CliOptions& options,
-              const predict::RunInput& input) {
-  int status = 0;
-  if (refusedSites > 0)
-    status = Fail(std::to_string(refusedSites) + " line(s) of the sites file " + *options.Sites +
-                  " could not be read; the other places were computed");
-  if (observer.RefusedCatalogueLines() > 0)
-    status = Fail(std::to_string(observer.RefusedCatalogueLines()) + " line(s) of the star catalogue " +
-                  input.CataloguePath + " could not be read; the other stars were computed");
-  return status;
-}
-
 // The run of the options: the input taken step by step (each may end the
 // program with its message), the calculation, and its results written.
 int Predict(const app::CliOptions& options) {
@@ -530,7 +509,12 @@ int Predict(const app::CliOptions& options) {
   if (const Stop stop = TakeNamedStars(options, input)) return *stop;
   TakeRunSettings(options, input);
 
-  ConsoleObserver observer(::isatty(STDERR_FILENO) == 1);
+  // A run whose stars are planets alone.
+  const bool noCatalogueStar =
+      options.PlanetsOnly ||
+      (!options.Stars.empty() && std::all_of(options.Stars.begin(), options.Stars.end(),
+                                             [](const std::string& s) { return predict::IsBodyName(s); }));
+  ConsoleObserver observer(::isatty(STDERR_FILENO) == 1, noCatalogueStar);
   platform::HeapBudget budget(std::size_t{4} << 30);
   predict::RunOutcome outcome = predict::RunCalculation(input, observer, budget);
   if (const Stop stop = RunFailure(outcome, options, input, programFolder)) return *stop;
@@ -542,7 +526,7 @@ int Predict(const app::CliOptions& options) {
   } else if (const Stop stop = WriteResults(results, options, input.Threads)) {
     return *stop;
   }
-  return EndStatus(refusedSites, observer, options, input);
+  return app::CliEndStatus(refusedSites, options.Sites, observer.RefusedCatalogueLines(), input.CataloguePath);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "cli/cli_options.h"
 #include "fuzz/check.h"
 #include "predict/events.h"
+#include "predict/run_method.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> args(1);
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CHECK(options->Threads >= 0 && options->Threads <= 1024);
   // The planets with the reference method alone, by one of the two options.
   CHECK(!(options->Planets && options->PlanetsOnly));
-  CHECK(!(options->Planets || options->PlanetsOnly) || predict::TraitsOf(options->AccuracyIndex).OwnMoon);
+  CHECK(!(options->Planets || options->PlanetsOnly) || predict::RunMethodOf(options->AccuracyIndex).ListsPlanets());
   // One place, or a sites file of places.
   CHECK(options->Place.has_value() || (options->LonEast.has_value() && options->Lat.has_value()) ||
         options->Sites.has_value());

@@ -195,7 +195,7 @@ std::string WriteGrazeMap(const GrazeMapInput& input, const std::string& path) {
   char lit[128];
   std::snprintf(lit, sizeof lit, "фаза %.0f%%", std::fabs(static_cast<double>(first.Circ.Illuminated)));
   char heightText[128];
-  std::snprintf(heightText, sizeof heightText, "высота %.0f м над уровнем моря", input.HeightMsl);
+  std::snprintf(heightText, sizeof heightText, "высота %.10g м над уровнем моря", input.HeightMsl);
   canvas->Title(graze.Star + " (" + mag + "m) — " + (northern ? "северная" : "южная") + " граница, " + date,
                 limb + ", " + lit + ", " + heightText + "; эталонный метод, WGS 84, EGM96");
   std::vector<LegendEntry> legend = {

@@ -18,8 +18,10 @@
 #include "platform/files.h"
 #include "platform/worker_pool.h"
 #include "predict/geometry.h"
+#include "predict/pass_runner.h"
 #include "predict/planets.h"
 #include "predict/reference_method.h"
+#include "predict/run_method.h"
 #include "predict/star_screen.h"
 #include "predict/star_window.h"
 
@@ -66,23 +68,6 @@ bool ReferenceEphemerisReady(const RunInput& input, RunObserver& observer) {
 }
 
 namespace {
-
-// One observing place of the run and what it has found.
-struct PlaceRun {
-  std::string Name;  // trailing blanks removed
-  Site site;
-  TEventCollection events;
-  std::int32_t occulted = 0;
-  ReferencePlace reference;  // the same place for the reference method
-  ScreenSite screen;         // and for the skip's screen
-  // With threads, in the passes after the first, the events found in the
-  // order found; they join `events` after the pass (an insertion each
-  // would cost a move of the rest of the table, as a later pass fills in
-  // the earlier months again).
-  std::vector<TEventRec> pending = {};
-  std::vector<TTableEvent> pendingTable = {};  // the same for a collection of the table only
-  platform::BudgetCharge pendingCharge = {};
-};
 
 // The events a pass after the first has found join the places' collections
 // on a thread of its own while the next pass runs, pass after pass in their
@@ -148,569 +133,13 @@ class PendingJoin {
   std::unique_ptr<TaskThread> thread_;
 };
 
-// What a chunk computes once for every pass and every place.
-struct ChunkSetup {
-  Real start = 0, end = 0, middle = 0;
-  moon::TChebPoly ra, dec, dist;
-  astro::TMatrix33 matrix{};
-  Real vx = 0, vy = 0, vz = 0;
-  ScreenChunk screen;  // with the skip, for the methods of the fit
-  // The reference method's own Moon, Sun and star frames (the fit above
-  // then only picks the stars the skip keeps).
-  std::unique_ptr<ReferenceChunk> reference;
-};
-
-// The events a share of the stars gives at each place, in the order found.
-// Only the places tested are touched, so that a run of many places merges
-// and clears only those.
-struct Findings {
-  explicit Findings(std::size_t places) : events(places), occulted(places, 0), isTouched(places, 0) {}
-  std::vector<std::vector<TEventRec>> events;
-  std::vector<std::int32_t> occulted;
-  // Of the star in hand, at each place: the contact scan's windows that can
-  // hold a crossing; none where the screen turns the place away.
-  std::vector<std::uint16_t> listable;
-  std::vector<std::uint32_t> touched;
-  std::vector<char> isTouched;
-  std::int64_t apparentPlaces = 0;  // of the stars tested, by this share
-  std::vector<TEventRec>& EventsOf(std::size_t p) {
-    if (!isTouched[p]) {
-      isTouched[p] = 1;
-      touched.push_back(static_cast<std::uint32_t>(p));
-    }
-    return events[p];
-  }
-  void Occulted(std::size_t p) {
-    EventsOf(p);
-    ++occulted[p];
-  }
-  void Clear() {
-    for (std::uint32_t p : touched) {
-      events[p] = {};  // the events' room too: many shares of many places would keep much
-      occulted[p] = 0;
-      isTouched[p] = 0;
-    }
-    touched.clear();
-  }
-};
-
-// The chunk loop of one pass over its stars, for every place at once.
-struct PassRunner {
-  const RunInput& input;
-  RunObserver& observer;
-  platform::HeapBudget& budget;
-  TRunState& run;
-  std::vector<PlaceRun>& places;
-  std::vector<ChunkSetup>& chunkCache;  // the chunks of the period, filled by the first pass
-  WorkerPool* pool;                     // with input.Threads >= 1
-  bool& abort;
-  std::vector<std::string> referenceError = {};  // why a chunk of the reference method failed
-  bool keepPending = false;                      // its events wait pending (see the pass loop)
-  ChunkSetup scratch = {};                       // the chunk of a run in one pass
-  // The reference method with threads: its chunks set up a batch at a
-  // time, their Swiss Ephemeris samples on this thread (the library keeps
-  // its state for each thread), the rest, and the stars the skip keeps in
-  // each, by the threads.
-  std::vector<ChunkSetup> batch = {};
-  std::vector<std::vector<std::string>> batchErrors = {};
-  std::vector<std::vector<std::int32_t>> batchCandidates = {};
-  std::size_t batchFirst = 0;
-  std::int64_t apparentPlaces = 0;  // made so far in the pass
-
-  // Tests star i of the pass in the chunk at every place. `counting`
-  // carries the catalogue's epoch and counts the star.
-  void TestStar(const ChunkSetup& c, const PassStarIndex& index, std::int32_t i, TRunState& counting,
-                Findings& out) const {
-    const TStarRec& star = index.Stars.Items()[static_cast<std::size_t>(i)];
-    Real ra, dec;
-    if (c.reference) {
-      // The mean place in double precision: it only picks the stars and
-      // starts the search of the conjunction.
-      ++counting.StarCounter;
-      double meanRa, meanDec;
-      index.MeanPlace(static_cast<std::size_t>(i), static_cast<double>(c.middle - counting.CatalogueEpoch), meanRa,
-                      meanDec);
-      ReferenceStar at;
-      if (!c.reference->Conjunction(star, meanRa, meanDec, at)) return;
-      for (std::size_t p = 0; p < places.size(); ++p) {
-        if (places[p].reference.Test(*c.reference, at, star.Name, star.Mag, out.EventsOf(p))) out.Occulted(p);
-      }
-      return;
-    }
-    // With the skip, the screen turns away first what the exact test
-    // would not list, star by star and place by place, from the star's
-    // place in double precision (the star counted all the same); the exact
-    // mean place is made only for what it keeps.
-    ScreenStar screened;
-    ScreenVerdict verdict = ScreenVerdict::Unscreened;
-    if (input.SkipDistantStars) {
-      double meanRa, meanDec;
-      index.MeanPlace(static_cast<std::size_t>(i), static_cast<double>(c.middle - counting.CatalogueEpoch), meanRa,
-                      meanDec);
-      verdict = ScreenConjunction(c.screen, meanRa, meanDec, screened);
-    }
-    if (verdict == ScreenVerdict::Rejected) {
-      ++counting.StarCounter;
-      return;
-    }
-    if (verdict == ScreenVerdict::Screened) {
-      out.listable.assign(places.size(), 0);
-      bool any = false;
-      for (std::size_t p = 0; p < places.size(); ++p) {
-        if (ScreenPlace(c.screen, screened, places[p].screen, &out.listable[p])) any = true;
-      }
-      if (!any) {
-        ++counting.StarCounter;
-        return;
-      }
-    }
-    StarMeanPlace(c.middle, star, counting, ra, dec);
-    const Real mag = star.Mag;
-    const std::string& name = star.Name;
-    astro::ApparentStarPlace(c.matrix, c.vx, c.vy, c.vz, ra, dec);
-    ++out.apparentPlaces;
-    const ChunkMoon moonFit{c.ra, c.dec, c.dist};
-    bool found;
-    Real tc;
-    FindConjunction(c.start, c.end, moonFit, ra, dec, found, tc);
-    if (!found) return;
-    // What does not depend on the place is computed once for all of them
-    // (the plain run, without the skip, computes everything for each). A
-    // place the screen has kept needs no further filter before its contacts
-    // are searched, and its contact scan looks only in the windows the
-    // screen found a crossing can be in.
-    MoonTrack track;
-    if (verdict == ScreenVerdict::Screened) {
-      for (std::size_t p = 0; p < places.size(); ++p) {
-        if (out.listable[p] != 0 && TestStarAtPlace(moonFit, tc, places[p].site, ra, dec, name, mag, out.EventsOf(p),
-                                                    nullptr, &track, out.listable[p]))
-          out.Occulted(p);
-      }
-      return;
-    }
-    const ConjunctionSky sky = SkyAtConjunction(tc, input.DeltaT);
-    for (std::size_t p = 0; p < places.size(); ++p) {
-      if (TestStarAtPlace(moonFit, tc, places[p].site, ra, dec, name, mag, out.EventsOf(p),
-                          input.SkipDistantStars ? &sky : nullptr, input.SkipDistantStars ? &track : nullptr))
-        out.Occulted(p);
-    }
-  }
-
-  // Events go into the run's collections in the order in which they were
-  // found, as a run on one thread inserts them.
-  void Merge(Findings& found) {
-    apparentPlaces += std::exchange(found.apparentPlaces, 0);
-    std::sort(found.touched.begin(), found.touched.end());
-    for (std::uint32_t p : found.touched) {
-      PlaceRun& place = places[p];
-      if (pool != nullptr && keepPending) {
-        place.pendingCharge.Add(found.events[p].size() * kEventRecordBytes);
-        for (TEventRec& e : found.events[p]) place.pending.push_back(std::move(e));
-      } else {
-        for (TEventRec& e : found.events[p]) place.events.Insert(std::move(e));
-      }
-      places[p].occulted += found.occulted[p];
-      run.OccultedCount += found.occulted[p];
-    }
-    found.Clear();
-  }
-
-  // The shares' events, share after share, as Merge of each in turn puts
-  // them; the places filled side by side by the threads, the budget then
-  // charged place by place.
-  void MergeShares(int shares, std::vector<Findings>& shareFound) {
-    std::vector<std::uint32_t> touched;
-    std::vector<char> seen(places.size(), 0);
-    for (int k = 0; k < shares; ++k) {
-      for (std::uint32_t p : shareFound[static_cast<std::size_t>(k)].touched) {
-        if (!seen[p]) touched.push_back(p);
-        seen[p] = 1;
-      }
-    }
-    std::sort(touched.begin(), touched.end());
-    std::vector<std::size_t> counts(touched.size(), 0);
-    const auto fill = [&](std::size_t t) {
-      const std::uint32_t p = touched[t];
-      PlaceRun& place = places[p];
-      for (int k = 0; k < shares; ++k) {
-        std::vector<TEventRec>& events = shareFound[static_cast<std::size_t>(k)].events[p];
-        counts[t] += events.size();
-        for (TEventRec& e : events) {
-          // A later pass's events wait as the collection will keep them.
-          // A collection of the table only takes what it keeps straight from
-          // the record (not the whole record moved first).
-          if (place.events.TableOnly()) {
-            if (keepPending) place.pendingTable.emplace_back(e);
-            else place.events.InsertUncharged(TTableEvent(e));
-          } else if (keepPending) {
-            place.pending.push_back(std::move(e));
-          } else {
-            place.events.InsertUncharged(std::move(e));
-          }
-        }
-        events = {};  // let go here, by the threads: Clear below would free them one by one
-      }
-    };
-    const auto tasks =
-        static_cast<int>(std::min<std::size_t>(touched.size(), 4 * static_cast<std::size_t>(pool->Threads())));
-    pool->Run(tasks, [&](int task) {
-      for (std::size_t t = static_cast<std::size_t>(task); t < touched.size(); t += static_cast<std::size_t>(tasks))
-        fill(t);
-    });
-    for (std::size_t t = 0; t < touched.size(); ++t) {
-      PlaceRun& place = places[touched[t]];
-      if (keepPending) place.pendingCharge.Add(counts[t] * kEventRecordBytes);
-      else place.events.ChargeEvents(counts[t]);
-    }
-    for (int k = 0; k < shares; ++k) {
-      Findings& found = shareFound[static_cast<std::size_t>(k)];
-      apparentPlaces += std::exchange(found.apparentPlaces, 0);
-      for (std::uint32_t p : found.touched) {
-        places[p].occulted += found.occulted[p];
-        run.OccultedCount += found.occulted[p];
-      }
-      found.Clear();
-    }
-  }
-
-  bool CheckMemory() {
-    if (!budget.LowMemory()) return false;
-    abort = true;
-    run.LastPass = true;
-    budget.SetLowMemSize(platform::HeapBudget::kLoweredReserve);
-    observer.Tone(input.SoundOn ? 1000 : 0, 500);
-    observer.Tone(0, 0);
-    observer.Message(MessageKind::Error, {"Расчет прерван из за нехватки памяти!"});
-    return true;
-  }
-
-  // The chunks of the period as the chunk loop counts them.
-  std::vector<std::pair<Real, Real>> ChunkBounds() const {
-    std::vector<std::pair<Real, Real>> bounds;
-    Real chunkEnd = input.StartT;
-    do {
-      const Real chunkStart = chunkEnd;
-      chunkEnd = chunkStart + moon::kChunkLength;
-      if (chunkEnd > input.EndT) chunkEnd = input.EndT + kLastChunkExtra;
-      bounds.emplace_back(chunkStart, chunkEnd);
-    } while (chunkEnd < input.EndT);
-    return bounds;
-  }
-
-  // The stars of the pass the skip keeps in the chunk, of those chosen.
-  void CandidatesOf(const PassStarIndex& index, const ChunkSetup& c, const std::vector<char>& wanted,
-                    std::vector<std::int32_t>& candidates) const {
-    const ChunkMoon moonFit{c.ra, c.dec, c.dist};
-    // The methods of the fit test the stars by its conjunction over the
-    // chunk; the reference method by its own Moon.
-    ChunkCandidates(index,
-                    ChunkView{c.start, c.end, moonFit, moon::kFitMargin, c.matrix, c.vx, c.vy, c.vz,
-                              c.middle - run.CatalogueEpoch, !TraitsOf(input.AccuracyIndex).OwnMoon},
-                    candidates);
-    if (!wanted.empty()) {
-      std::erase_if(candidates, [&](std::int32_t i) { return !wanted[static_cast<std::size_t>(i)]; });
-    }
-  }
-
-  const ChunkSetup& Chunk(std::size_t k, Real chunkStart, Real chunkEnd) {
-    if (k < chunkCache.size()) return chunkCache[k];
-    ChunkSetup c;
-    if (InBatch(k)) {
-      c = std::move(batch[k - batchFirst]);
-      referenceError = std::move(batchErrors[k - batchFirst]);
-    } else {
-      c = MakeChunk(chunkStart, chunkEnd, referenceError);
-    }
-    // Kept only for the passes to come: a run in one pass (the reference
-    // method's chunks are large) holds one chunk at a time.
-    if (run.LastPass && chunkCache.empty()) {
-      scratch = std::move(c);
-      return scratch;
-    }
-    chunkCache.push_back(std::move(c));
-    return chunkCache.back();
-  }
-
-  bool InBatch(std::size_t k) const { return k >= batchFirst && k < batchFirst + batch.size(); }
-
-  // The batch of chunks from chunk k on, which starts at chunkStart: as
-  // many as twice the threads, or to the period's end, or to the first
-  // whose ephemeris fails.
-  void MakeBatch(std::size_t k, Real chunkStart, const PassStarIndex& index, const std::vector<char>& wanted) {
-    batch.clear();
-    batchErrors.clear();
-    batchFirst = k;
-    Real end = chunkStart;
-    for (int n = 0; n < 2 * pool->Threads(); ++n) {
-      const Real start = end;
-      end = start + moon::kChunkLength;
-      if (end > input.EndT) end = input.EndT + kLastChunkExtra;
-      batchErrors.emplace_back();
-      batch.push_back(BeginChunk(start, end, batchErrors.back()));
-      if (!batchErrors.back().empty() || !(end < input.EndT)) break;
-    }
-    batchCandidates.assign(batch.size(), {});
-    pool->Run(static_cast<int>(batch.size()), [&](int j) {
-      const auto i = static_cast<std::size_t>(j);
-      FinishChunk(batch[i]);
-      if (input.SkipDistantStars && batchErrors[i].empty()) CandidatesOf(index, batch[i], wanted, batchCandidates[i]);
-    });
-  }
-
-  ChunkSetup MakeChunk(Real chunkStart, Real chunkEnd, std::vector<std::string>& error) const {
-    ChunkSetup c = BeginChunk(chunkStart, chunkEnd, error);
-    FinishChunk(c);
-    return c;
-  }
-
-  // What a chunk's setup takes of the Swiss Ephemeris, on the calling thread.
-  ChunkSetup BeginChunk(Real chunkStart, Real chunkEnd, std::vector<std::string>& error) const {
-    ChunkSetup c;
-    c.start = chunkStart;
-    c.end = chunkEnd;
-    if (TraitsOf(input.AccuracyIndex).OwnMoon) {
-      c.reference =
-          std::make_unique<ReferenceChunk>(run.CatalogueEpoch, run.CatalogueEquinox, input.DeltaT, input.OwnDeltaT);
-      c.reference->SetScreen(input.SkipDistantStars);
-      if (!c.reference->SampleEphemeris(chunkStart, chunkEnd, error)) c.reference.reset();
-    }
-    return c;
-  }
-
-  // The rest, which any thread may do.
-  void FinishChunk(ChunkSetup& c) const {
-    const Real chunkStart = c.start, chunkEnd = c.end;
-    // The reference method keeps the precise method's fit for the skip.
-    moon::FitMoonPolys(chunkStart - moon::kFitMargin, chunkEnd + moon::kFitMargin, FitOrder(input.AccuracyIndex), c.ra,
-                       c.dec, c.dist);
-    c.middle = (chunkStart + chunkEnd) / 2;
-    astro::PrecNutMatrix(run.CatalogueEquinox, c.middle, c.matrix);
-    astro::EarthVelocity(c.middle, c.vx, c.vy, c.vz);
-    if (input.SkipDistantStars && !TraitsOf(input.AccuracyIndex).OwnMoon) {
-      PrepareScreen(ChunkMoon{c.ra, c.dec, c.dist}, chunkStart, chunkEnd, c.matrix, c.vx, c.vy, c.vz, input.DeltaT,
-                    c.screen);
-    }
-    if (c.reference) c.reference->Finish();
-  }
-
-  // A chunk of a group: its setup, its candidates, its share of the period.
-  struct GroupChunk {
-    const ChunkSetup* setup;
-    std::vector<std::int32_t> candidates;
-    Real doneBefore, share;
-  };
-  // Tests of a star at a place that fill a group of chunks: the events of
-  // a group wait in the shares until it is merged (a chunk of a default
-  // catalogue at 1,000 places alone makes 480,000 tests and some 10 MB of
-  // events; at one place a pass of 100,000 faint stars goes in two groups).
-  static constexpr std::size_t kGroupTests = 250000;
-
-  // The candidates of each chunk in consecutive shares, a few per thread so
-  // that they even out, the shares of all the group's chunks given to the
-  // threads at once; their events are merged chunk after chunk, share after
-  // share, as a chunk at a time would merge them. Progress, the abort
-  // question and the memory are seen to once a group.
-  void RunGroup(std::vector<GroupChunk>& group, const PassStarIndex& index, std::vector<Findings>& shareFound,
-                std::int32_t nWanted, std::int32_t nStars, StarProgress& progress) {
-    std::vector<int> firstShare = {0};  // of each chunk, and the end of the last
-    for (const GroupChunk& g : group) {
-      const auto nCandidates = static_cast<int>(g.candidates.size());
-      firstShare.push_back(firstShare.back() + std::min(nCandidates, 4 * pool->Threads()));
-    }
-    const int shares = firstShare.back();
-    if (shareFound.size() < static_cast<std::size_t>(shares))
-      shareFound.resize(static_cast<std::size_t>(shares), Findings(places.size()));
-    pool->Run(shares, [&](int t) {
-      const auto k =
-          static_cast<std::size_t>(std::upper_bound(firstShare.begin(), firstShare.end(), t) - firstShare.begin() - 1);
-      const GroupChunk& g = group[k];
-      const int s = t - firstShare[k], chunkShares = firstShare[k + 1] - firstShare[k];
-      const auto nCandidates = static_cast<long long>(g.candidates.size());
-      TRunState counting;
-      counting.CatalogueEpoch = run.CatalogueEpoch;
-      const auto from = static_cast<std::size_t>(nCandidates * s / chunkShares);
-      const auto to = static_cast<std::size_t>(nCandidates * (s + 1) / chunkShares);
-      for (std::size_t i = from; i < to; ++i) {
-        TestStar(*g.setup, index, g.candidates[i], counting, shareFound[static_cast<std::size_t>(t)]);
-      }
-    });
-    MergeShares(shares, shareFound);
-    run.StarCounter += nWanted * static_cast<std::int32_t>(group.size());
-    progress.StarCounter = run.StarCounter;
-    progress.OccultedCount = run.OccultedCount;
-    progress.StarIndex = nStars > 0 ? nStars - 1 : 0;
-    progress.DoneFraction = std::min<Real>(1, group.back().doneBefore + group.back().share);
-    progress.FreeBytes = budget.FreeBytes();
-    if (observer.StarDone(progress)) {
-      abort = true;
-      run.LastPass = true;
-    }
-    CheckMemory();
-  }
-
-  // The stars chosen by name (all when none is named, then empty); the
-  // others are neither tested nor counted.
-  std::vector<char> WantedStars(const TStarCollection& stars) const {
-    std::vector<char> wanted;
-    if (!input.Stars.Empty()) {
-      for (const TStarRec& star : stars.Items()) wanted.push_back(input.Stars.Wants(star.Name) ? 1 : 0);
-    }
-    return wanted;
-  }
-
-  // With threads, the chunks' setups (in the first pass) and the stars the
-  // skip keeps in each chunk (returned) are computed for every chunk at
-  // once, the chunks shared out among the threads. The reference method's
-  // large chunks are set up one at a time.
-  std::vector<std::vector<std::int32_t>> SetUpChunksAhead(const PassStarIndex& index, const std::vector<char>& wanted) {
-    std::vector<std::vector<std::int32_t>> chunkCandidates;
-    if (pool == nullptr || TraitsOf(input.AccuracyIndex).OwnMoon) return chunkCandidates;
-    const std::vector<std::pair<Real, Real>> bounds = ChunkBounds();
-    const auto n = static_cast<int>(bounds.size());
-    if (chunkCache.empty()) {
-      chunkCache.resize(bounds.size());
-      pool->Run(n, [&](int k) {
-        const auto& [from, to] = bounds[static_cast<std::size_t>(k)];
-        chunkCache[static_cast<std::size_t>(k)] = MakeChunk(from, to, referenceError);
-      });
-    }
-    if (input.SkipDistantStars) {
-      chunkCandidates.resize(bounds.size());
-      pool->Run(n, [&](int k) {
-        CandidatesOf(index, chunkCache[static_cast<std::size_t>(k)], wanted,
-                     chunkCandidates[static_cast<std::size_t>(k)]);
-      });
-    }
-    return chunkCandidates;
-  }
-
-  // The stars to test in chunk k: those the skip kept, computed ahead, in
-  // the batch or now, or every star chosen.
-  void TakeCandidates(std::size_t k, bool batched, const ChunkSetup& c, const PassStarIndex& index,
-                      const std::vector<char>& wanted, std::vector<std::vector<std::int32_t>>& chunkCandidates,
-                      std::vector<std::int32_t>& candidates) {
-    if (!chunkCandidates.empty()) {
-      candidates = std::exchange(chunkCandidates[k], {});
-    } else if (input.SkipDistantStars && batched) {
-      candidates = std::exchange(batchCandidates[k - batchFirst], {});
-    } else if (input.SkipDistantStars) {
-      CandidatesOf(index, c, wanted, candidates);
-    } else {
-      const auto nStars = static_cast<std::int32_t>(index.Stars.Count());
-      candidates.resize(static_cast<std::size_t>(nStars));
-      for (std::int32_t i = 0; i < nStars; ++i) candidates[static_cast<std::size_t>(i)] = i;
-      if (!wanted.empty()) {
-        std::erase_if(candidates, [&](std::int32_t i) { return !wanted[static_cast<std::size_t>(i)]; });
-      }
-    }
-  }
-
-  // The chunk star by star on this thread, as the interactive program shows
-  // them; a star left out by the skip counts as processed. `tested` is all
-  // 0 before and after.
-  void RunStarByStar(const ChunkSetup& c, const PassStarIndex& index, const std::vector<char>& wanted,
-                     const std::vector<std::int32_t>& candidates, std::vector<char>& tested, Real doneBefore,
-                     Real chunkShare, StarProgress& progress, Findings& found) {
-    const auto nStars = static_cast<std::int32_t>(index.Stars.Count());
-    for (std::int32_t i : candidates) tested[static_cast<std::size_t>(i)] = 1;
-    for (std::int32_t i = 0; !abort && i < nStars; ++i) {
-      if (tested[static_cast<std::size_t>(i)]) {
-        TestStar(c, index, i, run, found);
-        Merge(found);
-      } else if (wanted.empty() || wanted[static_cast<std::size_t>(i)]) {
-        ++run.StarCounter;
-      }
-      progress.StarCounter = run.StarCounter;
-      progress.OccultedCount = run.OccultedCount;
-      progress.StarIndex = i;
-      // The last chunk runs a little past the period's end: keep the bar full.
-      progress.DoneFraction = std::min<Real>(1, doneBefore + chunkShare * i / nStars);
-      progress.FreeBytes = budget.FreeBytes();
-      if (observer.StarDone(progress)) {
-        abort = true;
-        run.LastPass = true;
-      }
-      CheckMemory();
-    }
-    for (std::int32_t i : candidates) tested[static_cast<std::size_t>(i)] = 0;
-  }
-
-  std::int32_t Run(const TStarCollection& stars) {
-    const Real span = input.EndT - input.StartT;
-    const auto nStars = static_cast<std::int32_t>(stars.Count());
-    const PassStarIndex index(stars, pool);
-    StarProgress progress;
-    progress.StarsInPass = nStars;
-    std::vector<std::int32_t> candidates;
-    std::vector<char> tested(static_cast<std::size_t>(nStars), 0);
-    const std::vector<char> wanted = WantedStars(stars);
-    std::int32_t nWanted = nStars;
-    if (!wanted.empty()) nWanted = static_cast<std::int32_t>(std::count(wanted.begin(), wanted.end(), 1));
-    Findings found(places.size());
-    std::vector<Findings> shareFound;  // kept from chunk to chunk
-    std::vector<std::vector<std::int32_t>> chunkCandidates = SetUpChunksAhead(index, wanted);
-    // The chunks gathered for the threads.
-    const bool chunksSetUp = pool != nullptr && !TraitsOf(input.AccuracyIndex).OwnMoon;
-    std::vector<GroupChunk> group;
-    std::size_t groupTests = 0;
-    std::int32_t chunks = 0;
-    Real chunkEnd = input.StartT;
-    do {
-      const Real chunkStart = chunkEnd;
-      chunkEnd = chunkStart + moon::kChunkLength;
-      if (chunkEnd > input.EndT) chunkEnd = input.EndT + kLastChunkExtra;
-      observer.ChunkStarted(PeriodLine(chunkStart, chunkEnd));
-      const auto k = static_cast<std::size_t>(chunks);
-      const bool batched =
-          pool != nullptr && pool->Threads() >= 2 && TraitsOf(input.AccuracyIndex).OwnMoon && k >= chunkCache.size();
-      if (batched && !InBatch(k)) MakeBatch(k, chunkStart, index, wanted);
-      const ChunkSetup& c = Chunk(k, chunkStart, chunkEnd);
-      ++chunks;
-      if (!referenceError.empty()) {
-        observer.Message(MessageKind::Error, referenceError);
-        abort = true;
-        run.LastPass = true;
-        break;
-      }
-      TakeCandidates(k, batched, c, index, wanted, chunkCandidates, candidates);
-      const Real doneBefore = span > 0 ? (chunkStart - input.StartT) / span : 0;
-      const Real chunkShare = span > 0 ? (chunkEnd - chunkStart) / span : 0;
-      if (pool == nullptr) {
-        RunStarByStar(c, index, wanted, candidates, tested, doneBefore, chunkShare, progress, found);
-      } else if (!abort) {
-        // With every chunk set up beforehand, a few chunks go to the
-        // threads at once (fewer waits for the slowest share), as many as
-        // make about kGroupTests tests of a star at a place, or all.
-        groupTests += candidates.size() * places.size();
-        group.push_back(GroupChunk{&c, std::exchange(candidates, {}), doneBefore, chunkShare});
-        if (!chunksSetUp || !(chunkEnd < input.EndT) || groupTests >= kGroupTests) {
-          RunGroup(group, index, shareFound, nWanted, nStars, progress);
-          group.clear();
-          groupTests = 0;
-        }
-      }
-    } while (chunkEnd < input.EndT && !abort);
-    // The shares' findings are let go by the threads: the event vectors of
-    // every share at every place, freed one by one here, kept this thread
-    // alone for some 10 ms after a pass of a thousand places.
-    if (pool != nullptr && !shareFound.empty())
-      pool->Run(static_cast<int>(shareFound.size()),
-                [&](int k) { shareFound[static_cast<std::size_t>(k)] = Findings(0); });
-    return chunks;
-  }
-};
-
-}  // namespace
-
-namespace {
-
 // The occultations of the planets at every place of the run, inserted
 // among the stars' (predict/planets.h). False when the ephemeris failed
 // (the message said why).
 bool AddBodyEvents(const RunInput& input, std::vector<PlaceRun>& places, TRunState& run, RunObserver& observer) {
   std::vector<BodyPlace> bodyPlaces;
   for (std::size_t k = 0; k < places.size(); ++k) {
-    const Real height = input.Places.empty() ? input.HeightMetres : input.Places[k].Height;
+    const astro::EllipsoidHeight height = input.Places.empty() ? input.HeightMetres : input.Places[k].Height;
     bodyPlaces.push_back({places[k].site, places[k].site.Latitude, height});
   }
   std::vector<std::vector<TEventRec>> found;
@@ -762,12 +191,12 @@ TRunState StartingRunState(const RunInput& input) {
 // west positive, as its formulas take them.
 std::vector<PlaceRun> PlacesOfRun(const RunInput& input, platform::HeapBudget& budget) {
   std::vector<PlaceRun> places;
-  const auto addPlace = [&](const std::string& name, Real lonEast, Real lat, Real heightMetres) {
+  const auto addPlace = [&](const std::string& name, Real lonEast, Real lat, astro::EllipsoidHeight height) {
     Real rhoCos, rhoSin;
     astro::GeocentricSite(lat, rhoCos, rhoSin);
     const Site site{input.DeltaT, -lonEast, rhoCos, rhoSin, lat, input.Filters, input.KeepEvents};
     places.push_back(PlaceRun{TrimPlaceName(name), site, TEventCollection(&budget, !input.KeepEvents), 0,
-                              ReferencePlace(site, lat, heightMetres), ScreenSite(site)});
+                              ReferencePlace(site, lat, height), ScreenSite(site)});
     places.back().pendingCharge = platform::BudgetCharge(&budget, 0);
   };
   if (input.Places.empty()) {
@@ -794,7 +223,7 @@ class CalculationRun {
   }
 
   RunOutcome Run() {
-    if (TraitsOf(input_.AccuracyIndex).OwnMoon && !ReferenceEphemerisReady(input_, observer_)) {
+    if (!RunMethodOf(input_.AccuracyIndex).EphemerisReady(input_, observer_)) {
       outcome_.EphemerisMissing = true;
       return std::move(outcome_);
     }
@@ -854,7 +283,7 @@ class CalculationRun {
     } while (!run_.LastPass);
     if (prefetch) prefetch->Drop();  // a load ahead that an abort left untaken
     // The planets join each place's events after the stars' passes.
-    if (input_.Planets && TraitsOf(input_.AccuracyIndex).OwnMoon && !abort_ &&
+    if (input_.Planets && RunMethodOf(input_.AccuracyIndex).ListsPlanets() && !abort_ &&
         !AddBodyEvents(input_, places_, run_, observer_))
       abort_ = true;
     return true;
@@ -915,14 +344,14 @@ class CalculationRun {
   void RunPass(const TStarCollection& stars, PendingJoin& join) {
     observer_.ProgressStarted(RunHeading{placeName_, input_.Latitude, 0 + input_.LongitudeEast,
                                          MethodName(input_.AccuracyIndex), input_.MagIndex + 5});
-    PassRunner runner{input_, observer_, budget_, run_, places_, chunkCache_, pool_.get(), abort_};
     // The events of every pass of a run of several wait pending and join
     // the collections on the join's thread (the first pass's too: joined at
     // once they are the same as inserted one by one, and the pass need not
     // insert them one by one on one thread).
-    runner.keepPending = outcome_.Passes > 1 || (pool_ != nullptr && !run_.LastPass);
-    outcome_.Chunks = runner.Run(stars);
-    outcome_.ApparentPlaces += runner.apparentPlaces;
+    const bool keepPending = outcome_.Passes > 1 || (pool_ != nullptr && !run_.LastPass);
+    outcome_.Chunks = predict::RunPass(PassInput{input_, observer_, budget_, run_, places_, chunkCache_, pool_.get(),
+                                                 abort_, keepPending, &outcome_.ApparentPlaces},
+                                       stars);
     join.Start();
     observer_.ProgressFinished();
   }
@@ -990,16 +419,14 @@ class CalculationRun {
     }
   }
 
-  // The one place's table where the events found go: the window when its
-  // lines fit in memory, else the results file, if the user wants one.
+  // The one place's table where the events found go: the window when it
+  // takes that many events, else the results file, if the user wants one.
   OutputMode TableDestination(const TEventCollection& events) {
-    // Table lines need about 80 bytes an event; they must fit in what is
-    // free above the safety reserve, with 10,000 bytes to spare.
-    const auto needed = static_cast<std::uint64_t>(events.Count()) * 80;
-    const std::size_t free = budget_.FreeBytes();
-    const std::size_t keep = budget_.ReserveBytes() + 10000;
-    const std::uint64_t room = free > keep ? free - keep : 0;
-    if (input_.AlwaysKeepLines || needed <= room) return OutputMode::Window;
+    // The fixed rule of the table's size against the reserve, not the free
+    // memory of the machine: a window that still finds too little memory
+    // for its lines is refused when it takes them (and its table offered to
+    // the file then).
+    if (input_.AlwaysKeepLines || TableFitsWindow(events.Count(), budget_.ReserveBytes())) return OutputMode::Window;
     if (observer_.AskYesNo(
             {"Не хватит памяти для", "размещения результатов в окне.", "Сохранить ли результаты в файле?"})) {
       outcome_.ResultsFile = observer_.ResultsFileName();

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "astro/height.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/starnames.h"
 #include "platform/heapbudget.h"
@@ -24,9 +25,9 @@ inline constexpr Real kLastChunkExtra = 0.000001L;  // the last chunk ends this 
 // One observing place of a run of many.
 struct RunPlace {
   std::string Name;
-  Real LongitudeEast = 0;  // degrees, positive east
-  Real Latitude = 0;       // degrees, positive north
-  Real Height = 0;         // metres above sea level
+  Real LongitudeEast = 0;         // degrees, positive east
+  Real Latitude = 0;              // degrees, positive north
+  astro::EllipsoidHeight Height;  // a sites file's height, taken above the ellipsoid
 };
 
 // How the table of each place of a run of many comes back in
@@ -49,9 +50,9 @@ struct RunInput {
   // its own instant (astro::MeasuredDeltaT); DeltaT is then only the value
   // of the period's middle that was shown.
   bool OwnDeltaT = false;
-  int MagIndex = 2;       // 0..3: limit 5..8 mag
-  int AccuracyIndex = 1;  // 0..3: fast, normal, precise, reference
-  Real HeightMetres = 0;  // above the WGS 84 ellipsoid; the reference method only
+  int MagIndex = 2;                     // 0..3: limit 5..8 mag
+  int AccuracyIndex = 1;                // 0..3: fast, normal, precise, reference
+  astro::EllipsoidHeight HeightMetres;  // the reference method only
   bool SoundOn = true;
   EventFilters Filters;
   // Above zero: the limiting magnitude itself, in place of MagIndex + 5.

@@ -301,7 +301,7 @@ namespace {
 std::string PlaceKey(const RowContext& ctx) {
   char numbers[96];
   std::snprintf(numbers, sizeof numbers, "|%.21Lg|%.21Lg|%.21Lg", static_cast<long double>(ctx.LonEast),
-                static_cast<long double>(ctx.Latitude), static_cast<long double>(ctx.HeightMetres));
+                static_cast<long double>(ctx.Latitude), static_cast<long double>(ctx.HeightMetres.Metres));
   std::uint64_t hash = 14695981039346656037ULL;
   for (const std::string_view text : {std::string_view(ctx.Place), std::string_view(numbers)}) {
     for (const char c : text) {

@@ -7,18 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "astro/height.h"
 #include "predict/events.h"
 
 namespace predict {
 
 // What every row of one place and run says besides the event.
 struct RowContext {
-  std::string Place;      // the place's name, trailing blanks removed
-  Real LonEast = 0;       // degrees, east positive
-  Real Latitude = 0;      // degrees, north positive
-  std::string Method;     // "fast", "normal", "precise", ...
-  Real DeltaT = 0;        // ET - UT used, seconds
-  Real HeightMetres = 0;  // above the ellipsoid (the reference method's)
+  std::string Place;                    // the place's name, trailing blanks removed
+  Real LonEast = 0;                     // degrees, east positive
+  Real Latitude = 0;                    // degrees, north positive
+  std::string Method;                   // "fast", "normal", "precise", ...
+  Real DeltaT = 0;                      // ET - UT used, seconds
+  astro::EllipsoidHeight HeightMetres;  // the reference method's
   // A run with the planets: every row ends with the disc's columns
   // (disc_first_utc, disc_last_utc, disc_radius, disc_partial), empty for a
   // star, and the same four of Saturn's rings (ring_first_utc,

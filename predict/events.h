@@ -125,6 +125,19 @@ void AppendEventLine(std::string& out, const TTableEvent& event);
 
 enum class OutputMode : std::uint8_t { Window = 0, File = 1, Nowhere = 2 };
 
+// The bytes the window's lines are reckoned at: 80 an event, a line of at
+// most 80 characters.
+inline constexpr std::uint64_t kTableBytesPerEvent = 80;
+// The room allowed to the window's lines beyond the safety reserve.
+inline constexpr std::uint64_t kTableSpareBytes = 10000;
+// Whether a table of `events` events goes to a window without the question
+// that offers the results file: 80 bytes an event against the safety
+// reserve (in bytes) plus 10,000 bytes, whatever the machine has free. With
+// the normal reserve of 16,384 bytes, up to 329 events.
+constexpr bool TableFitsWindow(std::uint64_t events, std::uint64_t reserveBytes) {
+  return events <= (reserveBytes + kTableSpareBytes) / kTableBytesPerEvent;
+}
+
 // Turns the events into the table: header lines into `lines`, then each
 // event line into `lines` (Window), onto `fileText` as code page 866 with CR
 // LF (File) or nowhere; then the closing line of six blanks. Empties

@@ -214,10 +214,12 @@ namespace {
 
 // The point at a height above sea level, undescribed: the geoid's height at
 // the point added, solved again until it holds at the point found.
-std::optional<LimitPoint> LocateMsl(const GrazeSky& sky, const Basis& b, double jdTT, LimitSide side, double heightMsl,
+std::optional<LimitPoint> LocateMsl(const GrazeSky& sky, const Basis& b, double jdTT, LimitSide side,
+                                    astro::SeaLevelHeight heightMsl,
                                     const std::function<double(double, double)>& undulation, const double* guess,
                                     double o[3]) {
-  std::optional<LimitPoint> p = Locate(sky, b, jdTT, side, heightMsl, guess, o);
+  const auto aboveEllipsoid = [&](double n) { return static_cast<double>(astro::AboveEllipsoid(heightMsl, n).Metres); };
+  std::optional<LimitPoint> p = Locate(sky, b, jdTT, side, aboveEllipsoid(0), guess, o);
   if (!undulation) return p;
   double n = 0;
   for (int i = 0; i < 6 && p; ++i) {
@@ -226,7 +228,7 @@ std::optional<LimitPoint> LocateMsl(const GrazeSky& sky, const Basis& b, double 
     if (i > 0 && std::fabs(at - n) < kGeoidTolerance) break;
     n = at;
     const double start[3] = {o[0], o[1], o[2]};
-    p = Locate(sky, b, jdTT, side, heightMsl + n, start, o);
+    p = Locate(sky, b, jdTT, side, aboveEllipsoid(n), start, o);
   }
   if (p) p->Undulation = n;
   return p;
@@ -234,7 +236,8 @@ std::optional<LimitPoint> LocateMsl(const GrazeSky& sky, const Basis& b, double 
 
 }  // namespace
 
-std::optional<LimitPoint> LimitPointAtMsl(const GrazeSky& sky, double jdTT, LimitSide side, double heightMsl,
+std::optional<LimitPoint> LimitPointAtMsl(const GrazeSky& sky, double jdTT, LimitSide side,
+                                          astro::SeaLevelHeight heightMsl,
                                           const std::function<double(double, double)>& undulation,
                                           const double* guess) {
   const Basis b = StarBasis(sky, jdTT);

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "astro/height.h"
 #include "predict/circumstances.h"
 
 namespace predict {
@@ -70,11 +71,11 @@ struct LimitLine {
 };
 
 struct LimitLineOptions {
-  double FromJd = 0, ToJd = 0;  // the stretch of time searched, JD TT
-  double StepDeg = 0.5;         // the grid of longitudes (or latitudes)
-  double HeightMsl = 0;         // metres above sea level (above the ellipsoid without a geoid)
+  double FromJd = 0, ToJd = 0;      // the stretch of time searched, JD TT
+  double StepDeg = 0.5;             // the grid of longitudes (or latitudes)
+  astro::SeaLevelHeight HeightMsl;  // the line's
   // The geoid's height above the ellipsoid at (east longitude, latitude),
-  // degrees, in metres; none: heights are above the ellipsoid.
+  // degrees, in metres; none: the geoid is taken for the ellipsoid.
   std::function<double(double, double)> Undulation;
   // Points are kept where the Moon is higher than this (degrees) and the
   // sine of the Sun's altitude is below the limit.
@@ -88,30 +89,79 @@ struct LimitLineOptions {
   std::function<bool(double, double, double, double)> Near;
 };
 
-// The point of a limit at an instant, at `height` metres above the
-// ellipsoid: none when the ray through it misses the Earth. `guess` (the
-// point at a nearby instant, in the sky frame) speeds the solution up.
+// LimitPointAt: the point of a limit at an instant.
+//   Given:    sky     the star and the Moon (GrazeSky: Earth equatorial
+//                     radii, JD TT)
+//             jdTT    the instant, Julian Date, TT
+//             side    the northern or the southern limit
+//             height  metres above the WGS 84 ellipsoid
+//             guess   the point at a nearby instant, in the sky frame
+//                     (Earth radii), or none: it speeds the solution up
+//   Returned: (function value) the point, its longitude east and geodetic
+//                     latitude (degrees), UT (MJD), ET - UT (s), the star's
+//                     position angle, axis angle, azimuth (degrees) and TanZ,
+//                     and the circumstances; none when the ray through it
+//                     misses the Earth
+//   Notes:
+//   1. Solved by iteration on the ray along the star's light to 1E-10
+//      Earth radii (0.6 mm); the Moon's motion relative to the observer by
+//      a central difference of 30 s.
+//   2. The axis angle is measured from the Moon's north pole of rotation
+//      (IauMoonPole).
 std::optional<LimitPoint> LimitPointAt(const GrazeSky& sky, double jdTT, LimitSide side, double height,
                                        const double* guess = nullptr);
 
-// The same at a height above sea level: the geoid's height at the point
-// added, solved again until it holds at the point found.
-std::optional<LimitPoint> LimitPointAtMsl(const GrazeSky& sky, double jdTT, LimitSide side, double heightMsl,
+// LimitPointAtMsl: the same at a height above mean sea level.
+//   Given:    heightMsl   metres above the EGM96 geoid
+//             undulation  the geoid's height above the ellipsoid (metres)
+//                         at (east longitude, latitude) in degrees
+//                         (astro::Geoid::Undulation); none: the geoid is
+//                         taken for the ellipsoid
+//             the others as LimitPointAt
+//   Returned: (function value) as LimitPointAt, with the undulation used;
+//                         none as LimitPointAt, or when the geoid gives
+//                         no finite height there
+//   Notes:
+//   1. The height above the ellipsoid is astro::AboveEllipsoid of the
+//      geoid's height at the point found, solved again until two
+//      undulations agree within a millimetre (at most six times).
+std::optional<LimitPoint> LimitPointAtMsl(const GrazeSky& sky, double jdTT, LimitSide side,
+                                          astro::SeaLevelHeight heightMsl,
                                           const std::function<double(double, double)>& undulation,
                                           const double* guess = nullptr);
 
-// Both limits over the options' stretch: the points at the grid of
-// longitudes (multiples of the step), or of latitudes where the line runs
-// more north-south than east-west, that pass the filters and lie in the
-// region. A limit with no such point is left out.
+// SolveLimitLines: both limits over a stretch of time.
+//   Given:    sky      as LimitPointAt
+//             options  the stretch (JD TT), the grid's step (degrees), the
+//                      line's height above sea level and the geoid, the
+//                      filters and the region
+//   Returned: (function value) the limits with points, each its points in
+//                      time order
+//   Notes:
+//   1. The line is traced every 5 minutes, then cut at the grid of
+//      longitudes (multiples of the step), or of latitudes where it runs
+//      more north-south than east-west, to 1E-9 degree (0.1 mm); a point
+//      is kept where it passes the filters and lies in the region. A limit
+//      with no such point is left out.
+//   2. A station H metres above the line's height finds the line H TanZ
+//      metres towards the star's azimuth (to first order: within 5 m up to
+//      TanZ 4 for 1,000 m; README).
 std::vector<LimitLine> SolveLimitLines(const GrazeSky& sky, const LimitLineOptions& options);
 
-// A limit line seen from a place (east longitude and geodetic latitude in
-// degrees, height above the ellipsoid in metres), for the line at the
-// place's height: its point nearest to the place among the points of the
-// instants within `halfWidth` days of jdTT (the stretch must hold one
-// nearest point only), and the geodesic to it: its length in km and its
-// azimuth at the place.
+// NearestLimit: a limit line seen from a place, for the line at the
+// place's height.
+//   Given:    sky, side  as LimitPointAt
+//             lonEast, lat  the place, degrees (east longitude, geodetic
+//                        latitude)
+//             height     metres above the WGS 84 ellipsoid
+//             jdTT, halfWidth  the instants searched, jdTT -/+ halfWidth
+//                        (Julian Date and days, TT); the stretch must hold
+//                        one nearest point only
+//   Returned: (function value) the geodesic from the place to the line's
+//                        nearest point: its length (km) and azimuth at the
+//                        place (degrees from north through east); none
+//                        when no point of the stretch is on the Earth
+//   Reference: astro::WgsGeodesic (Karney 2013, J. Geodesy 87, 43).
 struct LimitOffset {
   LimitSide Side = LimitSide::North;
   double Km = 0, Azimuth = 0;
@@ -119,10 +169,14 @@ struct LimitOffset {
 std::optional<LimitOffset> NearestLimit(const GrazeSky& sky, LimitSide side, double lonEast, double lat, double height,
                                         double jdTT, double halfWidth);
 
-// The Moon's north pole of rotation on the axes of the ICRS at a Julian
-// Date in TT: the orientation of the IAU Working Group on Cartographic
-// Coordinates and Rotational Elements (Archinal et al. 2011, Celest. Mech.
-// Dyn. Astr. 109, 101, table 2), as a unit vector.
+// IauMoonPole: the Moon's north pole of rotation.
+//   Given:    jdTT  Julian Date, TT
+//   Returned: out   the pole, a unit vector on the axes of the ICRS
+//   Notes:
+//   1. The pole's right ascension and declination of the IAU Working
+//      Group's model with its periodic terms in E1 to E13.
+//   Reference: Archinal et al. 2011, Celest. Mech. Dyn. Astr. 109, 101,
+//             table 2 (IAU WGCCRE 2009).
 void IauMoonPole(double jdTT, double out[3]);
 
 }  // namespace predict

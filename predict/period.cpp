@@ -4,6 +4,7 @@
 
 #include "astro/ephemeris.h"
 #include "predict/events.h"
+#include "predict/run_method.h"
 
 namespace predict {
 
@@ -68,10 +69,7 @@ Real PeriodDeltaT(const Period& period, bool& known, std::int16_t& middleYear) {
 }
 
 Real MethodDeltaT(const Period& period, int accuracyIndex, bool& known, std::int16_t& middleYear) {
-  const Real estimate = PeriodDeltaT(period, known, middleYear);
-  if (!TraitsOf(accuracyIndex).OwnMoon) return estimate;
-  known = middleYear <= astro::kLastObservedDeltaTYear;
-  return astro::MeasuredDeltaTForT((period.StartT + period.EndT) / 2);
+  return RunMethodOf(accuracyIndex).PeriodDeltaT(period, known, middleYear);
 }
 
 }  // namespace predict

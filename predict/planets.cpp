@@ -220,20 +220,9 @@ class BodyPlaceRun {
       t3 = view.Crossing(tMin, 1, -1, lo, hi);
     }
     CentreContact d = Contact(view, *tD), r = Contact(view, *tR);
-    const EventFilters& filter = place_.site.Filters;
-    const auto sunDown = [&](double t) { return SunAltitudeSine(chunk, t) < static_cast<double>(filter.SunSineLimit); };
-    bool listD = true, listR = true;
-    if (filter.PerEvent) {
-      listD = d.alt > filter.MinAltitude && sunDown(d.t);
-      listR = r.alt > filter.MinAltitude && sunDown(r.t);
-      if (!listD && !listR) return;
-    } else {
-      if (!(d.alt > filter.MinAltitude) && !(r.alt > filter.MinAltitude)) return;
-      if (!sunDown((d.t + r.t) / 2)) return;
-    }
-    const auto mjdUt = [&chunk](double jdTT) {
-      return static_cast<Real>(jdTT - 2400000.5) - static_cast<Real>(chunk.DeltaTDays(jdTT));
-    };
+    bool listD, listR;
+    if (!ref_.ListsPair(chunk, d.t, d.alt, r.t, r.alt, listD, listR)) return;
+    const auto mjdUt = [&chunk](double jdTT) { return chunk.MjdUt(jdTT); };
     TEventRec first(mjdUt(d.t), d.pos, d.alt, d.a, d.b, disc.Magnitude, kDisappearance, body.Russian);
     TEventRec second(mjdUt(r.t), r.pos, r.alt, r.a, r.b, disc.Magnitude, kReappearance, body.Russian);
     first.Circ = d.circ;
@@ -242,12 +231,9 @@ class BodyPlaceRun {
     for (TEventRec* e : {&first, &second}) {
       e->Circ.Depth = depth;
       e->Circ.NearGraze = depth < kNearGrazeShare;
-      e->Circ.OwnDeltaT = chunk.OwnDeltaT();
       e->Circ.Body = OccultedBody::Planet;
       e->Circ.DiscPartial = partial;
     }
-    first.Circ.DeltaT = static_cast<Real>(chunk.DeltaTDays(d.t) * 86400);
-    second.Circ.DeltaT = static_cast<Real>(chunk.DeltaTDays(r.t) * 86400);
     first.Circ.DiscFirstKnown = true;
     first.Circ.DiscFirst = mjdUt(*t1);
     first.Circ.DiscLastKnown = t2.has_value();
@@ -257,14 +243,8 @@ class BodyPlaceRun {
     second.Circ.DiscLastKnown = true;
     second.Circ.DiscLast = mjdUt(*t4);
     if (body.SweId == kSaturnSweId) Ring(chunk, track, tMin, lo, hi, d.t, r.t, first.Circ, second.Circ, mjdUt);
-    first.Circ.PairTime = second.Time;
-    first.Circ.PairPosAngle = r.pos;
-    second.Circ.PairTime = first.Time;
-    second.Circ.PairPosAngle = d.pos;
-    first.Circ.PairListed = listR;
-    second.Circ.PairListed = listD;
-    if (listD) found.push_back(std::move(first));
-    if (listR) found.push_back(std::move(second));
+    PairContacts(chunk, d.t, d.pos, listD, first, r.t, r.pos, listR, second);
+    ListPair(std::move(first), listD, std::move(second), listR, found);
   }
 
  private:
@@ -312,13 +292,6 @@ class BodyPlaceRun {
     up[0] = std::cos(lat) * std::cos(ang);
     up[1] = std::cos(lat) * std::sin(ang);
     up[2] = std::sin(lat);
-  }
-  double SunAltitudeSine(const ReferenceChunk& chunk, double t) const {
-    double sun[3], o[3], up[3];
-    chunk.SunAt(t, sun);
-    ref_.ObserverAt(chunk, t, o);
-    Up(o, up);
-    return Dot(sun, up) / Norm(sun);
   }
   // A centre's contact as the reference method gives a star's: the
   // position angle on the body's direction from the place, its altitude,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "astro/height.h"
 #include "catalogue/starnames.h"
 #include "predict/events.h"
 #include "predict/geometry.h"
@@ -22,8 +23,8 @@ inline constexpr int kSaturnSweId = 6;
 // One place of a run, as the reference method takes it.
 struct BodyPlace {
   Site site;
-  Real Latitude = 0;      // degrees
-  Real HeightMetres = 0;  // above the WGS 84 ellipsoid
+  Real Latitude = 0;  // degrees
+  astro::EllipsoidHeight HeightMetres;
 };
 
 // Whether a name (as --star takes it: letter case and runs of blanks do not

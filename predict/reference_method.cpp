@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
-#include "astro/chebyshev.h"
 #include "astro/ephemeris.h"
 #include "predict/circumstances.h"
 #include "predict/graze_sky.h"
@@ -15,9 +13,9 @@ namespace {
 
 constexpr double kPi = static_cast<double>(astro::kPi);
 constexpr double kDeg = kPi / 180;
-constexpr double kHour = 1.0 / 24;              // days
-constexpr double kSearchHalfWidth = 3 * kHour;  // contacts looked for around the conjunction
-constexpr double kSearchStep = 15.0 / 1440;     // samples of the shadow function
+constexpr double kHour = 1.0 / 24;  // days
+constexpr double kSearchHalfWidth = kReferenceSearchHalfWidth;
+constexpr double kSearchStep = kReferenceSearchStep;
 // The line of sight moves over the Moon's disc at most this fast (the Moon's
 // own motion and the Earth's rotation), Earth radii a day.
 constexpr double kMaxRelativeSpeed = 0.9 * 24;
@@ -36,85 +34,7 @@ double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b
 
 double JdOfT(Real t) { return static_cast<double>(astro::TToMjd(t)) + static_cast<double>(astro::kJdMinusMjd); }
 
-// Chebyshev nodes and coefficients of degree N on [-1, 1].
-template <int N>
-struct ChebNodes {
-  double x[N + 1];
-  double cosTable[N + 1][N + 1];  // cos(j * theta_k)
-  ChebNodes() {
-    for (int k = 0; k <= N; ++k) {
-      const double theta = kPi * (k + 0.5) / (N + 1);
-      x[k] = std::cos(theta);
-      for (int j = 0; j <= N; ++j) cosTable[j][k] = std::cos(j * theta);
-    }
-  }
-};
-
-// A Chebyshev series (c[0] halved, as Clenshaw sums it) and its derivative
-// in x: the derivative's coefficients follow from d[j-1] = d[j+1] + 2 j c[j].
-template <int N>
-void ClenshawWithRate(const double* c, double x, double& value, double& rate) {
-  double d[N + 2] = {};
-  for (int j = N; j >= 1; --j) d[j - 1] = d[j + 1] + 2 * j * c[j];
-  value = astro::ClenshawSum(c, N, x);
-  rate = astro::ClenshawSum(d, N - 1, x);
-}
-
 }  // namespace
-
-template <typename Sample>
-bool VectorSeries::Fit(double ta, double tb, double days, Sample sample) {
-  static const ChebNodes<kDegree> nodes;
-  segments_.clear();
-  const int n = std::max(1, static_cast<int>(std::ceil((tb - ta) / days - 1e-9)));
-  const double len = (tb - ta) / n;
-  for (int s = 0; s < n; ++s) {
-    Segment seg;
-    seg.Ta = ta + s * len;
-    seg.Tb = s + 1 == n ? tb : ta + (s + 1) * len;
-    double values[kDegree + 1][3];
-    for (int k = 0; k <= kDegree; ++k) {
-      const double t = (seg.Ta + seg.Tb) / 2 + nodes.x[k] * (seg.Tb - seg.Ta) / 2;
-      if (!sample(t, values[k])) return false;
-    }
-    for (int i = 0; i < 3; ++i) {
-      for (int j = 0; j <= kDegree; ++j) {
-        double sum = 0;
-        for (int k = 0; k <= kDegree; ++k) sum += values[k][i] * nodes.cosTable[j][k];
-        seg.C[i][j] = 2.0 * sum / (kDegree + 1);
-      }
-    }
-    segments_.push_back(seg);
-  }
-  return true;
-}
-
-// For fits of other vectors than this file's (the planets' tracks).
-template bool VectorSeries::Fit(double, double, double, std::function<bool(double, double*)>);
-
-void VectorSeries::Evaluate(double t, double out[3]) const {
-  // Stretches are of equal length: the index follows from the time.
-  const Segment& first = segments_.front();
-  const double len = first.Tb - first.Ta;
-  const auto last = static_cast<long>(segments_.size()) - 1;
-  const long i = std::clamp(static_cast<long>(std::floor((t - first.Ta) / len)), 0L, last);
-  const Segment& seg = segments_[static_cast<std::size_t>(i)];
-  const double x = (2 * t - seg.Ta - seg.Tb) / (seg.Tb - seg.Ta);
-  for (int k = 0; k < 3; ++k) out[k] = astro::ClenshawSum(seg.C[k].data(), kDegree, x);
-}
-
-void VectorSeries::Evaluate(double t, double out[3], double rate[3]) const {
-  const Segment& first = segments_.front();
-  const double len = first.Tb - first.Ta;
-  const auto last = static_cast<long>(segments_.size()) - 1;
-  const long i = std::clamp(static_cast<long>(std::floor((t - first.Ta) / len)), 0L, last);
-  const Segment& seg = segments_[static_cast<std::size_t>(i)];
-  const double x = (2 * t - seg.Ta - seg.Tb) / (seg.Tb - seg.Ta);
-  for (int k = 0; k < 3; ++k) {
-    ClenshawWithRate<kDegree>(seg.C[k].data(), x, out[k], rate[k]);
-    rate[k] *= 2 / (seg.Tb - seg.Ta);
-  }
-}
 
 void ReferenceStar::Set(double a, double d) {
   ra = a;
@@ -138,10 +58,10 @@ ReferenceChunk::ReferenceChunk(Real catalogueEpoch, Real catalogueEquinox, Real 
   for (double& d : deltaT_) d = static_cast<double>(deltaT) / 86400;
 }
 
-ReferencePlace::ReferencePlace(const Site& site, Real latitude, Real heightMetres) : site_(site) {
+ReferencePlace::ReferencePlace(const Site& site, Real latitude, astro::EllipsoidHeight height) : site_(site) {
   lonEast_ = -static_cast<double>(site.LonWest) * kDeg;
   lat_ = static_cast<double>(latitude) * kDeg;
-  const double h = static_cast<double>(heightMetres);
+  const double h = static_cast<double>(height.Metres);
   height_ = h;
   const double metresPerRadius = astro::kEarthRadiusKm * 1000;
   double xyz[3];
@@ -258,6 +178,10 @@ double ReferenceChunk::DeltaTDays(double jdTT) const {
   if (!ownDeltaT_) return deltaT_[0];
   const double x = 2 * (jdTT - reachFrom_) / (reachTo_ - reachFrom_) - 1;
   return x * (x - 1) / 2 * deltaT_[0] + (1 - x * x) * deltaT_[1] + x * (x + 1) / 2 * deltaT_[2];
+}
+
+Real ReferenceChunk::MjdUt(double jdTT) const {
+  return static_cast<Real>(jdTT - 2400000.5) - static_cast<Real>(DeltaTDays(jdTT));
 }
 
 double ReferenceChunk::EoAt(double jdTT) const { return frames_.EoAt(jdTT); }
@@ -479,100 +403,6 @@ bool ReferencePlace::FindChord(const ReferenceChunk& chunk, const ReferenceStar&
   return true;
 }
 
-namespace {
-
-// The least and the largest value of a cos(phi) + b sin(phi) for phi from
-// phi0 over an arc of `delta` (0 <= delta < 2 pi) radians.
-void SinusoidRange(double a, double b, double phi0, double delta, double& lo, double& hi) {
-  const double r = std::hypot(a, b), alpha = std::atan2(b, a);
-  const double v0 = a * std::cos(phi0) + b * std::sin(phi0);
-  const double v1 = a * std::cos(phi0 + delta) + b * std::sin(phi0 + delta);
-  lo = std::min(v0, v1);
-  hi = std::max(v0, v1);
-  // Whether the arc passes an angle.
-  const auto passes = [&](double angle) {
-    return std::remainder(angle - phi0 - delta / 2, 2 * kPi) * 2 <= delta &&
-           std::remainder(angle - phi0 - delta / 2, 2 * kPi) * 2 >= -delta;
-  };
-  if (passes(alpha)) hi = r;
-  if (passes(alpha + kPi)) lo = -r;
-}
-
-// Where the contact search of a conjunction tc reaches: its samples over
-// tc -/+ kSearchHalfWidth, the steps outwards one sample further, and the
-// own star place's refinement 2 s about each contact; a minute more.
-constexpr double kScreenReach = kSearchHalfWidth + kSearchStep + 1.0 / 1440;
-// The Earth turns by at most this much a day, radians (the rate of the
-// Earth rotation angle, 1.00273781191135448 turns a day, with room for the
-// equation of the origins' change).
-constexpr double kTurnPerDay = 2 * kPi * 1.0027379;
-// Margins of the bounds, each far above what it covers:
-// - the Moon's track across the star's direction departs from the straight
-//   line through five samples 1.6 hours apart by less than a h^2 / 8 (its
-//   geocentric acceleration a < 0.0055 Earth radii an hour squared):
-//   0.002 Earth radii; its place one light time earlier by 2E-4;
-constexpr double kTrackMargin = 0.01;  // Earth radii
-// - the star's place of a contact's own instant is off the conjunction's by
-//   milliarcseconds: 1E-5 of the sine of an altitude;
-constexpr double kAltitudeMargin = 1e-4;  // of the sine
-// - the Sun moves by less than 0.3 degree over the reach (0.0053 of the
-//   sine of its altitude).
-constexpr double kSunMargin = 0.01;  // of the sine
-
-}  // namespace
-
-// Whether bounds over the whole reach of the contact search show that it
-// finds no contact here, or that what it finds the filters leave out: the
-// line of sight stays outside the limb, the star stays below the least
-// altitude, or the Sun above its limit. With these the test would return
-// false; only a part of the reference method's time is spent on the rest.
-bool ReferencePlace::CannotBeListed(const ReferenceChunk& chunk, const ReferenceStar& s) const {
-  const double ta = s.Tc - kScreenReach, tb = s.Tc + kScreenReach;
-  double oa[3];
-  ObserverAt(chunk, ta, oa);
-  // The observer's and the zenith's angle about the pole over the reach.
-  const double phi0 = std::atan2(oa[1], oa[0]), delta = kTurnPerDay * (tb - ta);
-  const double rhoCos = std::hypot(fixed_[0], fixed_[1]), rhoSin = fixed_[2];
-  // The star stays below the least altitude.
-  double lo, hi;
-  SinusoidRange(std::cos(lat_) * s.s[0], std::cos(lat_) * s.s[1], phi0, delta, lo, hi);
-  const double sinMin = std::sin(static_cast<double>(site_.Filters.MinAltitude) * kDeg);
-  if (hi + std::sin(lat_) * s.s[2] + kAltitudeMargin < sinMin) return true;
-  // The Sun stays above its limit.
-  double sun[3];
-  chunk.SunAt(s.Tc, sun);
-  const double sunNorm = std::sqrt(Dot(sun, sun));
-  SinusoidRange(std::cos(lat_) * sun[0] / sunNorm, std::cos(lat_) * sun[1] / sunNorm, phi0, delta, lo, hi);
-  if (lo + std::sin(lat_) * sun[2] / sunNorm - kSunMargin > static_cast<double>(site_.Filters.SunSineLimit))
-    return true;
-  // The line of sight across the Moon's track: the Moon's part (the track's
-  // offset b from the star across its direction of motion) at five points,
-  // the observer's over every angle of the reach.
-  double mx[5], my[5];
-  for (int k = 0; k < 5; ++k) {
-    double m[3];
-    chunk.MoonAt(ta + (tb - ta) * k / 4, m);
-    mx[k] = Dot(m, s.east);
-    my[k] = Dot(m, s.north);
-  }
-  const double vx = mx[4] - mx[0], vy = my[4] - my[0], v = std::hypot(vx, vy);
-  if (!(v > 0)) return false;
-  const double ue = -vy / v, un = vx / v;  // across the track, in the plane of east and north
-  double bLo = 1e300, bHi = -1e300;
-  for (int k = 0; k < 5; ++k) {
-    const double b = ue * mx[k] + un * my[k];
-    bLo = std::min(bLo, b);
-    bHi = std::max(bHi, b);
-  }
-  const double u[3] = {ue * s.east[0] + un * s.north[0], ue * s.east[1] + un * s.north[1],
-                       ue * s.east[2] + un * s.north[2]};
-  SinusoidRange(rhoCos * u[0], rhoCos * u[1], phi0, delta, lo, hi);
-  const double oLo = lo + rhoSin * u[2], oHi = hi + rhoSin * u[2];
-  // u . P lies in [bLo - oHi, bHi - oLo]; |P| >= |u . P|.
-  const double reach = kReferenceMoonK + kTrackMargin;
-  return bLo - oHi - kTrackMargin > reach || bHi - oLo + kTrackMargin < -reach;
-}
-
 TEventCircumstances ReferencePlace::Details(const ReferenceChunk& chunk, const ReferenceStar& s, double t, Real pos,
                                             Real alt) const {
   double m[3], sun[3], o[3], d[3];
@@ -665,23 +495,10 @@ bool ReferencePlace::Test(const ReferenceChunk& chunk, const ReferenceStar& s, c
   Real pos1, alt1, a1, b1, pos2, alt2, a2, b2;
   Circumstances(chunk, s1, t1, pos1, alt1, a1, b1);
   Circumstances(chunk, s2, t2, pos2, alt2, a2, b2);
-  // The filters of the other methods.
-  const EventFilters& filter = site_.Filters;
-  const auto sunDown = [&](double t) { return SunAltitudeSine(chunk, t) < static_cast<double>(filter.SunSineLimit); };
-  bool list1 = true, list2 = true;
-  if (filter.PerEvent) {
-    list1 = alt1 > filter.MinAltitude && sunDown(t1);
-    list2 = alt2 > filter.MinAltitude && sunDown(t2);
-    if (!list1 && !list2) return false;
-  } else {
-    if (!(alt1 > filter.MinAltitude) && !(alt2 > filter.MinAltitude)) return false;
-    if (!sunDown((t1 + t2) / 2)) return false;
-  }
-  const auto mjdUt = [&chunk](double jdTT) {
-    return static_cast<Real>(jdTT - 2400000.5) - static_cast<Real>(chunk.DeltaTDays(jdTT));
-  };
-  TEventRec first(mjdUt(t1), pos1, alt1, a1, b1, mag, kDisappearance, name);
-  TEventRec second(mjdUt(t2), pos2, alt2, a2, b2, mag, kReappearance, name);
+  bool list1, list2;
+  if (!ListsPair(chunk, t1, alt1, t2, alt2, list1, list2)) return false;
+  TEventRec first(chunk.MjdUt(t1), pos1, alt1, a1, b1, mag, kDisappearance, name);
+  TEventRec second(chunk.MjdUt(t2), pos2, alt2, a2, b2, mag, kReappearance, name);
   // The circumstances, when the run needs them (not for a table alone).
   if (site_.Circumstances) {
     // The deepest point of a chord lies halfway between its contacts.
@@ -708,20 +525,43 @@ bool ReferencePlace::Test(const ReferenceChunk& chunk, const ReferenceStar& s, c
         e->Circ.LimitKm = limit->Km;
         e->Circ.LimitAzimuth = limit->Azimuth;
       }
-      e->Circ.OwnDeltaT = chunk.OwnDeltaT();
     }
-    first.Circ.DeltaT = static_cast<Real>(chunk.DeltaTDays(t1) * 86400);
-    second.Circ.DeltaT = static_cast<Real>(chunk.DeltaTDays(t2) * 86400);
-    first.Circ.PairTime = second.Time;
-    first.Circ.PairPosAngle = pos2;
-    second.Circ.PairTime = first.Time;
-    second.Circ.PairPosAngle = pos1;
-    first.Circ.PairListed = list2;
-    second.Circ.PairListed = list1;
+    PairContacts(chunk, t1, pos1, list1, first, t2, pos2, list2, second);
   }
+  ListPair(std::move(first), list1, std::move(second), list2, found);
+  return true;
+}
+
+bool ReferencePlace::ListsPair(const ReferenceChunk& chunk, double t1, Real alt1, double t2, Real alt2, bool& list1,
+                               bool& list2) const {
+  const EventFilters& filter = site_.Filters;
+  const auto sunDown = [&](double t) { return SunAltitudeSine(chunk, t) < static_cast<double>(filter.SunSineLimit); };
+  list1 = true;
+  list2 = true;
+  if (filter.PerEvent) {
+    list1 = alt1 > filter.MinAltitude && sunDown(t1);
+    list2 = alt2 > filter.MinAltitude && sunDown(t2);
+    return list1 || list2;
+  }
+  return (alt1 > filter.MinAltitude || alt2 > filter.MinAltitude) && sunDown((t1 + t2) / 2);
+}
+
+void PairContacts(const ReferenceChunk& chunk, double t1, Real pos1, bool list1, TEventRec& first, double t2, Real pos2,
+                  bool list2, TEventRec& second) {
+  for (TEventRec* e : {&first, &second}) e->Circ.OwnDeltaT = chunk.OwnDeltaT();
+  first.Circ.DeltaT = static_cast<Real>(chunk.DeltaTDays(t1) * 86400);
+  second.Circ.DeltaT = static_cast<Real>(chunk.DeltaTDays(t2) * 86400);
+  first.Circ.PairTime = second.Time;
+  first.Circ.PairPosAngle = pos2;
+  second.Circ.PairTime = first.Time;
+  second.Circ.PairPosAngle = pos1;
+  first.Circ.PairListed = list2;
+  second.Circ.PairListed = list1;
+}
+
+void ListPair(TEventRec&& first, bool list1, TEventRec&& second, bool list2, std::vector<TEventRec>& found) {
   if (list1) found.push_back(std::move(first));
   if (list2) found.push_back(std::move(second));
-  return true;
 }
 
 }  // namespace predict

@@ -17,36 +17,21 @@
 #include <string>
 #include <vector>
 
+#include "astro/height.h"
 #include "astro/star_reduction.h"
 #include "astro/transforms.h"
 #include "catalogue/catalogue.h"
 #include "predict/events.h"
 #include "predict/geometry.h"
+#include "predict/vector_series.h"
 
 namespace predict {
 
 inline constexpr double kReferenceMoonK = 0.2725076;  // Moon's radius, Earth equatorial radii
-
-// Chebyshev expansions of a vector over consecutive stretches of time (JD).
-class VectorSeries {
- public:
-  static constexpr int kDegree = 9;
-  struct Segment {
-    double Ta = 0, Tb = 0;
-    std::array<std::array<double, kDegree + 1>, 3> C{};
-  };
-  // Fits `sample` over [ta, tb] in stretches of at most `days`. False when
-  // a sample fails (its error is kept).
-  template <typename Sample>
-  bool Fit(double ta, double tb, double days, Sample sample);
-  void Evaluate(double t, double out[3]) const;
-  // The value and its rate a day.
-  void Evaluate(double t, double out[3], double rate[3]) const;
-  bool Empty() const { return segments_.empty(); }
-
- private:
-  std::vector<Segment> segments_;
-};
+// The contact search of a conjunction looks this far either side of it
+// (days), sampling the shadow function at every step (days).
+inline constexpr double kReferenceSearchHalfWidth = 3 * (1.0 / 24);
+inline constexpr double kReferenceSearchStep = 15.0 / 1440;
 
 // A star at its conjunction with the Moon in a chunk: its apparent place
 // there (radians, true equator and equinox of date) and the directions of
@@ -67,25 +52,63 @@ struct ReferenceStar {
 // tested on several threads.
 class ReferenceChunk {
  public:
-  // ET - UT: `deltaT` seconds for the whole run, or, with `ownDeltaT`, the
-  // measured value of each instant (astro::MeasuredDeltaT).
+  // Given:    catalogueEpoch, catalogueEquinox  the catalogue's epoch and
+  //                       equinox, Julian centuries from J2000.0 (TT)
+  //           deltaT    ET - UT for the whole run, seconds
+  //           ownDeltaT instead, the measured value of each instant
+  //                       (astro::MeasuredDeltaT)
   ReferenceChunk(Real catalogueEpoch, Real catalogueEquinox, Real deltaT, bool ownDeltaT);
   // With the skip of distant stars, a place first turns away the stars it
   // cannot list by bounds (ReferencePlace::Test): the same events, fewer
   // contact searches.
   void SetScreen(bool on) { screen_ = on; }
   bool Screens() const { return screen_; }
-  // The chunk [chunkStart, chunkEnd] (Julian centuries, TT). False, with the
-  // lines of a message, when the ephemeris cannot give it.
+  // Prepare, SampleEphemeris, Finish: the chunk's Moon, Sun and frames.
+  //   Given:    chunkStart, chunkEnd  the chunk, Julian centuries from
+  //                       J2000.0, TT (the engine's chunk bounds)
+  //   Returned: error     the lines of a message naming the date and the
+  //                       Swiss Ephemeris' reason, when the function
+  //                       returns false
+  //             (function value) false when the ephemeris cannot give the
+  //                       chunk; the chunk must not be used then
+  //   Notes:
+  //   1. Prepare = SampleEphemeris then Finish. SampleEphemeris calls the
+  //      Swiss Ephemeris (which keeps its state for each thread: call it on
+  //      the thread that opened it); Finish, which fits the series, may run
+  //      on any thread.
+  //   2. Over the chunk widened by the search's reach (kReferenceSearchHalfWidth
+  //      and two steps) either side: the star frames as one
+  //      astro::StarFrameSeries (degree 5) from ERFA with the Swiss
+  //      Ephemeris' Earth (EarthState); the Moon (geometric) as VectorSeries
+  //      of degree 9 over stretches of one day, the Sun (apparent) as one
+  //      over the whole, from the Swiss Ephemeris' vectors at the Chebyshev
+  //      nodes turned to the true equator and equinox of date by the stars'
+  //      own matrix, so that all are referred to one frame.
+  //   3. ET - UT: with ownDeltaT, astro::MeasuredDeltaT at the start, the
+  //      middle and the end of the reach (it changes by a few hundredths of
+  //      a second over a chunk, smoothly: three values hold it to well
+  //      below a millisecond); else the run's one value.
+  //   Reference: Swiss Ephemeris 2.10; ERFA (astro/star_reduction.h).
   bool Prepare(Real chunkStart, Real chunkEnd, std::vector<std::string>& error);
-  // Prepare in two steps: what calls the Swiss Ephemeris (which keeps its
-  // state for each thread: on the thread that opened it), and the rest,
-  // which any thread may do.
   bool SampleEphemeris(Real chunkStart, Real chunkEnd, std::vector<std::string>& error);
   void Finish();
-  // Whether the Moon passes the star (mean place at the chunk's middle, in
-  // degrees) in this chunk close enough to occult it anywhere on the Earth,
-  // with the star's place and the conjunction.
+  // Conjunction: whether the Moon passes a star in this chunk close enough
+  // to occult it anywhere on the Earth.
+  //   Given:    star      the catalogue star
+  //             meanRa, meanDec  its mean place at the chunk's middle,
+  //                       degrees, the catalogue's equinox (double
+  //                       precision: it only picks the stars and starts
+  //                       the search)
+  //   Returned: out       the star's apparent place at the conjunction in
+  //                       right ascension (radians, true equator and
+  //                       equinox of date), its fundamental plane and the
+  //                       conjunction Tc (JD TT)
+  //             (function value) false when the Moon's centre passes more
+  //                       than 1.5 Earth radii from the star's direction
+  //   Notes:
+  //   1. A quick screen by the other methods' reduction first (0.05 Earth
+  //      radii wider), then the conjunction solved on the series to a
+  //      millisecond.
   bool Conjunction(const TStarRec& star, double meanRa, double meanDec, ReferenceStar& out) const;
 
   // Times are Julian Dates in TT; vectors on the true equator and equinox
@@ -105,6 +128,8 @@ class ReferenceChunk {
   // instant.
   double DeltaTDays(double jdTT) const;
   bool OwnDeltaT() const { return ownDeltaT_; }
+  // The UT of an instant (JD TT) as the table gives it, MJD.
+  Real MjdUt(double jdTT) const;
   // Apparent place of date of a catalogue star, radians.
   void StarPlace(const TStarRec& star, double jdTT, double& ra, double& dec) const;
 
@@ -145,13 +170,52 @@ class ReferenceChunk {
 // turned with the Earth by UT1 = TT - ET_UT.
 class ReferencePlace {
  public:
-  ReferencePlace(const Site& site, Real latitude, Real heightMetres);
-  // The occultation of the star at this place, if any, by the filters of
-  // the site: its listed contacts go into `found`; true when it passed.
+  // Given:    site      the place's record: its longitude (degrees, west
+  //                       positive), filters and whether circumstances
+  //                       are wanted
+  //           latitude  geodetic latitude, degrees
+  //           height    above the WGS 84 ellipsoid (eraGd2gc)
+  ReferencePlace(const Site& site, Real latitude, astro::EllipsoidHeight height);
+  // Test: the occultation of a star at this place.
+  //   Given:    chunk     the chunk that holds the star's conjunction
+  //             star      the star at its conjunction (Conjunction)
+  //             name, mag  the catalogue's name and magnitude, for the rows
+  //   Returned: found     the contacts the site's filters list, in time
+  //                       order: their UT (MJD), position angle (degrees
+  //                       from north through east), altitude (degrees), the
+  //                       coefficients a and b (minutes per degree of
+  //                       longitude east and of latitude north) and, when
+  //                       the site wants them, the circumstances
+  //             (function value) true when the star was occulted and at
+  //                       least one contact listed
+  //   Notes:
+  //   1. The contacts solve the definition (the file's head): the shadow
+  //      function, the squared distance of the Moon's retarded centre from
+  //      the line of sight less k squared, sampled every 15 minutes within
+  //      3 hours of Tc, its roots bracketed and solved to half a
+  //      millisecond, each contact then once more with the star's place of
+  //      its own instant.
+  //   2. Against an independent construction of the definition
+  //      (tests/predict/reference_accuracy_test: Moscow 2027 and Santiago
+  //      1988, stars to 7 mag) the contacts differ by a median of 0.0006 to
+  //      0.0007 s, 0.002 s at 95 %, 0.005 s at most.
+  //   3. With the chunk's screen on, bounds over the search's reach first
+  //      turn away the stars that cannot be listed here (CannotBeListed):
+  //      the same contacts, fewer searches.
+  //   4. The filters are the other methods': each contact's altitude and
+  //      Sun (per event), or the pair's (ListsPair).
   bool Test(const ReferenceChunk& chunk, const ReferenceStar& star, const std::string& name, Real mag,
             std::vector<TEventRec>& found) const;
   // The observer, true equator and equinox of date, Earth radii.
   void ObserverAt(const ReferenceChunk& chunk, double jdTT, double out[3]) const;
+  // The sine of the Sun's altitude above the ellipsoid's horizon at jdTT.
+  double SunAltitudeSine(const ReferenceChunk& chunk, double jdTT) const;
+  // Which of an occultation's two contacts, at t1 and t2 (JD TT) with their
+  // altitudes (degrees), the site's filters list: by each one's altitude
+  // and Sun, or (not per event) the pair when either is high enough and the
+  // Sun down at their middle. False when neither is listed.
+  bool ListsPair(const ReferenceChunk& chunk, double t1, Real alt1, double t2, Real alt2, bool& list1,
+                 bool& list2) const;
 
  private:
   double Shadow(const ReferenceChunk& chunk, const ReferenceStar& s, double t) const;
@@ -160,7 +224,6 @@ class ReferencePlace {
   bool CannotBeListed(const ReferenceChunk& chunk, const ReferenceStar& s) const;
   void Circumstances(const ReferenceChunk& chunk, const ReferenceStar& s, double t, Real& pos, Real& alt, Real& a,
                      Real& b) const;
-  double SunAltitudeSine(const ReferenceChunk& chunk, double jdTT) const;
   TEventCircumstances Details(const ReferenceChunk& chunk, const ReferenceStar& s, double t, Real pos, Real alt) const;
 
   Site site_;
@@ -169,5 +232,14 @@ class ReferencePlace {
   double fixed_[3] = {0, 0, 0};       // Earth-fixed, Earth equatorial radii
   double fixedNorth_[3] = {0, 0, 0};  // its change for one degree of latitude north
 };
+
+// The circumstances the two contacts of one occultation take of each other
+// and of the chunk: the disappearance `first` at t1, the reappearance
+// `second` at t2 (JD TT), their position angles (degrees, as found, before
+// the table's rounding) and whether each is listed; each its own ET - UT.
+void PairContacts(const ReferenceChunk& chunk, double t1, Real pos1, bool list1, TEventRec& first, double t2, Real pos2,
+                  bool list2, TEventRec& second);
+// The listed ones of the pair into `found`, in their order.
+void ListPair(TEventRec&& first, bool list1, TEventRec&& second, bool list2, std::vector<TEventRec>& found);
 
 }  // namespace predict

@@ -41,7 +41,15 @@ std::string Pad(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-std::string HeightText(double metres) { return FixedText(static_cast<Real>(metres), 0); }
+// The line's height above sea level, metres.
+double Msl(const GrazeContext& ctx) { return static_cast<double>(ctx.HeightMsl.Metres); }
+
+// The height as it was computed, to the millimetre at most: "150", "12.5".
+std::string HeightText(double metres) {
+  int decimals = 0;
+  for (double scaled = metres; decimals < 3 && std::fabs(scaled - std::round(scaled)) > 1e-6; scaled *= 10) ++decimals;
+  return FixedText(static_cast<Real>(metres), decimals);
+}
 
 std::string ReferenceText(const GrazeContext& c) {
   return c.SeaLevelByGeoid ? "WGS 84, уровень моря по EGM96" : "WGS 84, над эллипсоидом";
@@ -55,7 +63,7 @@ struct Field {
 
 std::vector<Field> PointFields(const GrazeContext& ctx, const Graze& g, const LimitPoint& p) {
   const TEventCircumstances& c = p.Circ;
-  const double shift = ctx.HeightMsl * static_cast<double>(p.TanZ);
+  const double shift = Msl(ctx) * static_cast<double>(p.TanZ);
   return {
       {"star", g.Star, false},
       {"mag", FixedText(g.Mag, 1), true},
@@ -63,7 +71,7 @@ std::vector<Field> PointFields(const GrazeContext& ctx, const Graze& g, const Li
       {"time_utc", IsoTime(p.MjdUT), false},
       {"lon_east", FixedText(static_cast<Real>(p.LonEast), 6), true},
       {"lat", FixedText(static_cast<Real>(p.Lat), 6), true},
-      {"height", HeightText(ctx.HeightMsl), true},
+      {"height", HeightText(Msl(ctx)), true},
       {"geoid", FixedText(static_cast<Real>(p.Undulation), 2), true},
       {"sun_alt", FixedText(c.SunAltitude, 1), true},
       {"moon_alt", FixedText(c.MoonAltitude, 1), true},
@@ -128,8 +136,8 @@ std::string GrazeTable(const GrazeContext& ctx, const std::vector<Graze>& grazes
            (c.Illuminated >= 0 ? "растет" : "убывает") + "), элонгация " + FixedText(c.Elongation, 0) + "°\n";
     // Off sea level, each row says how far its point lies from the
     // sea-level line: the shift of the TanZ rule.
-    const bool shifted = ctx.HeightMsl != 0;
-    out += "   Высота " + HeightText(ctx.HeightMsl) + " м над уровнем моря (" + ReferenceText(ctx) +
+    const bool shifted = Msl(ctx) != 0;
+    out += "   Высота " + HeightText(Msl(ctx)) + " м над уровнем моря (" + ReferenceText(ctx) +
            "); на H м выше линия лежит в H·TanZ м к азимуту звезды A*" +
            (shifted ? "; сдвиг - от линии уровня моря" : "") + "\n";
     out += "    Долгота E     Широта        Дата       UT        Солнце  Луна  A Луны    A*   TanZ    PA     AA     CA";
@@ -144,7 +152,7 @@ std::string GrazeTable(const GrazeContext& ctx, const std::vector<Graze>& grazes
              Pad(FixedText(pc.MoonAzimuth, 0), 7) + Pad(FixedText(p.StarAzimuth, 0), 7) + Pad(FixedText(p.TanZ, 2), 7) +
              Pad(FixedText(p.PosAngle, 1), 7) + Pad(FixedText(p.AxisAngle, 1), 7) + Pad(FixedText(pc.CuspAngle, 1), 6) +
              std::string(1, pc.Cusp);
-      if (shifted) out += Pad(FixedText(static_cast<Real>(ctx.HeightMsl * static_cast<double>(p.TanZ)), 0), 8);
+      if (shifted) out += Pad(FixedText(static_cast<Real>(Msl(ctx) * static_cast<double>(p.TanZ)), 0), 8);
       out += "\n";
     }
   }
@@ -200,7 +208,7 @@ std::string GrazeKml(const GrazeContext& ctx, const std::vector<Graze>& grazes) 
       XmlText("Границы покрытий / " + ctx.Catalogue) +
       "</name>\n"
       "<description>" +
-      XmlText("Высота " + HeightText(ctx.HeightMsl) + " м над уровнем моря (" + ReferenceText(ctx) + ")") +
+      XmlText("Высота " + HeightText(Msl(ctx)) + " м над уровнем моря (" + ReferenceText(ctx) + ")") +
       "</description>\n"
       "<Style id=\"limit-N\"><LineStyle><color>ff0000ff</color><width>2</width></LineStyle></Style>\n"
       "<Style id=\"limit-S\"><LineStyle><color>ffff0000</color><width>2</width></LineStyle></Style>\n";
@@ -234,13 +242,13 @@ std::string GrazeGpx(const GrazeContext& ctx, const std::vector<Graze>& grazes) 
       "<gpx version=\"1.1\" creator=\"tarvin-predict\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
       "<metadata><name>" +
       XmlText("Границы покрытий / " + ctx.Catalogue) + "</name><desc>" +
-      XmlText("Высота " + HeightText(ctx.HeightMsl) + " м над уровнем моря (" + ReferenceText(ctx) + ")") +
+      XmlText("Высота " + HeightText(Msl(ctx)) + " м над уровнем моря (" + ReferenceText(ctx) + ")") +
       "</desc></metadata>\n";
   for (const Graze& g : grazes) {
     out += "<trk>\n<name>" + XmlText(GrazeTitle(g)) + "</name>\n<trkseg>\n";
     for (const LimitPoint& p : g.Line.Points) {
       out += "<trkpt lat=\"" + Coordinate(p.Lat) + "\" lon=\"" + Coordinate(p.LonEast) + "\"><ele>" +
-             HeightText(ctx.HeightMsl) + "</ele><time>" + XmlTime(p.MjdUT) + "</time><geoidheight>" +
+             HeightText(Msl(ctx)) + "</ele><time>" + XmlTime(p.MjdUT) + "</time><geoidheight>" +
              FixedText(static_cast<Real>(p.Undulation), 2) + "</geoidheight><name>" +
              XmlText(IsoTime(p.MjdUT).substr(11, 10)) + "</name></trkpt>\n";
     }

@@ -15,8 +15,8 @@ namespace predict {
 
 // What every block says besides its points.
 struct GrazeContext {
-  std::string Catalogue;  // the file's name
-  double HeightMsl = 0;   // the line's height above sea level, metres
+  std::string Catalogue;            // the file's name
+  astro::SeaLevelHeight HeightMsl;  // the line's
   bool SeaLevelByGeoid = true;
 };
 

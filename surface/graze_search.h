@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "astro/height.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/starnames.h"
 #include "platform/heapbudget.h"
@@ -39,8 +40,8 @@ struct GrazeInput {
   EventFilters Filters;  // the Moon's altitude and the Sun's
   GrazeRegion Region;
   double StepDeg = 0.5;
-  double HeightMsl = 0;         // metres above sea level
-  bool SeaLevelByGeoid = true;  // false: heights above the ellipsoid
+  astro::SeaLevelHeight HeightMsl;  // the line's
+  bool SeaLevelByGeoid = true;      // false: the geoid taken for the ellipsoid
   int Threads = 1;
 };
 

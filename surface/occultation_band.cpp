@@ -126,6 +126,7 @@ BandOutcome FindOccultationBands(const GrazeInput& input, RunObserver& observer,
   TStarCollection stars(&budget);
   LoadReport report;
   if (SurfaceReadFailed(ReadForSurfaceRun(input, observer, run, stars, budget, report), outcome)) return outcome;
+  if (report.RefusedCount > 0) observer.RefusedLines(report.RefusedCount, report.FirstRefusedLine, report.FirstReason);
   // The limits over the whole Earth, wherever the ray meets it.
   LimitLineOptions base;
   base.StepDeg = input.StepDeg;

@@ -46,9 +46,30 @@ struct BandOutcome {
   std::vector<OccultationBand> Bands;  // every occultation of the wanted stars in the period, in time order
 };
 
-// The bands of the stars of `input.Stars` (its region, filters and height
-// are not used: the band covers the whole Earth at the ellipsoid). Rows
-// every `rowSeconds`, `columns` points across.
+// FindOccultationBands: the band of each occultation of the wanted stars.
+//   Given:    input       the catalogue, the period (Julian centuries from
+//                         J2000.0, TT), ET - UT (seconds, or the measured
+//                         value of each instant), the magnitude limit and
+//                         the stars (input.Stars); its region, filters and
+//                         height are not used: the band covers the whole
+//                         Earth at the ellipsoid
+//             observer    told of refused catalogue lines and messages
+//             rowSeconds  the rows' spacing, seconds of time
+//             columns     the points across the shadow (one: its middle)
+//   Returned: (function value) every occultation in time order, each with
+//                         its rows (MJD of UT), the points of each row
+//                         (longitude east and geodetic latitude in degrees,
+//                         the Moon's and the Sun's geometric altitudes in
+//                         degrees) and both limits over the whole Earth;
+//                         Error when the ephemeris failed
+//   Notes:
+//   1. On the reference method's chunk (predict/reference_method.h): the
+//      same Moon, stars and observer as its contacts, so that the band's
+//      edges are the limits of predict/limit_line.h.
+//   2. The rows span a fixed window about the conjunction in right
+//      ascension (3 hours either side); a point whose ray misses the
+//      Earth is not OnEarth. The limits are solved over the same window
+//      without filters, at the grid of input.StepDeg.
 BandOutcome FindOccultationBands(const GrazeInput& input, RunObserver& observer, double rowSeconds = 30,
                                  int columns = 41);
 

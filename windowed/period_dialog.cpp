@@ -5,6 +5,7 @@
 #include "astro/textformat.h"
 #include "common/period.h"
 #include "predict/events.h"
+#include "predict/run_method.h"
 #include "windowed/refusal_box.h"
 
 namespace app {
@@ -173,7 +174,7 @@ std::optional<PeriodChoice> PeriodDialog::Run() {
   choice.DeltaT = predict::MethodDeltaT(typed.Range, accuracy_, known, middleYear);
   // The reference method takes the measured value of each contact's moment
   // unless another value is typed for the whole period.
-  const bool reference = predict::TraitsOf(accuracy_).OwnMoon;
+  const bool reference = predict::RunMethodOf(accuracy_).DeltaTOfEachContact();
   choice.OwnDeltaT = reference;
   if (!known) {
     bool changed = false;

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/helpfile.h"
+#include "predict/run_method.h"
 #include "windowed/help_window.h"
 #include "windowed/option_dialogs.h"
 #include "windowed/period_dialog.h"
@@ -252,11 +253,11 @@ void TPredictorApp::RunCalculation() {
   in.StartT = StartT;
   in.EndT = EndT;
   in.DeltaT = DeltaT;
-  in.OwnDeltaT = OwnDeltaT && predict::TraitsOf(Settings.AccuracyIndex).OwnMoon;
+  in.OwnDeltaT = OwnDeltaT && predict::RunMethodOf(Settings.AccuracyIndex).DeltaTOfEachContact();
   in.MagIndex = Settings.MagIndex;
   in.AccuracyIndex = Settings.AccuracyIndex;
   in.SoundOn = Settings.SoundOn;
-  in.Planets = Settings.Planets && predict::TraitsOf(Settings.AccuracyIndex).OwnMoon;
+  in.Planets = Settings.Planets && predict::RunMethodOf(Settings.AccuracyIndex).ListsPlanets();
 
   ScreenRunObserver screen({[this] {
     ResultsFileNameDialog();

@@ -186,10 +186,17 @@ void ScreenRunObserver::Hold(bool on) {
 }
 
 bool ScreenRunObserver::RunPendingTask() {
+  bool any = true;
+  return RunPendingTaskOf(Phase::None, any);
+}
+
+bool ScreenRunObserver::RunPendingTaskOf(Phase phase, bool& stillIn) {
   std::function<void()> task;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!task_) return false;
+    // Phase::None: any task, whatever the phase.
+    stillIn = phase == Phase::None || phase_ == phase;
+    if (!stillIn || !task_) return false;
     task = std::move(task_);
     task_ = nullptr;
   }
@@ -246,16 +253,16 @@ void ScreenRunObserver::ShowLoading() {
   for (int i = 0; i < 3; ++i) rows[i] = d.AddStaticText({3, 2 + i, 43, 3 + i}, "");
   d.OnCommand([](Command) { return true; });  // the loading takes no command
   d.RunWhile(kRedrawMs, [&] {
-    RunPendingTask();
-    std::string lines[3];
     bool still;
+    RunPendingTaskOf(Phase::Loading, still);
+    if (!still) return false;
+    std::string lines[3];
     {
       std::lock_guard<std::mutex> lock(mutex_);
       for (int i = 0; i < 3; ++i) lines[i] = loadingLines_[i];
-      still = phase_ == Phase::Loading;
     }
     for (int i = 0; i < 3; ++i) rows[i].SetText(lines[i]);
-    return still;
+    return true;
   });
 }
 
@@ -266,9 +273,9 @@ void ScreenRunObserver::ShowNotice() {
                                      "\n" + Centred("в насколько этапов."));
   d.OnCommand([](Command) { return true; });
   d.RunWhile(kRedrawMs, [&] {
-    RunPendingTask();
-    std::lock_guard<std::mutex> lock(mutex_);
-    return phase_ == Phase::Notice;
+    bool still;
+    RunPendingTaskOf(Phase::Notice, still);
+    return still;
   });
 }
 
@@ -303,16 +310,17 @@ void ScreenRunObserver::ShowProgress() {
     return true;
   });
   d.RunWhile(kRedrawMs, [&] {
-    RunPendingTask();
+    bool still;
+    RunPendingTaskOf(Phase::Progress, still);
+    if (!still) return false;
     std::string line;
     predict::StarProgress p;
-    bool seen, still;
+    bool seen;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       line = periodLine_;
       p = progress_;
       seen = progressSeen_;
-      still = phase_ == Phase::Progress;
     }
     period.SetText(line);
     if (seen) {

@@ -52,6 +52,12 @@ class ScreenRunObserver : public predict::RunObserver {
   void OnScreen(std::function<void()> task);
   // Screen thread: a pending task, if any, run now. False when none.
   bool RunPendingTask();
+  // The same from the window of `phase`, while the run is still in it: a
+  // task the engine asks for after it has left the phase waits until that
+  // window is gone, so that its box never opens over a window of the run
+  // that the run has already closed. False when none was run, and
+  // `stillIn` tells whether the phase goes on.
+  bool RunPendingTaskOf(Phase phase, bool& stillIn);
   void ShowLoading();
   void ShowNotice();
   void ShowProgress();

@@ -23,12 +23,15 @@ struct TSettings {
   bool Planets = false;
 };
 
-// The ranges of the numeric values: a value outside its range means
-// nothing to the program and is a read error of the file.
+// The ranges of the numeric values. A magnitude, method or write mode
+// outside its range would make a wrong run or a wrong save and is a read
+// error of the file. The sound line is read as a byte, 0 to 255: any value
+// there but 0 switches the sound on (and the next save writes 1); only a
+// value no byte holds is a read error.
 inline constexpr unsigned kMaxMagIndex = 3;  // 5 to 8 mag
 inline constexpr unsigned kMaxAccuracyIndex = predict::kMethodCount - 1;
 inline constexpr unsigned kMaxResultsWriteMode = 2;  // do not save, append, overwrite
-inline constexpr unsigned kMaxSoundValue = 1;
+inline constexpr unsigned kMaxSoundValue = 255;
 
 inline constexpr std::size_t kStarFileNameLength = 128;
 inline constexpr std::size_t kResultsFileNameLength = 79;

@@ -27,9 +27,15 @@ void ListControl::onMouseDoubleClick(fc::FMouseEvent* ev) {
 void InputControl::onFocusIn(fc::FFocusEvent* ev) {
   fc::FLineEdit::onFocusIn(ev);
   const fc::FocusTypes how = ev->getFocusType();
-  selected_ = how == fc::FocusTypes::NextWidget || how == fc::FocusTypes::PreviousWidget;
   // The cursor after the text (the toolkit counts its positions from 1).
-  if (selected_) setCursorPosition(getText().getLength() + 1);
+  if (how == fc::FocusTypes::NextWidget || how == fc::FocusTypes::PreviousWidget) SelectAll();
+  else selected_ = false;
+}
+
+void InputControl::SelectAll() {
+  selected_ = true;
+  setCursorPosition(getText().getLength() + 1);
+  if (isShown()) redraw();
 }
 
 void InputControl::onFocusOut(fc::FFocusEvent* ev) {
@@ -70,16 +76,22 @@ void InputControl::onMouseDown(fc::FMouseEvent* ev) {
   fc::FLineEdit::onMouseDown(ev);
 }
 
+void InputControl::onShow(fc::FShowEvent* ev) {
+  fc::FLineEdit::onShow(ev);
+  if (selected_) redraw();
+}
+
 void InputControl::redraw() {
   fc::FLineEdit::redraw();
   if (!selected_ || !isShown() || getWidth() < 3) return;
-  // The text as the toolkit shows it from the blank at the field's left:
-  // whole, or with the cursor at its end only its last characters.
+  // The text as the toolkit shows it from the blank at the field's left, the
+  // cursor after it in the last column: whole when it fits the cells between
+  // them, else only its last characters.
   const std::size_t room = getWidth() - 2;
   fc::FString shown = getText();
-  if (fc::getColumnWidth(shown) + 1 > room) {
+  if (fc::getColumnWidth(shown) > room) {
     std::size_t from = 0;
-    while (from < shown.getLength() && fc::getColumnWidth(shown.mid(from + 1, shown.getLength())) + 1 > room) ++from;
+    while (from < shown.getLength() && fc::getColumnWidth(shown.mid(from + 1, shown.getLength())) > room) ++from;
     shown = shown.mid(from + 1, shown.getLength());
   }
   if (shown.isEmpty()) return;

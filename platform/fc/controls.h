@@ -25,17 +25,22 @@ class ListControl : public fc::FListBox {
 };
 
 // An input line that is selected when Tab or Shift-Tab brings the focus to
-// it: its text is drawn highlighted, and the first character typed then
-// replaces the text (a key that moves the cursor keeps it). The first key, a
-// click or the focus leaving ends the selection and its highlight, as in the
-// classic input line.
+// it, or when it has the focus as its dialog opens: its text is drawn
+// highlighted, and the first character typed then replaces the text (a key
+// that moves the cursor keeps it). The first key, a click or the focus
+// leaving ends the selection and its highlight, as in the classic input
+// line.
 class InputControl : public fc::FLineEdit {
  public:
   using fc::FLineEdit::FLineEdit;
+  // Selects the whole text, the cursor after it.
+  void SelectAll();
   void onFocusIn(fc::FFocusEvent* ev) override;
   void onFocusOut(fc::FFocusEvent* ev) override;
   void onKeyPress(fc::FKeyEvent* ev) override;
   void onMouseDown(fc::FMouseEvent* ev) override;
+  // Shown with its dialog: the toolkit has drawn it without the highlight.
+  void onShow(fc::FShowEvent* ev) override;
   // The toolkit's drawing, and the highlight of a selected text over it.
   void redraw() override;
 

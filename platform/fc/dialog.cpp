@@ -288,6 +288,9 @@ Command Dialog::Execute() {
   if (focus) {
     fc::FWidget* target = focus->ControlType == ControlPart::Type::Radio ? focus->Radios.FocusTarget() : focus->Widget;
     if (target) target->setFocus();
+    // The input line that has the focus as the dialog opens is selected,
+    // so that what is typed first replaces its text.
+    if (auto* line = dynamic_cast<InputControl*>(target)) line->SelectAll();
   }
   ScreenState& s = *Screen();
   if (s.Modal.empty()) {

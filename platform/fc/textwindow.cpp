@@ -278,6 +278,13 @@ TextWindow::TextWindow(const std::string& title, int number, const std::vector<s
     widest = std::max(widest, fc::getColumnWidth(fc::FString(l)));
   }
   w->Area->append(fc::FString(all));
+  // The view also trims the blank lines at the end of the text (the six
+  // blanks that end every table): they are put back, so that the window
+  // scrolls as far as the file it saves. An empty text given alone makes
+  // two empty lines, the one too many is taken off again.
+  while (w->Area->getRows() < lines.size()) w->Area->append(fc::FString());
+  if (w->Area->getRows() > lines.size() && !lines.empty())
+    w->Area->deleteRange(static_cast<int>(lines.size()), static_cast<int>(w->Area->getRows()) - 1);
   w->Area->OnChoose = impl_->H.OnChoose;
   SetHelp(w, help);
   SetHelp(w->Area, help);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "astro/ephemeris.h"
@@ -512,6 +513,141 @@ TEST(TarvinPredict, EveryRunTakesANamedPlaceAlike) {
     EXPECT_NE(out.find("no place 'Нигде' in the places list"), std::string::npos) << run << "\n" << out;
   }
   std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// What a refused run leaves: its exit status, its standard output and its
+// standard error apart, and the files of a scratch folder it ran in.
+struct Refused {
+  int status = -1;
+  std::string out, err;
+  std::vector<std::string> files;
+};
+
+Refused RunIn(const std::filesystem::path& folder, const std::string& args) {
+  const std::filesystem::path errors = folder.parent_path() / (folder.filename().string() + ".err");
+  Refused r;
+  r.status = RunPredict(args, r.out, ("2>" + errors.string()).c_str());
+  r.err = Slurp(errors);
+  std::filesystem::remove(errors);
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) r.files.push_back(entry.path().filename());
+  std::sort(r.files.begin(), r.files.end());
+  return r;
+}
+
+// Every kind of run refuses the same mistakes as usage errors (exit 2),
+// with the same message, before it computes or writes anything: an unknown
+// star, a period that ends before it begins, an option given twice, a map
+// without a name; and the grazes a region of no width, the planets and a
+// results file that is the map.
+TEST(TarvinPredict, EveryKindOfRunRefusesTheSameUsageErrors) {
+  const std::filesystem::path folder = std::filesystem::path(TARVIN_BINARY_DIR) / "cli-usage-errors";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string in = folder.string() + "/";
+  const std::string table = "--place Москва --mag 6 --output " + in + "out.txt";
+  const std::string grazes =
+      "--grazes --place Москва --radius 300 --mag 6 --output " + in + "out.txt --map " + in + "g.svg";
+  const std::string world = "--place Москва --mag 6 --star 'SAO 76472' --map " + in + "w.svg";
+  const std::string period = " --from 2027-01-18 --to 2027-01-18";
+  struct Case {
+    std::string args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {table + period + " --star 'SAO 99999999'", "no star 'SAO 99999999' in the catalogue tarvin.dat"},
+      {grazes + period + " --star 'SAO 99999999'", "no star 'SAO 99999999' in the catalogue tarvin.dat"},
+      {world + period + " --star 'SAO 99999999'", "no star 'SAO 99999999' in the catalogue tarvin.dat"},
+      {table + " --from 2027-01-25 --to 2027-01-18", "--from 2027-01-25 is after --to 2027-01-18"},
+      {grazes + " --from 2027-01-25 --to 2027-01-18", "--from 2027-01-25 is after --to 2027-01-18"},
+      {world + " --from 2027-01-25 --to 2027-01-18", "--from 2027-01-25 is after --to 2027-01-18"},
+      {table + period + " --mag 7", "option --mag is given twice"},
+      {table + period + " --output " + in + "other.txt", "option --output is given twice"},
+      {grazes + period + " --map " + in + "h.svg", "option --map is given twice"},
+      {grazes + period + " --radius 200", "option --radius is given twice"},
+      {grazes + period + " --height 10 --height=20", "option --height is given twice"},
+      {world + period + " --map=" + in + "x.png", "option --map is given twice"},
+      {world + period + " --place Тула", "option --place is given twice"},
+      {"--grazes --place Москва --radius 300 --mag 6" + period + " --map .svg", "--map takes a file name"},
+      {"--grazes --place Москва --radius 300 --mag 6" + period + " --map " + in + ".png", "--map takes a file name"},
+      {"--place Москва --mag 6 --star 'SAO 76472'" + period + " --map .pdf", "--map takes a file name"},
+      {"--grazes --region 180,-10,-180,10 --mag 6" + period, "--region takes"},
+      {"--grazes --region 30,50,30,60 --mag 6" + period, "--region takes"},
+      {"--grazes --region 10,50,20,50 --mag 6" + period, "--region takes"},
+      {"--grazes --place Москва --radius 300 --mag 6" + period + " --output " + in + "g.svg --map " + in + "./g.svg",
+       "is the map; give another file"},
+      {grazes + period + " --planets", "grazes of planets are not computed"},
+      {grazes + period + " --planets-only", "grazes of planets are not computed"},
+      {grazes + period + " --star Mars", "'Mars' is a planet: grazes of planets are not computed"},
+      {grazes + period + " --star Сатурн", "'Сатурн' is a planet: grazes of planets are not computed"},
+  };
+  for (const Case& c : cases) {
+    const Refused r = RunIn(folder, c.args);
+    EXPECT_EQ(r.status, 2) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find("Usage: tarvin-predict"), std::string::npos) << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_TRUE(r.files.empty()) << c.args << ": " << r.files.front();
+  }
+  // What stays allowed: a star named twice, and a region across 180 degrees
+  // that has a width (the whole circle too).
+  for (const std::string& args :
+       std::vector<std::string>{table + period + " --star 'SAO 76472' --star 'SAO 76599'",
+                                "--grazes --region 179,-10,-179,10 --mag 6 --from 2027-01-18 --to 2027-01-18",
+                                "--grazes --region -180,-1,180,1 --mag 6 --from 2027-01-18 --to 2027-01-18"}) {
+    const Refused r = RunIn(folder, args);
+    EXPECT_EQ(r.status, 0) << args << "\n" << r.err;
+    std::filesystem::remove(folder / "out.txt");
+  }
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// What a run found is said of what it looked for: a run of the planets
+// alone that finds nothing says that no planet is occulted, not that no
+// star is.
+TEST(TarvinPredict, ARunOfThePlanetsAloneThatFindsNothingSaysSoOfThePlanets) {
+  const std::string day = "--place Москва --from 2027-01-18 --to 2027-01-18 ";
+  for (const char* run : {"--planets-only", "--star Mars", "--star Венера --star Jupiter"}) {
+    std::string out;
+    EXPECT_EQ(RunPredictWithErrors(day + run, out), 0) << run;
+    EXPECT_NE(out.find("Ни одна планета не покрывается"), std::string::npos) << run << "\n" << out;
+    EXPECT_EQ(out.find("Ни одной звезды"), std::string::npos) << run << "\n" << out;
+  }
+  std::string out;
+  EXPECT_EQ(RunPredictWithErrors(day + "--mag 5", out), 0);
+  EXPECT_NE(out.find("Ни одной звезды не покрывается"), std::string::npos) << out;
+}
+
+// The limits are computed for the height typed, and print it as computed:
+// 12.5 m is neither 12 nor 13 m, and its line lies between theirs.
+TEST(TarvinPredict, GrazeLimitsPrintTheHeightTheyWereComputedFor) {
+  const std::string run = "--grazes --place Москва --radius 500 --from 2027-01-18 --to 2027-01-18 --mag 8 --height ";
+  std::map<std::string, double> latitude;
+  for (const char* height : {"12", "12.5", "13"}) {
+    std::string table, csv;
+    ASSERT_EQ(RunPredict(run + height, table), 0) << height;
+    EXPECT_NE(table.find(std::string("Высота ") + height + " м над уровнем моря"), std::string::npos) << table;
+    ASSERT_EQ(RunPredict(run + height + " --format csv", csv), 0) << height;
+    // The latitude and the height of the first point (the sixth and seventh fields).
+    std::istringstream rows(csv);
+    std::string header, row, field;
+    std::getline(rows, header);
+    std::getline(rows, row);
+    std::istringstream fields(row);
+    for (int k = 0; k < 6; ++k) std::getline(fields, field, ',');
+    latitude[height] = std::stod(field);
+    std::getline(fields, field, ',');
+    EXPECT_EQ(field, height) << row;
+  }
+  EXPECT_GT((latitude["12"] - latitude["12.5"]) * (latitude["12.5"] - latitude["13"]), 0)
+      << latitude["12"] << " " << latitude["12.5"] << " " << latitude["13"];
 }
 
 }  // namespace

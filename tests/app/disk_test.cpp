@@ -157,8 +157,9 @@ TEST_F(SmallDisk, ResultsFileOfTheOutputQuestion) {
   AnswerYes observer;
   observer.file = (dir_ / "old.res").string();
   Fill(0);
-  // A budget too small for the table in a window: the question, then the file.
-  platform::HeapBudget budget(50000);
+  // The year's 346 events are more than the window takes: the question,
+  // then the file.
+  platform::HeapBudget budget;
   const predict::RunOutcome o = predict::RunCalculation(in, observer, budget);
   EXPECT_EQ(o.Mode, predict::OutputMode::File);
   ASSERT_FALSE(observer.messages.empty());

@@ -12,9 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 
+#include "catalogue/starnames.h"
 #include "common/places.h"
 #include "predict/engine.h"
+#include "predict/events.h"
 #include "support/moscow_run.h"
 #include "windowed/settings.h"
 
@@ -136,6 +139,32 @@ TEST(Hostile, LongLinesAndGarbage) {
   EXPECT_LE(s.Values.StarFileName.size(), app::kStarFileNameLength);
   const app::PlaceList places = app::ParsePlaces(longLine + "\n" + garbage);
   EXPECT_FALSE(places.Lines().empty());
+}
+
+// The names of --star are looked up by a reader that holds at most 4096
+// bytes of a line: the stars after a line of megabytes are found, and a
+// star whose name runs on is found by the name the loader keeps of it.
+TEST(Hostile, StarNamesAfterAndInLongLines) {
+  const std::string huge(8 << 20, '7');
+  std::istringstream file("2000 2000\n" + huge + "\n 1 0 0 0 10 0 0 0 5 Long" + std::string(100000, 'x') +
+                          "\n 2 0 0 0 11 0 0 0 6 SAO 1\r\n");
+  const std::vector<predict::CatalogueStarName> names = predict::ReadStarNames(file);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0].Name.find("Longxxx"), 1u) << names[0].Name.substr(0, 20);
+  EXPECT_EQ(predict::TrimPlaceName(names[1].Name.substr(names[1].Name.find_first_not_of(' '))), "SAO 1");
+  EXPECT_EQ(names[1].Mag, 6);
+  // The loader gives the long-named star the same name.
+  const fs::path path = Scratch("long-name.dat");
+  std::ofstream(path, std::ios::binary) << "2000 2000\n 1 0 0 0 10 0 0 0 5 Long" << std::string(100000, 'x') << "\n";
+  std::ifstream again(path, std::ios::binary);
+  std::string line;
+  std::getline(again, line);
+  std::getline(again, line);
+  std::string reason;
+  const std::optional<predict::TStarRec> star = predict::ParseStarLine(line, reason);
+  ASSERT_TRUE(star) << reason;
+  EXPECT_EQ(star->Name, names[0].Name);
+  fs::remove(path);
 }
 
 // A star file that is no regular file: a folder, and a FIFO, which would

@@ -23,8 +23,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/printable.h"
 #include "cli/sites.h"
@@ -202,6 +204,87 @@ TEST(PredictOutput, ARunThatFailsWritesNothing) {
     EXPECT_EQ(r.status, 1) << format;
     EXPECT_EQ(r.out, "") << format;
   }
+}
+
+// The files of a folder, sorted, dot files too: what a run left there.
+std::vector<std::string> FilesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The runs over the Earth's surface keep the table's rule: their files are
+// checked before the search, and a run that fails writes nothing anywhere
+// (standard output, --output, a map) and leaves no file behind; the maps of
+// a run that succeeds are put in place whole, with no temporary file left.
+TEST(PredictOutput, AGrazeOrMapRunThatFailsWritesNothingAndLeavesNoFile) {
+  const fs::path dir = Scratch("surface-failed");
+  const fs::path kept = dir / "kept.txt";
+  const std::string old = "an old table\r\n";
+  // Four limits cross the region that day; one band of 51 Psc A.
+  const std::string grazes = "--grazes --place Москва --radius 500 --from 2027-01-18 --to 2027-01-18 --mag 8";
+  const std::string band = "--from 2027-01-14 --to 2027-01-14 --star '51 Psc A'";
+  const std::string world = "--place Москва " + band;
+  const std::string d = dir.string() + "/";
+  fs::create_directories(dir / "m-3.png");  // the third of four numbered maps
+  fs::create_directories(dir / "w.svg");
+  const fs::path full = dir / "full";
+  const bool haveFull = MakeDevice(full, 7);
+  struct Case {
+    std::string args;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {grazes + " --output " + kept.string() + " --map " + d + "nodir/m.png",
+       "the folder " + d + "nodir does not exist"},
+      {grazes + " --output " + kept.string() + " --map " + d + "m.png", "m-3.png is a folder"},
+      {grazes + " --output " + kept.string() + " --map " + d + "g.svg --sites " + d + "missing.txt",
+       "cannot read the sites file"},
+      {grazes + " --output " + d + "nodir/limits.txt", "the folder " + d + "nodir does not exist"},
+      {grazes + " --output " + kept.string() + " --catalogue " + d + "missing.dat", "cannot open the star catalogue"},
+      {grazes + " --format kml --output " + d + "m-3.png", "is a folder"},
+      {world + " --map " + d + "nodir/w.svg", "the folder " + d + "nodir does not exist"},
+      {world + " --map " + d + "w.svg", "w.svg is a folder"},
+      {band + " --map " + d + "x.svg --sites " + d + "missing.txt", "cannot read the sites file"},
+      {world + " --map " + d + "x.svg --catalogue " + d + "missing.dat", "cannot open the star catalogue"},
+  };
+  // The limits cannot be written after the maps were made: no map is left.
+  if (haveFull)
+    cases.push_back({grazes + " --output " + full.string() + " --map " + d + "g.svg", std::strerror(ENOSPC)});
+  std::ofstream(kept, std::ios::binary) << old;
+  const std::vector<std::string> before = FilesIn(dir);
+  for (const Case& c : cases) {
+    const Ran r = Predict(c.args);
+    EXPECT_EQ(r.status, 1) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_EQ(Slurp(kept), old) << c.args;
+    EXPECT_EQ(FilesIn(dir), before) << c.args;
+    EXPECT_TRUE(fs::is_empty(dir / "m-3.png") && fs::is_empty(dir / "w.svg")) << c.args;
+  }
+  if (!haveFull) std::printf("a scratch /dev/full needs root: that case skips\n");
+  fs::remove(full);
+
+  // Done: the four maps and the limits, nothing else; the maps with the
+  // mode of any new file.
+  fs::remove(dir / "m-3.png");
+  fs::remove(dir / "w.svg");
+  const Ran done = Predict(grazes + " --output " + kept.string() + " --map " + d + "m.png", "umask 022;");
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_GT(Slurp(kept).size(), old.size() + 1000);
+  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"kept.txt", "m-1.png", "m-2.png", "m-3.png", "m-4.png"}));
+  for (const char* map : {"m-1.png", "m-4.png"}) {
+    EXPECT_EQ(Slurp(dir / map).substr(1, 3), "PNG") << map;
+    EXPECT_EQ(fs::status(dir / map).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read)
+        << map;
+  }
+  const Ran one = Predict(world + " --map " + d + "w.svg");
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_NE(one.err.find("is in " + d + "w.svg"), std::string::npos) << one.err;
+  EXPECT_EQ(FilesIn(dir).size(), 6u);
+  EXPECT_NE(Slurp(dir / "w.svg").find("<svg"), std::string::npos);
 }
 
 TEST(PredictOutput, AppendsAddTheMissingLineEndAndTheCsvHeaderOnlyToAnEmptyFile) {
@@ -393,6 +476,77 @@ TEST(PredictInput, SitesAndPlacesFilesAreReadWithABound) {
   ASSERT_EQ(sites.Refused.size(), 1u);
   EXPECT_EQ(sites.Refused[0].LineNumber, 2);
   EXPECT_EQ(sites.Refused[0].Reason, "the line is longer than 4096 bytes");
+}
+
+// The table, the grazes and the world map read a sites file by the one
+// bounded reader: an endless FIFO, a device and a file of 4 MB and a byte
+// are refused alike (exit 1, nothing written), and 4 MB is taken.
+TEST(PredictInput, EveryKindOfRunReadsItsSitesFileWithinOneBound) {
+  const fs::path dir = Scratch("bounded-every-run");
+  const std::string period = " --from 2027-01-18 --to 2027-01-18 --mag 8";
+  const std::string runs[] = {"--method normal",
+                              "--grazes --place Москва --radius 300 --map " + (dir / "g.svg").string(),
+                              "--star 'SAO 76472' --map " + (dir / "w.svg").string()};
+  const fs::path fifo = dir / "endless", large = dir / "large.txt", limit = dir / "limit.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  {
+    // Comment lines up to the bound and one byte more; the same with a place.
+    const std::string place = "Тула, 37.6, 54.2\n";
+    std::string comments;
+    while (comments.size() + 64 <= app::kSitesFileLimit - place.size()) comments += std::string(63, '#') + "\n";
+    comments += std::string(app::kSitesFileLimit - place.size() - comments.size(), '#');
+    std::ofstream(large, std::ios::binary) << place << comments << '#';
+    std::ofstream(limit, std::ios::binary) << place << comments;
+    ASSERT_EQ(fs::file_size(large), app::kSitesFileLimit + 1);
+  }
+  const bool haveZero = MakeDevice(dir / "zero", 5);
+  for (const std::string& run : runs) {
+    std::vector<fs::path> refused = {fifo, large};
+    if (haveZero) refused.push_back(dir / "zero");
+    for (const fs::path& sites : refused) {
+      std::optional<EndlessWriter> zeros;
+      if (sites == fifo) zeros.emplace(fifo);
+      const Ran r = Predict("--sites " + sites.string() + period + " " + run, kBounded);
+      EXPECT_EQ(r.status, 1) << run << " " << sites;
+      EXPECT_NE(r.err.find("cannot read the sites file " + sites.string() + ": it is larger than 4 MB"),
+                std::string::npos)
+          << run << "\n"
+          << r.err;
+      EXPECT_EQ(r.out, "") << run;
+      EXPECT_FALSE(fs::exists(dir / "g.svg") || fs::exists(dir / "g-1.svg") || fs::exists(dir / "w.svg")) << run;
+    }
+    const Ran taken = Predict("--sites " + limit.string() + period + " " + run);
+    EXPECT_EQ(taken.status, 0) << run << "\n" << taken.err;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (entry.path().extension() == ".svg") fs::remove(entry.path());
+    }
+  }
+  if (!haveZero) std::printf("a scratch /dev/zero needs root: those cases skip\n");
+  fs::remove(dir / "zero");
+}
+
+// A catalogue whose first line never ends (a file of 3 GB of zeros, made
+// sparse: more than the data limit of the run) is refused by every kind of
+// run before it reads on: exit 1, nothing written.
+TEST(PredictInput, EveryKindOfRunRefusesACatalogueWhoseFirstLineNeverEnds) {
+  const fs::path dir = Scratch("endless-header");
+  const fs::path zeros = dir / "zeros.dat";
+  std::ofstream(zeros, std::ios::binary).close();
+  fs::resize_file(zeros, std::uintmax_t{3} << 30);
+  const std::string period = " --from 2027-01-18 --to 2027-01-18 --mag 8 --catalogue " + zeros.string();
+  for (const std::string& run : {std::string("--place Москва"), std::string("--place Москва --star 'SAO 76472'"),
+                                 "--grazes --place Москва --radius 300 --map " + (dir / "g.svg").string(),
+                                 "--place Москва --star 'SAO 76472' --map " + (dir / "w.svg").string()}) {
+    const Ran r = Predict(run + period, kBounded);
+    EXPECT_EQ(r.status, 1) << run << "\n" << r.err;
+    EXPECT_NE(r.err.find("the star catalogue " + zeros.string() + " has no epoch and equinox in its first line"),
+              std::string::npos)
+        << run << "\n"
+        << r.err;
+    EXPECT_EQ(r.out, "") << run;
+  }
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"zeros.dat"});
+  fs::remove(zeros);
 }
 
 TEST(PrintableText, ControlCharactersAreFoundAndEscaped) {

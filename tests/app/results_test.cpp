@@ -144,18 +144,20 @@ TEST(Results, RefusedWhenTheBudgetFallsBelowItsReserve) {
   EXPECT_TRUE(TResultViewer(lines, nullptr).Valid());
 }
 
-// The run's estimate of 80 bytes an event lets a table into the window
-// whose copy then leaves the budget below its reserve: that window is
+// The run's estimate of 80 bytes an event is no measure of the memory the
+// window's copy takes: a copy that leaves the budget below its reserve is
 // refused and its table kept whole for the file.
 TEST(Results, AWindowTheRunLetsThroughCanStillBeRefused) {
   predict::RunObserver quiet;
   platform::HeapBudget roomy;
-  predict::RunOutcome o = predict::RunCalculation(MoscowRun(2027, 1, 1, 2027, 12, 31), quiet, roomy);
+  predict::RunInput in = MoscowRun(2027, 1, 1, 2027, 12, 31);
+  in.AlwaysKeepLines = true;  // the year's lines, without the question
+  predict::RunOutcome o = predict::RunCalculation(in, quiet, roomy);
   ASSERT_EQ(o.Mode, predict::OutputMode::Window);
   const std::vector<std::string> table = o.Lines.TakeLines();
   const std::size_t events = table.size() - 5;
   ASSERT_GT(events, 330u);
-  // Free memory that passes the run's test with a byte to spare.
+  // Free memory of 80 bytes an event above the reserve and its spare, and a byte.
   platform::HeapBudget tight(platform::HeapBudget::kNormalReserve * 16 + 10000 + 80 * events + 1);
   TResultViewer refused(table, &tight);
   EXPECT_FALSE(refused.Valid());

@@ -57,8 +57,9 @@ TEST(Settings, ReadByTheFileRules) {
   }
 }
 
-// Each number has the range of its meaning; outside it the file is a read
-// error: the error box, then the defaults with the sound off.
+// Each number has the range of its meaning where a value outside it would
+// make a wrong run or save; there the file is a read error: the error box,
+// then the defaults with the sound off.
 TEST(Settings, ValuesOutsideTheirMeaningAreReadErrors) {
   struct Case {
     const char* label;
@@ -73,8 +74,9 @@ TEST(Settings, ValuesOutsideTheirMeaningAreReadErrors) {
       {"method 4", {"2", "4", "1", "1"}, true},
       {"method 5", {"2", "5", "1", "1"}, true},
       {"write mode 3", {"2", "1", "3", "1"}, true},
-      {"sound 2", {"2", "1", "1", "2"}, true},
-      {"sound 7", {"2", "1", "1", "7"}, true},
+      // The sound is on for any value but 0 (see below).
+      {"sound 2", {"2", "1", "1", "2"}, false},
+      {"sound 7", {"2", "1", "1", "7"}, false},
       {"negative method", {"2", "-1", "1", "1"}, true},
   };
   for (const Case& c : cases) {
@@ -123,8 +125,42 @@ TEST(Settings, ThePlanetsSeventhLine) {
   s.Planets = true;
   EXPECT_EQ(FormatSettings(s), six + "1\r\n");
   EXPECT_TRUE(ParseSettings(FormatSettings(s)).Values.Planets);
-  // A bad sixth value is still the read error it was.
-  EXPECT_TRUE(ParseSettings("tarvin.dat\r\n2\r\n3\r\ntarvin.res\r\n1\r\n7\r\n1\r\n").ReadError);
+  // A sixth value of 7 is the sound on, and the seventh line is read after it.
+  const SettingsReadResult seven = ParseSettings("tarvin.dat\r\n2\r\n3\r\ntarvin.res\r\n1\r\n7\r\n1\r\n");
+  EXPECT_FALSE(seven.ReadError);
+  EXPECT_TRUE(seven.Values.SoundOn);
+  EXPECT_TRUE(seven.Values.Planets);
+  // A sixth value that is no number is still a read error, the planets off.
+  const SettingsReadResult word = ParseSettings("tarvin.dat\r\n2\r\n3\r\ntarvin.res\r\n1\r\non\r\n1\r\n");
+  EXPECT_TRUE(word.ReadError);
+  EXPECT_FALSE(word.Values.Planets);
+}
+
+// The sixth line is read as a byte: any value there but 0 switches the sound
+// on, and the next save writes 1; a value no byte holds, or a word that is
+// no number, is a read error (the defaults, the sound off).
+TEST(Settings, AnySoundValueButZeroSwitchesTheSoundOn) {
+  struct Case {
+    const char* sixth;
+    bool error, on;
+  };
+  const Case cases[] = {{"0", false, false}, {"1", false, true},   {"2", false, true},   {"7", false, true},
+                        {"+7", false, true}, {"255", false, true}, {"256", true, false}, {"-1", true, false},
+                        {"7x", true, false}, {"", false, false}};
+  for (const Case& c : cases) {
+    const std::string bytes = std::string("mine.dat\r\n3\r\n0\r\nmine.res\r\n2\r\n") + c.sixth + "\r\n";
+    const SettingsReadResult r = ParseSettings(bytes);
+    EXPECT_EQ(r.ReadError, c.error) << c.sixth;
+    EXPECT_EQ(r.Values.SoundOn, c.on) << c.sixth;
+    if (c.error) continue;
+    // The other five as they were read, and the save writes 1 or 0.
+    EXPECT_EQ(r.Values.StarFileName, "mine.dat") << c.sixth;
+    EXPECT_EQ(r.Values.MagIndex, 3) << c.sixth;
+    EXPECT_EQ(r.Values.ResultsWriteMode, 2) << c.sixth;
+    EXPECT_EQ(FormatSettings(r.Values),
+              std::string("mine.dat\r\n3\r\n0\r\nmine.res\r\n2\r\n") + (c.on ? "1" : "0") + "\r\n")
+        << c.sixth;
+  }
 }
 
 TEST(Settings, TextsCutToTheirLengthAndWrittenBack) {

@@ -238,4 +238,65 @@ TEST(TarvinPredict, SitesEventsInEveryFormatAreThoseOfSingleRuns) {
   std::filesystem::remove_all(dir);
 }
 
+// Input lines refused in any kind of run (a sites file's, the catalogue's)
+// give exit 1, told with their count, and the rest computed and written: the
+// table, the limits and their maps, the world map. A sites file of random
+// bytes is refused as the table run refuses it.
+TEST(TarvinPredict, RefusedLinesGiveExitOneInEveryKindOfRun) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tarvin-refused-lines-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string sites = (dir / "sites.txt").string(), noise = (dir / "noise.txt").string();
+  const std::string catalogue = (dir / "stars.dat").string();
+  std::ofstream(sites) << "Москва, 37.62, 55.75\nbroken line\n";
+  {
+    std::ofstream out(noise, std::ios::binary);
+    unsigned state = 12345;
+    for (int i = 0; i < 20000; ++i) out.put(static_cast<char>((state = state * 1103515245u + 12345u) >> 16));
+  }
+  {
+    const std::string stars = platform::ReadWholeFile(std::string(TARVIN_SOURCE_DIR) + "/data/tarvin.dat").value();
+    const std::size_t second = stars.find('\n') + 1;
+    std::ofstream(catalogue, std::ios::binary) << stars.substr(0, second) << "not a star\r\n" << stars.substr(second);
+  }
+  const std::string period = " --from 2027-01-18 --to 2027-01-18 --mag 8";
+  const std::string map = " --map " + (dir / "m.svg").string();
+  struct Case {
+    std::string args;
+    std::string told;
+    bool writesText;
+  };
+  const std::string sitesTold = "1 line(s) of the sites file " + sites + " could not be read";
+  const std::string starsTold = "1 line(s) of the star catalogue " + catalogue + " could not be read";
+  const Case cases[] = {
+      {"--sites " + sites + period, sitesTold, true},
+      {"--grazes --place Москва --radius 500 --sites " + sites + period + map, sitesTold, true},
+      {"--star 'SAO 76472' --sites " + sites + period + map, sitesTold, false},
+      {"--place Москва --catalogue " + catalogue + period, starsTold, true},
+      {"--grazes --place Москва --radius 500 --catalogue " + catalogue + period + map, starsTold, true},
+      {"--place Москва --star 'SAO 76472' --catalogue " + catalogue + period + map, starsTold, false},
+  };
+  for (const Case& c : cases) {
+    std::string out, err;
+    EXPECT_EQ(RunCli(c.args, out, err), 1) << c.args << "\n" << err;
+    EXPECT_NE(err.find(c.told), std::string::npos) << c.args << "\n" << err;
+    EXPECT_EQ(out.size() > 500, c.writesText) << c.args << "\n" << out;
+    if (c.args.find("--map") != std::string::npos) {
+      // The maps were written all the same.
+      const bool one = std::filesystem::exists(dir / "m.svg"), several = std::filesystem::exists(dir / "m-1.svg");
+      EXPECT_TRUE(one || several) << c.args;
+      std::filesystem::remove(dir / "m.svg");
+      for (int i = 1; i <= 9; ++i) std::filesystem::remove(dir / ("m-" + std::to_string(i) + ".svg"));
+    }
+  }
+  for (const std::string& run :
+       {std::string(), "--grazes --place Москва --radius 500" + map, "--star 'SAO 76472'" + map}) {
+    std::string out, err;
+    EXPECT_EQ(RunCli(run + " --sites " + noise + period, out, err), 1) << run << "\n" << err;
+    EXPECT_NE(err.find("the line is left out"), std::string::npos) << run;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace

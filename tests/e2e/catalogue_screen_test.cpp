@@ -52,7 +52,8 @@ TEST(CatalogueScreen, FaintCatalogueChosenInTheStarsDialogGivesTheDefaultTable) 
   s.Keys({"Tab", "Down", "Down", "Down", "Tab", "Down", "Enter"});
   ASSERT_TRUE(s.WaitFor(" F9 Run  F10 Menu")) << s.Text();
   s.Keys({"F9"});
-  TypePeriod(s, "2027", "1", "1", "2027", "12", "31");
+  // Four months: 322 events, within the 329 a window takes.
+  TypePeriod(s, "2027", "1", "1", "2027", "4", "30");
   ASSERT_TRUE(s.WaitFor("Уточните разность")) << s.Text();
   Field(s, "69");
   s.Keys({"Enter"});
@@ -60,7 +61,7 @@ TEST(CatalogueScreen, FaintCatalogueChosenInTheStarsDialogGivesTheDefaultTable) 
   ASSERT_TRUE(s.WaitFor("Считываем данные из файла  zodiac105.dat")) << s.Text();
   EXPECT_TRUE(s.WaitFor("Считано  звезд :  58154")) << s.Text();  // every line of the file
   EXPECT_TRUE(s.WaitFor("Звезд до 8 mag :   4427")) << s.Text();
-  // A year of the precise method: up to a minute on a busy machine.
+  // Four months of the precise method: up to half a minute on a busy machine.
   bool done = false;
   for (int i = 0; i < 6 && !done; ++i) done = s.WaitFor("Покрытия звезд Луной / Москва /  Метод расчета - точный");
   ASSERT_TRUE(done) << s.Text();
@@ -70,12 +71,13 @@ TEST(CatalogueScreen, FaintCatalogueChosenInTheStarsDialogGivesTheDefaultTable) 
   const fs::path expected = s.Folder() / "expected.res";
   const std::string predict = std::string(TARVIN_BINARY_DIR) + "/tarvin-predict";
   ASSERT_EQ(std::system((Quote(predict) + " --catalogue " + Quote((s.Folder() / "tarvin.dat").string()) +
-                         " --place Москва --from 2027-01-01 --to 2027-12-31 --mag 8 --method precise --delta-t 69" +
+                         " --place Москва --from 2027-01-01 --to 2027-04-30 --mag 8 --method precise --delta-t 69" +
                          " --output " + Quote(expected.string()) + " 2>/dev/null")
                             .c_str()),
             0);
   const std::vector<std::string> table = FileLines(expected);
-  ASSERT_GT(table.size(), 500u);
+  ASSERT_GT(table.size(), 300u);
+  ASSERT_LT(table.size(), 5u + 330u);
   ExpectRowsShowTable(s, table, 0);
   // The window holds every line of the table: saved (F2), they are the table.
   s.Keys({"F2"});

@@ -32,6 +32,20 @@ TEST(InputScreen, SettingsOutsideTheirRangesAreReadErrors) {
   }
 }
 
+// A sound line of 7 is no error: the sound is on (as the menu entry shows),
+// the other values are those of the file, and the save writes 1.
+TEST(InputScreen, ASoundLineOfSevenSwitchesTheSoundOn) {
+  Screen s("cfg-sound7", "mine.dat\r\n1\r\n2\r\nmine.res\r\n2\r\n7\r\n");
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
+  EXPECT_EQ(s.Text().find("Error in file"), std::string::npos) << s.Text();
+  EXPECT_NE(s.Text().find("mine.dat"), std::string::npos) << s.Text();
+  s.Keys({"Escape", "M-o"});
+  EXPECT_TRUE(s.WaitFor("│ Sound              ON │")) << s.Text();
+  s.Keys({"Escape", "M-x"});
+  ASSERT_TRUE(s.Ended()) << s.Text();
+  EXPECT_EQ(ReadFile(s.Folder() / "tarvin.cfg"), "mine.dat\r\n1\r\n2\r\nmine.res\r\n2\r\n1\r\n");
+}
+
 // The new place dialog: each refused coordinate brings a box that names the
 // field and what it accepts; after it the dialog is still there with the
 // values as typed, and a mended value is added.

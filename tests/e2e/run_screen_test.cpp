@@ -93,11 +93,21 @@ TEST(RunScreen, EscAsksAndNoGoesOnYesStops) {
   s.Keys({"n"});
   EXPECT_TRUE(s.WaitForGone("Вы хотите прервать расчет ?", "Обработано  звезд")) << s.Text();
   EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>&) { return counters() != asked; })) << s.Text();
+  // By now (a first block of the bar: more than half a year at 8 mag) far
+  // more than the 165 occultations whose 330 events a window cannot take.
+  const std::string occulted = s.RowWith("Покрывается звезд :");
+  ASSERT_FALSE(occulted.empty()) << s.Text();
+  EXPECT_GT(std::stoi(occulted.substr(occulted.find(':') + 1)), 165) << occulted;
   s.Keys({"Escape"});
   ASSERT_TRUE(s.WaitFor("Вы хотите прервать расчет ?")) << s.Text();
   s.Keys({"y"});
-  // Stopped early: the events found so far are in a window.
-  ASSERT_TRUE(s.WaitFor("Покрытия звезд Луной / Москва /  Метод расчета - точный")) << s.Text();
+  // Stopped early: the events found so far are offered to the results
+  // file; No drops them.
+  ASSERT_TRUE(s.WaitFor("Сохранить ли результаты в файле?")) << s.Text();
+  s.Keys({"n"});
+  ASSERT_TRUE(s.WaitForGone("Сохранить ли результаты в файле?", " Alt-X Exit  F1 Help  Ctrl-F5 Move  F9 Run  F10 Menu"))
+      << s.Text();
+  EXPECT_EQ(s.Text().find("Покрытия звезд Луной /"), std::string::npos) << s.Text();
   s.Keys({"F10"});  // the menus work again
   EXPECT_TRUE(s.WaitFor("│  Информация о программе")) << s.Text();
 }
@@ -261,6 +271,113 @@ TEST(RunScreen, CalendarsOfAYearWithoutTheQuestion) {
   s.Keys({"Enter"});
   ASSERT_TRUE(s.WaitFor("Выберите место наблюдений")) << s.Text();
   EXPECT_EQ(s.Text().find("Уточните разность"), std::string::npos) << s.Text();
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kDesktopStatus = " Alt-X Exit  F1 Help  Ctrl-F5 Move  F9 Run  F10 Menu";
+
+// The first `count` cells of a row.
+std::string FirstCells(const std::string& row, std::size_t count) {
+  std::size_t cells = 0, b = 0;
+  for (; b < row.size(); ++b) {
+    if ((static_cast<unsigned char>(row[b]) & 0xC0) != 0x80) {
+      if (cells == count) break;
+      ++cells;
+    }
+  }
+  return row.substr(0, b);
+}
+
+bool OnlyDesktop(const std::string& cells) {
+  for (std::size_t b = 0; b < cells.size(); b += 3)
+    if (cells.compare(b, 3, "░") != 0) return false;
+  return true;
+}
+
+// A run that finds nothing has closed its windows (loading, progress)
+// before its box comes: around the box, only the desktop.
+TEST(RunScreen, NothingFoundIsToldOverTheBareDesktop) {
+  Screen s("run-nothing", "tarvin.dat\r\n0\r\n1\r\ntarvin.res\r\n1\r\n0\r\n");
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
+  s.Keys({"Enter", "F9"});
+  TypePeriod(s, "1985", "1", "10", "1985", "1", "10");
+  ChoosePlace(s, "Мос");
+  ASSERT_TRUE(s.WaitFor("Ни одной звезды не покрывается")) << s.Text();
+  ASSERT_TRUE(s.WaitStill()) << s.Text();
+  const std::vector<std::string> rows = s.Rows();
+  const std::string text = s.Text();
+  for (const char* gone : {"Считываем", "Process", "Покрытия звезд Луной"})
+    EXPECT_EQ(text.find(gone), std::string::npos) << gone << "\n" << text;
+  // The box's frame: the one frame on the screen; left of it and right of
+  // it, on every row of the desktop, the desktop's pattern.
+  int corners = 0;
+  std::size_t top = 0, bottom = 0;
+  for (std::size_t y = 0; y < rows.size(); ++y) {
+    if (rows[y].find("┌") != std::string::npos) ++corners, top = y;
+    if (rows[y].find("└") != std::string::npos) bottom = y;
+  }
+  ASSERT_EQ(corners, 1) << text;
+  ASSERT_GT(bottom, top) << text;
+  const std::string& frame = rows[top];
+  const std::size_t left = frame.find("┌");
+  const std::size_t leftColumn = static_cast<std::size_t>(
+      std::count_if(frame.begin(), frame.begin() + static_cast<long>(left), [](char c) { return (c & 0xC0) != 0x80; }));
+  for (std::size_t y = 1; y + 1 < rows.size(); ++y) {
+    const std::string& row = rows[y];
+    if (y + 1 < top || y > bottom) {
+      EXPECT_TRUE(OnlyDesktop(row)) << y << "\n" << text;
+      continue;
+    }
+    // Left of the box (its title row, y = top - 1, included).
+    EXPECT_TRUE(OnlyDesktop(FirstCells(row, leftColumn))) << y << ": " << row << "\n" << text;
+  }
+  s.Keys({"Enter"});
+  EXPECT_TRUE(s.WaitForGone("Ни одной звезды не покрывается", kDesktopStatus)) << s.Text();
+  const std::vector<std::string> after = s.Rows();
+  for (std::size_t y = 1; y + 1 < after.size(); ++y) EXPECT_TRUE(OnlyDesktop(after[y])) << y << "\n" << s.Text();
+}
+
+// A year for Moscow at 7 mag with the normal method: 346 events, more than
+// the 329 a window takes. The question; No: neither window nor file; Yes:
+// the file chosen gets the event lines.
+TEST(RunScreen, ATableOf330EventsOrMoreAsksForTheResultsFile) {
+  Screen s("run-year-file");
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
+  s.Keys({"Enter"});
+  for (const char* answer : {"n", "y"}) {
+    s.Keys({"F9"});
+    TypePeriod(s, "2027", "1", "1", "2027", "12", "31");
+    ASSERT_TRUE(s.WaitFor("Уточните разность")) << s.Text();
+    Field(s, "69");
+    s.Keys({"Enter"});
+    ChoosePlace(s, "Мос");
+    ASSERT_TRUE(s.WaitFor("Не хватит памяти для")) << s.Text();
+    EXPECT_NE(s.Text().find("размещения результатов в окне."), std::string::npos) << s.Text();
+    EXPECT_NE(s.Text().find("Сохранить ли результаты в файле?"), std::string::npos) << s.Text();
+    s.Keys({answer});
+    if (std::string(answer) == "y") {
+      ASSERT_TRUE(s.WaitFor("Save Results As ...")) << s.Text();
+      s.Keys({"Enter"});
+    }
+    ASSERT_TRUE(s.WaitForGone("Сохранить ли результаты в файле?", kDesktopStatus)) << s.Text();
+    EXPECT_EQ(s.Text().find("Покрытия звезд Луной /"), std::string::npos) << s.Text();
+    if (std::string(answer) == "n") {
+      EXPECT_FALSE(fs::exists(s.Folder() / "tarvin.res"));
+    }
+  }
+  const fs::path expected = s.Folder() / "expected.res";
+  const std::string predict = std::string(TARVIN_BINARY_DIR) + "/tarvin-predict";
+  ASSERT_EQ(std::system((Quote(predict) + " --catalogue " + Quote((s.Folder() / "tarvin.dat").string()) +
+                         " --place Москва --from 2027-01-01 --to 2027-12-31 --mag 7 --method normal --delta-t 69" +
+                         " --output " + Quote(expected.string()) + " 2>/dev/null")
+                            .c_str()),
+            0);
+  const std::vector<std::string> table = FileLines(expected);
+  ASSERT_EQ(table.size(), 4u + 346u + 1u);
+  EXPECT_EQ(FileLines(s.Folder() / "tarvin.res"), std::vector<std::string>(table.begin() + 4, table.end() - 1));
 }
 
 }  // namespace

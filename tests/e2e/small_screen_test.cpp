@@ -197,9 +197,13 @@ TEST(SmallScreen, EveryBoxOpensItsHelpTopic) {
          s.Keys({"Enter"});
          ChoosePlace(s, "Мос");
          ASSERT_TRUE(s.WaitFor("Обработано  звезд")) << s.Text();
+         // A first block of the bar: more than half a year's events found.
+         ASSERT_TRUE(s.WaitFor("█")) << s.Text();
          s.Keys({"Escape"});
        },
-       "Вы хотите прервать расчет ?", "│ Окно расчета", "y", kResultsStatus},
+       // Yes: the events found so far, more than a window takes, are
+       // offered to the results file.
+       "Вы хотите прервать расчет ?", "│ Окно расчета", "y", "Сохранить ли результаты в файле?"},
   };
   for (const Case& c : cases) {
     Screen s(c.name, c.settings);

@@ -40,7 +40,8 @@ bool Has(const std::string& row, const std::string& part) { return row.find(part
 // How an input line after its label shows its text: "selected" when the
 // text's cells are drawn otherwise than the blank that opens the field (the
 // highlight of a selected text), "plain" when alike, "missing" when no row
-// holds the label with the text after it.
+// holds the label with the text after it. With no label, the first row that
+// holds the text after a blank.
 std::string FieldShows(Screen& s, const std::string& label, const std::string& text) {
   for (const std::vector<Cell>& row : StyledRows(s.StyledText())) {
     std::string plain;
@@ -48,6 +49,7 @@ std::string FieldShows(Screen& s, const std::string& label, const std::string& t
     const std::size_t at = plain.find(label);
     if (at == std::string::npos) continue;
     const std::size_t found = plain.find(" " + text, at + label.size());
+    if (found == std::string::npos && label.empty()) continue;
     if (found == std::string::npos) return "missing";
     const std::size_t blank = Width(plain.substr(0, found));
     std::string style;
@@ -813,6 +815,102 @@ TEST(WindowScreen, ChangeDirGoesIntoAFolder) {
   ASSERT_TRUE(s.Ended()) << s.Text();
   EXPECT_TRUE(fs::exists(s.Folder() / "sub1" / "deeper" / "tarvin.plc"));
   EXPECT_FALSE(fs::exists(s.Folder() / "tarvin.plc"));
+}
+
+}  // namespace
+
+namespace {
+
+// The window's text of a row: columns 2 to 79, inside the frame and left of
+// the scroll bar, without the blanks at its end.
+std::string Inside(const std::string& row) {
+  std::string t = Cells(row, 1, 78);
+  return t.erase(t.find_last_not_of(' ') + 1);
+}
+
+std::string Trimmed(std::string t) { return t.erase(t.find_last_not_of(' ') + 1); }
+
+// Whether a row of the window shows the table's line: the whole line, or a
+// line cut at the window's right edge with the cut mark.
+bool Shows(const std::string& row, const std::string& line) {
+  std::string shown = Inside(row);
+  const std::string mark = "…";
+  if (shown.size() >= mark.size() && shown.compare(shown.size() - mark.size(), mark.size(), mark) == 0) {
+    shown.erase(shown.size() - mark.size());
+    return line.size() > shown.size() && line.compare(0, shown.size(), shown) == 0;
+  }
+  return shown == Trimmed(line);
+}
+
+// The input line that has the focus as its dialog opens is selected, and
+// what is typed replaces its text: the start year of the period, the
+// estimate in the ET - UT question (69 typed over it is 69, the run's times
+// those of 69 s). The table's last line, the six blanks, scrolls into view.
+TEST(WindowScreen, TheFieldFocusedAsItsDialogOpensIsReplacedByWhatIsTyped) {
+  Screen s("win-first-field");
+  ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
+  s.Keys({"Enter", "F9"});
+  ASSERT_TRUE(s.WaitFor("Укажите интервал расчета")) << s.Text();
+  EXPECT_TRUE(FieldBecomes(s, "Год", kTodayYear, "selected")) << FieldShows(s, "Год", kTodayYear) << "\n" << s.Text();
+  s.Type("2027");
+  EXPECT_TRUE(FieldBecomes(s, "Год", "2027", "plain")) << FieldShows(s, "Год", "2027") << "\n" << s.Text();
+  EXPECT_TRUE(Has(s.Text(), "Год   2027   Месяц    1 ")) << s.Text();
+  // Tab selects each field after it: each typed over.
+  for (const char* typed : {"1", "1", "2027", "1", "31"}) {
+    s.Keys({"Tab"});
+    s.Type(typed);
+  }
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.WaitFor("Уточните разность")) << s.Text();
+  std::string estimate;
+  const std::vector<std::string> asked = s.Rows();
+  for (std::size_t y = 0; y + 1 < asked.size() && estimate.empty(); ++y)
+    if (Has(asked[y], "Year :")) {
+      const std::string& next = asked[y + 1];
+      std::istringstream in(next.substr(next.find("│") + std::string("│").size()));
+      in >> estimate;
+    }
+  ASSERT_FALSE(estimate.empty()) << s.Text();
+  // The estimate is written 5 wide: the blank before 72.5 is its text's too.
+  const std::string text = std::string(5 - std::min<std::size_t>(5, estimate.size()), ' ') + estimate;
+  EXPECT_TRUE(FieldBecomes(s, "", text, "selected")) << FieldShows(s, "", text) << "\n" << s.Text();
+  s.Type("69");
+  EXPECT_TRUE(FieldBecomes(s, "", "69", "plain")) << FieldShows(s, "", "69") << "\n" << s.Text();
+  EXPECT_FALSE(Has(s.Text(), estimate)) << s.Text();
+  s.Keys({"Enter"});
+  ChoosePlace(s, "Мос");
+  ASSERT_TRUE(s.WaitFor(kResultsStatus)) << s.Text();
+
+  const fs::path expected = s.Folder() / "expected.res";
+  const std::string predict = std::string(TARVIN_BINARY_DIR) + "/tarvin-predict";
+  ASSERT_EQ(std::system((Quote(predict) + " --catalogue " + Quote((s.Folder() / "tarvin.dat").string()) +
+                         " --place Москва --from 2027-01-01 --to 2027-01-31 --mag 7 --method normal --delta-t 69" +
+                         " --output " + Quote(expected.string()) + " 2>/dev/null")
+                            .c_str()),
+            0);
+  const std::vector<std::string> table = FileLines(expected);
+  ASSERT_GT(table.size(), 30u);
+  ASSERT_EQ(Trimmed(table.back()), "");
+  // The window's first rows are the table's (the times those of 69 s).
+  ASSERT_TRUE(s.WaitUntil([&](const std::vector<std::string>& rows) {
+    for (std::size_t i = 0; i < 12; ++i)
+      if (!Shows(rows[3 + i], table[i])) return false;
+    return true;
+  })) << s.Text();
+  // End: the last rows of the window are the table's last, the six blanks
+  // at the bottom, the last event above them.
+  s.Keys({"End"});
+  EXPECT_TRUE(s.WaitUntil([&](const std::vector<std::string>& rows) {
+    std::size_t bottom = 0;
+    for (std::size_t y = 3; y < rows.size(); ++y)
+      if (StartsWith(rows[y], "└")) bottom = y;
+    if (bottom < 5) return false;
+    const std::size_t shown = bottom - 3;  // rows 3 to bottom - 1
+    for (std::size_t k = 0; k < shown; ++k)
+      if (!Shows(rows[3 + k], table[table.size() - shown + k])) return false;
+    return true;
+  })) << s.Text();
+  EXPECT_TRUE(Has(s.Text(), Trimmed(table[table.size() - 2]))) << s.Text();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -175,6 +176,7 @@ TEST(Engine, SecondsColumnOfAYearBelowSixty) {
   std::int16_t middleYear;
   in.DeltaT = predict::PeriodDeltaT(p, known, middleYear);  // 79.4 s, as tarvin-predict takes it
   in.MagIndex = 3;
+  in.AlwaysKeepLines = true;  // the table's lines, as the command line has them
   Recorder rec;
   platform::HeapBudget budget;
   const RunOutcome o = RunCalculation(in, rec, budget);
@@ -228,12 +230,13 @@ TEST(Engine, LowMemoryAbortsAndLowersTheReserve) {
   const RunOutcome o = RunCalculation(MoscowYear2027(), rec, budget);
   EXPECT_TRUE(o.Aborted);
   EXPECT_EQ(o.Passes, 1);
-  EXPECT_EQ(rec.messages, (std::vector<std::string>{"Расчет прерван из за нехватки памяти!"}));
-  // The stars are freed after the pass, so the events found so far fit the window.
-  EXPECT_EQ(o.Mode, OutputMode::Window);
+  // The reserve is lowered to 4,096 bytes by the abort and the table's
+  // question reckons with it: more than 176 events ask (No: nowhere).
+  EXPECT_EQ(rec.messages, (std::vector<std::string>{"Расчет прерван из за нехватки памяти!", "Не хватит памяти для"}));
+  EXPECT_EQ(o.Mode, OutputMode::Nowhere);
   EXPECT_GT(o.OccultedCount, 100);
   EXPECT_LT(o.OccultedCount, 165);
-  EXPECT_EQ(o.Lines.Lines().size(), 4 + 2 * static_cast<std::size_t>(o.OccultedCount) + 1);
+  EXPECT_TRUE(o.Lines.Lines().empty());
   EXPECT_EQ(budget.LowMemSize(), platform::HeapBudget::kNormalReserve);  // restored at the end
 }
 
@@ -242,28 +245,84 @@ struct FileRecorder : Recorder {
   std::string ResultsFileName() override { return path; }
 };
 
-TEST(Engine, OutputChoiceComparesWithTheFreeBudget) {
-  // The default budget holds a year of events in the window without a question.
+// The window takes 80 bytes an event against the safety reserve plus
+// 10,000 bytes: with the normal reserve 329 events, with the lowered one of
+// an abort for want of memory 176.
+TEST(Engine, TableFitsWindowByEightyBytesAnEvent) {
+  struct Case {
+    std::uint64_t events, reserve;
+    bool fits;
+  };
+  const std::uint64_t normal = platform::HeapBudget::kNormalReserve * 16;
+  const std::uint64_t lowered = platform::HeapBudget::kLoweredReserve * 16;
+  for (const Case c :
+       {Case{0, normal, true}, Case{329, normal, true}, Case{330, normal, false}, Case{346, normal, false},
+        Case{176, lowered, true}, Case{177, lowered, false}, Case{125, 0, true}, Case{126, 0, false},
+        // Counts whose bytes no 64-bit number holds.
+        Case{UINT64_MAX / 40, normal, false}, Case{UINT64_MAX, normal, false}})
+    EXPECT_EQ(TableFitsWindow(c.events, c.reserve), c.fits) << c.events << " events, reserve " << c.reserve;
+}
+
+TEST(Engine, OutputChoiceByTheEventsNotTheFreeMemory) {
+  // Moscow 2027 at 7 mag, the normal method: 346 events ask, however much
+  // memory the machine has free; No sends the table nowhere.
   {
     Recorder rec;
     platform::HeapBudget budget;
+    ASSERT_GT(budget.FreeBytes(), 1000u * 1000u);
     const RunOutcome o = RunCalculation(MoscowYear2027(), rec, budget);
-    EXPECT_EQ(o.Mode, OutputMode::Window);
-    EXPECT_GT(o.OccultedCount, 165);  // more than 330 events
+    EXPECT_EQ(o.OccultedCount, 173);
+    EXPECT_EQ(rec.questions, 1);
+    EXPECT_EQ(rec.messages, (std::vector<std::string>{"Не хватит памяти для"}));
+    EXPECT_EQ(o.Mode, OutputMode::Nowhere);
+    EXPECT_TRUE(o.Lines.Lines().empty());
+  }
+  // January's events go to the window without a question.
+  {
+    Recorder rec;
+    platform::HeapBudget budget;
+    const RunOutcome o = RunCalculation(MoscowJanuary2027(), rec, budget);
+    EXPECT_GT(o.OccultedCount, 0);
     EXPECT_EQ(rec.questions, 0);
+    EXPECT_EQ(o.Mode, OutputMode::Window);
+    EXPECT_EQ(o.Lines.Lines().size(), 2u * o.OccultedCount + 5);
+  }
+  // The command line keeps its lines whatever their number.
+  {
+    Recorder rec;
+    platform::HeapBudget budget;
+    RunInput in = MoscowYear2027();
+    in.AlwaysKeepLines = true;
+    const RunOutcome o = RunCalculation(in, rec, budget);
+    EXPECT_EQ(rec.questions, 0);
+    EXPECT_EQ(o.Mode, OutputMode::Window);
+    EXPECT_EQ(o.Lines.Lines().size(), 346u + 5);
   }
   // A small budget: the events of earlier passes leave no room to load the
-  // stars of a later one, and the table is too large for the window: the
-  // question, and Yes sends the event lines to the results file.
+  // stars of a later one; the events found so far are fewer than 330 and go
+  // to the window without a question, however little memory is left (the
+  // window refuses them if it cannot take them).
+  {
+    Recorder rec;
+    platform::HeapBudget budget(50000);
+    const RunOutcome o = RunCalculation(MoscowYear2027(), rec, budget);
+    EXPECT_TRUE(o.Aborted);
+    EXPECT_LT(2 * o.OccultedCount, 330);
+    EXPECT_EQ(rec.questions, 0);
+    EXPECT_EQ(rec.messages, (std::vector<std::string>{"Не хватает памяти, чтобы"}));
+    EXPECT_EQ(o.Mode, OutputMode::Window);
+    EXPECT_EQ(o.Lines.Lines().size(), 2u * o.OccultedCount + 5);
+  }
+  // The year's question answered Yes sends the event lines to the results file.
   FileRecorder rec;
   rec.answer = true;
   rec.path = std::string(TARVIN_BINARY_DIR) + "/engine-output-choice.res";
   std::ofstream(rec.path, std::ios::trunc) << "kept\r\n";
-  platform::HeapBudget budget(50000);
+  platform::HeapBudget budget;
   const RunOutcome o = RunCalculation(MoscowYear2027(), rec, budget);
-  EXPECT_TRUE(o.Aborted);
+  EXPECT_FALSE(o.Aborted);
   EXPECT_EQ(rec.questions, 1);
-  EXPECT_EQ(rec.messages, (std::vector<std::string>{"Не хватает памяти, чтобы", "Не хватит памяти для"}));
+  EXPECT_EQ(rec.messages, (std::vector<std::string>{"Не хватит памяти для"}));
   EXPECT_EQ(o.Mode, OutputMode::File);
   EXPECT_TRUE(o.Lines.Lines().empty());
   std::ifstream in(rec.path, std::ios::binary);
@@ -275,7 +334,7 @@ TEST(Engine, OutputChoiceComparesWithTheFreeBudget) {
     EXPECT_EQ(line.back(), '\r');
     ++count;
   }
-  EXPECT_EQ(count, 2 * o.OccultedCount);
+  EXPECT_EQ(count, 346);
 }
 
 TEST(Engine, MissingCatalogueAndNoStars) {

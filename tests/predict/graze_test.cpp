@@ -339,6 +339,7 @@ TEST(GrazeLimits, ANearGrazeNamesItsLimitsDistanceAndDirection) {
   in.AccuracyIndex = predict::kReferenceMethod;
   in.MagIndex = 3;
   in.Threads = 8;
+  in.AlwaysKeepLines = true;  // the year's events, as the command line keeps them
   predict::RunObserver quiet;
   platform::HeapBudget budget;
   const predict::RunOutcome out = predict::RunCalculation(in, quiet, budget);
