@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "astro/planets.h"
 #include "astro/textformat.h"
 #include "catalogue/starnames.h"
 #include "cli/cli_common.h"
@@ -191,7 +192,14 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
   std::string error;
   const std::optional<CliOptions> options = ParseCliOptions(rest, error);
   if (!options) return UsageError(error);
-  if (options->Stars.empty()) return UsageError("--map draws where an occultation is seen: give the star, --star NAME");
+  // A body's name asks for that body; --planets or --planets-only without
+  // a name for every body, which the reference method alone finds.
+  const bool bodiesAlone = options->PlanetsOnly || (options->Planets && options->Stars.empty());
+  if (options->Stars.empty() && !bodiesAlone)
+    return UsageError("--map draws where an occultation is seen: give the star, --star NAME");
+  for (const std::string& name : options->Stars)
+    if (options->PlanetsOnly && !predict::IsBodyName(name))
+      return UsageError("--planets-only maps no star: '" + name + "' is not a planet");
   if (options->Output || options->Format != OutputFormat::Table)
     return UsageError("--map writes maps instead of the table: --output and --format do not go with it");
 
@@ -249,11 +257,14 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
   if (!library) return Fail(error);
 
   CliMessages observer;
-  const predict::BandOutcome outcome = predict::FindOccultationBands(input, observer);
+  const predict::BandOutcome outcome = predict::FindOccultationBands(
+      input, observer, bodiesAlone ? predict::BandBodies::Only : predict::BandBodies::Named);
   if (const std::optional<int> stop = CliSurfaceRunFailure(outcome, input.CataloguePath)) return *stop;
   if (outcome.Bands.empty())
-    return Fail("the Moon occults none of the stars asked for (to " + astro::RealToText(input.MagLimit, 1, 1) +
-                " mag) in the period, so no map is written");
+    return Fail(bodiesAlone
+                    ? std::string("the Moon occults none of the planets asked for in the period, so no map is written")
+                    : "the Moon occults none of the stars asked for (to " + astro::RealToText(input.MagLimit, 1, 1) +
+                          " mag) in the period, so no map is written");
 
   maps::OccultationMapInput in;
   in.Places = places;
@@ -270,7 +281,7 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
                              predict::IsoTime(outcome.Bands[i].ConjunctionMjdUT).substr(0, 10) + " is in " +
                              files.Name(i);
     const std::string failure = files.Stage(
-        i, [&](const std::string& temp) { return library->WriteOccultationMap(in, temp); }, told);
+        i, [&](const std::string& temp) { return library->WriteOccultationMap(in, temp, nullptr); }, told);
     if (!failure.empty()) return Fail(failure);
   }
   if (const std::string failure = files.Commit(); !failure.empty()) return Fail(failure);

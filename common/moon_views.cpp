@@ -21,7 +21,7 @@ std::string WriteEventMoonView(const EventMapRun& run, const std::vector<predict
   if (!event.Circ.Known) return "у явления нет обстоятельств";
   std::string error;
   const maps::MapLibrary* library = maps::OpenMapLibrary(error);
-  if (!library) return error;
+  if (!library) return std::string("библиотека карт ") + maps::kMapLibraryFile + " не загружается";
   // The occultation's other contact, when the table holds it.
   const predict::TEventRec* other = nullptr;
   for (const predict::TEventRec& e : events)

@@ -15,7 +15,10 @@ constexpr double kDeg = M_PI / 180;
 const Rgb kLimitColour{0.80, 0.10, 0.10};
 const Rgb kShadeColour{0.95, 0.55, 0.20};
 
-// The region's box: its own, or the box round the circle of its radius.
+constexpr double kMeanRadiusKm = 6371.0;
+
+// The box of the region: its own, or the box round the circle of its
+// radius: every longitude when the circle holds a pole.
 void RegionBox(const predict::GrazeRegion& r, double& west, double& east, double& south, double& north) {
   if (r.IsBox) {
     west = r.West;
@@ -25,11 +28,17 @@ void RegionBox(const predict::GrazeRegion& r, double& west, double& east, double
     while (east <= west) east += 360;
     return;
   }
-  const double dLat = r.RadiusKm / 111.2;
-  south = std::max(-89.0, r.CentreLat - dLat);
-  north = std::min(89.0, r.CentreLat + dLat);
-  const double c = std::max(0.05, std::cos(std::max(std::fabs(south), std::fabs(north)) * kDeg));
-  const double dLon = std::min(179.0, dLat / c);
+  const double d = std::min(180.0, r.RadiusKm / kMeanRadiusKm / kDeg);
+  south = std::max(-90.0, r.CentreLat - d);
+  north = std::min(90.0, r.CentreLat + d);
+  // The circle's widest longitude either side, where it holds no pole.
+  const double s = std::sin(d * kDeg), c = std::cos(r.CentreLat * kDeg);
+  if (r.CentreLat + d >= 90 || r.CentreLat - d <= -90 || s >= c) {
+    west = -180;
+    east = 180;
+    return;
+  }
+  const double dLon = std::asin(s / c) / kDeg;
   west = r.CentreLon - dLon;
   east = r.CentreLon + dLon;
 }
@@ -55,13 +64,18 @@ GeoLine RegionOutline(const predict::GrazeRegion& r) {
     for (GeoPoint& p : out) p.Lon = std::remainder(p.Lon, 360.0);
     return out;
   }
-  const double d = r.RadiusKm / 6371.0, lat1 = r.CentreLat * kDeg, lon1 = r.CentreLon * kDeg;
-  for (int i = 0; i <= 180; ++i) {
-    const double az = i * 2 * M_PI / 180;
-    const double lat2 = std::asin(std::sin(lat1) * std::cos(d) + std::cos(lat1) * std::sin(d) * std::cos(az));
-    const double lon2 =
-        lon1 + std::atan2(std::sin(az) * std::sin(d) * std::cos(lat1), std::cos(d) - std::sin(lat1) * std::sin(lat2));
-    out.push_back({std::remainder(lon2 / kDeg, 360.0), lat2 / kDeg});
+  // The points at the radius in every azimuth, by vectors: the centre, and
+  // its local north and east (at a pole those of its meridian).
+  const double d = r.RadiusKm / kMeanRadiusKm, lat = r.CentreLat * kDeg, lon = r.CentreLon * kDeg;
+  const double centre[3] = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
+  const double north[3] = {-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon), std::cos(lat)};
+  const double east[3] = {-std::sin(lon), std::cos(lon), 0};
+  for (int i = 0; i <= 360; ++i) {
+    const double az = i * M_PI / 180;
+    double p[3];
+    for (int k = 0; k < 3; ++k)
+      p[k] = std::cos(d) * centre[k] + std::sin(d) * (std::cos(az) * north[k] + std::sin(az) * east[k]);
+    out.push_back({std::atan2(p[1], p[0]) / kDeg, std::asin(std::clamp(p[2], -1.0, 1.0)) / kDeg});
   }
   return out;
 }
@@ -69,9 +83,13 @@ GeoLine RegionOutline(const predict::GrazeRegion& r) {
 }  // namespace
 
 std::string RegionProjection(const predict::GrazeRegion& region) {
-  double west, east, south, north;
-  RegionBox(region, west, east, south, north);
-  const double lon0 = std::remainder((west + east) / 2, 360.0), lat0 = (south + north) / 2;
+  double lon0 = region.CentreLon, lat0 = region.CentreLat;
+  if (region.IsBox) {
+    double west, east, south, north;
+    RegionBox(region, west, east, south, north);
+    lon0 = std::remainder((west + east) / 2, 360.0);
+    lat0 = (south + north) / 2;
+  }
   char text[160];
   std::snprintf(text, sizeof text, "+proj=laea +lat_0=%.4f +lon_0=%.4f +ellps=WGS84 +units=m", lat0, lon0);
   return text;
@@ -92,13 +110,18 @@ std::string WriteGrazeMap(const GrazeMapInput& input, const std::string& path) {
 
   // The page: title above, the map below it, the graticule's labels round it.
   const double left = 52, top = 50, width = input.Width - left - 16, height = input.Height - top - 34;
+  // What the page must hold: the box's edges, or the circle.
   std::vector<GeoPoint> extent;
-  for (int i = 0; i <= 20; ++i) {
-    const double f = i / 20.0, lon = west + (east - west) * f, lat = south + (north - south) * f;
-    extent.push_back({lon, south});
-    extent.push_back({lon, north});
-    extent.push_back({west, lat});
-    extent.push_back({east, lat});
+  if (input.Region.IsBox) {
+    for (int i = 0; i <= 20; ++i) {
+      const double f = i / 20.0, lon = west + (east - west) * f, lat = south + (north - south) * f;
+      extent.push_back({lon, south});
+      extent.push_back({lon, north});
+      extent.push_back({west, lat});
+      extent.push_back({east, lat});
+    }
+  } else {
+    extent = RegionOutline(input.Region);
   }
   const PageFit fit = FitToArea(*projection, extent, left, top, width, height);
 
@@ -108,8 +131,10 @@ std::string WriteGrazeMap(const GrazeMapInput& input, const std::string& path) {
   // GSHHG's intermediate shores for a region up to 20 degrees across, its
   // low ones beyond: finer would only thicken the lines at the page's scale.
   const CoastDetail detail = std::max(spanLon, spanLat) > 20 ? CoastDetail::Low : CoastDetail::Intermediate;
-  const std::optional<Coast> coast = LoadCoast(west - spanLon * 0.3, east + spanLon * 0.3, south - spanLat * 0.3,
-                                               north + spanLat * 0.3, detail, error);
+  const bool round = spanLon * 1.6 >= 360;  // the margins reach round the Earth
+  const double coastWest = round ? -180 : west - spanLon * 0.3, coastEast = round ? 180 : east + spanLon * 0.3;
+  const std::optional<Coast> coast = LoadCoast(coastWest, coastEast, std::max(-90.0, south - spanLat * 0.3),
+                                               std::min(90.0, north + spanLat * 0.3), detail, error);
   if (!coast) return error;
 
   std::unique_ptr<MapCanvas> canvas = MapCanvas::Create(path, *format, input.Width, input.Height, error);
@@ -118,7 +143,7 @@ std::string WriteGrazeMap(const GrazeMapInput& input, const std::string& path) {
   canvas->Background({0.97, 0.98, 1.0});
 
   const double gridStep = std::max(spanLon, spanLat) > 30 ? 10 : std::max(spanLon, spanLat) > 12 ? 5 : 2;
-  canvas->Graticule(gridStep, west - spanLon * 0.3, east + spanLon * 0.3, std::max(-89.0, south - spanLat * 0.3),
+  canvas->Graticule(gridStep, coastWest, round ? 180 - 1e-6 : coastEast, std::max(-89.0, south - spanLat * 0.3),
                     std::min(89.0, north + spanLat * 0.3));
   canvas->Coastlines(*coast);
 
@@ -175,8 +200,7 @@ std::string WriteGrazeMap(const GrazeMapInput& input, const std::string& path) {
         continue;
       // A label only where it keeps clear of the one before.
       const bool clear = std::hypot(px - lastLabelX, py - lastLabelY) > 48;
-      canvas->Tick(px, py, bx - ax, by - ay, clear ? HourMinute(m / 1440) : "", {0.15, 0.15, 0.15});
-      if (clear) {
+      if (canvas->Tick(px, py, bx - ax, by - ay, clear ? HourMinute(m / 1440) : "", {0.15, 0.15, 0.15})) {
         lastLabelX = px;
         lastLabelY = py;
       }

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <map>
 
 #include "platform/files.h"
 
@@ -16,11 +18,12 @@ namespace maps {
 
 // ---- Projection ----
 
-Projection::Projection(void* context, void* pj, std::string definition)
-    : context_(context), pj_(pj), definition_(std::move(definition)) {}
+Projection::Projection(void* context, void* pj, void* over, std::string definition)
+    : context_(context), pj_(pj), over_(over), definition_(std::move(definition)) {}
 
 Projection::~Projection() {
   if (pj_) proj_destroy(static_cast<PJ*>(pj_));
+  if (over_) proj_destroy(static_cast<PJ*>(over_));
   if (context_) proj_context_destroy(static_cast<PJ_CONTEXT*>(context_));
 }
 
@@ -37,18 +40,37 @@ std::unique_ptr<Projection> Projection::Create(const std::string& definition, st
     proj_context_destroy(context);
     return nullptr;
   }
-  return std::unique_ptr<Projection>(new Projection(context, pj, definition));
+  PJ* over = proj_create(context, (definition + " +over").c_str());
+  if (!over) {
+    error = "PROJ refuses the projection " + definition + " +over";
+    proj_destroy(pj);
+    proj_context_destroy(context);
+    return nullptr;
+  }
+  return std::unique_ptr<Projection>(new Projection(context, pj, over, definition));
 }
 
-bool Projection::Forward(double lonDeg, double latDeg, double& x, double& y) const {
+namespace {
+
+bool ForwardBy(void* handle, double lonDeg, double latDeg, double& x, double& y) {
   PJ_COORD c = proj_coord(proj_torad(lonDeg), proj_torad(latDeg), 0, 0);
-  PJ* pj = static_cast<PJ*>(pj_);
+  PJ* pj = static_cast<PJ*>(handle);
   proj_errno_reset(pj);
   const PJ_COORD r = proj_trans(pj, PJ_FWD, c);
   if (proj_errno(pj) != 0 || !std::isfinite(r.xy.x) || !std::isfinite(r.xy.y) || r.xy.x == HUGE_VAL) return false;
   x = r.xy.x;
   y = r.xy.y;
   return true;
+}
+
+}  // namespace
+
+bool Projection::Forward(double lonDeg, double latDeg, double& x, double& y) const {
+  return ForwardBy(pj_, lonDeg, latDeg, x, y);
+}
+
+bool Projection::ForwardUnwrapped(double lonDeg, double latDeg, double& x, double& y) const {
+  return ForwardBy(over_, lonDeg, latDeg, x, y);
 }
 
 PageFit FitToArea(const Projection& projection, const std::vector<GeoPoint>& extent, double left, double top,
@@ -97,6 +119,20 @@ struct MapCanvas::Impl {
   std::string TitleText;
   std::vector<std::string> LegendTexts;
   std::string NoteText;
+  bool World = false;  // a world map about Lon0
+  double Lon0 = 0;
+  std::vector<std::pair<double, double>> Outline;  // the globe's, pixels
+  struct Box {
+    double X0, Y0, X1, Y1;
+  };
+  std::vector<Box> Taken;  // the texts drawn
+  // The labels drawn, for an SVG's text layer: kind, text, baseline's
+  // start, advance and font size.
+  struct Label {
+    std::string Kind, Text;
+    double X, Y, Width, Size;
+  };
+  std::vector<Label> Labels;
 };
 
 namespace {
@@ -172,8 +208,33 @@ void MapCanvas::SetView(const Projection* projection, const PageFit& fit, double
   m.AreaHeight = height;
 }
 
+void MapCanvas::SetWorld(double lon0) {
+  Impl& m = *impl_;
+  m.World = true;
+  m.Lon0 = lon0;
+  m.Outline.clear();
+  // The edge meridians from pole to pole, the poles' lines between them.
+  for (int i = 0; i <= 180; ++i) {
+    double px, py;
+    if (UnwrappedPixel(lon0 + 180, 90 - i, px, py)) m.Outline.emplace_back(px, py);
+  }
+  for (int i = 0; i <= 180; ++i) {
+    double px, py;
+    if (UnwrappedPixel(lon0 - 180, -90 + i, px, py)) m.Outline.emplace_back(px, py);
+  }
+}
+
+bool MapCanvas::UnwrappedPixel(double lon, double lat, double& px, double& py) const {
+  const Impl& m = *impl_;
+  double x, y;
+  if (!m.Proj || !m.Proj->ForwardUnwrapped(lon, lat, x, y)) return false;
+  m.Fit.ToPixel(x, y, px, py);
+  return true;
+}
+
 bool MapCanvas::ToPixel(double lon, double lat, double& px, double& py) const {
   const Impl& m = *impl_;
+  if (m.World) return UnwrappedPixel(m.Lon0 + std::remainder(lon - m.Lon0, 360.0), lat, px, py);
   double x, y;
   if (!m.Proj || !m.Proj->Forward(lon, lat, x, y)) return false;
   m.Fit.ToPixel(x, y, px, py);
@@ -187,6 +248,21 @@ void MapCanvas::Clip() {
   cairo_clip(m.Cr);
 }
 
+void MapCanvas::CoverBeyondGlobe(Rgb colour) {
+  Impl& m = *impl_;
+  if (!m.World || m.Outline.size() < 3) return;
+  cairo_save(m.Cr);
+  cairo_new_path(m.Cr);
+  cairo_rectangle(m.Cr, m.AreaLeft, m.AreaTop, m.AreaWidth, m.AreaHeight);
+  cairo_move_to(m.Cr, m.Outline[0].first, m.Outline[0].second);
+  for (std::size_t i = 1; i < m.Outline.size(); ++i) cairo_line_to(m.Cr, m.Outline[i].first, m.Outline[i].second);
+  cairo_close_path(m.Cr);
+  cairo_set_fill_rule(m.Cr, CAIRO_FILL_RULE_EVEN_ODD);
+  SetColour(m.Cr, colour);
+  cairo_fill(m.Cr);
+  cairo_restore(m.Cr);
+}
+
 void MapCanvas::Background(Rgb colour) {
   Impl& m = *impl_;
   SetColour(m.Cr, {1, 1, 1});
@@ -196,10 +272,76 @@ void MapCanvas::Background(Rgb colour) {
   cairo_fill(m.Cr);
 }
 
-void MapCanvas::GeoPolyline(const GeoLine& line, Rgb colour, double width, bool dashed) {
+namespace {
+
+// The longitudes of a line made continuous (each step the short way
+// round), the first within half a turn of lon0.
+GeoLine Unwrapped(const GeoLine& line, double lon0) {
+  GeoLine out;
+  out.reserve(line.size());
+  for (const GeoPoint& p : line) {
+    const double lon = out.empty() ? lon0 + std::remainder(p.Lon - lon0, 360.0)
+                                   : out.back().Lon + std::remainder(p.Lon - out.back().Lon, 360.0);
+    out.push_back({lon, p.Lat});
+  }
+  return out;
+}
+
+void Stroke(cairo_t* cr, Rgb colour, double width, bool dashed) {
+  SetColour(cr, colour);
+  cairo_set_line_width(cr, width);
+  if (dashed) {
+    const double dash[] = {4 * width, 3 * width};
+    cairo_set_dash(cr, dash, 2, 0);
+  }
+  cairo_stroke(cr);
+}
+
+constexpr int kShifts[] = {-1, 0, 1};  // the turns a world map's path is drawn at
+
+// Whether a copy of an unwrapped line shifted by `turn` turns comes onto
+// the globe: one of its points within half a turn of the central meridian
+// (its steps are under half a turn, so a copy with none is off the globe).
+bool OnGlobe(const GeoLine& whole, int turn, double lon0) {
+  return std::any_of(whole.begin(), whole.end(),
+                     [&](const GeoPoint& p) { return std::fabs(p.Lon + 360.0 * turn - lon0) <= 180; });
+}
+
+// The path filled. Opaque pieces side by side: a hairline of their colour
+// round each covers the seams that antialiasing would leave between them.
+void Fill(cairo_t* cr, Rgb colour, double alpha) {
+  SetColour(cr, colour, alpha);
+  if (alpha >= 1) {
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, 0.6);
+    cairo_stroke(cr);
+  } else {
+    cairo_fill(cr);
+  }
+}
+
+}  // namespace
+
+void MapCanvas::LinePath(const GeoLine& line) {
   Impl& m = *impl_;
-  cairo_save(m.Cr);
-  Clip();
+  if (m.World) {
+    const GeoLine whole = Unwrapped(line, m.Lon0);
+    for (const int turn : kShifts) {
+      if (!OnGlobe(whole, turn, m.Lon0)) continue;
+      bool open = false;
+      for (const GeoPoint& p : whole) {
+        double px, py;
+        if (!UnwrappedPixel(p.Lon + 360.0 * turn, p.Lat, px, py)) {
+          open = false;
+          continue;
+        }
+        if (open) cairo_line_to(m.Cr, px, py);
+        else cairo_move_to(m.Cr, px, py);
+        open = true;
+      }
+    }
+    return;
+  }
   bool open = false;
   double lastX = 0, lastY = 0;
   for (const GeoPoint& p : line) {
@@ -215,48 +357,113 @@ void MapCanvas::GeoPolyline(const GeoLine& line, Rgb colour, double width, bool 
     lastX = px;
     lastY = py;
   }
-  SetColour(m.Cr, colour);
-  cairo_set_line_width(m.Cr, width);
-  if (dashed) {
-    const double dash[] = {4 * width, 3 * width};
-    cairo_set_dash(m.Cr, dash, 2, 0);
-  }
-  cairo_stroke(m.Cr);
+}
+
+void MapCanvas::GeoPolyline(const GeoLine& line, Rgb colour, double width, bool dashed) {
+  Impl& m = *impl_;
+  cairo_save(m.Cr);
+  Clip();
+  LinePath(line);
+  Stroke(m.Cr, colour, width, dashed);
   cairo_restore(m.Cr);
 }
+
+namespace {
+
+// Segments joined into lines where one ends where another begins (to a
+// hundred-thousandth of a degree: a contour's crossing of a cell's edge is
+// found from either cell).
+std::vector<GeoLine> Chained(const std::vector<std::pair<GeoPoint, GeoPoint>>& segments) {
+  using Key = std::pair<long long, long long>;
+  const auto key = [](const GeoPoint& p) {
+    return Key{std::llround(std::remainder(p.Lon, 360.0) * 1e5), std::llround(p.Lat * 1e5)};
+  };
+  std::multimap<Key, std::size_t> ends;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    ends.emplace(key(segments[i].first), i);
+    ends.emplace(key(segments[i].second), i);
+  }
+  std::vector<bool> used(segments.size(), false);
+  // The unused segment with an end at p, and its other end.
+  const auto next = [&](const GeoPoint& p, GeoPoint& other) {
+    const auto [from, to] = ends.equal_range(key(p));
+    for (auto it = from; it != to; ++it) {
+      if (used[it->second]) continue;
+      used[it->second] = true;
+      const auto& [a, b] = segments[it->second];
+      other = key(a) == key(p) ? b : a;
+      return true;
+    }
+    return false;
+  };
+  std::vector<GeoLine> lines;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (used[i]) continue;
+    used[i] = true;
+    std::deque<GeoPoint> line = {segments[i].first, segments[i].second};
+    GeoPoint other;
+    while (next(line.back(), other)) line.push_back(other);
+    while (next(line.front(), other)) line.push_front(other);
+    lines.emplace_back(line.begin(), line.end());
+  }
+  return lines;
+}
+
+}  // namespace
 
 void MapCanvas::GeoSegments(const std::vector<std::pair<GeoPoint, GeoPoint>>& segments, Rgb colour, double width,
                             bool dashed) {
   Impl& m = *impl_;
   cairo_save(m.Cr);
   Clip();
-  for (const auto& [a, b] : segments) {
-    double ax, ay, bx, by;
-    if (!ToPixel(a.Lon, a.Lat, ax, ay) || !ToPixel(b.Lon, b.Lat, bx, by)) continue;
-    if (std::hypot(bx - ax, by - ay) > 0.2 * m.AreaWidth) continue;
-    cairo_move_to(m.Cr, ax, ay);
-    cairo_line_to(m.Cr, bx, by);
-  }
-  SetColour(m.Cr, colour);
-  cairo_set_line_width(m.Cr, width);
-  if (dashed) {
-    const double dash[] = {4 * width, 3 * width};
-    cairo_set_dash(m.Cr, dash, 2, 0);
-  }
-  cairo_stroke(m.Cr);
+  for (const GeoLine& line : Chained(segments)) LinePath(line);
+  Stroke(m.Cr, colour, width, dashed);
   cairo_restore(m.Cr);
 }
 
 void MapCanvas::GeoPolygon(const GeoLine& ring, Rgb colour, double alpha) {
-  std::vector<std::pair<double, double>> pixels;
-  for (const GeoPoint& p : ring) {
-    double px, py;
-    if (!ToPixel(p.Lon, p.Lat, px, py)) return;
-    if (!pixels.empty() && std::hypot(px - pixels.back().first, py - pixels.back().second) > 0.2 * impl_->AreaWidth)
-      return;
-    pixels.emplace_back(px, py);
+  Impl& m = *impl_;
+  if (ring.size() < 3) return;
+  if (!m.World) {
+    std::vector<std::pair<double, double>> pixels;
+    for (const GeoPoint& p : ring) {
+      double px, py;
+      if (!ToPixel(p.Lon, p.Lat, px, py)) return;
+      if (!pixels.empty() && std::hypot(px - pixels.back().first, py - pixels.back().second) > 0.2 * m.AreaWidth)
+        return;
+      pixels.emplace_back(px, py);
+    }
+    PixelPolygon(pixels, colour, alpha);
+    return;
   }
-  PixelPolygon(pixels, colour, alpha);
+  GeoLine whole = Unwrapped(ring, m.Lon0);
+  // A ring that turns once round the Earth holds a pole: closed along the
+  // pole's line, on the side of the ring's mean latitude.
+  const double back = whole.back().Lon + std::remainder(whole.front().Lon - whole.back().Lon, 360.0);
+  if (std::fabs(back - whole.front().Lon) > 180) {
+    double mean = 0;
+    for (const GeoPoint& p : whole) mean += p.Lat / static_cast<double>(whole.size());
+    const double pole = mean >= 0 ? 90 : -90;
+    const GeoPoint first = whole.front();
+    whole.push_back({back, first.Lat});
+    for (int i = 0; i <= 36; ++i) whole.push_back({back + (first.Lon - back) * i / 36, pole});
+  }
+  cairo_save(m.Cr);
+  Clip();
+  for (const int turn : kShifts) {
+    if (!OnGlobe(whole, turn, m.Lon0)) continue;
+    bool open = false;
+    for (const GeoPoint& p : whole) {
+      double px, py;
+      if (!UnwrappedPixel(p.Lon + 360.0 * turn, p.Lat, px, py)) continue;
+      if (open) cairo_line_to(m.Cr, px, py);
+      else cairo_move_to(m.Cr, px, py);
+      open = true;
+    }
+    if (open) cairo_close_path(m.Cr);
+  }
+  Fill(m.Cr, colour, alpha);
+  cairo_restore(m.Cr);
 }
 
 void MapCanvas::PixelPolygon(const std::vector<std::pair<double, double>>& points, Rgb colour, double alpha) {
@@ -267,18 +474,33 @@ void MapCanvas::PixelPolygon(const std::vector<std::pair<double, double>>& point
   cairo_move_to(m.Cr, points[0].first, points[0].second);
   for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(m.Cr, points[i].first, points[i].second);
   cairo_close_path(m.Cr);
-  SetColour(m.Cr, colour, alpha);
-  if (alpha >= 1) {
-    // Opaque pieces side by side: a hairline of their colour round each
-    // covers the seams that antialiasing would leave between them.
-    cairo_fill_preserve(m.Cr);
-    cairo_set_line_width(m.Cr, 0.6);
-    cairo_stroke(m.Cr);
-  } else {
-    cairo_fill(m.Cr);
-  }
+  Fill(m.Cr, colour, alpha);
   cairo_restore(m.Cr);
 }
+
+bool MapCanvas::TakeBox(double x0, double y0, double x1, double y1) {
+  Impl& m = *impl_;
+  for (const Impl::Box& b : m.Taken)
+    if (x0 < b.X1 && b.X0 < x1 && y0 < b.Y1 && b.Y0 < y1) return false;
+  m.Taken.push_back({x0, y0, x1, y1});
+  return true;
+}
+
+namespace {
+
+// A meridian's label: its longitude taken into (-180, 180], 0 and 180
+// without a side.
+std::string LongitudeLabel(double lon) {
+  double l = std::remainder(lon, 360.0);
+  if (l <= -180 + 1e-9) l = 180;
+  if (std::fabs(l) < 1e-9) l = 0;
+  char text[32];
+  const bool side = l != 0 && std::fabs(l) != 180;
+  std::snprintf(text, sizeof text, "%g°%s", std::fabs(l), side ? (l < 0 ? "W" : "E") : "");
+  return text;
+}
+
+}  // namespace
 
 void MapCanvas::Graticule(double stepDeg, double west, double east, double south, double north) {
   const Rgb grey{0.72, 0.74, 0.78};
@@ -288,43 +510,61 @@ void MapCanvas::Graticule(double stepDeg, double west, double east, double south
   for (double lon = lon0; lon <= east + 1e-9; lon += stepDeg) {
     GeoLine meridian;
     for (double lat = std::max(south, -89.9); lat <= std::min(north, 89.9) + 1e-9; lat += fine)
-      meridian.push_back({lon > 180 ? lon - 360 : lon, lat});
+      meridian.push_back({lon, lat});
     GeoPolyline(meridian, grey, 0.5);
   }
   for (double lat = lat0; lat <= north + 1e-9; lat += stepDeg) {
     GeoLine parallel;
-    for (double lon = west; lon <= east + 1e-9; lon += fine) parallel.push_back({lon > 180 ? lon - 360 : lon, lat});
+    for (double lon = west; lon <= east + 1e-9; lon += fine) parallel.push_back({lon, lat});
     GeoPolyline(parallel, grey, 0.5);
   }
-  // Labels of the meridians along the bottom and of the parallels along the left.
+  // Labels of the meridians along the bottom and of the parallels along
+  // the left, each where it covers no label before it.
   Impl& m = *impl_;
   cairo_save(m.Cr);
   cairo_set_font_size(m.Cr, 9);
   SetColour(m.Cr, {0.35, 0.37, 0.42});
   const double bottom = m.AreaTop + m.AreaHeight, right = m.AreaLeft + m.AreaWidth;
   for (double lon = lon0; lon <= east + 1e-9; lon += stepDeg) {
-    const double l = lon > 180 ? lon - 360 : lon;
-    // Where the meridian meets the bottom edge: the lowest of its points inside.
-    double bestX = -1, bestY = -1;
-    for (double lat = std::max(south, -89.9); lat <= std::min(north, 89.9); lat += fine) {
+    // Where the meridian meets the bottom edge: the lowest of its points
+    // inside (on a world map the meridian's own side of the edge), when it
+    // leaves the map there or ends there (at the map's southern bound); a
+    // meridian that only comes near the edge on its way (round the far side
+    // of a map of the whole Earth) is not labelled.
+    double bestX = -1, bestY = -1, lastY = -1;
+    bool crosses = false, atEnd = false;
+    const double first = std::max(south, -89.9), last = std::min(north, 89.9);
+    for (double lat = first; lat <= last; lat += fine) {
       double px, py;
-      if (!ToPixel(l, lat, px, py)) continue;
-      if (px >= m.AreaLeft && px <= right && py <= bottom && py >= m.AreaTop && py > bestY) {
+      if (!(m.World ? UnwrappedPixel(m.Lon0 + std::clamp(lon - m.Lon0, -180.0, 180.0), lat, px, py)
+                    : ToPixel(lon, lat, px, py))) {
+        lastY = -1;
+        continue;
+      }
+      const bool across = px >= m.AreaLeft && px <= right;
+      if (across && lastY >= 0 && (lastY > bottom) != (py > bottom)) crosses = true;
+      lastY = py;
+      if (across && py <= bottom && py >= m.AreaTop && py > bestY) {
         bestX = px;
         bestY = py;
+        atEnd = lat < first + fine / 2;
       }
     }
-    if (bestY < bottom - 25) continue;
-    char text[32];
-    std::snprintf(text, sizeof text, "%g°%s", std::fabs(l), l < 0 ? "W" : (l > 0 ? "E" : ""));
-    cairo_move_to(m.Cr, bestX - 10, bottom + 11);
-    cairo_show_text(m.Cr, text);
+    if (bestY < bottom - 25 || !(crosses || atEnd)) continue;
+    const std::string text = LongitudeLabel(lon);
+    cairo_text_extents_t ext;
+    cairo_text_extents(m.Cr, text.c_str(), &ext);
+    const double x = std::clamp(bestX - ext.x_advance / 2, m.AreaLeft - 30, right + 30 - ext.x_advance);
+    if (!TakeBox(x - 2, bottom + 2, x + ext.x_advance + 2, bottom + 13)) continue;
+    cairo_move_to(m.Cr, x, bottom + 11);
+    cairo_show_text(m.Cr, text.c_str());
+    m.Labels.push_back({"meridian", text, x, bottom + 11, ext.x_advance, 9});
   }
   for (double lat = lat0; lat <= north + 1e-9; lat += stepDeg) {
     double bestX = 1e9, bestY = -1;
     for (double lon = west; lon <= east; lon += fine) {
       double px, py;
-      if (!ToPixel(lon > 180 ? lon - 360 : lon, lat, px, py)) continue;
+      if (!ToPixel(lon, lat, px, py)) continue;
       if (px >= m.AreaLeft && px <= right && py >= m.AreaTop && py <= bottom && px < bestX) {
         bestX = px;
         bestY = py;
@@ -335,8 +575,11 @@ void MapCanvas::Graticule(double stepDeg, double west, double east, double south
     std::snprintf(text, sizeof text, "%g°%s", std::fabs(lat), lat < 0 ? "S" : (lat > 0 ? "N" : ""));
     cairo_text_extents_t ext;
     cairo_text_extents(m.Cr, text, &ext);
-    cairo_move_to(m.Cr, m.AreaLeft - ext.x_advance - 4, bestY + 3);
+    const double x = m.AreaLeft - ext.x_advance - 4;
+    if (!TakeBox(x, bestY - 7, x + ext.x_advance, bestY + 4)) continue;
+    cairo_move_to(m.Cr, x, bestY + 3);
     cairo_show_text(m.Cr, text);
+    m.Labels.push_back({"parallel", text, x, bestY + 3, ext.x_advance, 9});
   }
   cairo_restore(m.Cr);
 }
@@ -345,6 +588,22 @@ void MapCanvas::Coastlines(const Coast& coast) {
   for (const GeoLine& b : coast.Borders) GeoPolyline(b, {0.55, 0.45, 0.55}, 0.7, true);
   for (const GeoLine& s : coast.Shores) GeoPolyline(s, {0.20, 0.35, 0.55}, 0.9);
 }
+
+namespace {
+
+// Text over a white halo of `halo` pixels, so that it reads over the lines.
+void HaloText(cairo_t* cr, double x, double y, const std::string& text, double halo, Rgb colour) {
+  cairo_move_to(cr, x, y);
+  cairo_text_path(cr, text.c_str());
+  SetColour(cr, {1, 1, 1}, 0.85);
+  cairo_set_line_width(cr, halo);
+  cairo_stroke(cr);
+  cairo_move_to(cr, x, y);
+  SetColour(cr, colour);
+  cairo_show_text(cr, text.c_str());
+}
+
+}  // namespace
 
 void MapCanvas::Place(double lon, double lat, const std::string& name, Rgb colour) {
   double px, py;
@@ -360,23 +619,33 @@ void MapCanvas::Place(double lon, double lat, const std::string& name, Rgb colou
   cairo_set_line_width(m.Cr, 1);
   cairo_stroke(m.Cr);
   cairo_set_font_size(m.Cr, 11);
-  // A white halo under the name so that it reads over the lines.
-  cairo_move_to(m.Cr, px + 6, py - 4);
-  cairo_text_path(m.Cr, name.c_str());
-  SetColour(m.Cr, {1, 1, 1}, 0.85);
-  cairo_set_line_width(m.Cr, 3);
-  cairo_stroke(m.Cr);
-  cairo_move_to(m.Cr, px + 6, py - 4);
-  SetColour(m.Cr, {0.1, 0.1, 0.1});
-  cairo_show_text(m.Cr, name.c_str());
+  cairo_text_extents_t ext;
+  cairo_text_extents(m.Cr, name.c_str(), &ext);
+  cairo_font_extents_t font;
+  cairo_font_extents(m.Cr, &font);
+  const double w = ext.x_advance, h = font.ascent + font.descent;
+  // The spots tried, baselines: right of the dot above and below, left of
+  // it, then further down in rows on either side.
+  std::vector<std::pair<double, double>> spots = {
+      {px + 6, py - 4}, {px + 6, py + 4 + font.ascent}, {px - 6 - w, py - 4}, {px - 6 - w, py + 4 + font.ascent}};
+  for (int row = 1; row <= 12; ++row) {
+    spots.emplace_back(px + 6, py + 4 + font.ascent + row * h);
+    spots.emplace_back(px - 6 - w, py + 4 + font.ascent + row * h);
+  }
+  for (const auto& [x, y] : spots) {
+    if (!TakeBox(x - 1.5, y - font.ascent - 1.5, x + w + 1.5, y + font.descent + 1.5)) continue;
+    HaloText(m.Cr, x, y, name, 3, {0.1, 0.1, 0.1});
+    m.Labels.push_back({"place", name, x, y, w, 11});
+    break;
+  }
   cairo_restore(m.Cr);
 }
 
-void MapCanvas::Tick(double px, double py, double dx, double dy, const std::string& label, Rgb colour) {
+bool MapCanvas::Tick(double px, double py, double dx, double dy, const std::string& label, Rgb colour) {
   Impl& m = *impl_;
-  if (px < m.AreaLeft || px > m.AreaLeft + m.AreaWidth || py < m.AreaTop || py > m.AreaTop + m.AreaHeight) return;
+  if (px < m.AreaLeft || px > m.AreaLeft + m.AreaWidth || py < m.AreaTop || py > m.AreaTop + m.AreaHeight) return false;
   const double len = std::hypot(dx, dy);
-  if (!(len > 0)) return;
+  if (!(len > 0)) return false;
   const double nx = -dy / len, ny = dx / len;
   cairo_save(m.Cr);
   SetColour(m.Cr, colour);
@@ -384,6 +653,7 @@ void MapCanvas::Tick(double px, double py, double dx, double dy, const std::stri
   cairo_move_to(m.Cr, px - 5 * nx, py - 5 * ny);
   cairo_line_to(m.Cr, px + 5 * nx, py + 5 * ny);
   cairo_stroke(m.Cr);
+  bool drawn = false;
   if (!label.empty()) {
     cairo_set_font_size(m.Cr, 9);
     // The label on the side of the normal that points up the page.
@@ -392,16 +662,14 @@ void MapCanvas::Tick(double px, double py, double dx, double dy, const std::stri
     cairo_text_extents(m.Cr, label.c_str(), &ext);
     const double lx = px + side * nx * 9 - (side * nx < 0 ? ext.x_advance : 0);
     const double ly = py + side * ny * 9 + (side * ny > 0 ? ext.height : 0);
-    cairo_move_to(m.Cr, lx, ly);
-    cairo_text_path(m.Cr, label.c_str());
-    SetColour(m.Cr, {1, 1, 1}, 0.85);
-    cairo_set_line_width(m.Cr, 2.5);
-    cairo_stroke(m.Cr);
-    cairo_move_to(m.Cr, lx, ly);
-    SetColour(m.Cr, colour);
-    cairo_show_text(m.Cr, label.c_str());
+    if (TakeBox(lx - 1.5, ly - ext.height - 1.5, lx + ext.x_advance + 1.5, ly + 2.5)) {
+      HaloText(m.Cr, lx, ly, label, 2.5, colour);
+      m.Labels.push_back({"tick", label, lx, ly, ext.x_advance, 9});
+      drawn = true;
+    }
   }
   cairo_restore(m.Cr);
+  return drawn;
 }
 
 void MapCanvas::Frame() {
@@ -517,6 +785,20 @@ std::string MapCanvas::Finish() {
       if (!m.NoteText.empty()) meta += "\n" + XmlEscaped(m.NoteText);
       meta += "</desc>";
       m.Bytes.insert(end + 1, meta);
+    }
+    // The labels again as text, unseen over the glyphs cairo draws, so that
+    // a reader can find and select them.
+    const std::size_t close = m.Bytes.rfind("</svg>");
+    if (close != std::string::npos && !m.Labels.empty()) {
+      std::string layer = "<g fill-opacity=\"0\" font-family=\"DejaVu Sans\">\n";
+      for (const Impl::Label& l : m.Labels) {
+        char at[160];
+        std::snprintf(at, sizeof at, "x=\"%.2f\" y=\"%.2f\" font-size=\"%g\" textLength=\"%.2f\"", l.X, l.Y, l.Size,
+                      l.Width);
+        layer += "<text class=\"" + l.Kind + "\" " + at + " lengthAdjust=\"spacingAndGlyphs\">" + XmlEscaped(l.Text) +
+                 "</text>\n";
+      }
+      m.Bytes.insert(close, layer + "</g>\n");
     }
   }
   return platform::WriteFileReplacing(m.Path, m.Bytes);

@@ -30,12 +30,18 @@ class Projection {
   Projection& operator=(const Projection&) = delete;
   // False where the projection has no point for the place.
   bool Forward(double lonDeg, double latDeg, double& x, double& y) const;
+  // The same without PROJ's wrap of the longitude into the central
+  // meridian's half-turns either side (PROJ's +over): a longitude past the
+  // edge of a world map lies beyond it, so that a line or an area across
+  // the edge can be drawn whole and cut by the globe's outline.
+  bool ForwardUnwrapped(double lonDeg, double latDeg, double& x, double& y) const;
   const std::string& Definition() const { return definition_; }
 
  private:
-  Projection(void* context, void* pj, std::string definition);
+  Projection(void* context, void* pj, void* over, std::string definition);
   void* context_;
   void* pj_;
+  void* over_;
   std::string definition_;
 };
 
@@ -84,26 +90,42 @@ class MapCanvas {
   _cairo* Context();
 
   void SetView(const Projection* projection, const PageFit& fit, double left, double top, double width, double height);
+  // A world map about the central meridian `lon0` (a projection whose
+  // meridians are straight in longitude, as Robinson's): every longitude is
+  // taken within 180 degrees of it, lines and areas that cross the edge
+  // are drawn on both sides of the page (CoverBeyondGlobe then cuts them
+  // at the globe's outline), and an area round a pole is closed along the
+  // pole's line.
+  void SetWorld(double lon0);
+  // The map's area outside the globe's outline painted over: what the
+  // world map's lines and areas drew beyond its edge is cut off there (one
+  // cut for them all, not a clip each).
+  void CoverBeyondGlobe(Rgb colour);
   bool ToPixel(double lon, double lat, double& px, double& py) const;
 
   void Background(Rgb colour);
-  // A line of geographic points, broken where the projection jumps (a
-  // wrap round the world) or has no point; clipped to the map's area.
+  // A line of geographic points, broken where the projection has no point
+  // (and, but on a world map, where it jumps by a wrap round the world);
+  // clipped to the map's area.
   void GeoPolyline(const GeoLine& line, Rgb colour, double width, bool dashed = false);
-  // Separate short segments in one stroke (a contour's pieces); a segment
-  // whose ends the projection puts apart by a wrap is left out.
+  // Short segments (a contour's pieces) joined where one ends where another
+  // begins, so that a dashed curve keeps its dashes, broken as a line is.
   void GeoSegments(const std::vector<std::pair<GeoPoint, GeoPoint>>& segments, Rgb colour, double width,
                    bool dashed = false);
   // A closed area of geographic points, filled (with alpha); left out when
-  // the projection breaks it by a wrap round the world.
+  // the projection breaks it by a wrap round the world (on a world map cut
+  // at the edge and drawn on both sides, closed along the pole it holds).
   void GeoPolygon(const GeoLine& ring, Rgb colour, double alpha);
   void Graticule(double stepDeg, double west, double east, double south, double north);
   void Coastlines(const Coast& coast);
-  // A dot at a place with its name beside it.
+  // A dot at a place with its name beside it, where the name covers no
+  // text drawn before (the first free of a few spots round the dot and
+  // below it; no name when none is free).
   void Place(double lon, double lat, const std::string& name, Rgb colour);
   // A short tick across the line at a place, at right angles to the
-  // direction (dx, dy) in pixels, with its label.
-  void Tick(double px, double py, double dx, double dy, const std::string& label, Rgb colour);
+  // direction (dx, dy) in pixels, with its label where that covers no text
+  // drawn before; whether the label was drawn.
+  bool Tick(double px, double py, double dx, double dy, const std::string& label, Rgb colour);
   void PixelPolygon(const std::vector<std::pair<double, double>>& points, Rgb colour, double alpha);
   void Frame();
   void Title(const std::string& first, const std::string& second);
@@ -126,6 +148,14 @@ class MapCanvas {
  private:
   MapCanvas() = default;
   void Clip();
+  // A world map's: the pixel of an unwrapped longitude, and the shifts by
+  // whole turns that a path is drawn at.
+  bool UnwrappedPixel(double lon, double lat, double& px, double& py) const;
+  // A line's subpaths added to the current path, as GeoPolyline strokes them.
+  void LinePath(const GeoLine& line);
+  // Whether a box of text is free of the texts drawn before; when it is,
+  // it is taken.
+  bool TakeBox(double x0, double y0, double x1, double y1);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

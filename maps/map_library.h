@@ -28,10 +28,11 @@ struct MapLibrary {
   std::size_t GrazeInputBytes = sizeof(GrazeMapInput);
   std::size_t OccultationInputBytes = sizeof(OccultationMapInput);
   std::size_t MoonViewInputBytes = sizeof(MoonViewInput);
-  // As maps::WriteGrazeMap and maps::WriteOccultationMap: the reason of a
-  // failure, empty when the file was written.
+  // As maps::WriteGrazeMap and maps::WriteOccultationMap (whose failure may
+  // be null): the reason of a failure, empty when the file was written.
   std::string (*WriteGrazeMap)(const GrazeMapInput& input, const std::string& path) = nullptr;
-  std::string (*WriteOccultationMap)(const OccultationMapInput& input, const std::string& path) = nullptr;
+  std::string (*WriteOccultationMap)(const OccultationMapInput& input, const std::string& path,
+                                     MapFailure* failure) = nullptr;
   // The picture of the Moon at an occultation: as the functions of
   // maps/moon_view.h of the same names.
   std::optional<MoonViewOptics> (*OpticsOfWord)(const std::string& word) = nullptr;

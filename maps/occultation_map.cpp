@@ -1,8 +1,10 @@
 #include "maps/occultation_map.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "maps/coast.h"
 #include "predict/event_formats.h"
@@ -17,6 +19,7 @@ const Rgb kLimitColour{0.80, 0.10, 0.10};
 const Rgb kMoonColour{0.10, 0.55, 0.25};
 const Rgb kSunColour{0.45, 0.20, 0.65};
 const Rgb kCentralColour{0.15, 0.15, 0.15};
+const Rgb kPartialColour{0.62, 0.52, 0.72};
 
 std::string HourMinute(double mjd) {
   const std::string iso = predict::IsoTime(static_cast<predict::Real>(mjd));
@@ -53,6 +56,39 @@ std::vector<std::pair<GeoPoint, GeoPoint>> Contour(const predict::OccultationBan
   return out;
 }
 
+// The part of a cell where every test is above zero, the tests' values
+// taken as linear along its edges (each test cuts the polygon left by the
+// ones before it), filled.
+void CutCell(MapCanvas& canvas, const std::array<const predict::BandPoint*, 4>& corners,
+             const std::vector<std::function<double(const predict::BandPoint&)>>& tests, Rgb colour) {
+  std::vector<predict::BandPoint> polygon;
+  for (const predict::BandPoint* p : corners) polygon.push_back(*p);
+  for (const auto& test : tests) {
+    std::vector<predict::BandPoint> kept;
+    for (std::size_t e = 0; e < polygon.size(); ++e) {
+      const predict::BandPoint& a = polygon[e];
+      const predict::BandPoint& b = polygon[(e + 1) % polygon.size()];
+      const double va = test(a), vb = test(b);
+      if (va > 0) kept.push_back(a);
+      if ((va > 0) != (vb > 0)) {
+        const double f = va / (va - vb);
+        predict::BandPoint x = a;
+        const GeoPoint g = Between(a, b, f);
+        x.Lon = g.Lon;
+        x.Lat = g.Lat;
+        x.MoonAltitude = a.MoonAltitude + f * (b.MoonAltitude - a.MoonAltitude);
+        x.SunAltitude = a.SunAltitude + f * (b.SunAltitude - a.SunAltitude);
+        kept.push_back(x);
+      }
+    }
+    polygon = std::move(kept);
+    if (polygon.size() < 3) return;
+  }
+  GeoLine ring;
+  for (const predict::BandPoint& p : polygon) ring.push_back({p.Lon, p.Lat});
+  canvas.GeoPolygon(ring, colour, 1);
+}
+
 }  // namespace
 
 std::string WorldProjection(const predict::OccultationBand& band) {
@@ -68,10 +104,15 @@ std::string WorldProjection(const predict::OccultationBand& band) {
   return text;
 }
 
-std::string WriteOccultationMap(const OccultationMapInput& input, const std::string& path) {
+std::string WriteOccultationMap(const OccultationMapInput& input, const std::string& path, MapFailure* failure) {
+  MapFailure ignored;
+  MapFailure& kind = failure ? *failure : ignored;
+  kind = MapFailure::Band;
   if (!input.Band || input.Band->Points.empty()) return "the occultation has no band to map";
+  kind = MapFailure::File;
   const std::optional<MapFormat> format = FormatOfPath(path);
   if (!format) return "the map's file name must end in .svg, .png or .pdf: " + path;
+  kind = MapFailure::Library;
   const predict::OccultationBand& band = *input.Band;
   std::string error;
   const std::unique_ptr<Projection> projection = Projection::Create(WorldProjection(band), error);
@@ -87,12 +128,15 @@ std::string WriteOccultationMap(const OccultationMapInput& input, const std::str
     extent.push_back({std::remainder(lon0 + 179.999, 360.0), -90 + i * 5.0});
   }
   const PageFit fit = FitToArea(*projection, extent, left, top, width, height);
+  kind = MapFailure::Coast;
   const std::optional<Coast> coast = LoadCoast(-180, 180, -90, 90, CoastDetail::Crude, error);
   if (!coast) return error;
+  kind = MapFailure::Library;
 
   std::unique_ptr<MapCanvas> canvas = MapCanvas::Create(path, *format, input.Width, input.Height, error);
   if (!canvas) return error;
   canvas->SetView(projection.get(), fit, left, top, width, height);
+  canvas->SetWorld(lon0);
   canvas->Background({1, 1, 1});
   // The globe's outline filled pale: the edge meridians and the poles' lines.
   GeoLine outline;
@@ -105,32 +149,68 @@ std::string WriteOccultationMap(const OccultationMapInput& input, const std::str
   }
   canvas->PixelPolygon(ring, {0.96, 0.97, 1.0}, 1);
 
-  // The band, a row of cells at a time: runs of the cells alike in one polygon.
+  // The band in two layers, the Moon above the horizon and, over it, the
+  // part seen in darkness, a row of cells at a time: a run of cells wholly
+  // inside a layer is one polygon, a cell that a layer's edge crosses is cut
+  // along it (the altitudes taken as linear across the cell).
   const std::size_t rows = band.RowsMjdUT.size();
-  const auto state = [&](std::size_t i, int j) {
-    const predict::BandPoint* c[4] = {&band.At(i, j), &band.At(i, j + 1), &band.At(i + 1, j + 1), &band.At(i + 1, j)};
-    double moon = 0, sun = 0;
-    for (const predict::BandPoint* p : c) {
-      if (!p->OnEarth) return 0;
-      moon += p->MoonAltitude / 4;
-      sun += p->SunAltitude / 4;
-    }
-    if (moon <= 0) return 0;
-    return moon > input.MinMoonAltitude && sun < input.SunAltitudeLimit ? 2 : 1;
-  };
-  for (std::size_t i = 0; i + 1 < rows; ++i) {
-    int j = 0;
-    while (j + 1 < band.Columns) {
-      const int kind = state(i, j);
-      int k = j;
-      while (k + 1 < band.Columns && state(i, k) == kind) ++k;
-      if (kind != 0) {
-        GeoLine cell;
-        for (int m = j; m <= k; ++m) cell.push_back({band.At(i, m).Lon, band.At(i, m).Lat});
-        for (int m = k; m >= j; --m) cell.push_back({band.At(i + 1, m).Lon, band.At(i + 1, m).Lat});
-        canvas->GeoPolygon(cell, kind == 2 ? kVisibleColour : kBandColour, 1);
+  using Test = std::function<double(const predict::BandPoint&)>;
+  const Test moonUp = [](const predict::BandPoint& p) { return p.MoonAltitude; };
+  const Test moonHigh = [&](const predict::BandPoint& p) { return p.MoonAltitude - input.MinMoonAltitude; };
+  const Test sunDown = [&](const predict::BandPoint& p) { return input.SunAltitudeLimit - p.SunAltitude; };
+  const auto layer = [&](const std::vector<Test>& tests, Rgb colour) {
+    const auto corners = [&](std::size_t i, int j) {
+      return std::array<const predict::BandPoint*, 4>{&band.At(i, j), &band.At(i, j + 1), &band.At(i + 1, j + 1),
+                                                      &band.At(i + 1, j)};
+    };
+    // 2: every corner passes every test, 1: some do, 0: none does (or a
+    // corner is off the Earth).
+    const auto cover = [&](std::size_t i, int j) {
+      int all = 2;
+      for (const predict::BandPoint* p : corners(i, j)) {
+        if (!p->OnEarth) return 0;
+        for (const Test& t : tests)
+          if (!(t(*p) > 0)) all = 1;
       }
-      j = k;
+      return all;
+    };
+    for (std::size_t i = 0; i + 1 < rows; ++i) {
+      int j = 0;
+      while (j + 1 < band.Columns) {
+        const int k0 = cover(i, j);
+        if (k0 == 1) {
+          CutCell(*canvas, corners(i, j), tests, colour);
+          ++j;
+          continue;
+        }
+        int k = j;
+        while (k + 1 < band.Columns && cover(i, k) == k0) ++k;
+        if (k0 == 2) {
+          GeoLine cell;
+          for (int m = j; m <= k; ++m) cell.push_back({band.At(i, m).Lon, band.At(i, m).Lat});
+          for (int m = k; m >= j; --m) cell.push_back({band.At(i + 1, m).Lon, band.At(i + 1, m).Lat});
+          canvas->GeoPolygon(cell, colour, 1);
+        }
+        j = k;
+      }
+    }
+  };
+  layer({moonUp}, kBandColour);
+  layer({moonHigh, sunDown}, kVisibleColour);
+  // A body's zones where its disc is partly hidden, over the band's edges.
+  for (const std::vector<predict::BandPoint>* zone : {&band.NorthZone, &band.SouthZone}) {
+    const auto at = [&](std::size_t i, int j) -> const predict::BandPoint& {
+      return (*zone)[i * static_cast<std::size_t>(band.ZoneColumns) + static_cast<std::size_t>(j)];
+    };
+    for (std::size_t i = 0; i + 1 < rows && band.ZoneColumns > 1; ++i) {
+      for (int j = 0; j + 1 < band.ZoneColumns; ++j) {
+        const predict::BandPoint* c[4] = {&at(i, j), &at(i, j + 1), &at(i + 1, j + 1), &at(i + 1, j)};
+        if (!std::all_of(c, c + 4, [](const predict::BandPoint* p) { return p->OnEarth && p->MoonAltitude > 0; }))
+          continue;
+        GeoLine cell;
+        for (const predict::BandPoint* p : c) cell.push_back({p->Lon, p->Lat});
+        canvas->GeoPolygon(cell, kPartialColour, 1);
+      }
     }
   }
 
@@ -154,10 +234,9 @@ std::string WriteOccultationMap(const OccultationMapInput& input, const std::str
 
   // The central line, where the star passes behind the Moon's centre, with
   // its UT every 10 minutes while the Moon is up.
-  const int middle = band.Columns / 2;
   GeoLine central;
   for (std::size_t i = 0; i < rows; ++i) {
-    const predict::BandPoint& p = band.At(i, middle);
+    const predict::BandPoint& p = band.Centre[i];
     if (p.OnEarth && p.MoonAltitude > 0) central.push_back({p.Lon, p.Lat});
     else if (!central.empty()) {
       canvas->GeoPolyline(central, kCentralColour, 0.8, true);
@@ -165,10 +244,12 @@ std::string WriteOccultationMap(const OccultationMapInput& input, const std::str
     }
   }
   canvas->GeoPolyline(central, kCentralColour, 0.8, true);
+  // What crossed the edge is cut at the globe's outline, under the labels.
+  canvas->CoverBeyondGlobe({1, 1, 1});
   double lastLabelX = -1e9, lastLabelY = -1e9;
   for (std::size_t i = 0; i + 1 < rows; ++i) {
-    const predict::BandPoint& a = band.At(i, middle);
-    const predict::BandPoint& b = band.At(i + 1, middle);
+    const predict::BandPoint& a = band.Centre[i];
+    const predict::BandPoint& b = band.Centre[i + 1];
     if (!a.OnEarth || !b.OnEarth || a.MoonAltitude <= 0 || b.MoonAltitude <= 0) continue;
     const double m0 = static_cast<double>(band.RowsMjdUT[i]) * 1440,
                  m1 = static_cast<double>(band.RowsMjdUT[i + 1]) * 1440;
@@ -180,8 +261,7 @@ std::string WriteOccultationMap(const OccultationMapInput& input, const std::str
         continue;
       // A label only where it keeps clear of the one before.
       const bool clear = std::hypot(px - lastLabelX, py - lastLabelY) > 48;
-      canvas->Tick(px, py, bx - ax, by - ay, clear ? HourMinute(m / 1440) : "", kCentralColour);
-      if (clear) {
+      if (canvas->Tick(px, py, bx - ax, by - ay, clear ? HourMinute(m / 1440) : "", kCentralColour)) {
         lastLabelX = px;
         lastLabelY = py;
       }
@@ -199,7 +279,7 @@ std::string WriteOccultationMap(const OccultationMapInput& input, const std::str
                 input.SunAltitudeLimit);
   canvas->Title(
       band.Star + " (" + mag + "m) — покрытие " + when.substr(0, 10) + ", соединение " + when.substr(11, 5) + " UT",
-      std::string("эталонный метод; видно в темноте там, где ") + filters);
+      std::string(band.Body ? "покрытие центра диска; " : "") + "эталонный метод; видно в темноте там, где " + filters);
   char moonLimit[64], sunLimit[64];
   std::snprintf(moonLimit, sizeof moonLimit, "Луна на высоте %.0f°", input.MinMoonAltitude);
   std::snprintf(sunLimit, sizeof sunLimit, "Солнце на высоте %.1f°", input.SunAltitudeLimit);
@@ -213,8 +293,13 @@ std::string WriteOccultationMap(const OccultationMapInput& input, const std::str
       {LegendEntry::Kind::Line, kSunColour, 1.3, false, sunLimit},
       {LegendEntry::Kind::Line, kSunColour, 1.0, true, "Солнце на −6° и −12°"},
   };
+  if (band.Body)
+    legend.insert(legend.begin() + 2, {LegendEntry::Kind::Area, kPartialColour, 1, false, "диск закрыт не весь"});
   canvas->LegendAndSources(std::move(legend), !input.Places.empty(), projection->Definition(), input.Catalogue);
-  return canvas->Finish();
+  kind = MapFailure::File;
+  std::string written = canvas->Finish();
+  if (written.empty()) kind = MapFailure::None;
+  return written;
 }
 
 }  // namespace maps

@@ -28,8 +28,12 @@ struct OccultationMapInput {
 // the band's points where the Moon is up. Also what the tests project with.
 std::string WorldProjection(const predict::OccultationBand& band);
 
+// What stopped a map, for a message in a program's own words.
+enum class MapFailure { None, Band, Coast, Library, File };
+
 // The map written to `path` in the format of its extension; the reason
-// when it could not be (empty when it was).
-std::string WriteOccultationMap(const OccultationMapInput& input, const std::string& path);
+// when it could not be (empty when it was), its kind in `failure`.
+std::string WriteOccultationMap(const OccultationMapInput& input, const std::string& path,
+                                MapFailure* failure = nullptr);
 
 }  // namespace maps

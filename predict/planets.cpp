@@ -400,21 +400,25 @@ std::vector<std::string> BodyNames() {
   return names;
 }
 
-bool FindBodyOccultations(Real startT, Real endT, Real deltaT, bool ownDeltaT, const std::vector<BodyPlace>& places,
-                          const StarSelection& wanted, std::vector<std::vector<TEventRec>>& found,
-                          std::vector<std::string>& error) {
-  found.assign(places.size(), {});
+namespace {
+
+// Every close approach of the wanted bodies to the Moon over [startT, endT]
+// (Julian centuries, TT), on the chunks of the star run, each conjunction
+// owned by the chunk that holds its least geocentric angle: `visit` gets
+// the chunk, the body's track about the approach, the body, the approach's
+// moment and the body's disc. False, with the lines of a message, when the
+// ephemeris fails.
+template <typename Visit>
+bool EachApproach(Real startT, Real endT, Real deltaT, bool ownDeltaT, const StarSelection& wanted, Visit visit,
+                  std::vector<std::string>& error) {
   std::vector<const astro::BodyInfo*> bodies;
   for (const astro::BodyInfo& b : astro::kBodies)
     if (wanted.Empty() || wanted.Wants(b.Russian) || wanted.Wants(b.Latin)) bodies.push_back(&b);
   if (bodies.empty()) return true;
-  std::vector<BodyPlaceRun> runs(places.begin(), places.end());
   const auto fail = [&](const std::string& why) {
     error = {"Расчет покрытий планет невозможен:", why};
     return false;
   };
-  // The chunks of the star run, each conjunction owned by the chunk that
-  // holds its least geocentric angle.
   Real chunkStart = startT;
   bool last = false;
   while (!last) {
@@ -440,12 +444,46 @@ bool FindBodyOccultations(Real startT, Real endT, Real deltaT, bool ownDeltaT, c
           return fail(why);
         const std::optional<astro::BodyDisc> disc = astro::BodyPhenomena(body->SweId, tc, why);
         if (!disc) return fail(why);
-        for (std::size_t p = 0; p < places.size(); ++p) runs[p].Look(chunk, track, *body, tc, *disc, found[p]);
+        visit(chunk, track, *body, tc, *disc);
       }
     }
     chunkStart = chunkEnd;
   }
   return true;
+}
+
+}  // namespace
+
+bool FindBodyOccultations(Real startT, Real endT, Real deltaT, bool ownDeltaT, const std::vector<BodyPlace>& places,
+                          const StarSelection& wanted, std::vector<std::vector<TEventRec>>& found,
+                          std::vector<std::string>& error) {
+  found.assign(places.size(), {});
+  std::vector<BodyPlaceRun> runs(places.begin(), places.end());
+  return EachApproach(
+      startT, endT, deltaT, ownDeltaT, wanted,
+      [&](const ReferenceChunk& chunk, const BodyTrack& track, const astro::BodyInfo& body, double tc,
+          const astro::BodyDisc& disc) {
+        for (std::size_t p = 0; p < places.size(); ++p) runs[p].Look(chunk, track, body, tc, disc, found[p]);
+      },
+      error);
+}
+
+bool ForEachBodyApproach(Real startT, Real endT, Real deltaT, bool ownDeltaT, const StarSelection& wanted,
+                         const std::function<void(const ReferenceChunk&, const BodyApproach&)>& visit,
+                         std::vector<std::string>& error) {
+  return EachApproach(
+      startT, endT, deltaT, ownDeltaT, wanted,
+      [&](const ReferenceChunk& chunk, const BodyTrack& track, const astro::BodyInfo& body, double tc,
+          const astro::BodyDisc& disc) {
+        BodyApproach approach;
+        approach.Name = body.Russian;
+        approach.TcJd = tc;
+        approach.RadiusKm = disc.RadiusKm;
+        approach.Magnitude = disc.Magnitude;
+        approach.SeenFrom = [&track](double t, const double o[3], double out[3]) { track.SeenFrom(t, o, out); };
+        visit(chunk, approach);
+      },
+      error);
 }
 
 }  // namespace predict

@@ -4,6 +4,7 @@
 // which make the table's lines as a star's contacts do.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "predict/geometry.h"
 
 namespace predict {
+
+class ReferenceChunk;
 
 // The outer edge of Saturn's A ring, km, as NASA's Saturnian Rings Fact
 // Sheet gives it (the A ring from 122,170 to 136,775 km from the centre).
@@ -53,5 +56,24 @@ bool BodyApparentGcrs(int sweId, double jdTT, double xyz[3], std::string& error)
 bool FindBodyOccultations(Real startT, Real endT, Real deltaT, bool ownDeltaT, const std::vector<BodyPlace>& places,
                           const StarSelection& wanted, std::vector<std::vector<TEventRec>>& found,
                           std::vector<std::string>& error);
+
+// One close approach of a body to the Moon, for the map of where its
+// centre is occulted.
+struct BodyApproach {
+  std::string Name;  // Russian
+  double TcJd = 0;   // the least geocentric angle of the body and the Moon, JD TT
+  double RadiusKm = 0, Magnitude = 0;
+  // The vector (Earth radii, the chunk's frame) from an observer at o at
+  // t to where the body stood one light time from o earlier.
+  std::function<void(double, const double*, double*)> SeenFrom;
+};
+
+// Every close approach of the bodies that `wanted` names (all when it is
+// empty) over [startT, endT], each given to `visit` with its prepared
+// reference chunk (both live only for the call). False, with the lines of a
+// message, when the ephemeris has no file for a date of the period.
+bool ForEachBodyApproach(Real startT, Real endT, Real deltaT, bool ownDeltaT, const StarSelection& wanted,
+                         const std::function<void(const ReferenceChunk&, const BodyApproach&)>& visit,
+                         std::vector<std::string>& error);
 
 }  // namespace predict

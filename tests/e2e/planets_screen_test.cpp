@@ -77,4 +77,48 @@ TEST(PlanetsScreen, CheckBoxOnListsUranusAndOffTheClassicTable) {
   EXPECT_EQ(FileLines(off.Folder() / "tarvin.cfg").size(), 6u);
 }
 
+// F7 on Saturn's details (Moscow, 4 January 2025, the reference method with
+// the planets on) writes the world map of the band of its centre, named by
+// its Latin name, and the box says where in Russian.
+TEST(PlanetsScreen, F7OnSaturnsDetailsWritesItsMap) {
+  Screen s("planets-map", "tarvin.dat\r\n2\r\n3\r\ntarvin.res\r\n1\r\n1\r\n1\r\n");
+  ASSERT_TRUE(s.WaitFor("(•) Эталонная")) << s.Text();
+  ASSERT_TRUE(s.WaitFor("[×] и планеты")) << s.Text();
+  s.Keys({"Enter", "F9"});
+  TypePeriod(s, "2025", "1", "4", "2025", "1", "4");
+  ASSERT_TRUE(s.WaitFor("Уточните разность")) << s.Text();
+  Field(s, "69");
+  s.Keys({"Enter"});
+  ChoosePlace(s, "Мос");
+  ASSERT_TRUE(s.WaitFor("Покрытия звезд Луной / Москва /  Метод расчета - эталонный")) << s.Text();
+  const std::string predict = std::string(TARVIN_BINARY_DIR) + "/tarvin-predict";
+  const fs::path expected = s.Folder() / "expected.res";
+  ASSERT_EQ(std::system((Quote(predict) + " --catalogue " + Quote((s.Folder() / "tarvin.dat").string()) +
+                         " --place Москва --from 2025-01-04 --to 2025-01-04 --mag 7 --delta-t 69 --planets --output " +
+                         Quote(expected.string()) + " 2>/dev/null")
+                            .c_str()),
+            0);
+  const std::vector<std::string> table = FileLines(expected);
+  std::size_t number = 0;  // of Saturn's disappearance among the events
+  for (std::size_t i = 4; i < table.size() && number == 0; ++i)
+    if (table[i].find("Сатурн") != std::string::npos) number = i - 3;
+  ASSERT_GT(number, 0u);
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.WaitFor("Событие 1 из")) << s.Text();
+  for (std::size_t k = 2; k <= number; ++k) {
+    s.Keys({"Down"});
+    ASSERT_TRUE(s.WaitFor("Событие " + std::to_string(k) + " из")) << s.Text();
+  }
+  ASSERT_TRUE(s.WaitFor("Сатурн")) << s.Text();
+  s.Keys({"F7"});
+  ASSERT_TRUE(s.WaitFor("Карта явления записана в файл")) << s.Text();
+  EXPECT_TRUE(s.WaitFor("Saturn-2025-01-04.svg")) << s.Text();
+  const std::string map = ReadFile(s.Folder() / "Saturn-2025-01-04.svg");  // UTF-8, as SVG is
+  EXPECT_EQ(map.rfind("<?xml", 0), 0u);
+  EXPECT_NE(map.find("<title>Сатурн ("), std::string::npos) << map.substr(0, 400);
+  s.Keys({"Enter"});
+  s.Keys({"M-x"});
+  ASSERT_TRUE(s.Ended()) << s.Text();
+}
+
 }  // namespace

@@ -4,7 +4,9 @@
 Each folder may use the ones above it in the README's layout table, never one
 below: base, astro, moon, platform, catalogue, predict, surface, maps, common,
 and above them the programs, cli (tarvin-predict) and windowed (tarvin), which
-use what they share through common and never each other. Within them the
+use what they share through common and never each other, and the server,
+serve (tarvin-serve), which answers as tarvin-predict with the command line's
+parsers of cli and never the screen. Within them the
 library targets keep apart what the build keeps apart: the reference method's
 ephemeris and star reduction (astro_reference) over the plain astro routines,
 which moon, platform and the catalogue do not link; the toolkit's side of the
@@ -36,7 +38,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.M)
 REFERENCE_PART = {"astro/ephemeris.h", "astro/ephemeris.cpp", "astro/star_reduction.h", "astro/star_reduction.cpp",
                   "astro/planets.h", "astro/planets.cpp"}
 LAYERS = ["base", "astro", "astro_reference", "moon", "platform", "platform_fc", "catalogue", "predict", "surface",
-          "maps", "common", "cli", "windowed"]
+          "maps", "common", "cli", "windowed", "serve"]
 BELOW_COMMON = {"base", "astro", "astro_reference", "moon", "platform", "catalogue", "predict", "surface", "maps"}
 # What each unit may include besides itself.
 MAY_USE = {
@@ -53,10 +55,13 @@ MAY_USE = {
     "common": BELOW_COMMON,
     "cli": BELOW_COMMON | {"common"},
     "windowed": BELOW_COMMON | {"common"},
+    # The server: the command line's parsers of cli/ and the places of common/, never the screen.
+    "serve": BELOW_COMMON | {"common", "cli"},
 }
 UNRESTRICTED = {"tools", "fuzz", "tests", "bench"}  # every layer but platform_fc
 # Every unit but the windowed program: none of them includes a header of the screen.
-NO_SCREEN = {"base", "astro", "astro_reference", "moon", "catalogue", "predict", "surface", "maps", "common", "cli"}
+NO_SCREEN = {"base", "astro", "astro_reference", "moon", "catalogue", "predict", "surface", "maps", "common", "cli",
+             "serve"}
 # The independent constructions: their own headers and the field's only.
 DEFINITION = "definition"
 OURS = set(MAY_USE) | UNRESTRICTED | {"support", DEFINITION}
@@ -189,6 +194,9 @@ def self_test():
         "tests/definition/stars.h": [],
         "tests/predict/accuracy_test.cpp": ['"definition/contacts.h"', '"predict/engine.h"'],
         "maps/legend.cpp": ['"definition/stars.h"'],  # a layer of the program on the tests' construction
+        "serve/pages.cpp": ['"platform/helpview.h"'],  # the screen in the server
+        "cli/cli_run.cpp": ['"serve/query.h"'],  # a lower room on the server's
+        "serve/query.h": [],
     }
     expected = {
         "astro/sun.cpp:1", "astro/transforms.cpp:1", "moon/lunarfit.cpp:1", "platform/files.cpp:1",
@@ -196,7 +204,7 @@ def self_test():
         "predict/reference_method.cpp:1", "common/places.cpp:1", "common/event_map.cpp:2", "cli/map_cli.cpp:1",
         "cli/graze_cli.cpp:1", "windowed/settings.h:1", "tests/app/fc_test.cpp:1",
         "tests/definition/stars.cpp:1", "tests/definition/frame.cpp:1", "tests/definition/observer.cpp:1",
-        "maps/legend.cpp:1",
+        "maps/legend.cpp:1", "serve/pages.cpp:1", "cli/cli_run.cpp:1",
     }
     with tempfile.TemporaryDirectory() as root:
         for path, lines in planted.items():

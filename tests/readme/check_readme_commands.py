@@ -33,11 +33,12 @@ NOT_RUN = {
     "scripts/run": "installs packages, builds and starts the interactive program: the build is this test's "
                    "own, and the screen tests drive the program",
     "scripts/test": "the whole suite, this test among it",
+    "scripts/serve": "installs packages, builds and starts the server, which runs until it is stopped: the "
+                     "server's own tests start it on a port of theirs",
 }
 BODIES = ("Меркурий", "Венера", "Марс", "Юпитер", "Сатурн", "Уран", "Нептун", "Плутон", "Церера", "Паллада", "Юнона",
           "Веста")
 MAGIC = {".png": b"\x89PNG\r\n\x1a\n", ".pdf": b"%PDF-"}
-TIMEOUT = 600
 
 
 def readme_commands(text):
@@ -94,11 +95,10 @@ def map_files(stderr):
 def check_command(command, folder):
     """What is wrong with one command's run, or nothing."""
     words = shlex.split(command)
-    try:
-        r = subprocess.run(command, shell=True, cwd=folder, capture_output=True, timeout=TIMEOUT,
-                           executable="/bin/bash")
-    except subprocess.TimeoutExpired:
-        return [f"did not end within {TIMEOUT} s"]
+    # No timeout of Python's own: its wait sleeps on the monotonic clock,
+    # which libfaketime's clock of scripts/test-shifted refuses (EINVAL);
+    # CTest's timeout of the test bounds the run instead.
+    r = subprocess.run(command, shell=True, cwd=folder, capture_output=True, executable="/bin/bash")
     out = r.stdout.decode("utf-8", "replace")
     err = r.stderr.decode("utf-8", "replace")
     told = " | ".join(line for line in err.splitlines()[:4] if line.strip())

@@ -1,0 +1,684 @@
+// tarvin-serve: the predictions over HTTP, for the observers of a club or a
+// country. Every answer comes from a run of tarvin-predict beside the
+// server with the request's parameters as its options, so that the API
+// gives byte for byte what the command line gives; answers are kept by
+// their request, so that a place and a period asked a thousand times is
+// computed once. See --help.
+#include <httplib.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/places.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "predict/method.h"
+#include "serve/cache.h"
+#include "serve/i18n.h"
+#include "serve/pages.h"
+#include "serve/query.h"
+#include "serve/runner.h"
+#include "serve/world_map.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using serve::Lang;
+using serve::Params;
+
+const char* kUsage =
+    "Usage: tarvin-serve [--listen ADDR:PORT] [--catalogue FILE] [--places FILE]\n"
+    "                    [--method KEY] [--max-days N] [--max-mag M] [--workers N]\n"
+    "                    [--queue N] [--timeout SECONDS] [--cache-mb N]\n"
+    "\n"
+    "Serves the predictions of tarvin-predict over HTTP/1.1: the page of a place's\n"
+    "events (/), an event's page with its map and the Moon's picture (/event), the\n"
+    "grazes of a region (/grazes), the API (/api/events, /api/grazes, /api/map.svg,\n"
+    "/api/moon-view.svg, /api/graze-map.svg) and a calendar to subscribe to\n"
+    "(/calendar.ics?lat=..&lon=..&mag=..&days=N, from today on).\n"
+    "\n"
+    "  --listen ADDR:PORT  the address to listen on (default 127.0.0.1:8080)\n"
+    "  --catalogue FILE    the default catalogue, beside the program (tarvin.dat)\n"
+    "  --places FILE       the places of the page's list (default: the built-in list)\n"
+    "  --method KEY        the default method (reference)\n"
+    "  --max-days N        the longest period of one request (366; grazes 62)\n"
+    "  --max-mag M         the faintest limit of one request (10.5)\n"
+    "  --workers N         computations at once (default: the machine's cores)\n"
+    "  --queue N           computations waiting beyond them before 503 (64)\n"
+    "  --timeout SECONDS   the longest computation (60)\n"
+    "  --cache-mb N        the memory of kept answers (256)\n";
+
+struct Config {
+  std::string Host = "127.0.0.1";
+  int Port = 8080;
+  std::string Catalogue = "tarvin.dat";
+  std::optional<std::string> Places;
+  std::string Method = "reference";
+  serve::Bounds Bounds;
+  int Workers = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  int Queue = 64;
+  int TimeoutSeconds = 60;
+  std::size_t CacheBytes = std::size_t{256} << 20;
+};
+
+std::optional<int> Number(const std::string& text, int low, int high) {
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v < low || v > high) return std::nullopt;
+  return static_cast<int>(v);
+}
+
+// The options; none, with the message, for a usage error.
+std::optional<Config> ParseOptions(const std::vector<std::string>& args, std::string& error, bool& help) {
+  Config c;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& name = args[i];
+    if (name == "--help" || name == "-h") {
+      help = true;
+      return c;
+    }
+    if (i + 1 >= args.size()) {
+      error = "unknown argument or a value missing: '" + name + "'";
+      return std::nullopt;
+    }
+    const std::string value = args[++i];
+    const auto number = [&](int low, int high, int& into) {
+      const std::optional<int> v = Number(value, low, high);
+      if (!v) error = name + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+      else into = *v;
+      return v.has_value();
+    };
+    if (name == "--listen") {
+      const std::size_t colon = value.rfind(':');
+      const std::optional<int> port =
+          colon == std::string::npos ? std::nullopt : Number(value.substr(colon + 1), 1, 65535);
+      if (!port) {
+        error = "--listen takes ADDR:PORT, such as 127.0.0.1:8080";
+        return std::nullopt;
+      }
+      c.Host = value.substr(0, colon);
+      if (c.Host.size() > 2 && c.Host.front() == '[' && c.Host.back() == ']')
+        c.Host = c.Host.substr(1, c.Host.size() - 2);
+      c.Port = *port;
+    } else if (name == "--catalogue") {
+      c.Catalogue = value;
+    } else if (name == "--places") {
+      c.Places = value;
+    } else if (name == "--method") {
+      c.Method = value;
+    } else if (name == "--max-days") {
+      if (!number(1, 100000, c.Bounds.MaxDays)) return std::nullopt;
+    } else if (name == "--max-mag") {
+      char* end = nullptr;
+      const double m = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end != '\0' || m < 5 || m > 16) {
+        error = "--max-mag takes a magnitude from 5 to 16";
+        return std::nullopt;
+      }
+      c.Bounds.MaxMagTenths = static_cast<int>(m * 10 + 0.5);
+    } else if (name == "--workers") {
+      if (!number(1, 1024, c.Workers)) return std::nullopt;
+    } else if (name == "--queue") {
+      if (!number(0, 100000, c.Queue)) return std::nullopt;
+    } else if (name == "--timeout") {
+      if (!number(1, 86400, c.TimeoutSeconds)) return std::nullopt;
+    } else if (name == "--cache-mb") {
+      int mb = 0;
+      if (!number(0, 1 << 20, mb)) return std::nullopt;
+      c.CacheBytes = static_cast<std::size_t>(mb) << 20;
+    } else {
+      error = "unknown argument '" + name + "'";
+      return std::nullopt;
+    }
+  }
+  return c;
+}
+
+std::string HttpDate(std::time_t t) {
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[64];
+  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  return text;
+}
+
+std::optional<std::time_t> ParseHttpDate(const std::string& text) {
+  std::tm tm{};
+  if (!strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &tm)) return std::nullopt;
+  return timegm(&tm);
+}
+
+std::string JsonText(const std::string& text) {
+  std::string out = "\"";
+  for (const unsigned char c : text) {
+    if (c == '"' || c == '\\') out += '\\', out += static_cast<char>(c);
+    else if (c < 0x20) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\u%04x", c);
+      out += hex;
+    } else out += static_cast<char>(c);
+  }
+  return out + "\"";
+}
+
+const char* ContentType(const std::string& format) {
+  if (format == "csv") return "text/csv; charset=utf-8";
+  if (format == "json") return "application/x-ndjson; charset=utf-8";
+  if (format == "ics") return "text/calendar; charset=utf-8";
+  if (format == "kml") return "application/vnd.google-earth.kml+xml; charset=utf-8";
+  if (format == "gpx") return "application/gpx+xml; charset=utf-8";
+  if (format == "svg") return "image/svg+xml";
+  return "text/plain; charset=utf-8";
+}
+
+// The message of a run that refused its options or failed: its lines on
+// standard error without the program's name and the usage text after them.
+std::string RunMessage(const std::string& err) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < err.size()) {
+    std::size_t end = err.find('\n', pos);
+    if (end == std::string::npos) end = err.size();
+    std::string line = err.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.empty()) break;  // the usage text follows a blank line
+    if (line.rfind("tarvin-predict: ", 0) == 0) line = line.substr(16);
+    // Notices of the ΔT used are not the reason.
+    if (line.find("ET - UT has not been observed") != std::string::npos ||
+        line.find("is not trusted") != std::string::npos)
+      continue;
+    out += (out.empty() ? "" : " ") + line;
+  }
+  return out.empty() ? "the computation failed" : out;
+}
+
+class Server {
+ public:
+  Server(Config config, fs::path programFolder)
+      : config_(std::move(config)),
+        folder_(std::move(programFolder)),
+        predict_((folder_ / "tarvin-predict").string()),
+        gate_(config_.Workers, config_.Queue),
+        cache_(config_.CacheBytes) {}
+
+  // The scratch folder of the runs, the places, the catalogues, the world
+  // map and the messages; the reason when the server cannot start.
+  std::string Prepare() {
+    std::error_code ec;
+    char pattern[] = "/tmp/tarvin-serve-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    if (!made) return "cannot make a scratch folder";
+    scratch_ = made;
+    if (!fs::is_regular_file(predict_, ec)) return "tarvin-predict is not beside the server in " + folder_.string();
+    for (const auto& entry : fs::directory_iterator(folder_, ec))
+      if (entry.path().extension() == ".dat") catalogues_.push_back(entry.path().filename().string());
+    std::sort(catalogues_.begin(), catalogues_.end());
+    if (std::find(catalogues_.begin(), catalogues_.end(), config_.Catalogue) == catalogues_.end())
+      return "no catalogue " + config_.Catalogue + " beside the program";
+    // The default catalogue first in the form.
+    std::stable_partition(catalogues_.begin(), catalogues_.end(),
+                          [&](const std::string& c) { return c == config_.Catalogue; });
+    // The places of the page's list, and the same for the runs: they look
+    // for tarvin.plc in their folder.
+    if (config_.Places) {
+      std::string reason;
+      const std::optional<std::string> bytes =
+          platform::ReadFileBounded(*config_.Places, app::kPlacesFileLimit, reason);
+      if (!bytes) return "cannot read the places file " + *config_.Places + ": " + reason;
+      std::ofstream((fs::path(scratch_) / "tarvin.plc").string(), std::ios::binary) << *bytes;
+      places_ = app::ParsePlaces(*bytes).Lines();
+    } else {
+      places_ = app::BuiltInPlaceLines();
+    }
+    for (const std::string& line : places_) {
+      std::string name;
+      app::Real lonWest = 0, lat = 0;
+      if (app::DecodePlaceLine(line, name, lonWest, lat)) {
+        name.erase(name.find_last_not_of(' ') + 1);
+        name.erase(0, name.find_first_not_of(' '));
+        if (!name.empty()) placeNames_.push_back(name);
+      }
+    }
+    methods_.push_back(config_.Method);
+    for (int i = 0; i < predict::kMethodCount; ++i)
+      if (predict::TraitsOf(i).Key != config_.Method) methods_.push_back(predict::TraitsOf(i).Key);
+    std::string error;
+    const std::optional<std::string> world = serve::DrawWorldMap(serve::kWorldWidth, serve::kWorldHeight,
+                                                                 (fs::path(scratch_) / "world.svg").string(), error);
+    if (!world) return "cannot draw the world map: " + error;
+    world_ = *world;
+    std::string problem;
+    if (!serve::InitMessages((folder_ / "locale").string(), problem)) std::cerr << "tarvin-serve: " << problem << "\n";
+    return {};
+  }
+
+  ~Server() {
+    std::error_code ec;
+    if (!scratch_.empty()) fs::remove_all(scratch_, ec);
+  }
+
+  void Routes(httplib::Server& http) {
+    http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+      Secure(res);
+      if (req.method != "GET" && req.method != "HEAD") {
+        res.status = 405;
+        res.set_header("Allow", "GET, HEAD");
+        res.set_content("{\"error\":\"only GET and HEAD\"}\n", "application/json");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+    http.Get("/", [this](const httplib::Request& req, httplib::Response& res) { EventsPage(req, res); });
+    http.Get("/event", [this](const httplib::Request& req, httplib::Response& res) { EventPage(req, res); });
+    http.Get("/grazes", [this](const httplib::Request& req, httplib::Response& res) { GrazesPage(req, res); });
+    http.Get("/api/events", [this](const httplib::Request& req, httplib::Response& res) {
+      Api(req, res, serve::RunKind::Events, ParamsOf(req));
+    });
+    http.Get("/api/grazes", [this](const httplib::Request& req, httplib::Response& res) {
+      Api(req, res, serve::RunKind::Grazes, ParamsOf(req));
+    });
+    http.Get("/api/map.svg", [this](const httplib::Request& req, httplib::Response& res) {
+      Api(req, res, serve::RunKind::Map, ParamsOf(req));
+    });
+    http.Get("/api/moon-view.svg", [this](const httplib::Request& req, httplib::Response& res) {
+      Api(req, res, serve::RunKind::MoonView, ParamsOf(req));
+    });
+    http.Get("/api/graze-map.svg", [this](const httplib::Request& req, httplib::Response& res) { GrazeMap(req, res); });
+    http.Get("/calendar.ics", [this](const httplib::Request& req, httplib::Response& res) { Calendar(req, res); });
+    http.Get("/static/style.css", [](const httplib::Request& req, httplib::Response& res) {
+      Send(req, res, Fixed(serve::StyleSheet(), "text/css; charset=utf-8"));
+    });
+    http.Get("/static/world.svg", [this](const httplib::Request& req, httplib::Response& res) {
+      SetImagePolicy(res);
+      Send(req, res, Fixed(world_, "image/svg+xml"));
+    });
+    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+      Secure(res);
+      if (res.body.empty()) {
+        res.set_content("{\"error\":" + JsonText("HTTP " + std::to_string(res.status)) + "}\n", "application/json");
+      }
+    });
+  }
+
+  const Config& Settings() const { return config_; }
+
+ private:
+  static void Secure(httplib::Response& res) {
+    if (res.has_header("Content-Security-Policy")) return;
+    res.set_header("Content-Security-Policy",
+                   "default-src 'none'; img-src 'self'; style-src 'self'; form-action 'self'; base-uri 'none'; "
+                   "frame-ancestors 'none'");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Referrer-Policy", "no-referrer");
+  }
+  // A picture's own document: cairo's SVG styles its elements inline.
+  static void SetImagePolicy(httplib::Response& res) {
+    res.headers.erase("Content-Security-Policy");
+    res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; img-src data:");
+  }
+
+  static Params ParamsOf(const httplib::Request& req) {
+    Params p;
+    for (const auto& [name, value] : req.params) p.emplace_back(name, value);
+    return p;
+  }
+
+  static std::shared_ptr<const serve::Answer> Fixed(const std::string& body, const char* type) {
+    auto a = std::make_shared<serve::Answer>();
+    a->ContentType = type;
+    a->Body = body;
+    a->ETag = serve::EntityTag(body);
+    a->Made = StartTime();
+    return a;
+  }
+  static std::time_t StartTime() {
+    static const std::time_t start = std::time(nullptr);
+    return start;
+  }
+
+  // The answer, or 304 when the client holds it already.
+  static void Send(const httplib::Request& req, httplib::Response& res, const std::shared_ptr<const serve::Answer>& a) {
+    res.status = a->Status;
+    if (a->Status == 200) {
+      res.set_header("ETag", a->ETag);
+      res.set_header("Last-Modified", HttpDate(a->Made));
+      res.set_header("Cache-Control", "no-cache");
+      const std::string match = req.get_header_value("If-None-Match");
+      bool fresh = !match.empty() && (match == a->ETag || match == "*" || match.find(a->ETag) != std::string::npos);
+      if (match.empty() && req.has_header("If-Modified-Since")) {
+        const std::optional<std::time_t> since = ParseHttpDate(req.get_header_value("If-Modified-Since"));
+        fresh = since && *since >= a->Made;
+      }
+      if (fresh) {
+        res.status = 304;
+        return;
+      }
+    }
+    res.set_content(a->Body, a->ContentType.c_str());
+  }
+
+  Lang LanguageOf(const httplib::Request& req) const {
+    return serve::LanguageOf(req.get_param_value("lang"), req.get_header_value("Accept-Language"));
+  }
+
+  serve::PageContext Page(const httplib::Request& req, const std::string& path) const {
+    serve::PageContext page;
+    page.Language = LanguageOf(req);
+    page.Query = ParamsOf(req);
+    page.PlaceNames = placeNames_;
+    page.Methods = methods_;
+    page.Catalogues = catalogues_;
+    page.Path = path;
+    return page;
+  }
+
+  // The answer of a run, computed once for all who ask the same.
+  std::shared_ptr<const serve::Answer> Compute(const serve::RunRequest& request, int pick = 1) {
+    const std::string key = request.Key + "|n=" + std::to_string(pick);
+    return cache_.Get(key, [&] { return Run(request, pick); });
+  }
+
+  serve::Answer Run(const serve::RunRequest& request, int pick) {
+    serve::Answer a;
+    a.Made = std::time(nullptr);
+    a.ContentType = ContentType(request.Format);
+    serve::GatePass pass(gate_);
+    if (!pass.Entered()) {
+      a.Status = 503;
+      a.Body = "the server is busy: try again in a moment";
+      a.Keep = false;
+      return a;
+    }
+    // A picture is written into a folder of its own.
+    std::string folder;
+    std::vector<std::string> args = request.Args;
+    const bool picture = std::find(args.begin(), args.end(), "{file}") != args.end();
+    if (picture) {
+      static std::atomic<long> next{0};
+      folder = scratch_ + "/run-" + std::to_string(next++);
+      std::error_code ec;
+      fs::create_directories(folder, ec);
+      std::replace(args.begin(), args.end(), std::string("{file}"), folder + "/picture.svg");
+    }
+    args.push_back("--catalogue");
+    args.push_back(CatalogueOf(request));
+    serve::RunLimits limits;
+    limits.Time = std::chrono::seconds(config_.TimeoutSeconds);
+    const serve::RunResult r = serve::RunProgram(predict_, args, scratch_, limits);
+    if (!r.Failure.empty() || r.TimedOut || r.TooLarge || r.Status != 0) {
+      a.Keep = r.Status == 2;  // a refusal stays a refusal; a failure may pass
+      a.Status = r.TimedOut ? 503 : r.TooLarge ? 413 : r.Status == 2 ? 400 : 500;
+      a.Body = r.TimedOut   ? "the computation took longer than " + std::to_string(config_.TimeoutSeconds) + " s"
+               : r.TooLarge ? "the answer would be too large: ask for a shorter period or a smaller region"
+               : !r.Failure.empty() ? r.Failure
+                                    : RunMessage(r.Err);
+    } else if (picture) {
+      // The first picture, or the one asked for of several (-1, -2, ...).
+      std::string reason;
+      std::optional<std::string> body = platform::ReadFileBounded(folder + "/picture.svg", limits.OutputBytes, reason);
+      if (!body)
+        body =
+            platform::ReadFileBounded(folder + "/picture-" + std::to_string(pick) + ".svg", limits.OutputBytes, reason);
+      if (body) {
+        a.Body = std::move(*body);
+      } else {
+        a.Status = 404;
+        a.Body = "nothing to draw for this request";
+      }
+    } else {
+      a.Body = r.Out;
+    }
+    if (picture) {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    }
+    a.ETag = serve::EntityTag(a.Body);
+    return a;
+  }
+
+  std::string CatalogueOf(const serve::RunRequest& request) const {
+    for (std::size_t i = 0; i + 1 < request.Args.size(); ++i)
+      if (request.Args[i] == "--catalogue") return (folder_ / request.Args[i + 1]).string();
+    return (folder_ / config_.Catalogue).string();
+  }
+
+  // The request's parameters with the server's defaults for what they leave out.
+  Params WithDefaults(Params p, bool grazes) const {
+    const auto has = [&](const char* n) { return serve::Param(p, n).has_value(); };
+    if (!has("method") && !grazes) p.emplace_back("method", config_.Method);
+    // A page's empty fields are not given.
+    std::erase_if(p, [](const auto& kv) { return kv.second.empty() && kv.first != "planets"; });
+    return p;
+  }
+
+  void ApiRefusal(httplib::Response& res, int status, const std::string& message) {
+    res.status = status;
+    res.set_content("{\"error\":" + JsonText(message) + "}\n", "application/json");
+  }
+
+  void Api(const httplib::Request& req, httplib::Response& res, serve::RunKind kind, Params params) {
+    serve::Refusal refusal;
+    const std::optional<serve::RunRequest> request = serve::MakeRunRequest(
+        kind, WithDefaults(std::move(params), kind == serve::RunKind::Grazes), config_.Bounds, catalogues_, refusal);
+    if (!request) return ApiRefusal(res, refusal.Status, refusal.Message);
+    const std::shared_ptr<const serve::Answer> a = Compute(*request);
+    if (a->Status != 200) return ApiRefusal(res, a->Status, a->Body);
+    if (request->Format == "svg") SetImagePolicy(res);
+    Send(req, res, a);
+  }
+
+  void GrazeMap(const httplib::Request& req, httplib::Response& res) {
+    Params p = ParamsOf(req);
+    const int pick = serve::Param(p, "n") ? std::max(1, std::atoi(serve::Param(p, "n")->c_str())) : 1;
+    std::erase_if(p, [](const auto& kv) { return kv.first == "n"; });
+    serve::Refusal refusal;
+    std::optional<serve::RunRequest> request =
+        serve::MakeRunRequest(serve::RunKind::Grazes, WithDefaults(p, true), config_.Bounds, catalogues_, refusal);
+    if (!request) return ApiRefusal(res, refusal.Status, refusal.Message);
+    // The table is not needed: the maps are.
+    request->Args.push_back("--map");
+    request->Args.push_back("{file}");
+    request->Format = "svg";
+    request->Key += "|map";
+    const std::shared_ptr<const serve::Answer> a = Compute(*request, pick);
+    if (a->Status != 200) return ApiRefusal(res, a->Status, a->Body);
+    SetImagePolicy(res);
+    Send(req, res, a);
+  }
+
+  void Calendar(const httplib::Request& req, httplib::Response& res) {
+    Params p = ParamsOf(req);
+    const std::optional<int> days = Number(serve::Param(p, "days").value_or("30"), 1, config_.Bounds.MaxDays);
+    if (!days)
+      return ApiRefusal(res, 400, "days takes a whole number from 1 to " + std::to_string(config_.Bounds.MaxDays));
+    std::erase_if(p, [](const auto& kv) {
+      return kv.first == "days" || kv.first == "subscribe" || kv.first == "from" || kv.first == "to";
+    });
+    // The window starts today: the machine's day, or TARVIN_TODAY's.
+    std::string error;
+    std::optional<platform::CalendarDay> today = platform::TodayOverride(error);
+    long first;
+    if (today) {
+      first = serve::DaysFromCivil(today->Year, today->Month, today->Day);
+    } else {
+      first = static_cast<long>(platform::UnixNow() / 86400);
+    }
+    p.emplace_back("from", serve::CivilText(first));
+    p.emplace_back("to", serve::CivilText(first + *days - 1));
+    p.emplace_back("format", "ics");
+    Api(req, res, serve::RunKind::Events, std::move(p));
+  }
+
+  // The page's world map click: its pixel as the place's coordinates.
+  static void TakeClick(Params& p) {
+    const auto x = serve::Param(p, "click.x"), y = serve::Param(p, "click.y");
+    if (!x || !y) return;
+    const double lon = std::clamp(std::atof(x->c_str()) / 2 - 180, -180.0, 180.0);
+    const double lat = std::clamp(90 - std::atof(y->c_str()) / 2, -90.0, 90.0);
+    std::erase_if(p, [](const auto& kv) {
+      return kv.first == "click.x" || kv.first == "click.y" || kv.first == "lon" || kv.first == "lat" ||
+             kv.first == "place";
+    });
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", lon);
+    p.emplace_back("lon", text);
+    std::snprintf(text, sizeof text, "%.2f", lat);
+    p.emplace_back("lat", text);
+  }
+
+  void SendPage(const httplib::Request& req, httplib::Response& res, int status, std::string html) {
+    (void)req;
+    res.status = status;
+    res.set_content(std::move(html), "text/html; charset=utf-8");
+  }
+
+  void EventsPage(const httplib::Request& req, httplib::Response& res) {
+    serve::PageContext page = Page(req, "/");
+    TakeClick(page.Query);
+    const bool asked =
+        serve::Param(page.Query, "place").value_or("") != "" ||
+        (serve::Param(page.Query, "lon").value_or("") != "" && serve::Param(page.Query, "lat").value_or("") != "");
+    if (!asked) return SendPage(req, res, 200, serve::EventsPage(page, "", "", false));
+    Params p = page.Query;
+    std::erase_if(p, [](const auto& kv) { return kv.first == "format"; });
+    p.emplace_back("format", "csv");
+    serve::Refusal refusal;
+    const std::optional<serve::RunRequest> request =
+        serve::MakeRunRequest(serve::RunKind::Events, WithDefaults(p, false), config_.Bounds, catalogues_, refusal);
+    if (!request) return SendPage(req, res, refusal.Status, serve::EventsPage(page, "", refusal.Message, false));
+    const std::shared_ptr<const serve::Answer> a = Compute(*request);
+    if (a->Status != 200) return SendPage(req, res, a->Status, serve::EventsPage(page, "", a->Body, false));
+    SendPage(req, res, 200, serve::EventsPage(page, a->Body, "", true));
+  }
+
+  void EventPage(const httplib::Request& req, httplib::Response& res) {
+    serve::PageContext page = Page(req, "/event");
+    const std::string star = serve::Param(page.Query, "star").value_or("");
+    const std::string at = serve::Param(page.Query, "at").value_or("");
+    if (star.empty() || at.size() < 10)
+      return SendPage(req, res, 400,
+                      serve::ErrorPage(page, 400, Tr(page.Language, "give the star and the time of the event")));
+    // The event's day, for its star alone.
+    Params p;
+    for (const auto& [n, v] : page.Query)
+      if (n != "from" && n != "to" && n != "at" && n != "format") p.emplace_back(n, v);
+    p.emplace_back("from", at.substr(0, 10));
+    p.emplace_back("to", at.substr(0, 10));
+    p.emplace_back("format", "csv");
+    serve::Refusal refusal;
+    const std::optional<serve::RunRequest> request =
+        serve::MakeRunRequest(serve::RunKind::Events, WithDefaults(p, false), config_.Bounds, catalogues_, refusal);
+    if (!request) return SendPage(req, res, refusal.Status, serve::ErrorPage(page, refusal.Status, refusal.Message));
+    const std::shared_ptr<const serve::Answer> a = Compute(*request);
+    if (a->Status != 200) return SendPage(req, res, a->Status, serve::ErrorPage(page, a->Status, a->Body));
+    for (const auto& row : serve::ParseCsv(a->Body)) {
+      const auto t = row.find("time_utc");
+      if (t != row.end() && t->second == at) return SendPage(req, res, 200, serve::EventPage(page, row));
+    }
+    SendPage(req, res, 404, serve::ErrorPage(page, 404, Tr(page.Language, "no such event")));
+  }
+
+  void GrazesPage(const httplib::Request& req, httplib::Response& res) {
+    serve::PageContext page = Page(req, "/grazes");
+    const bool asked =
+        serve::Param(page.Query, "region").value_or("") != "" || serve::Param(page.Query, "radius").value_or("") != "";
+    if (!asked) return SendPage(req, res, 200, serve::GrazesPage(page, "", "", false));
+    Params p = page.Query;
+    std::erase_if(p, [](const auto& kv) { return kv.first == "format"; });
+    p.emplace_back("format", "csv");
+    serve::Refusal refusal;
+    const std::optional<serve::RunRequest> request =
+        serve::MakeRunRequest(serve::RunKind::Grazes, WithDefaults(p, true), config_.Bounds, catalogues_, refusal);
+    if (!request) return SendPage(req, res, refusal.Status, serve::GrazesPage(page, "", refusal.Message, false));
+    const std::shared_ptr<const serve::Answer> a = Compute(*request);
+    if (a->Status != 200) return SendPage(req, res, a->Status, serve::GrazesPage(page, "", a->Body, false));
+    SendPage(req, res, 200, serve::GrazesPage(page, a->Body, "", true));
+  }
+
+  Config config_;
+  fs::path folder_;
+  std::string predict_;
+  std::string scratch_;
+  serve::Gate gate_;
+  serve::AnswerCache cache_;
+  std::vector<std::string> catalogues_, places_, placeNames_, methods_;
+  std::string world_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  bool help = false;
+  const std::optional<Config> config = ParseOptions(args, error, help);
+  if (!config) {
+    std::cerr << "tarvin-serve: " << error << "\n\n" << kUsage;
+    return 2;
+  }
+  if (help) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (platform::TodayOverride(error); !error.empty()) {
+    std::cerr << "tarvin-serve: " << error << "\n";
+    return 2;
+  }
+  // SIGTERM and SIGINT are waited for by a thread of their own; a client
+  // gone away mid-answer is no signal.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  Server server(*config, platform::OwnProgramPath("tarvin-serve").parent_path());
+  if (const std::string problem = server.Prepare(); !problem.empty()) {
+    std::cerr << "tarvin-serve: " << problem << "\n";
+    return 1;
+  }
+  httplib::Server http;
+  const int threads = std::max(8, config->Workers + 8);
+  http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+  http.set_read_timeout(5, 0);  // a slow client's headers
+  http.set_write_timeout(10, 0);
+  http.set_keep_alive_timeout(5);
+  http.set_keep_alive_max_count(100);
+  http.set_payload_max_length(4096);
+  server.Routes(http);
+  if (!http.bind_to_port(config->Host.c_str(), config->Port)) {
+    std::cerr << "tarvin-serve: cannot listen on " << config->Host << ":" << config->Port << "\n";
+    return 1;
+  }
+  std::thread watcher([&] {
+    int signal = 0;
+    sigwait(&stop, &signal);
+    http.stop();
+  });
+  const bool v6 = config->Host.find(':') != std::string::npos;
+  std::cerr << "tarvin-serve: open http://" << (v6 ? "[" + config->Host + "]" : config->Host) << ":" << config->Port
+            << "/\n";
+  http.listen_after_bind();
+  // Stopped by a signal: the answers in flight have been finished.
+  if (watcher.joinable()) {
+    pthread_kill(watcher.native_handle(), SIGTERM);
+    watcher.join();
+  }
+  std::cerr << "tarvin-serve: stopped\n";
+  return 0;
+}

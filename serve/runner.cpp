@@ -1,0 +1,126 @@
+#include "serve/runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace serve {
+
+namespace {
+
+void CloseBoth(int fds[2]) {
+  if (fds[0] >= 0) ::close(fds[0]);
+  if (fds[1] >= 0) ::close(fds[1]);
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
+                     const RunLimits& limits) {
+  RunResult result;
+  int out[2] = {-1, -1}, err[2] = {-1, -1};
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    CloseBoth(out);
+    CloseBoth(err);
+    result.Failure = std::string("no pipe: ") + std::strerror(errno);
+    return result;
+  }
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    CloseBoth(out);
+    CloseBoth(err);
+    result.Failure = std::string("no process: ") + std::strerror(errno);
+    return result;
+  }
+  if (pid == 0) {
+    // The child: only what is safe between fork and exec.
+    ::setpgid(0, 0);
+    const int devnull = ::open("/dev/null", O_RDONLY);
+    if (devnull >= 0) ::dup2(devnull, 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
+    const rlimit memory{limits.MemoryBytes, limits.MemoryBytes};
+    ::setrlimit(RLIMIT_AS, &memory);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  const auto deadline = std::chrono::steady_clock::now() + limits.Time;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  int open = 2;
+  char buffer[65536];
+  bool killed = false;
+  while (open > 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) {
+      result.TimedOut = true;
+      break;
+    }
+    const int ready = ::poll(fds, 2, static_cast<int>(std::min<long long>(left, 1000)));
+    if (ready < 0 && errno != EINTR) break;
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      const ssize_t n = ::read(fds[k].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        ::close(fds[k].fd);
+        fds[k].fd = -1;
+        --open;
+        continue;
+      }
+      std::string& into = k == 0 ? result.Out : result.Err;
+      into.append(buffer, static_cast<std::size_t>(n));
+      if (k == 0 && into.size() > limits.OutputBytes) result.TooLarge = true;
+      if (k == 1 && into.size() > (std::size_t{1} << 20)) into.resize(std::size_t{1} << 20);
+    }
+    if (result.TooLarge) break;
+  }
+  if (result.TimedOut || result.TooLarge) {
+    ::kill(-pid, SIGKILL);
+    killed = true;
+  }
+  for (pollfd& f : fds)
+    if (f.fd >= 0) ::close(f.fd);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  if (!killed && WIFEXITED(status)) result.Status = WEXITSTATUS(status);
+  if (result.TooLarge) result.Out.clear();
+  return result;
+}
+
+bool Gate::Enter() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (inside_ >= running_ && queued_ >= waiting_) return false;
+  ++queued_;
+  free_.wait(lock, [this] { return inside_ < running_; });
+  --queued_;
+  ++inside_;
+  return true;
+}
+
+void Gate::Leave() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --inside_;
+  }
+  free_.notify_one();
+}
+
+int Gate::Running() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return inside_;
+}
+
+}  // namespace serve
