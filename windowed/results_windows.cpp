@@ -74,33 +74,34 @@ void ResultWindows::StepDetails(int step) {
     if (w->Details && w->Details->IsActive()) w->Details->Step(step);
 }
 
-void ResultWindows::MapDetails() {
+void ResultWindows::DrawDetailsEvent(const DetailsDrawing& drawing) {
   for (auto& w : windows_) {
     if (!w->Details || !w->Details->IsActive()) continue;
     const predict::TEventRec* event = w->Details->Event();
     if (!event || !w->Map) return;
-    const std::string path = EventMapPath(settings_.ResultsFileName, *event);
-    const std::string failure = WriteEventMap(*w->Map, *event, path);
+    const std::string path = drawing.PathOf(settings_.ResultsFileName, *event);
+    const std::string failure = drawing.Write(*w, *event, path);
     if (failure.empty())
-      MessageBox(MessageKind::Information, {Centred("Карта явления записана в файл"), Centred(path)},
-                 MessageButtons::Ok);
-    else MessageBox(MessageKind::Error, {Centred("Карта явления не записана:"), failure}, MessageButtons::Ok);
+      MessageBox(MessageKind::Information, {Centred(drawing.Written), Centred(path)}, MessageButtons::Ok);
+    else MessageBox(MessageKind::Error, {Centred(drawing.NotWritten), failure}, MessageButtons::Ok);
     return;
   }
 }
 
+void ResultWindows::MapDetails() {
+  DrawDetailsEvent({EventMapPath,
+                    [](const Window& w, const predict::TEventRec& event, const std::string& path) {
+                      return WriteEventMap(*w.Map, event, path);
+                    },
+                    "Карта явления записана в файл", "Карта явления не записана:"});
+}
+
 void ResultWindows::MoonViewDetails() {
-  for (auto& w : windows_) {
-    if (!w->Details || !w->Details->IsActive()) continue;
-    const predict::TEventRec* event = w->Details->Event();
-    if (!event || !w->Map) return;
-    const std::string path = MoonViewPath(settings_.ResultsFileName, *event);
-    const std::string failure = WriteEventMoonView(*w->Map, *w->Events, *event, path);
-    if (failure.empty())
-      MessageBox(MessageKind::Information, {Centred("Вид Луны записан в файл"), Centred(path)}, MessageButtons::Ok);
-    else MessageBox(MessageKind::Error, {Centred("Вид Луны не записан:"), failure}, MessageButtons::Ok);
-    return;
-  }
+  DrawDetailsEvent({MoonViewPath,
+                    [](const Window& w, const predict::TEventRec& event, const std::string& path) {
+                      return WriteEventMoonView(*w.Map, *w.Events, event, path);
+                    },
+                    "Вид Луны записан в файл", "Вид Луны не записан:"});
 }
 
 void ResultWindows::Sweep() {

@@ -69,6 +69,15 @@ class ResultWindows {
     std::optional<EventMapRun> Map;
   };
   void Save(Window& w);
+  // A drawing of the active details window's event written beside the
+  // results file, and a box that says where (or why not).
+  struct DetailsDrawing {
+    std::function<std::string(const std::string& resultsFile, const predict::TEventRec& event)> PathOf;
+    std::function<std::string(const Window& w, const predict::TEventRec& event, const std::string& path)> Write;
+    const char* Written;
+    const char* NotWritten;
+  };
+  void DrawDetailsEvent(const DetailsDrawing& drawing);
   // Enter (the first line in view) or a click on a line of window w.
   void ShowDetails(Window& w, int number, int line, bool clicked);
 

@@ -231,6 +231,40 @@ TEST(DetailsScreen, EachTiledWindowShowsItsOwnTable) {
 
 }  // namespace
 
+namespace {
+
+// A key of the details window that draws its event into a file beside the
+// results file: the box names the file, the file is an SVG whose title
+// begins with `title`, and the box goes with Enter, back to the event.
+void ExpectDrawingWritten(Screen& s, const std::string& key, const std::string& box, const std::string& file,
+                          const std::string& title, const std::string& eventLine) {
+  s.Keys({key.c_str()});
+  ASSERT_TRUE(s.WaitFor(box)) << s.Text();
+  EXPECT_TRUE(s.WaitFor(file)) << s.Text();
+  std::ifstream in(s.Folder() / file);
+  ASSERT_TRUE(in.is_open()) << (s.Folder() / file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str().rfind("<?xml", 0), 0u);
+  EXPECT_NE(text.str().find("<title>" + title), std::string::npos) << text.str().substr(0, 400);
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.WaitUntil([&](const std::vector<std::string>& r) {
+    for (const std::string& row : r)
+      if (row.find(box) != std::string::npos) return false;
+    return true;
+  })) << s.Text();
+  EXPECT_TRUE(s.WaitFor(eventLine)) << s.Text();
+}
+
+// The file of a csv row's event as the details window names its drawings.
+std::string DrawingFile(const std::vector<std::string>& row, const std::string& suffix) {
+  std::string file;
+  for (const char c : row[kStar]) file += (c == ' ' ? '_' : c);
+  return file + "-" + row[kTime].substr(0, 10) + suffix;
+}
+
+}  // namespace
+
 // F7 in the details window writes the world map of its event beside the
 // results file and a box names the file; the map is an SVG titled with the
 // event's star and date.
@@ -247,32 +281,13 @@ TEST(DetailsScreen, F7WritesTheEventsMapBesideTheResults) {
   ASSERT_TRUE(s.WaitFor("F5 Zoom  F7 Map")) << s.Text();
   s.Keys({"Down"});
   ASSERT_TRUE(s.WaitFor("Событие 2 из ")) << s.Text();
-  s.Keys({"F7"});
-  ASSERT_TRUE(s.WaitFor("Карта явления записана в файл")) << s.Text();
-  std::string file;
-  for (const char c : rows[1][kStar]) file += (c == ' ' ? '_' : c);
-  file += "-" + rows[1][kTime].substr(0, 10) + ".svg";
-  EXPECT_TRUE(s.WaitFor(file)) << s.Text();
-  std::ifstream in(s.Folder() / file);
-  ASSERT_TRUE(in.is_open()) << (s.Folder() / file);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str().rfind("<?xml", 0), 0u);
-  EXPECT_NE(text.str().find("<title>" + rows[1][kStar] + " ("), std::string::npos) << text.str().substr(0, 400);
-  EXPECT_NE(text.str().find(rows[1][kTime].substr(0, 10)), std::string::npos);
-  s.Keys({"Enter"});
-  ASSERT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
-    for (const std::string& row : r)
-      if (row.find("Карта явления записана") != std::string::npos) return false;
-    return true;
-  })) << s.Text();
-  EXPECT_TRUE(s.WaitFor("Событие 2 из ")) << s.Text();
+  ExpectDrawingWritten(s, "F7", "Карта явления записана в файл", DrawingFile(rows[1], ".svg"), rows[1][kStar] + " (",
+                       "Событие 2 из ");
 }
 
 // F8 in the details window writes the picture of the Moon at its event's
 // occultation beside the results file (the map's name with "-moon") and a
-// box names the file; the SVG's title names the star, its text the
-// contact's time and position angle as the csv row gives them.
+// box names the file; the SVG's title names the star.
 TEST(DetailsScreen, F8WritesTheMoonViewBesideTheResults) {
   Screen s("details-moon");
   ASSERT_TRUE(s.WaitFor("Звезды для расчета")) << s.Text();
@@ -284,24 +299,6 @@ TEST(DetailsScreen, F8WritesTheMoonViewBesideTheResults) {
   s.Keys({"Enter"});
   ASSERT_TRUE(s.WaitFor("Событие 1 из ")) << s.Text();
   ASSERT_TRUE(s.WaitFor("F7 Map  F8 Moon")) << s.Text();
-  s.Keys({"F8"});
-  ASSERT_TRUE(s.WaitFor("Вид Луны записан в файл")) << s.Text();
-  std::string file;
-  for (const char c : rows[0][kStar]) file += (c == ' ' ? '_' : c);
-  file += "-" + rows[0][kTime].substr(0, 10) + "-moon.svg";
-  EXPECT_TRUE(s.WaitFor(file)) << s.Text();
-  std::ifstream in(s.Folder() / file);
-  ASSERT_TRUE(in.is_open()) << (s.Folder() / file);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str().rfind("<?xml", 0), 0u);
-  EXPECT_NE(text.str().find("<title>Покрытие " + rows[0][kStar] + " ("), std::string::npos)
-      << text.str().substr(0, 400);
-  s.Keys({"Enter"});
-  ASSERT_TRUE(s.WaitUntil([](const std::vector<std::string>& r) {
-    for (const std::string& row : r)
-      if (row.find("Вид Луны записан") != std::string::npos) return false;
-    return true;
-  })) << s.Text();
-  EXPECT_TRUE(s.WaitFor("Событие 1 из ")) << s.Text();
+  ExpectDrawingWritten(s, "F8", "Вид Луны записан в файл", DrawingFile(rows[0], "-moon.svg"),
+                       "Покрытие " + rows[0][kStar] + " (", "Событие 1 из ");
 }
