@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "predict/graze_search.h"
 #include "predict/period.h"
+#include "surface/graze_search.h"
 
 namespace {
 

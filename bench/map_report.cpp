@@ -13,9 +13,9 @@
 
 #include "maps/graze_map.h"
 #include "maps/occultation_map.h"
-#include "predict/graze_search.h"
-#include "predict/occultation_band.h"
 #include "predict/period.h"
+#include "surface/graze_search.h"
+#include "surface/occultation_band.h"
 
 namespace {
 

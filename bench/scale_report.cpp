@@ -4,7 +4,8 @@
 // catalogue to 10.5 mag and a generated million stars to 12 mag against the
 // default catalogue to 8 mag; a thousand places in one run against one; the
 // speed-up of --threads; the default year against the Swiss Ephemeris' own
-// search; and the peak resident memory of a run over two million stars.
+// search; the peak resident memory of a run over two million stars; and
+// the command line's start against a year's table.
 // Moscow, 2027, normal method. Runs tarvin-predict beside it for the
 // command-line figures, each the best of a few runs (five for the base of
 // the ratios, three for the large runs), as a single run on a shared machine
@@ -47,6 +48,29 @@ struct Measure {
   int status = 0;
 };
 
+// One run of the program and arguments of `all`, its output thrown away.
+Measure Spawn(std::vector<std::string> all) {
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  const auto t0 = Clock::now();
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    std::fprintf(stderr, "cannot run %s\n", argv[0]);
+    std::exit(1);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+  posix_spawn_file_actions_destroy(&actions);
+  return Measure{s, usage.ru_maxrss, WEXITSTATUS(status)};
+}
+
 // tarvin-predict with `args`, its table thrown away; the best of `repeat`.
 Measure Predict(const std::vector<std::string>& args, int repeat = 1) {
   Measure best;
@@ -60,30 +84,16 @@ Measure Predict(const std::vector<std::string>& args, int repeat = 1) {
                                     "69",
                                     "--method",
                                     "normal"};
+    // A --to of the arguments in place of the year's end: an option given
+    // twice is refused.
+    if (std::find(args.begin(), args.end(), "--to") != args.end()) all.erase(all.begin() + 3, all.begin() + 5);
     all.insert(all.end(), args.begin(), args.end());
     if (std::find(args.begin(), args.end(), "--sites") == args.end() &&
         std::find(args.begin(), args.end(), "--lon") == args.end()) {
       for (const char* a : {"--lon", "37.5667", "--lat", "55.75"}) all.push_back(a);
     }
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    const auto t0 = Clock::now();
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-      std::fprintf(stderr, "cannot run %s\n", argv[0]);
-      std::exit(1);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    posix_spawn_file_actions_destroy(&actions);
-    if (k == 0 || s < best.seconds) best = Measure{s, usage.ru_maxrss, WEXITSTATUS(status)};
+    const Measure m = Spawn(all);
+    if (k == 0 || m.seconds < best.seconds) best = m;
   }
   return best;
 }
@@ -186,6 +196,7 @@ int main(int argc, char** argv) {
     if (t == cores) break;
   }
 
+  double searchSeconds = 0;  // of 5, when it runs
   // 5. The Swiss Ephemeris' search over the same stars and year, both on
   // one thread and with the same filters: every occultation seen from the
   // place (a contact above the horizon), by day or by night.
@@ -204,6 +215,7 @@ int main(int argc, char** argv) {
         "%.3f s: the "
         "search takes %.0f times as long\n",
         swe.Stars, swe.Found, swe.Seconds, swe.Tries, engineOne, swe.Seconds / engineOne);
+    searchSeconds = swe.Seconds;
   }
 
   // 6. Memory with two million stars within the limit.
@@ -216,5 +228,38 @@ int main(int argc, char** argv) {
     }
     fs::remove(two);
   }
+  // 7. The command line's start, which every run pays: --help (the median
+  // of 21 runs) against the year's table to 7 mag by the precise method on
+  // one thread (the best of five), the whole process; and the same table
+  // to 8 mag, the stars of the search of 5, against that search.
+  {
+    const std::string program = (g_folder / "tarvin-predict").string();
+    std::vector<double> starts;
+    for (int k = 0; k < 21; ++k) starts.push_back(Spawn({program, "--help"}).seconds);
+    std::nth_element(starts.begin(), starts.begin() + 10, starts.end());
+    const double start = starts[10];
+    // The precise table of the year on one thread, the best of five.
+    const auto precise = [&](const char* mag) {
+      double best = 0;
+      for (int k = 0; k < 5; ++k) {
+        const Measure m = Spawn({program, "--lon", "37.5667", "--lat", "55.75", "--from", "2027-01-01", "--to",
+                                 "2027-12-31", "--method", "precise", "--threads", "1", "--mag", mag});
+        if (k == 0 || m.seconds < best) best = m.seconds;
+      }
+      return best;
+    };
+    const double table = precise("7");
+    std::printf(
+        "\ntarvin-predict --help: %.2f ms (median of 21), %.1f %% of the precise table of the year to 7 mag on "
+        "one thread (%.3f s)",
+        start * 1000, 100 * start / table, table);
+    if (searchSeconds > 0) {
+      const double same = precise("8");
+      std::printf("; to 8 mag, the stars of the Swiss Ephemeris' search of 5, %.3f s: %.2f %% of the search", same,
+                  100 * same / searchSeconds);
+    }
+    std::printf("\n");
+  }
+
   return 0;
 }

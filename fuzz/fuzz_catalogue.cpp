@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "fuzz/check.h"
 #include "platform/heapbudget.h"
-#include "predict/catalogue.h"
+#include "platform/worker_pool.h"
 #include "predict/observer.h"
-#include "predict/worker_pool.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_options.h"
+#include "cli/cli_options.h"
 #include "fuzz/check.h"
 #include "predict/events.h"
 #include "predict/run_method.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/graze_cli.h"
-#include "app/map_cli.h"
+#include "cli/graze_cli.h"
+#include "cli/map_cli.h"
 #include "fuzz/check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

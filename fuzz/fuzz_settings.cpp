@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/settings.h"
 #include "fuzz/check.h"
+#include "windowed/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const app::SettingsReadResult read = app::ParseSettings(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/sites.h"
+#include "cli/sites.h"
 #include "fuzz/check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

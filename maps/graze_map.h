@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "maps/map_canvas.h"
-#include "predict/graze_search.h"
+#include "surface/graze_search.h"
 
 namespace maps {
 

@@ -16,17 +16,6 @@
 
 namespace maps {
 
-std::optional<MapFormat> FormatOfPath(const std::string& path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos) return std::nullopt;
-  std::string ext = path.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (ext == "svg") return MapFormat::Svg;
-  if (ext == "png") return MapFormat::Png;
-  if (ext == "pdf") return MapFormat::Pdf;
-  return std::nullopt;
-}
-
 // ---- Projection ----
 
 Projection::Projection(void* context, void* pj, void* over, std::string definition)

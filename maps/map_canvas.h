@@ -10,16 +10,11 @@
 #include <vector>
 
 #include "maps/coast.h"
+#include "maps/map_format.h"
 
 struct _cairo;
 
 namespace maps {
-
-enum class MapFormat { Svg, Png, Pdf };
-
-// The format of a file by its extension (case-insensitive); none for
-// another.
-std::optional<MapFormat> FormatOfPath(const std::string& path);
 
 struct Rgb {
   double R = 0, G = 0, B = 0;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "maps/map_canvas.h"
-#include "predict/occultation_band.h"
+#include "surface/occultation_band.h"
 
 namespace maps {
 

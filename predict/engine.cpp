@@ -16,13 +16,14 @@
 #include "astro/transforms.h"
 #include "moon/lunarfit.h"
 #include "platform/files.h"
+#include "platform/worker_pool.h"
 #include "predict/geometry.h"
 #include "predict/pass_runner.h"
 #include "predict/planets.h"
 #include "predict/reference_method.h"
 #include "predict/run_method.h"
 #include "predict/star_screen.h"
-#include "predict/worker_pool.h"
+#include "predict/star_window.h"
 
 namespace predict {
 

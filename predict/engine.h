@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "astro/height.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/starnames.h"
 #include "platform/heapbudget.h"
-#include "predict/catalogue.h"
 #include "predict/events.h"
 #include "predict/geometry.h"
 #include "predict/observer.h"
-#include "predict/starnames.h"
 
 namespace predict {
 

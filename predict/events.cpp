@@ -8,7 +8,7 @@
 #include "astro/real48.h"
 #include "astro/textformat.h"
 #include "platform/textcodec.h"
-#include "predict/worker_pool.h"
+#include "platform/worker_pool.h"
 
 namespace predict {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "astro/timescale.h"
+#include "catalogue/load_observer.h"
 #include "predict/events.h"
 
 namespace predict {
@@ -38,21 +39,9 @@ struct RunHeading {
   int MagLimit = 7;
 };
 
-class RunObserver {
+// The catalogue's loading of each pass (LoadObserver), then the run's own.
+class RunObserver : public LoadObserver {
  public:
-  virtual ~RunObserver() = default;
-
-  // Loading window of one pass.
-  virtual void LoadingStarted(const std::string& /*starFileName*/) {}
-  virtual void LoadingProgress(std::int32_t /*linesRead*/, Real /*magLimit*/, std::int32_t /*stored*/,
-                               std::size_t /*freeBytes*/) {}
-  virtual void LoadingFinished() {}
-  // Memory or the star cap stopped loading: the run goes on in several passes.
-  virtual void PassNotice(bool /*soundOn*/) {}
-  // Lines of the catalogue that could not be read (reported once a pass).
-  virtual void RefusedLines(std::int32_t /*count*/, std::int32_t /*firstLineNumber*/,
-                            const std::string& /*firstReason*/) {}
-
   // Progress window.
   virtual void ProgressStarted(const RunHeading& /*heading*/) {}
   virtual void ChunkStarted(const std::string& /*periodLine*/) {}

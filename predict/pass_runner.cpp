@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/worker_pool.h"
 #include "predict/run_method.h"
 #include "predict/star_window.h"
-#include "predict/worker_pool.h"
 
 namespace predict {
 

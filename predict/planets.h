@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "astro/height.h"
+#include "catalogue/starnames.h"
 #include "predict/events.h"
 #include "predict/geometry.h"
-#include "predict/starnames.h"
 
 namespace predict {
 

@@ -20,7 +20,7 @@
 #include "astro/height.h"
 #include "astro/star_reduction.h"
 #include "astro/transforms.h"
-#include "predict/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "predict/events.h"
 #include "predict/geometry.h"
 #include "predict/vector_series.h"

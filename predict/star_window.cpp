@@ -4,7 +4,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "predict/worker_pool.h"
+#include "platform/worker_pool.h"
 
 namespace predict {
 

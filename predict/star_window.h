@@ -61,7 +61,7 @@
 #include <vector>
 
 #include "astro/transforms.h"
-#include "predict/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "predict/geometry.h"
 
 namespace predict {

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/places.h"
+#include "common/places.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "predict/method.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <set>
 
-#include "app/cli_options.h"
-#include "app/graze_cli.h"
+#include "cli/cli_options.h"
+#include "cli/graze_cli.h"
 
 namespace serve {
 

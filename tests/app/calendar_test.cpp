@@ -1,4 +1,4 @@
-#include "app/calendar.h"
+#include "windowed/calendar.h"
 
 #include <gtest/gtest.h>
 

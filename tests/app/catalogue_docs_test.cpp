@@ -7,11 +7,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/app_tables.h"
-#include "app/cli_options.h"
+#include "cli/cli_options.h"
 #include "platform/files.h"
 #include "platform/helpfile.h"
 #include "platform/textcodec.h"
+#include "windowed/app_tables.h"
 
 namespace {
 

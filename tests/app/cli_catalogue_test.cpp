@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-#include "app/cli_options.h"
+#include "cli/cli_options.h"
 #include "platform/files.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The details window's content: the picture of the Moon's disc (lit side,
 // phase, marks at their position angles) and the circumstances' text.
-#include "app/details.h"
+#include "windowed/details.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/results.h"
 #include "platform/files.h"
 #include "predict/engine.h"
 #include "support/moscow_run.h"
+#include "windowed/results.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "app/map_cli.h"
+#include "cli/map_cli.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 
 #include "platform/files.h"
 #include "predict/engine.h"
-#include "predict/graze_formats.h"
-#include "predict/graze_search.h"
+#include "surface/graze_formats.h"
+#include "surface/graze_search.h"
 #include "predict/period.h"
 
 namespace fs = std::filesystem;

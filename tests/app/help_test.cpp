@@ -7,12 +7,12 @@
 #include <regex>
 #include <set>
 
-#include "app/app_tables.h"
-#include "app/help_history.h"
 #include "platform/files.h"
 #include "platform/helpfile.h"
 #include "platform/helpview.h"
 #include "platform/textcodec.h"
+#include "windowed/app_tables.h"
+#include "windowed/help_history.h"
 
 using namespace platform;
 
@@ -75,7 +75,7 @@ TEST(HelpFile, EveryContextGivenInTheProgramHasATopic) {
   std::set<std::string> used;
   const std::regex definition(R"((hc[A-Za-z]+) = (\d+))");
   const std::regex use(R"(\b(hc[A-Z][A-Za-z]+)\b)");
-  for (const char* folder : {"app", "platform"}) {
+  for (const char* folder : {"windowed", "platform"}) {
     for (const fs::directory_entry& f : fs::recursive_directory_iterator(fs::path(TARVIN_SOURCE_DIR) / folder)) {
       const std::string ext = f.path().extension().string();
       if (ext != ".cpp" && ext != ".h") continue;

@@ -14,12 +14,12 @@
 #include <random>
 #include <sstream>
 
-#include "app/places.h"
-#include "app/settings.h"
+#include "catalogue/starnames.h"
+#include "common/places.h"
 #include "predict/engine.h"
 #include "predict/events.h"
-#include "predict/starnames.h"
 #include "support/moscow_run.h"
+#include "windowed/settings.h"
 
 namespace fs = std::filesystem;
 

@@ -28,9 +28,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/places.h"
-#include "app/sites.h"
 #include "base/printable.h"
+#include "cli/sites.h"
+#include "common/places.h"
 #include "platform/files.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "app/period.h"
+#include "common/period.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/places.h"
+#include "common/places.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "app/refusals.h"
+#include "windowed/refusals.h"
 
 #include <gtest/gtest.h>
 
-#include "app/places.h"
+#include "common/places.h"
 
 using namespace app;
 

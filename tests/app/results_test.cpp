@@ -1,4 +1,4 @@
-#include "app/results.h"
+#include "windowed/results.h"
 
 #include "predict/engine.h"
 #include "support/moscow_run.h"

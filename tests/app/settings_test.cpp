@@ -1,11 +1,11 @@
-#include "app/settings.h"
+#include "windowed/settings.h"
 
 #include <gtest/gtest.h>
 
-#include "app/app_tables.h"
-#include "app/diagnostic_log.h"
 #include "moon/lunarfit.h"
 #include "platform/files.h"
+#include "windowed/app_tables.h"
+#include "windowed/diagnostic_log.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,6 @@
 // The sites file of tarvin-predict --sites, and the command line's options
 // of many places, threads and fractional magnitude limits.
-#include "app/sites.h"
+#include "cli/sites.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/cli_options.h"
+#include "cli/cli_options.h"
 #include "platform/files.h"
 
 using namespace app;

@@ -103,6 +103,9 @@ class Screen {
     fs::permissions(folder_ / "tarvin", fs::perms::owner_all);
     fs::copy_file(fs::path(TARVIN_BINARY_DIR) / "tarvin.dat", folder_ / "tarvin.dat");
     fs::copy_file(fs::path(TARVIN_BINARY_DIR) / "tarvin.HLP", folder_ / "tarvin.HLP");
+    // The map library the program opens beside itself for F7 (a link: it
+    // takes no room of a small disk).
+    fs::create_symlink(fs::path(TARVIN_BINARY_DIR) / "libtarvin-maps.so", folder_ / "libtarvin-maps.so");
     if (!settings.empty()) std::ofstream(folder_ / "tarvin.cfg", std::ios::binary) << settings;
     for (const auto& [file, bytes] : extraFiles) std::ofstream(folder_ / file, std::ios::binary) << bytes;
     Tmux("kill-server 2>/dev/null");

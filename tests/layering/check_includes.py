@@ -2,19 +2,24 @@
 """The layering of the house, checked on every #include of the sources.
 
 Each folder may use the ones above it in the README's layout table, never one
-below: base, astro, moon, platform, predict, maps, app, serve. Within them the library
-targets keep apart what the build keeps apart: the reference method's
+below: base, astro, moon, platform, catalogue, predict, surface, maps, common,
+and above them the programs, cli (tarvin-predict) and windowed (tarvin), which
+use what they share through common and never each other, and the server,
+serve (tarvin-serve), which answers as tarvin-predict with the command line's
+parsers of cli and never the screen. Within them the
+library targets keep apart what the build keeps apart: the reference method's
 ephemeris and star reduction (astro_reference) over the plain astro routines,
-which moon and platform do not link; the toolkit's side of the windowed
-interface (platform/fc/) behind the layer's own headers. Only platform/fc/
-includes FINAL CUT and only the speaker includes ALSA; nothing below app/
-includes a header of the screen (platform/fc/, platform/ui*.h, or a header
-that includes one of them). tools/, fuzz/, tests/ and bench/ may use every
-layer but the toolkit's side. The independent constructions of the accuracy
-tests (tests/definition/, included as "definition/...") include only their
-own headers and the field's libraries, never a header of the program's
-folders or of the tests' support, so that they cannot share a fault with
-what they check; no layer of the program includes them.
+which moon, platform and the catalogue do not link; the toolkit's side of the
+windowed interface (platform/fc/) behind the layer's own headers. Only
+platform/fc/ includes FINAL CUT and only the speaker includes ALSA; nothing but
+the windowed program includes a header of the screen (platform/fc/,
+platform/ui*.h, or a header that includes one of them). tools/, fuzz/, tests/
+and bench/ may use every layer but the toolkit's side. The independent
+constructions of the accuracy tests (tests/definition/, included as
+"definition/...") include only their own headers and the field's libraries,
+never a header of the program's folders or of the tests' support, so that
+they cannot share a fault with what they check; no layer of the program
+includes them.
 
 Usage: check_includes.py SOURCE_DIR   (lists each breach, exit status 1)
        check_includes.py --self-test  (plants one breach of each kind in a
@@ -32,7 +37,9 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.M)
 
 REFERENCE_PART = {"astro/ephemeris.h", "astro/ephemeris.cpp", "astro/star_reduction.h", "astro/star_reduction.cpp",
                   "astro/planets.h", "astro/planets.cpp"}
-LAYERS = ["base", "astro", "astro_reference", "moon", "platform", "platform_fc", "predict", "maps", "app", "serve"]
+LAYERS = ["base", "astro", "astro_reference", "moon", "platform", "platform_fc", "catalogue", "predict", "surface",
+          "maps", "common", "cli", "windowed", "serve"]
+BELOW_COMMON = {"base", "astro", "astro_reference", "moon", "platform", "catalogue", "predict", "surface", "maps"}
 # What each unit may include besides itself.
 MAY_USE = {
     "base": set(),
@@ -41,17 +48,23 @@ MAY_USE = {
     "moon": {"base", "astro"},
     "platform": {"base", "astro", "moon"},
     "platform_fc": {"base", "astro", "moon", "platform"},
-    "predict": {"base", "astro", "astro_reference", "moon", "platform"},
-    "maps": {"base", "astro", "astro_reference", "moon", "platform", "predict"},
-    "app": {"base", "astro", "astro_reference", "moon", "platform", "predict", "maps"},
-    # The server: the command line's parsers and places of app/, never the screen.
-    "serve": {"base", "astro", "astro_reference", "moon", "platform", "predict", "maps", "app"},
+    "catalogue": {"base", "astro", "moon", "platform"},
+    "predict": {"base", "astro", "astro_reference", "moon", "platform", "catalogue"},
+    "surface": {"base", "astro", "astro_reference", "moon", "platform", "catalogue", "predict"},
+    "maps": {"base", "astro", "astro_reference", "moon", "platform", "catalogue", "predict", "surface"},
+    "common": BELOW_COMMON,
+    "cli": BELOW_COMMON | {"common"},
+    "windowed": BELOW_COMMON | {"common"},
+    # The server: the command line's parsers of cli/ and the places of common/, never the screen.
+    "serve": BELOW_COMMON | {"common", "cli"},
 }
 UNRESTRICTED = {"tools", "fuzz", "tests", "bench"}  # every layer but platform_fc
+# Every unit but the windowed program: none of them includes a header of the screen.
+NO_SCREEN = {"base", "astro", "astro_reference", "moon", "catalogue", "predict", "surface", "maps", "common", "cli",
+             "serve"}
 # The independent constructions: their own headers and the field's only.
 DEFINITION = "definition"
 OURS = set(MAY_USE) | UNRESTRICTED | {"support", DEFINITION}
-BELOW_APP = {"base", "astro", "astro_reference", "moon", "predict", "maps"}
 
 
 def unit_of(path):
@@ -134,10 +147,8 @@ def check(root):
                 continue
             if used in UNRESTRICTED or used not in MAY_USE[unit]:
                 breaches.append(f"{where}: {unit} may not use {used}")
-            elif unit in BELOW_APP and target in screen:
-                breaches.append(f"{where}: a header of the screen below app/")
-            elif unit == "serve" and target in screen:
-                breaches.append(f"{where}: a header of the screen in the server")
+            elif unit in NO_SCREEN and target in screen:
+                breaches.append(f"{where}: a header of the screen outside the windowed program")
     return breaches
 
 
@@ -156,12 +167,24 @@ def self_test():
         "platform/helpview.h": ['"platform/ui.h"'],
         "platform/ui.h": ['"platform/ui_commands.h"'],
         "platform/speaker.cpp": ["<alsa/asoundlib.h>"],
-        "predict/engine.h": ['"moon/lunarfit.h"', '"platform/heapbudget.h"', '"astro/ephemeris.h"'],
+        "catalogue/catalogue.h": ['"platform/heapbudget.h"', '"astro/timescale.h"'],
+        "catalogue/catalogue_load.cpp": ['"predict/observer.h"'],  # the engine from the catalogue
+        "predict/engine.h": ['"moon/lunarfit.h"', '"platform/heapbudget.h"', '"astro/ephemeris.h"',
+                             '"catalogue/catalogue.h"'],
         "predict/engine.cpp": ['"platform/helpview.h"'],  # the screen, through a header
         "predict/events.cpp": ["<final/final.h>"],  # FINAL CUT outside platform/fc/
         "predict/tones.cpp": ["<alsa/asoundlib.h>"],  # ALSA outside the speaker
-        "app/main.cpp": ['"platform/ui.h"', '"predict/engine.h"'],
-        "tests/app/ui_test.cpp": ['"platform/ui.h"', '"app/main.h"'],
+        "predict/reference_method.cpp": ['"surface/graze_search.h"'],  # a surface run from the engine
+        "surface/graze_search.h": ['"predict/engine.h"', '"catalogue/catalogue.h"'],
+        "maps/graze_map.h": ['"surface/graze_search.h"'],
+        "common/places.cpp": ['"cli/cli_options.h"'],  # a program from what the programs share
+        "common/event_map.cpp": ['"maps/graze_map.h"', '"platform/ui.h"'],  # the screen outside the windowed program
+        "cli/cli_options.h": ['"common/places.h"', '"surface/graze_search.h"'],
+        "cli/map_cli.cpp": ['"windowed/settings.h"'],  # one program from the other
+        "cli/graze_cli.cpp": ['"platform/helpview.h"'],  # the screen in the command line
+        "windowed/main.cpp": ['"platform/ui.h"', '"predict/engine.h"', '"common/places.h"'],
+        "windowed/settings.h": ['"cli/cli_options.h"'],  # the other program
+        "tests/app/ui_test.cpp": ['"platform/ui.h"', '"windowed/main.h"', '"cli/cli_options.h"'],
         "tests/app/fc_test.cpp": ['"platform/fc/state.h"'],  # the toolkit's side from the tests
         "tests/definition/contacts.h": ['"definition/stars.h"', "<string>"],
         "tests/definition/contacts.cpp": ['"definition/contacts.h"', "<erfa.h>", "<swephexp.h>"],
@@ -172,14 +195,16 @@ def self_test():
         "tests/predict/accuracy_test.cpp": ['"definition/contacts.h"', '"predict/engine.h"'],
         "maps/legend.cpp": ['"definition/stars.h"'],  # a layer of the program on the tests' construction
         "serve/pages.cpp": ['"platform/helpview.h"'],  # the screen in the server
-        "app/cli_run.cpp": ['"serve/query.h"'],  # a lower room on the server's
+        "cli/cli_run.cpp": ['"serve/query.h"'],  # a lower room on the server's
         "serve/query.h": [],
     }
     expected = {
         "astro/sun.cpp:1", "astro/transforms.cpp:1", "moon/lunarfit.cpp:1", "platform/files.cpp:1",
-        "predict/engine.cpp:1", "predict/events.cpp:1", "predict/tones.cpp:1", "tests/app/fc_test.cpp:1",
+        "catalogue/catalogue_load.cpp:1", "predict/engine.cpp:1", "predict/events.cpp:1", "predict/tones.cpp:1",
+        "predict/reference_method.cpp:1", "common/places.cpp:1", "common/event_map.cpp:2", "cli/map_cli.cpp:1",
+        "cli/graze_cli.cpp:1", "windowed/settings.h:1", "tests/app/fc_test.cpp:1",
         "tests/definition/stars.cpp:1", "tests/definition/frame.cpp:1", "tests/definition/observer.cpp:1",
-        "maps/legend.cpp:1", "serve/pages.cpp:1", "app/cli_run.cpp:1",
+        "maps/legend.cpp:1", "serve/pages.cpp:1", "cli/cli_run.cpp:1",
     }
     with tempfile.TemporaryDirectory() as root:
         for path, lines in planted.items():

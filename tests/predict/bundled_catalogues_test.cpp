@@ -14,9 +14,9 @@
 #include <regex>
 #include <set>
 
+#include "catalogue/catalogue.h"
 #include "platform/files.h"
 #include "platform/textcodec.h"
-#include "predict/catalogue.h"
 #include "predict/engine.h"
 #include "predict/period.h"
 #include "support/moscow_run.h"

@@ -1,4 +1,4 @@
-#include "predict/catalogue.h"
+#include "catalogue/catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "predict/worker_pool.h"
+#include "platform/worker_pool.h"
+#include "predict/observer.h"
 
 using namespace predict;
 

@@ -15,14 +15,14 @@
 
 #include "astro/ephemeris.h"
 #include "astro/geoid.h"
+#include "catalogue/catalogue.h"
 #include "definition/contacts.h"
-#include "predict/catalogue.h"
 #include "predict/engine.h"
-#include "predict/graze_formats.h"
-#include "predict/graze_search.h"
 #include "predict/period.h"
 #include "predict/reference_method.h"
 #include "support/moscow_run.h"
+#include "surface/graze_formats.h"
+#include "surface/graze_search.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "predict/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "predict/engine.h"
 #include "support/moscow_run.h"
 

@@ -14,7 +14,7 @@
 
 #include "astro/transforms.h"
 #include "moon/lunarfit.h"
-#include "predict/worker_pool.h"
+#include "platform/worker_pool.h"
 #include "support/mean_place.h"
 
 using namespace predict;

@@ -1,4 +1,4 @@
-#include "predict/starnames.h"
+#include "catalogue/starnames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The worker pool runs every task of a step exactly once, with the calling
 // thread (Run) or while it goes on with something else (Start, Wait).
-#include "predict/worker_pool.h"
+#include "platform/worker_pool.h"
 
 #include <gtest/gtest.h>
 
