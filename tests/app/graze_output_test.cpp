@@ -18,9 +18,9 @@
 
 #include "platform/files.h"
 #include "predict/engine.h"
+#include "predict/period.h"
 #include "surface/graze_formats.h"
 #include "surface/graze_search.h"
-#include "predict/period.h"
 
 namespace fs = std::filesystem;
 
