@@ -8,18 +8,64 @@
 
 namespace predict {
 
+namespace {
+
+// Keeps the lines of `bytes` from `lineStart` on within the bound: of a line
+// too long its first kCatalogueLineLimit + 1 bytes stay, the bytes after
+// them up to its LF are taken out and recorded as passed over, and
+// `skipping` holds while that LF has not been read. `lineStart` ends just
+// after the last LF, or at the start of the line being passed over; the
+// bytes after it that are not passed over are kCatalogueLineLimit at most.
+// A window of kCatalogueLineLimit + 1 bytes from a line start holds an LF
+// unless that line is too long: searched from its end, the window moves
+// on by some 4 KB at a time.
+void BoundLines(ByteRun& bytes, std::size_t& lineStart, bool& skipping) {
+  constexpr std::size_t kLimit = kCatalogueLineLimit;
+  for (;;) {
+    char* data = bytes.data();
+    if (skipping) {
+      const std::size_t held = lineStart + kLimit + 1;
+      const std::size_t after = bytes.size() - held;
+      const auto* lf = static_cast<const char*>(std::memchr(data + held, '\n', after));
+      const std::size_t dropped = lf == nullptr ? after : static_cast<std::size_t>(lf - (data + held));
+      bytes.PassOver(held, static_cast<std::int64_t>(dropped));
+      std::memmove(data + held, data + held + dropped, after - dropped);
+      bytes.Resize(bytes.size() - dropped);
+      if (lf == nullptr) return;
+      skipping = false;
+      lineStart = held + 1;
+      continue;
+    }
+    const std::size_t left = bytes.size() - lineStart;
+    if (left <= kLimit) {
+      const auto* lf = static_cast<const char*>(memrchr(data + lineStart, '\n', left));
+      if (lf != nullptr) lineStart = static_cast<std::size_t>(lf - data) + 1;
+      return;
+    }
+    const auto* lf = static_cast<const char*>(memrchr(data + lineStart, '\n', kLimit + 1));
+    if (lf != nullptr) lineStart = static_cast<std::size_t>(lf - data) + 1;
+    else skipping = true;
+  }
+}
+
+}  // namespace
+
 bool LineReader::NextNonBlankInto(std::string& line) {
   if (pending_) {
     line = std::move(*pending_);
     pending_.reset();
+    too_long_ = pending_too_long_;
     return true;
   }
   while (ReadRaw(line)) {
+    too_long_ = IsTooLong(line);
+    if (too_long_) return true;  // as it stands: it is refused
     while (!line.empty() && (line.back() == '\r' || line.back() == '\x1A')) line.pop_back();
     if (std::all_of(line.begin(), line.end(), IsBlank)) continue;
     if (!platform::IsValidUtf8(line)) line = platform::Cp866ToUtf8(line);  // else kept as it is
     return true;
   }
+  too_long_ = false;
   return false;
 }
 
@@ -28,6 +74,7 @@ bool LineReader::AtEnd() {
     const std::int64_t offset = offset_;
     const std::int32_t lines = line_number_;
     pending_ = NextNonBlank();
+    pending_too_long_ = too_long_;
     pending_offset_ = offset;
     pending_lines_ = lines;
   }
@@ -36,7 +83,9 @@ bool LineReader::AtEnd() {
 
 std::optional<std::string> LineReader::NextRaw() {
   std::string raw;
+  too_long_ = false;
   if (!ReadRaw(raw)) return std::nullopt;
+  too_long_ = IsTooLong(raw);
   while (!raw.empty() && raw.back() == '\r') raw.pop_back();
   return platform::DecodeFileText(raw);
 }
@@ -53,22 +102,16 @@ void LineReader::SeekTo(std::int64_t offset, std::int32_t lineNumber) {
 
 void LineReader::NextLines(ByteRun& bytes, std::size_t size) {
   if (pending_) SeekTo(pending_offset_, pending_lines_);
+  bytes.Clear();
   bytes.Resize(end_ - begin_);
   if (end_ > begin_) std::memcpy(bytes.data(), buffer_.data() + begin_, end_ - begin_);
   begin_ = end_ = 0;
-  std::size_t searched = 0;  // the bytes before hold no LF
-  std::size_t cut = 0;       // just after the last LF
-  for (;;) {
-    if (bytes.size() >= size || drained_) {
-      for (std::size_t i = bytes.size(); i > searched; --i) {
-        if (bytes.data()[i - 1] == '\n') {
-          cut = i;
-          break;
-        }
-      }
-      if (cut > 0 || drained_) break;
-      searched = bytes.size();
-    }
+  std::size_t lineStart = 0;  // just after the last LF
+  bool skipping = false;
+  BoundLines(bytes, lineStart, skipping);
+  // On until `size` bytes are read and a line ends after them, and a line
+  // too long has been passed over to its end.
+  while (!drained_ && (bytes.size() < size || lineStart == 0 || skipping)) {
     const std::size_t old = bytes.size();
     const std::size_t more = old < size ? size - old : std::size_t{1} << 16;
     bytes.Resize(old + more);
@@ -76,38 +119,43 @@ void LineReader::NextLines(ByteRun& bytes, std::size_t size) {
     const auto got = static_cast<std::size_t>(in_.gcount());
     bytes.Resize(old + got);
     drained_ = got == 0;
+    BoundLines(bytes, lineStart, skipping);
   }
-  if (drained_) cut = bytes.size();  // the last line may lack its LF
-  // What follows the cut is read ahead of the next lines.
+  // The last line may lack its LF.
+  const std::size_t cut = drained_ ? bytes.size() : lineStart;
+  // What follows the cut, a part of a line within the bound, is read ahead
+  // of the next lines.
   if (buffer_.size() < std::max(bytes.size() - cut, std::size_t{1} << 16))
     buffer_.resize(std::max(bytes.size() - cut, std::size_t{1} << 16));
   std::copy(bytes.data() + cut, bytes.data() + bytes.size(), buffer_.begin());
   end_ = bytes.size() - cut;
+  offset_ += bytes.FileBytes(cut);
   bytes.Resize(cut);
-  offset_ += static_cast<std::int64_t>(cut);
 }
 
 bool LineReader::ReadRaw(std::string& raw) {
   raw.clear();
   bool any = false;
+  std::int64_t length = 0;  // the line's bytes, those not kept included
   for (;;) {
     if (begin_ == end_ && !Fill()) break;
     const char* start = buffer_.data() + begin_;
     const auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+    const std::size_t part = lf == nullptr ? end_ - begin_ : static_cast<std::size_t>(lf - start);
+    if (raw.size() <= kCatalogueLineLimit) raw.append(start, std::min(part, kCatalogueLineLimit + 1 - raw.size()));
+    length += static_cast<std::int64_t>(part);
     if (lf != nullptr) {
-      raw.append(start, static_cast<std::size_t>(lf - start));
-      begin_ += static_cast<std::size_t>(lf - start) + 1;
+      begin_ += part + 1;
       ++line_number_;
-      offset_ += static_cast<std::int64_t>(raw.size()) + 1;
+      offset_ += length + 1;
       return true;
     }
-    raw.append(start, end_ - begin_);
     begin_ = end_;
     any = true;
   }
   if (!any) return false;
   ++line_number_;
-  offset_ += static_cast<std::int64_t>(raw.size());
+  offset_ += length;
   return true;
 }
 
