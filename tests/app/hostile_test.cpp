@@ -188,8 +188,8 @@ struct CliResult {
 CliResult PredictWithin(const fs::path& folder, const std::string& args, long limitKb) {
   const fs::path errors = folder / "stderr.txt";
   const std::string command = "cd '" + folder.string() + "' && ulimit -v " + std::to_string(limitKb) + " && exec '" +
-                              std::string(TARVIN_BINARY_DIR) + "/tarvin-predict' " + args + " 2>'" +
-                              errors.string() + "'";
+                              std::string(TARVIN_BINARY_DIR) + "/tarvin-predict' " + args + " 2>'" + errors.string() +
+                              "'";
   CliResult r;
   FILE* pipe = popen(command.c_str(), "r");
   char buffer[4096];
@@ -208,8 +208,7 @@ CliResult PredictWithin(const fs::path& folder, const std::string& args, long li
 // the other stars give, the same as without the line. A line of exactly
 // the bound is read, and refused only for its fields.
 TEST(Hostile, CatalogueLinesPastTheBoundInEveryKindOfRun) {
-  const std::string bundled =
-      platform::ReadWholeFile(fs::path(TARVIN_SOURCE_DIR) / "data" / "tarvin.dat").value_or("");
+  const std::string bundled = platform::ReadWholeFile(fs::path(TARVIN_SOURCE_DIR) / "data" / "tarvin.dat").value_or("");
   ASSERT_GT(bundled.size(), 100000u);
   // The first half of the lines, with SAO 76472 (the map's star), and the rest.
   std::size_t half = 0;
@@ -217,7 +216,7 @@ TEST(Hostile, CatalogueLinesPastTheBoundInEveryKindOfRun) {
   for (; headLines < 2000; ++headLines) half = bundled.find('\n', half) + 1;
   const std::string head = bundled.substr(0, half), tail = bundled.substr(half);
   const std::int32_t allLines = static_cast<std::int32_t>(std::count(bundled.begin(), bundled.end(), '\n'));
-  constexpr long kLimitKb = 1500000;                  // 1.5 GB of address space
+  constexpr long kLimitKb = 1500000;                     // 1.5 GB of address space
   constexpr std::int64_t kHole = std::int64_t{2} << 30;  // a line of 2 GB
   const std::string day = "--place Москва --from 2027-01-18 --to 2027-01-18 --delta-t 69 --star 'SAO 76472' --mag 7.2";
   const std::vector<std::string> runs = {

@@ -380,7 +380,8 @@ TEST(Catalogue, LinesAcrossTheReadersBlocksAndALastLineWithoutItsEnd) {
 TEST(Catalogue, LinesLongerThanTheBoundAreRefusedAndPassedOver) {
   std::vector<std::string> lines;
   for (int i = 0; i < 3000; ++i)
-    lines.push_back(" " + std::to_string(i % 24) + " 2 3.5 0 10 0 0 0 6.0 s" + std::to_string(i) + (i % 2 ? "\r\n" : "\n"));
+    lines.push_back(" " + std::to_string(i % 24) + " 2 3.5 0 10 0 0 0 6.0 s" + std::to_string(i) +
+                    (i % 2 ? "\r\n" : "\n"));
   const std::string edgeStar = " 5 0 0 0 10 0 0 0 6.0 edge";
   const auto padded = [&](std::size_t bytes) { return edgeStar + std::string(bytes - edgeStar.size(), ' '); };
   struct Case {
