@@ -298,9 +298,9 @@ void PassLoader::TakeLineByLine() {
   stars_.Reserve(std::min<std::size_t>(limits_.StarCap, std::size_t{1} << 17));
   std::string line, reason;
   while (Room() && reader_.NextNonBlankInto(line)) {
-    std::optional<TStarRec> star;
-    if (reader_.LastTooLong()) reason = TooLongReason();
-    else star = ParseStarLine(line, reason);
+    const bool tooLong = reader_.LastTooLong();
+    std::optional<TStarRec> star = tooLong ? std::nullopt : ParseStarLine(line, reason);
+    if (tooLong) reason = TooLongReason();
     CountLine();
     if (!star) {
       Refused(reader_.LineNumber(), reason);

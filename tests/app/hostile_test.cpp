@@ -280,8 +280,9 @@ TEST(Hostile, CatalogueLinesPastTheBoundInEveryKindOfRun) {
       EXPECT_EQ(bad[k].status, 1) << c.what << ": " << runs[k] << "\n" << bad[k].err;
       const std::size_t at = bad[k].err.find(warning);
       EXPECT_NE(at, std::string::npos) << c.what << ": " << runs[k] << "\n" << bad[k].err;
-      if (at != std::string::npos)
+      if (at != std::string::npos) {
         EXPECT_NE(bad[k].err.find(c.reason, at), std::string::npos) << c.what << ": " << runs[k] << "\n" << bad[k].err;
+      }
       EXPECT_TRUE(bad[k].out == clean[k].out) << c.what << ": " << runs[k];
     }
     fs::remove_all(folder);

@@ -464,7 +464,9 @@ TEST(Catalogue, LinesLongerThanTheBoundAreRefusedAndPassedOver) {
       EXPECT_EQ(got.reason, "строка длиннее 4096 байт") << c.what << " " << runBytes;
       // The passes start at the same places of the file, on one thread or
       // several: after the long line, as far on as the line is long.
-      if (runBytes > 0) EXPECT_TRUE(got == load(text, nullptr, 0)) << c.what << " " << runBytes;
+      if (runBytes > 0) {
+        EXPECT_TRUE(got == load(text, nullptr, 0)) << c.what << " " << runBytes;
+      }
       const std::int64_t longer = static_cast<std::int64_t>(text.size() - without.size());
       ASSERT_EQ(got.positions.size(), 4u) << c.what;
       const Outcome clean = load(without, nullptr, 0);
