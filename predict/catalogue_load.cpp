@@ -355,8 +355,9 @@ void PassLoader::TakeRuns(WorkerPool& pool) {
 // The lines of a run's shares taken in their order while there is room, as
 // TakeLineByLine takes them, the stars held in the shares: `lines` counts
 // the physical lines before the share being taken, `taken` is just after
-// the last line taken (in the file: `bytes`, the run, may have passed over
-// the most of a line too long). False where the room ran out.
+// the last line taken, as a place in the file (the run `bytes` stands for
+// more of the file where it passed over lines too long). False where the
+// room ran out.
 bool PassLoader::TakeShares(ParsedShare* shares, const ByteRun& bytes, const FilePlace& runStart, std::int32_t& lines,
                             FilePlace& taken) {
   for (std::size_t k = 0; k < parsed_.ShareCount(); ++k) {
