@@ -37,6 +37,7 @@ void BoundLines(ByteRun& bytes, std::size_t& lineStart, bool& skipping) {
       continue;
     }
     const std::size_t left = bytes.size() - lineStart;
+    if (left == 0) return;
     if (left <= kLimit) {
       const auto* lf = static_cast<const char*>(memrchr(data + lineStart, '\n', left));
       if (lf != nullptr) lineStart = static_cast<std::size_t>(lf - data) + 1;
