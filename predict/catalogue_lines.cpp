@@ -10,43 +10,50 @@ namespace predict {
 
 namespace {
 
-// Keeps the lines of `bytes` from `lineStart` on within the bound: of a line
-// too long its first kCatalogueLineLimit + 1 bytes stay, the bytes after
-// them up to its LF are taken out and recorded as passed over, and
-// `skipping` holds while that LF has not been read. `lineStart` ends just
-// after the last LF, or at the start of the line being passed over; the
-// bytes after it that are not passed over are kCatalogueLineLimit at most.
-// A window of kCatalogueLineLimit + 1 bytes from a line start holds an LF
-// unless that line is too long: searched from its end, the window moves
-// on by some 4 KB at a time.
-void BoundLines(ByteRun& bytes, std::size_t& lineStart, bool& skipping) {
+// Keeps the lines of `bytes` within the bound, from `from` on, where the
+// bytes read last begin (those before it are kept already, `lineStart`
+// the start of the line they end in): of a line too long its first
+// kCatalogueLineLimit + 1 bytes stay, the bytes after them up to its LF are
+// taken out and recorded as passed over, and `skipping` holds while that
+// LF has not been read. `lineStart` ends just after the last LF, or at the
+// start of the line being passed over. The bytes kept are moved down over
+// those taken out once each; a window of kCatalogueLineLimit + 1 bytes from
+// a line start holds an LF unless that line is too long, so that, searched
+// from its end, the window moves on by some 4 KB at a time.
+void BoundLines(ByteRun& bytes, std::size_t from, std::size_t& lineStart, bool& skipping) {
   constexpr std::size_t kLimit = kCatalogueLineLimit;
-  for (;;) {
-    char* data = bytes.data();
+  char* data = bytes.data();
+  const std::size_t n = bytes.size();
+  std::size_t src = from, dst = from;  // where the bytes are read, and kept
+  const auto keep = [&](std::size_t count) {
+    if (dst != src) std::memmove(data + dst, data + src, count);
+    src += count;
+    dst += count;
+  };
+  while (src < n) {
     if (skipping) {
-      const std::size_t held = lineStart + kLimit + 1;
-      const std::size_t after = bytes.size() - held;
-      const auto* lf = static_cast<const char*>(std::memchr(data + held, '\n', after));
-      const std::size_t dropped = lf == nullptr ? after : static_cast<std::size_t>(lf - (data + held));
-      bytes.PassOver(held, static_cast<std::int64_t>(dropped));
-      std::memmove(data + held, data + held + dropped, after - dropped);
-      bytes.Resize(bytes.size() - dropped);
-      if (lf == nullptr) return;
+      const auto* lf = static_cast<const char*>(std::memchr(data + src, '\n', n - src));
+      const std::size_t dropped = lf == nullptr ? n - src : static_cast<std::size_t>(lf - (data + src));
+      bytes.PassOver(dst, static_cast<std::int64_t>(dropped));
+      src += dropped;
+      if (lf == nullptr) break;
       skipping = false;
-      lineStart = held + 1;
+      keep(1);
+      lineStart = dst;
       continue;
     }
-    const std::size_t left = bytes.size() - lineStart;
-    if (left == 0) return;
-    if (left <= kLimit) {
-      const auto* lf = static_cast<const char*>(memrchr(data + lineStart, '\n', left));
-      if (lf != nullptr) lineStart = static_cast<std::size_t>(lf - data) + 1;
-      return;
+    // The bytes that may still follow in the line, as many as there are.
+    const std::size_t window = std::min(n - src, kLimit + 1 - (dst - lineStart));
+    const auto* lf = static_cast<const char*>(memrchr(data + src, '\n', window));
+    if (lf != nullptr) {
+      keep(static_cast<std::size_t>(lf - (data + src)) + 1);
+      lineStart = dst;
+      continue;
     }
-    const auto* lf = static_cast<const char*>(memrchr(data + lineStart, '\n', kLimit + 1));
-    if (lf != nullptr) lineStart = static_cast<std::size_t>(lf - data) + 1;
-    else skipping = true;
+    keep(window);
+    if (dst - lineStart > kLimit) skipping = true;
   }
+  bytes.Resize(dst);
 }
 
 }  // namespace
@@ -109,7 +116,7 @@ void LineReader::NextLines(ByteRun& bytes, std::size_t size) {
   begin_ = end_ = 0;
   std::size_t lineStart = 0;  // just after the last LF
   bool skipping = false;
-  BoundLines(bytes, lineStart, skipping);
+  BoundLines(bytes, 0, lineStart, skipping);
   // On until `size` bytes are read and a line ends after them, and a line
   // too long has been passed over to its end.
   while (!drained_ && (bytes.size() < size || lineStart == 0 || skipping)) {
@@ -120,7 +127,7 @@ void LineReader::NextLines(ByteRun& bytes, std::size_t size) {
     const auto got = static_cast<std::size_t>(in_.gcount());
     bytes.Resize(old + got);
     drained_ = got == 0;
-    BoundLines(bytes, lineStart, skipping);
+    BoundLines(bytes, old, lineStart, skipping);
   }
   // The last line may lack its LF.
   const std::size_t cut = drained_ ? bytes.size() : lineStart;
