@@ -218,7 +218,10 @@ TEST(Hostile, CatalogueLinesPastTheBoundInEveryKindOfRun) {
   const std::int32_t allLines = static_cast<std::int32_t>(std::count(bundled.begin(), bundled.end(), '\n'));
   constexpr long kLimitKb = 1500000;                     // 1.5 GB of address space
   constexpr std::int64_t kHole = std::int64_t{2} << 30;  // a line of 2 GB
-  const std::string day = "--place Москва --from 2027-01-18 --to 2027-01-18 --delta-t 69 --star 'SAO 76472' --mag 7.2";
+  // Four threads at most, so that the threads' own memory stays within the
+  // bound on a machine of many cores.
+  const std::string day =
+      "--place Москва --from 2027-01-18 --to 2027-01-18 --delta-t 69 --star 'SAO 76472' --mag 7.2 --threads 4";
   const std::vector<std::string> runs = {
       "--place Москва --from 2027-01-01 --to 2027-01-31 --delta-t 69 --mag 8 --threads 1",
       "--place Москва --from 2027-01-01 --to 2027-01-31 --delta-t 69 --mag 8 --threads 4",
