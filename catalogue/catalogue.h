@@ -114,7 +114,9 @@ struct LoadReport {
 // run.FilePosition (or skips the run.LinesConsumed star lines of earlier
 // passes when no position is kept), then stars are read while memory and
 // the cap allow. Blank lines hold no star and do not count. A star line
-// whose fields cannot be read is not stored but counts as read. Sets
+// whose fields cannot be read, or a line of more than 4,096 bytes
+// (kCatalogueLineLimit, whatever it holds: its rest is passed over unheld),
+// is refused: not stored, but counted as read and reported. Sets
 // run.LastPass, run.LinesConsumed and run.FilePosition for the next pass.
 // With `pool`, the lines are parsed and the stars sorted by its threads;
 // the stars, the counts and the position are the same. The stream is read

@@ -1,6 +1,8 @@
 // The catalogue file as text: its lines, read in passes that continue
 // where the one before stopped, or in large runs of whole lines for the
-// loader's threads; the blank-separated fields of a line.
+// loader's threads; the blank-separated fields of a line. Every line is
+// read within a bound, so that a file of one endless line (a file of
+// zeros, gigabytes without a line end) is read in bounded memory.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +21,16 @@ namespace predict {
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Bytes read from a file into room that is not cleared first.
+// A catalogue line is some 100 bytes. Of a line of more bytes than this
+// before its LF (a CR counted) only kCatalogueLineLimit + 1 are held, the
+// rest passed over: such a line is too long, whatever it holds, and the
+// loader refuses it.
+inline constexpr std::size_t kCatalogueLineLimit = 4096;
+inline bool IsTooLong(std::string_view line) { return line.size() > kCatalogueLineLimit; }
+
+// Bytes read from a file into room that is not cleared first; where the
+// bytes of whole lines are read, the bytes of the file passed over in the
+// lines too long to hold.
 class ByteRun {
  public:
   char* data() { return data_.get(); }
@@ -37,15 +48,46 @@ class ByteRun {
     }
     size_ = n;
   }
+  // No bytes, and nothing passed over.
+  void Clear() {
+    size_ = 0;
+    skips_.clear();
+  }
+  // `bytes` of the file passed over at `at`, just after the part held of
+  // a line too long (where its LF follows, or the end of the bytes).
+  void PassOver(std::size_t at, std::int64_t bytes) {
+    if (!skips_.empty() && skips_.back().at == at) skips_.back().bytes += bytes;
+    else skips_.push_back({at, bytes});
+  }
+  // The bytes of the file that the first `n` bytes stand for, those passed
+  // over in the lines that end within them included; `n` is a line start
+  // or the end of the bytes.
+  std::int64_t FileBytes(std::size_t n) const {
+    std::int64_t bytes = static_cast<std::int64_t>(n);
+    for (const Skip& skip : skips_) {
+      if (skip.at > n) break;
+      bytes += skip.bytes;
+    }
+    return bytes;
+  }
+  std::int64_t FileBytes() const { return FileBytes(size_); }
 
  private:
+  struct Skip {
+    std::size_t at;
+    std::int64_t bytes;
+  };
   std::unique_ptr<char[]> data_;
   std::size_t size_ = 0, capacity_ = 0;
+  std::vector<Skip> skips_;  // in the order of `at`
 };
 
 // Text lines of the file with line ends, a CR before them and an end-of-file
 // mark removed, decoded to UTF-8; counts physical lines and the bytes taken
 // from the stream, so that a later pass can start where this one stopped.
+// A line too long is handed out as the kCatalogueLineLimit + 1 bytes held
+// of it, as they stand, and LastTooLong() says so; the bytes passed over
+// count as taken.
 class LineReader {
  public:
   explicit LineReader(std::istream& in) : in_(in) {}
@@ -62,6 +104,8 @@ class LineReader {
   bool AtEnd();
   // The next physical line as it stands, decoded to UTF-8 (the header).
   std::optional<std::string> NextRaw();
+  // Whether the line handed out last was too long.
+  bool LastTooLong() const { return too_long_; }
   // Continues at `offset`, a position this reader reported before, that
   // follows `lineNumber` physical lines.
   // A failed seek leaves the stream failed: nothing more is read.
@@ -70,7 +114,10 @@ class LineReader {
   // the file ends first: they end with an LF, or at the end of the file.
   // Empty at the end of the file. The lines are counted by the caller, who
   // tells how many there were with CountLines. A line looked at by AtEnd is
-  // read again (the stream must be able to seek).
+  // read again (the stream must be able to seek). A line too long is held
+  // as its first kCatalogueLineLimit + 1 bytes (and its LF), the rest
+  // passed over and recorded in `bytes`: its FileBytes() are the bytes
+  // taken from the file.
   void NextLines(ByteRun& bytes, std::size_t size);
   void CountLines(std::int32_t lines) { line_number_ += lines; }
   std::int32_t LineNumber() const { return line_number_ - (pending_ ? 1 : 0); }
@@ -81,13 +128,16 @@ class LineReader {
 
  private:
   // The next physical line without its LF, as std::getline reads it (a last
-  // line without one included, nothing after a last LF); the stream is read
-  // a block at a time.
+  // line without one included, nothing after a last LF), of which at most
+  // kCatalogueLineLimit + 1 bytes are kept; the stream is read a block at
+  // a time.
   bool ReadRaw(std::string& raw);
   bool Fill();
 
   std::istream& in_;
+  bool too_long_ = false;
   std::optional<std::string> pending_;
+  bool pending_too_long_ = false;
   std::int64_t pending_offset_ = 0;
   std::int32_t pending_lines_ = 0;
   std::int64_t offset_ = 0;

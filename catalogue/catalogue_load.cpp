@@ -44,6 +44,9 @@ struct ParsedShare {
   std::int32_t physical = 0;  // lines, blank ones included
 };
 
+// Why a line too long is refused.
+std::string TooLongReason() { return "строка длиннее " + std::to_string(kCatalogueLineLimit) + " байт"; }
+
 // The first line start at `at` or after it among bytes[0, n): 0, or just
 // after an LF; n when no line starts there.
 std::size_t LineStartFrom(const char* bytes, std::size_t n, std::size_t at) {
@@ -53,8 +56,9 @@ std::size_t LineStartFrom(const char* bytes, std::size_t n, std::size_t at) {
 }
 
 // Parses the lines in bytes[from, to) (from and to are line starts) as the
-// line reader hands them out: the line end and a CR or end-of-file mark
-// before it removed, blank lines passed over, the text decoded to UTF-8.
+// line reader hands them out: a line too long refused, the line end and a
+// CR or end-of-file mark before it removed, blank lines passed over, the
+// text decoded to UTF-8.
 void ParseShare(const char* bytes, std::size_t from, std::size_t to, Real magLimit, ParsedShare& share) {
   std::string decoded, reason;
   for (std::size_t start = from; start < to;) {
@@ -64,6 +68,14 @@ void ParseShare(const char* bytes, std::size_t from, std::size_t to, Real magLim
     ++share.physical;
     std::string_view text(bytes + start, stop - start);
     start = next;
+    if (IsTooLong(text)) {
+      share.ends.push_back(next);
+      share.lines.push_back(share.physical);
+      if (!share.refused) share.firstReason = TooLongReason();
+      share.refused = true;
+      share.kinds.push_back(LineKind::kRefused);
+      continue;
+    }
     while (!text.empty() && (text.back() == '\r' || text.back() == '\x1A')) text.remove_suffix(1);
     if (std::all_of(text.begin(), text.end(), IsBlank)) continue;
     if (!platform::IsValidUtf8(text)) {
@@ -94,7 +106,7 @@ constexpr Real kEarliestCatalogueYear = 1700, kLatestCatalogueYear = 2300;
 
 bool ReadHeader(LineReader& reader, TRunState& run) {
   const std::optional<std::string> header = reader.NextRaw();
-  if (!header) return false;
+  if (!header || reader.LastTooLong()) return false;
   std::string_view line = *header;
   // A byte order mark that an editor put before the UTF-8 text.
   if (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
@@ -255,7 +267,8 @@ class PassLoader {
       for (std::int32_t skipped = 0; skipped < run_.LinesConsumed && reader_.NextNonBlank(); ++skipped) {}
     }
   }
-  bool TakeShares(ParsedShare* shares, const FilePlace& runStart, std::int32_t& lines, FilePlace& taken);
+  bool TakeShares(ParsedShare* shares, const ByteRun& bytes, const FilePlace& runStart, std::int32_t& lines,
+                  FilePlace& taken);
   // A star line taken counts as read, stored or not; the loading window
   // follows every tenth.
   void CountLine() { ++run_.StarCounter; }
@@ -285,7 +298,9 @@ void PassLoader::TakeLineByLine() {
   stars_.Reserve(std::min<std::size_t>(limits_.StarCap, std::size_t{1} << 17));
   std::string line, reason;
   while (Room() && reader_.NextNonBlankInto(line)) {
-    std::optional<TStarRec> star = ParseStarLine(line, reason);
+    const bool tooLong = reader_.LastTooLong();
+    std::optional<TStarRec> star = tooLong ? std::nullopt : ParseStarLine(line, reason);
+    if (tooLong) reason = TooLongReason();
     CountLine();
     if (!star) {
       Refused(reader_.LineNumber(), reason);
@@ -324,12 +339,12 @@ void PassLoader::TakeRuns(WorkerPool& pool) {
     started = !following.empty() && stars_.Count() + parser.StarsIn(shares) < limits_.StarCap;
     if (started) parser.Start(1 - current);
     std::int32_t lines = runStart.lines;  // before the share
-    if (!TakeShares(shares, runStart, lines, taken) || !Room()) {
+    if (!TakeShares(shares, parser.Bytes(current), runStart, lines, taken) || !Room()) {
       full = true;
       break;
     }
     reader_.CountLines(lines - runStart.lines);
-    runStart.offset += static_cast<std::int64_t>(parser.Bytes(current).size());
+    runStart.offset += parser.Bytes(current).FileBytes();
     runStart.lines = lines;
     current = 1 - current;
   }
@@ -340,8 +355,11 @@ void PassLoader::TakeRuns(WorkerPool& pool) {
 // The lines of a run's shares taken in their order while there is room, as
 // TakeLineByLine takes them, the stars held in the shares: `lines` counts
 // the physical lines before the share being taken, `taken` is just after
-// the last line taken. False where the room ran out.
-bool PassLoader::TakeShares(ParsedShare* shares, const FilePlace& runStart, std::int32_t& lines, FilePlace& taken) {
+// the last line taken, as a place in the file (the run `bytes` stands for
+// more of the file where it passed over lines too long). False where the
+// room ran out.
+bool PassLoader::TakeShares(ParsedShare* shares, const ByteRun& bytes, const FilePlace& runStart, std::int32_t& lines,
+                            FilePlace& taken) {
   for (std::size_t k = 0; k < parsed_.ShareCount(); ++k) {
     ParsedShare& share = shares[k];
     std::size_t nextStar = 0, i = 0;
@@ -360,7 +378,7 @@ bool PassLoader::TakeShares(ParsedShare* shares, const FilePlace& runStart, std:
       }
       ShowEveryTenth();
     }
-    if (i > 0) taken = {runStart.offset + static_cast<std::int64_t>(share.ends[i - 1]), lines + share.lines[i - 1]};
+    if (i > 0) taken = {runStart.offset + bytes.FileBytes(share.ends[i - 1]), lines + share.lines[i - 1]};
     lines += share.physical;
     if (full) return false;
   }

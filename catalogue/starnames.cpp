@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogue_lines.h"
 #include "platform/files.h"
 #include "platform/textcodec.h"
 
@@ -29,35 +30,14 @@ bool StarSelection::Wants(const std::string& starName) const {
   return std::find(keys_.begin(), keys_.end(), StarNameKey(starName)) != keys_.end();
 }
 
-namespace {
-
-// The next line without its LF into `raw`, of at most kStarNameLineLimit
-// bytes kept: the rest of a longer line is passed over (the loader cuts a
-// star's name long before). False at the end of the file.
-bool NextBoundedLine(std::istream& file, std::string& raw) {
-  raw.clear();
-  std::streambuf* bytes = file.rdbuf();
-  if (bytes == nullptr || !file.good()) return false;
-  bool any = false;
-  for (int c; (c = bytes->sbumpc()) != std::char_traits<char>::eof();) {
-    any = true;
-    if (c == '\n') return true;
-    if (raw.size() < kStarNameLineLimit) raw += static_cast<char>(c);
-  }
-  file.setstate(std::ios::eofbit);
-  return any;
-}
-
-}  // namespace
-
 std::vector<CatalogueStarName> ReadStarNames(std::istream& file) {
   std::vector<CatalogueStarName> names;
-  std::string raw;
-  if (!NextBoundedLine(file, raw)) return names;  // the header line
-  while (NextBoundedLine(file, raw)) {
-    while (!raw.empty() && (raw.back() == '\r' || raw.back() == '\x1A')) raw.pop_back();
-    std::string reason;
-    const std::optional<TStarRec> star = ParseStarLine(platform::DecodeFileText(raw), reason);
+  LineReader lines(file);
+  if (!lines.NextRaw()) return names;  // the header line
+  std::string line, reason;
+  while (lines.NextNonBlankInto(line)) {
+    if (lines.LastTooLong()) continue;  // the loader refuses it
+    const std::optional<TStarRec> star = ParseStarLine(line, reason);
     if (star) names.push_back({star->Name, star->Mag});
   }
   return names;

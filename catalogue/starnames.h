@@ -36,10 +36,9 @@ struct CatalogueStarName {
 
 // The name and magnitude of every star line of a catalogue file (opened by
 // the caller), in file order; lines the loader would refuse are left out.
-// A star line is some 60 bytes: of a line longer than kStarNameLineLimit
-// only that much is held and read, so that a file of one endless line (a
-// device, a file of zeros) is read in bounded memory.
-inline constexpr std::size_t kStarNameLineLimit = 4096;
+// The lines are read as the loader reads them, within its bound of a line,
+// so that a file of one endless line (a device, a file of zeros) is read in
+// bounded memory.
 std::vector<CatalogueStarName> ReadStarNames(std::istream& file);
 
 }  // namespace predict

@@ -1,11 +1,13 @@
 // Hostile and huge inputs: a catalogue of two million lines read in many
-// passes, lines of 100,000 characters, binary garbage, a catalogue that is
-// a folder, a places file of 10,000 lines. Nothing crashes or hangs, memory
-// stays within the heap budget plus a fixed overhead, and the many passes
-// give the table of one pass.
+// passes, lines of 100,000 characters, binary garbage, catalogue lines of
+// megabytes and gigabytes in every kind of run of tarvin-predict, a
+// catalogue that is a folder, a places file of 10,000 lines. Nothing
+// crashes or hangs, memory stays within the heap budget plus a fixed
+// overhead, and the many passes give the table of one pass.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +18,7 @@
 
 #include "catalogue/starnames.h"
 #include "common/places.h"
+#include "platform/files.h"
 #include "predict/engine.h"
 #include "predict/events.h"
 #include "support/moscow_run.h"
@@ -121,7 +124,9 @@ TEST(Hostile, LongLinesAndGarbage) {
   platform::HeapBudget budget;
   const predict::RunOutcome o = predict::RunCalculation(TenDaysForMoscow(file), q, budget);
   EXPECT_TRUE(o.CatalogueOpened);
-  EXPECT_EQ(q.refused, 1);  // the line of digits; the star with the long name is read, its name cut
+  // Every line over 4,096 bytes is refused, whatever it holds: the digits,
+  // the star whose name runs on, the blanks.
+  EXPECT_EQ(q.refused, 3);
 
   std::mt19937 random(11);
   std::string garbage(1 << 20, '\0');
@@ -141,30 +146,190 @@ TEST(Hostile, LongLinesAndGarbage) {
   EXPECT_FALSE(places.Lines().empty());
 }
 
-// The names of --star are looked up by a reader that holds at most 4096
-// bytes of a line: the stars after a line of megabytes are found, and a
-// star whose name runs on is found by the name the loader keeps of it.
+// The names of --star are looked up by the loader's reader of lines: the
+// stars after a line of megabytes are found, a star whose name runs on
+// within the 4,096 bytes of a line is found by the name the loader keeps
+// of it, and one whose line runs past them is left out, as the loader
+// refuses it.
 TEST(Hostile, StarNamesAfterAndInLongLines) {
   const std::string huge(8 << 20, '7');
-  std::istringstream file("2000 2000\n" + huge + "\n 1 0 0 0 10 0 0 0 5 Long" + std::string(100000, 'x') +
-                          "\n 2 0 0 0 11 0 0 0 6 SAO 1\r\n");
+  const std::string text = "2000 2000\n" + huge + "\n 1 0 0 0 10 0 0 0 5 Long" + std::string(4000, 'x') +
+                           "\n 3 0 0 0 10 0 0 0 5 Longer" + std::string(100000, 'x') +
+                           "\n 2 0 0 0 11 0 0 0 6 SAO 1\r\n";
+  std::istringstream file(text);
   const std::vector<predict::CatalogueStarName> names = predict::ReadStarNames(file);
   ASSERT_EQ(names.size(), 2u);
   EXPECT_EQ(names[0].Name.find("Longxxx"), 1u) << names[0].Name.substr(0, 20);
   EXPECT_EQ(predict::TrimPlaceName(names[1].Name.substr(names[1].Name.find_first_not_of(' '))), "SAO 1");
   EXPECT_EQ(names[1].Mag, 6);
-  // The loader gives the long-named star the same name.
-  const fs::path path = Scratch("long-name.dat");
-  std::ofstream(path, std::ios::binary) << "2000 2000\n 1 0 0 0 10 0 0 0 5 Long" << std::string(100000, 'x') << "\n";
-  std::ifstream again(path, std::ios::binary);
-  std::string line;
-  std::getline(again, line);
-  std::getline(again, line);
-  std::string reason;
-  const std::optional<predict::TStarRec> star = predict::ParseStarLine(line, reason);
-  ASSERT_TRUE(star) << reason;
-  EXPECT_EQ(star->Name, names[0].Name);
-  fs::remove(path);
+  // The loader reads the same stars with the same names, and refuses the
+  // two lines past the bound.
+  std::istringstream again(text);
+  predict::TRunState run;
+  run.MagLimit = 8;
+  platform::HeapBudget budget;
+  predict::RunObserver quiet;
+  predict::TStarCollection stars(&budget);
+  const predict::LoadReport report = predict::LoadStarPortion(again, run, stars, budget, quiet);
+  ASSERT_EQ(stars.Items().size(), 2u);
+  EXPECT_EQ(stars.Items()[0].Name, names[0].Name);
+  EXPECT_EQ(stars.Items()[1].Name, names[1].Name);
+  EXPECT_EQ(report.RefusedCount, 2);
+  EXPECT_EQ(report.FirstRefusedLine, 2);
+}
+
+struct CliResult {
+  int status = -1;  // 128 and the signal when it was killed
+  std::string out, err;
+};
+
+// tarvin-predict run in `folder` with the arguments (shell words) within
+// an address space of `limitKb`.
+CliResult PredictWithin(const fs::path& folder, const std::string& args, long limitKb) {
+  const fs::path errors = folder / "stderr.txt";
+  const std::string command = "cd '" + folder.string() + "' && ulimit -v " + std::to_string(limitKb) + " && exec '" +
+                              std::string(TARVIN_BINARY_DIR) + "/tarvin-predict' " + args + " 2>'" + errors.string() +
+                              "'";
+  CliResult r;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.out.append(buffer, n);
+  const int status = pclose(pipe);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+  r.err = platform::ReadWholeFile(errors).value_or("");
+  return r;
+}
+
+// A catalogue line of megabytes, or of two gigabytes (a sparse file: a
+// hole of zeros with no line end), among the lines of the bundled
+// catalogue or last without its line end: every kind of run of
+// tarvin-predict refuses it as a line that cannot be read, within an
+// address space smaller than the line, says so, exits 1 and writes what
+// the other stars give, the same as without the line. A line of exactly
+// the bound is read, and refused only for its fields.
+TEST(Hostile, CatalogueLinesPastTheBoundInEveryKindOfRun) {
+  const std::string bundled = platform::ReadWholeFile(fs::path(TARVIN_SOURCE_DIR) / "data" / "tarvin.dat").value_or("");
+  ASSERT_GT(bundled.size(), 100000u);
+  // The first half of the lines, with SAO 76472 (the map's star), and the rest.
+  std::size_t half = 0;
+  std::int32_t headLines = 0;
+  for (; headLines < 2000; ++headLines) half = bundled.find('\n', half) + 1;
+  const std::string head = bundled.substr(0, half), tail = bundled.substr(half);
+  const std::int32_t allLines = static_cast<std::int32_t>(std::count(bundled.begin(), bundled.end(), '\n'));
+  constexpr long kLimitKb = 1500000;                     // 1.5 GB of address space
+  constexpr std::int64_t kHole = std::int64_t{2} << 30;  // a line of 2 GB
+  // Four threads at most, so that the threads' own memory stays within the
+  // bound on a machine of many cores.
+  const std::string day =
+      "--place Москва --from 2027-01-18 --to 2027-01-18 --delta-t 69 --star 'SAO 76472' --mag 7.2 --threads 4";
+  const std::vector<std::string> runs = {
+      "--place Москва --from 2027-01-01 --to 2027-01-31 --delta-t 69 --mag 8 --threads 1",
+      "--place Москва --from 2027-01-01 --to 2027-01-31 --delta-t 69 --mag 8 --threads 4",
+      day + " --grazes --radius 500",
+      day + " --map m.svg",
+  };
+  const auto runAll = [&](const fs::path& folder) {
+    std::vector<CliResult> results;
+    for (const std::string& args : runs) {
+      fs::remove(folder / "m.svg");
+      results.push_back(PredictWithin(folder, args + " --catalogue tarvin.dat", kLimitKb));
+      if (args.find("--map") != std::string::npos)
+        results.back().out = platform::ReadWholeFile(folder / "m.svg").value_or("no map");
+    }
+    return results;
+  };
+  const fs::path cleanFolder = Scratch("lines-clean");
+  fs::create_directories(cleanFolder);
+  std::ofstream(cleanFolder / "tarvin.dat", std::ios::binary) << bundled;
+  const std::vector<CliResult> clean = runAll(cleanFolder);
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    ASSERT_EQ(clean[k].status, 0) << runs[k] << "\n" << clean[k].err;
+    ASSERT_GT(clean[k].out.size(), 1000u) << runs[k];
+  }
+
+  struct Case {
+    const char* what;
+    std::string line;       // its bytes, or
+    std::int64_t hole = 0;  // this many zeros
+    bool last = false;      // last, without its line end
+    const char* reason = "строка длиннее 4096 байт";
+  };
+  const Case cases[] = {
+      {"10 MB of digits amid the lines", std::string(10 << 20, '7') + "\r\n"},
+      {"2 GB of zeros amid the lines", "", kHole},
+      {"10 MB last, without a line end", std::string(10 << 20, 'x'), 0, true},
+      {"2 GB of zeros last, without a line end", "", kHole, true},
+      {"a line of digits of the bound", std::string(4096, '7') + "\n", 0, false, " не целое число (часы"},
+      {"a line of digits one byte over", std::string(4097, '7') + "\n"},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = Scratch("lines-bad");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path path = folder / "tarvin.dat";
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << (c.last ? bundled : head) << c.line;
+    }
+    if (c.hole > 0) fs::resize_file(path, fs::file_size(path) + static_cast<std::uintmax_t>(c.hole));
+    if (!c.last) {
+      std::ofstream out(path, std::ios::binary | std::ios::app);
+      out << (c.hole > 0 ? "\n" : "") << tail;
+    }
+    const std::string warning = "Предупреждение: строк каталога не прочитано: 1; первая — строка " +
+                                std::to_string((c.last ? allLines : headLines) + 1) + ":";
+    const std::vector<CliResult> bad = runAll(folder);
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      EXPECT_EQ(bad[k].status, 1) << c.what << ": " << runs[k] << "\n" << bad[k].err;
+      const std::size_t at = bad[k].err.find(warning);
+      EXPECT_NE(at, std::string::npos) << c.what << ": " << runs[k] << "\n" << bad[k].err;
+      if (at != std::string::npos) {
+        EXPECT_NE(bad[k].err.find(c.reason, at), std::string::npos) << c.what << ": " << runs[k] << "\n" << bad[k].err;
+      }
+      EXPECT_TRUE(bad[k].out == clean[k].out) << c.what << ": " << runs[k];
+    }
+    fs::remove_all(folder);
+  }
+  // In passes of 500 stars, each loaded ahead while the one before runs,
+  // with a line of 10 MB amid them and another last: the table of the
+  // whole catalogue in one pass.
+  {
+    const fs::path folder = Scratch("lines-passes");
+    fs::create_directories(folder);
+    const std::string line(10 << 20, '7');
+    std::ofstream(folder / "tarvin.dat", std::ios::binary) << head << line << "\n" << tail << line;
+    predict::RunInput passes = TenDaysForMoscow(folder / "tarvin.dat");
+    passes.Threads = 4;
+    passes.Limits.StarCap = 500;
+    Quiet q;
+    platform::HeapBudget budget;
+    const predict::RunOutcome o = predict::RunCalculation(passes, q, budget);
+    EXPECT_GE(o.Passes, 9);
+    EXPECT_GE(o.PassesLoadedAhead, 7);
+    EXPECT_EQ(q.refused, 2);
+    predict::RunInput one = TenDaysForMoscow(cleanFolder / "tarvin.dat");
+    Quiet qOne;
+    const predict::RunOutcome whole = predict::RunCalculation(one, qOne, budget);
+    EXPECT_EQ(whole.Passes, 1);
+    ASSERT_GT(whole.OccultedCount, 0);
+    EXPECT_EQ(o.OccultedCount, whole.OccultedCount);
+    EXPECT_EQ(o.Lines.Lines(), whole.Lines.Lines());
+    fs::remove_all(folder);
+  }
+  // A file of zeros after its epoch line: no star, told as such, and no
+  // crash.
+  const fs::path zeros = Scratch("lines-zeros");
+  fs::create_directories(zeros);
+  std::ofstream(zeros / "tarvin.dat", std::ios::binary) << "2000.0 2000.0\r\n";
+  fs::resize_file(zeros / "tarvin.dat", static_cast<std::uintmax_t>(kHole + 15));
+  const CliResult none = PredictWithin(zeros, runs[1] + " --catalogue tarvin.dat", kLimitKb);
+  EXPECT_EQ(none.status, 1) << none.err;
+  EXPECT_NE(none.err.find("строк каталога не прочитано: 1; первая — строка 2: строка длиннее 4096 байт"),
+            std::string::npos)
+      << none.err;
+  EXPECT_TRUE(none.out.empty()) << none.out.substr(0, 200);
+  fs::remove_all(zeros);
+  fs::remove_all(cleanFolder);
 }
 
 // A star file that is no regular file: a folder, and a FIFO, which would

@@ -131,9 +131,12 @@ TEST(Catalogue, TheEpochLineIsCheckedAndAByteOrderMarkSkipped) {
                              true, 0},
                         Case{"1950 1950", true, -0.5}, Case{"1700 2300", true, -3}, Case{star.substr(0, 40), false, 0},
                         Case{"1e309 1e309", false, 0}, Case{"-99999 99999", false, 0}, Case{"2000 99999", false, 0},
-                        Case{"1699.9 2000", false, 0}, Case{"nan nan", false, 0}, Case{"\xEF\xBB\xBF", false, 0}}) {
+                        Case{"1699.9 2000", false, 0}, Case{"nan nan", false, 0}, Case{"\xEF\xBB\xBF", false, 0},
+                        // A line of the bound with its CR, and one byte more.
+                        Case{"2000 2000" + std::string(4095 - 9, ' '), true, 0},
+                        Case{"2000 2000" + std::string(4096 - 9, ' '), false, 0}}) {
     const Loaded l = Load(c.header + "\r\n" + star);
-    EXPECT_EQ(l.report.HeaderOk, c.ok) << c.header;
+    EXPECT_EQ(l.report.HeaderOk, c.ok) << c.header.size() << " " << c.header.substr(0, 40);
     if (!c.ok) continue;
     EXPECT_NEAR(D(l.run.CatalogueEpoch), c.epoch, 1e-12) << c.header;
     ASSERT_EQ(l.stars.size(), 1u) << c.header;
@@ -366,6 +369,113 @@ TEST(Catalogue, LinesAcrossTheReadersBlocksAndALastLineWithoutItsEnd) {
         << runBytes;
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << runBytes;
+  }
+}
+
+// A line of more than 4,096 bytes (one of megabytes, a last one without
+// its line end) is refused, whatever it holds, and read in bounded memory:
+// the other stars are those of the file without it, the passes continue
+// where they stopped, on one thread and with threads that read runs of
+// lines shorter and longer than the bound, and one of exactly the bound is
+// read.
+TEST(Catalogue, LinesLongerThanTheBoundAreRefusedAndPassedOver) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 3000; ++i)
+    lines.push_back(" " + std::to_string(i % 24) + " 2 3.5 0 10 0 0 0 6.0 s" + std::to_string(i) +
+                    (i % 2 ? "\r\n" : "\n"));
+  const std::string edgeStar = " 5 0 0 0 10 0 0 0 6.0 edge";
+  const auto padded = [&](std::size_t bytes) { return edgeStar + std::string(bytes - edgeStar.size(), ' '); };
+  struct Case {
+    const char* what;
+    std::string line;  // put after the 1,500th star line, or last
+    bool last;
+    bool star;  // read as the star "edge"; else refused
+  };
+  const Case cases[] = {
+      {"digits, 10 MB", std::string(10 << 20, '7') + "\n", false, false},
+      {"zeros, 10 MB, CR LF", std::string(10 << 20, '\0') + "\r\n", false, false},
+      {"a star line run on, 5 MB", padded(5 << 20) + "x\n", false, false},
+      {"blanks past the bound", std::string(4097, ' ') + "\n", false, false},
+      {"a star line of the bound", padded(4096) + "\n", false, true},
+      {"a star line of the bound with its CR", padded(4095) + "\r\n", false, true},
+      {"a star line one byte over", padded(4097) + "\n", false, false},
+      {"the last line, 10 MB, no line end", std::string(10 << 20, 'x'), true, false},
+      {"the last line of the bound, no line end", padded(4096), true, true},
+  };
+  struct Outcome {
+    std::vector<std::string> names;  // in the order of the passes
+    std::int32_t refused = 0, firstRefused = 0, passes = 0;
+    std::string reason;
+    std::vector<std::int64_t> positions;  // where each pass after the first started
+    bool operator==(const Outcome&) const = default;
+  };
+  WorkerPool pool(3);
+  const auto load = [&](const std::string& text, WorkerPool* threads, std::size_t runBytes) {
+    LoaderLimits limits;
+    limits.StarCap = 700;  // five passes
+    limits.ParseRunBytes = runBytes;
+    TRunState run;
+    Outcome out;
+    do {
+      std::istringstream in(text);
+      platform::HeapBudget budget;
+      RunObserver quiet;
+      TStarCollection stars(&budget);
+      run.MagLimit = 8;
+      if (out.passes > 0) out.positions.push_back(run.FilePosition);
+      const LoadReport report = LoadStarPortion(in, run, stars, budget, quiet, limits, threads);
+      if (out.refused == 0 && report.RefusedCount > 0) {
+        out.firstRefused = report.FirstRefusedLine;
+        out.reason = report.FirstReason;
+      }
+      out.refused += report.RefusedCount;
+      for (const TStarRec& s : stars.Items()) out.names.push_back(s.Name);
+      ++out.passes;
+    } while (!run.LastPass && out.passes < 100);
+    return out;
+  };
+  std::string without = "2000 2000\n";
+  for (const std::string& line : lines) without += line;
+  for (const Case& c : cases) {
+    std::string text = "2000 2000\n", plain = text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      text += lines[i];
+      plain += lines[i];
+      if (i == 1499 && !c.last) {
+        text += c.line;
+        if (c.star) plain += padded(edgeStar.size() + 10) + "\n";  // the name's 15 characters
+      }
+    }
+    if (c.last) {
+      text += c.line;
+      if (c.star) plain += padded(edgeStar.size() + 10);
+    }
+    for (const std::size_t runBytes : {std::size_t{0}, std::size_t{1}, std::size_t{3000}, std::size_t{1} << 21}) {
+      const Outcome got = load(text, runBytes > 0 ? &pool : nullptr, runBytes);
+      const Outcome expected = load(plain, runBytes > 0 ? &pool : nullptr, runBytes);
+      EXPECT_EQ(got.passes, 5) << c.what << " " << runBytes;
+      EXPECT_TRUE(got.names == expected.names) << c.what << " " << runBytes;
+      if (c.star) {
+        EXPECT_EQ(got.refused, 0) << c.what << " " << runBytes << " " << got.reason;
+        EXPECT_NE(std::find(got.names.begin(), got.names.end(), " edge          "), got.names.end()) << c.what;
+        continue;
+      }
+      EXPECT_EQ(got.refused, 1) << c.what << " " << runBytes;
+      EXPECT_EQ(got.firstRefused, c.last ? 3002 : 1502) << c.what << " " << runBytes;
+      EXPECT_EQ(got.reason, "строка длиннее 4096 байт") << c.what << " " << runBytes;
+      // The passes start at the same places of the file, on one thread or
+      // several: after the long line, as far on as the line is long.
+      if (runBytes > 0) {
+        EXPECT_TRUE(got == load(text, nullptr, 0)) << c.what << " " << runBytes;
+      }
+      const std::int64_t longer = static_cast<std::int64_t>(text.size() - without.size());
+      ASSERT_EQ(got.positions.size(), 4u) << c.what;
+      const Outcome clean = load(without, nullptr, 0);
+      for (std::size_t k = 0; k < 4; ++k) {
+        const std::int64_t shift = got.positions[k] - clean.positions[k];
+        EXPECT_TRUE(shift == 0 || shift == longer) << c.what << " " << runBytes << " pass " << k;
+      }
+    }
   }
 }
 
