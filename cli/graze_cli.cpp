@@ -11,6 +11,7 @@
 #include "astro/textformat.h"
 #include "astro/transforms.h"
 #include "cli/cli_common.h"
+#include "cli/cli_messages.h"
 #include "cli/map_cli.h"
 #include "common/period.h"
 #include "common/places.h"
@@ -85,7 +86,8 @@ bool WantsGrazes(const std::vector<std::string>& args) {
 }
 
 const char* GrazeUsage() {
-  return "Usage: tarvin-predict --grazes (--region LON1,LAT1,LON2,LAT2\n"
+  static const std::string usage =
+         std::string(Tr("Usage:")) + " tarvin-predict --grazes (--region LON1,LAT1,LON2,LAT2\n"
          "                       | (--place NAME | --lon DEG --lat DEG) --radius KM)\n"
          "                      --from YYYY-MM-DD --to YYYY-MM-DD [--step DEG]\n"
          "                      [--mag 5..16] [--height METRES] [--delta-t SECONDS]\n"
@@ -94,8 +96,8 @@ const char* GrazeUsage() {
          "                      [--format table|csv|json|kml|gpx]\n"
          "                      [--min-altitude DEG] [--sun-altitude DEG]\n"
          "                      [--map FILE.svg|FILE.png|FILE.pdf [--sites FILE]]\n"
-         "\n"
-         "Lists the northern and southern limit lines of every graze of the period that\n"
+         "\n" +
+         std::string(Tr("Lists the northern and southern limit lines of every graze of the period that\n"
          "crosses the region, in time order: the points of the line at every multiple of\n"
          "--step degrees of east longitude (of latitude where the line runs more north-\n"
          "south than east-west) inside the region, where the Moon stands above\n"
@@ -104,9 +106,9 @@ const char* GrazeUsage() {
          "cotangent of the star's altitude), the position angle PA, the axis angle AA\n"
          "(from the Moon's north pole of rotation, IAU WGCCRE 2009) and the cusp angle\n"
          "CA. The reference method's Moon and stars, ET - UT of each moment unless\n"
-         "--delta-t gives one value.\n"
-         "\n"
-         "  --region           a box: west and south, east and north edges in degrees\n"
+         "--delta-t gives one value.\n")) +
+         "\n" +
+         Tr("  --region           a box: west and south, east and north edges in degrees\n"
          "                     (east longitudes; a west edge east of the east edge\n"
          "                     crosses the 180th meridian)\n"
          "  --radius KM        the places within KM of --place or --lon/--lat\n"
@@ -125,7 +127,8 @@ const char* GrazeUsage() {
          "                     shores and borders (GMT's GSHHG and DCW), UT along it, the\n"
          "                     side of the occultation shaded; FILE itself for one limit,\n"
          "                     FILE-1, FILE-2, ... before the extension for several\n"
-         "  --sites FILE       with --map: the places of a sites file marked by name\n";
+         "  --sites FILE       with --map: the places of a sites file marked by name\n");
+  return usage.c_str();
 }
 
 std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>& args, std::string& error) {
@@ -158,12 +161,12 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
     const auto value = [&]() -> std::optional<std::string> {
       if (inlineValue) return inlineValue;
       if (i + 1 < args.size()) return args[++i];
-      error = "option " + option + " needs a value";
+      error = Fill(Tr("option %s needs a value"), {option});
       return std::nullopt;
     };
     if (option == "--grazes") {
       if (inlineValue) {
-        error = "option --grazes takes no value";
+        error = Fill(Tr("option %s takes no value"), {"--grazes"});
         return std::nullopt;
       }
     } else if (option == "--region") {
@@ -171,10 +174,9 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
       if (!v) return std::nullopt;
       o.Box = ParseBox(*v);
       if (!o.Box) {
-        error =
-            "--region takes LON1,LAT1,LON2,LAT2 in degrees (longitudes -180 to 180, latitudes -90 to 90, "
-            "two different of each, and 180 and -180 are one meridian), not '" +
-            *v + "'";
+        error = Fill(Tr("--region takes LON1,LAT1,LON2,LAT2 in degrees (longitudes -180 to 180, latitudes -90 to "
+                        "90, two different of each, and 180 and -180 are one meridian), not '%s'"),
+                     {*v});
         return std::nullopt;
       }
     } else if (option == "--radius") {
@@ -182,7 +184,7 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
       if (!v) return std::nullopt;
       double km;
       if (!ScanNumber(*v, km) || !(km > 0 && km <= 20000)) {
-        error = "--radius takes kilometres above 0 and up to 20000, not '" + *v + "'";
+        error = Fill(Tr("--radius takes kilometres above 0 and up to 20000, not '%s'"), {*v});
         return std::nullopt;
       }
       o.RadiusKm = km;
@@ -192,7 +194,7 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
       if (!v) return std::nullopt;
       double step;
       if (!ScanNumber(*v, step) || !(step >= 0.01 && step <= 10)) {
-        error = "--step takes degrees from 0.01 to 10, not '" + *v + "'";
+        error = Fill(Tr("--step takes degrees from 0.01 to 10, not '%s'"), {*v});
         return std::nullopt;
       }
       o.StepDeg = step;
@@ -205,7 +207,7 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
       if (!v) return std::nullopt;
       (option == "--map" ? o.Map : o.Sites) = *v;
     } else if (option == "--method" || option == "--per-event" || option == "--name") {
-      error = option + " does not go with --grazes";
+      error = Fill(Tr("%s does not go with --grazes"), {option});
       return std::nullopt;
     } else {
       rest.push_back(args[i]);
@@ -217,7 +219,7 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
   if (format) {
     const std::optional<GrazeFormat> known = GrazeFormatNamed(*format);
     if (!known) {
-      error = "--format takes table, csv, json, kml or gpx with --grazes, not '" + *format + "'";
+      error = Fill(Tr("--format takes table, csv, json, kml or gpx with --grazes, not '%s'"), {*format});
       return std::nullopt;
     }
     o.Format = *known;
@@ -227,11 +229,11 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
            a.rfind("--lat=", 0) == 0;
   });
   if (o.Box && (haveRadius || hasPlace)) {
-    error = "give either --region, or a place (--place, or --lon and --lat) with --radius";
+    error = Tr("give either --region, or a place (--place, or --lon and --lat) with --radius");
     return std::nullopt;
   }
   if (o.Sites && !o.Map) {
-    error = "--sites goes with --grazes only to mark the places on a --map";
+    error = Tr("--sites goes with --grazes only to mark the places on a --map");
     return std::nullopt;
   }
   if (o.Map && !MapFormatKnown(*o.Map)) {
@@ -239,7 +241,7 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
     return std::nullopt;
   }
   if (!o.Box && !haveRadius) {
-    error = "give the region: --region LON1,LAT1,LON2,LAT2, or a place with --radius KM";
+    error = Tr("give the region: --region LON1,LAT1,LON2,LAT2, or a place with --radius KM");
     return std::nullopt;
   }
   if (o.Box) {
@@ -256,12 +258,15 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
   const auto planet = std::find_if(common->Stars.begin(), common->Stars.end(),
                                    [](const std::string& name) { return predict::IsBodyName(name); });
   if (common->Planets || common->PlanetsOnly || planet != common->Stars.end()) {
-    error = (planet != common->Stars.end() ? "'" + *planet + "' is a planet: " : std::string()) +
-            "grazes of planets are not computed; --grazes gives the limits of the stars' occultations";
+    error = planet != common->Stars.end()
+                ? Fill(Tr("'%s' is a planet: grazes of planets are not computed; --grazes gives the limits of the "
+                          "stars' occultations"),
+                       {*planet})
+                : Tr("grazes of planets are not computed; --grazes gives the limits of the stars' occultations");
     return std::nullopt;
   }
   if (common->Append && (o.Format == GrazeFormat::Kml || o.Format == GrazeFormat::Gpx)) {
-    error = "a KML or GPX file holds one document: --append does not go with --format kml or gpx";
+    error = Tr("a KML or GPX file holds one document: --append does not go with --format kml or gpx");
     return std::nullopt;
   }
   o.Common = *common;
@@ -318,9 +323,11 @@ Stop TakePeriod(const CliOptions& common, predict::GrazeInput& input) {
   input.DeltaT = predict::MethodDeltaT(period, predict::kReferenceMethod, known, middleYear);
   input.OwnDeltaT = true;
   if (!known)
-    std::cerr << "tarvin-predict: ET - UT has not been observed for " << middleYear
-              << "; each point takes the prediction for its own moment, " << astro::RealToText(input.DeltaT, 1, 1)
-              << " s in the middle of the period (give --delta-t to set one value for all)\n";
+    std::cerr << "tarvin-predict: "
+              << Fill(Tr("ET - UT has not been observed for %s; each point takes the prediction for its own moment, "
+                         "%s s in the middle of the period (give --delta-t to set one value for all)"),
+                      {std::to_string(middleYear), astro::RealToText(input.DeltaT, 1, 1)})
+              << "\n";
   return std::nullopt;
 }
 
@@ -349,7 +356,7 @@ Stop TakeFiles(const GrazeCliOptions& options, const fs::path& programFolder, pr
     std::error_code ec;
     if (options.Map && fs::weakly_canonical(fs::absolute(*common.Output, ec), ec) ==
                            fs::weakly_canonical(fs::absolute(*options.Map, ec), ec))
-      return UsageError("--output " + *common.Output + " is the map; give another file");
+      return UsageError(Fill(Tr("--output %s is the map; give another file"), {*common.Output}));
     if (const CliCheck refused =
             CliCheckOutput(*common.Output, ReplacesOutput(options), input.CataloguePath, options.Sites))
       return Refuse(*refused);
@@ -362,7 +369,7 @@ Stop TakeFiles(const GrazeCliOptions& options, const fs::path& programFolder, pr
   }
   if (options.Map) {
     if (const std::string fault = CheckMapPath(*options.Map); !fault.empty())
-      return Fail("cannot write the map " + *options.Map + ": " + fault);
+      return Fail(Fill(Tr("cannot write the map %s: %s"), {*options.Map, fault}));
   }
   return std::nullopt;
 }
@@ -385,8 +392,9 @@ void TakeSearchSettings(const GrazeCliOptions& options, predict::GrazeInput& inp
 Stop SearchFailure(const predict::GrazeOutcome& outcome, const predict::GrazeInput& input) {
   if (const Stop stop = CliSurfaceRunFailure(outcome, input.CataloguePath)) return stop;
   if (outcome.NoStar)
-    return Fail("the star catalogue " + input.CataloguePath + " holds no star as bright as " +
-                CliMagText(static_cast<int>(std::lround(static_cast<double>(input.MagLimit) * 10))) + " mag");
+    return Fail(Fill(Tr("the star catalogue %s holds no star as bright as %s mag"),
+                     {input.CataloguePath,
+                      CliMagText(static_cast<int>(std::lround(static_cast<double>(input.MagLimit) * 10)))}));
   return std::nullopt;
 }
 
@@ -419,11 +427,11 @@ Stop WriteLimits(const GrazeCliOptions& options, const predict::GrazeContext& co
   if (common.Output) {
     const std::string failure =
         replace ? platform::WriteFileReplacing(*common.Output, text) : platform::AppendToFile(*common.Output, text);
-    if (!failure.empty()) return Fail("cannot write " + *common.Output + ": " + failure);
+    if (!failure.empty()) return Fail(Fill(Tr("cannot write %s: %s"), {*common.Output, failure}));
   } else {
     std::cout << text;
     std::cout.flush();
-    if (!std::cout) return Fail("cannot write to standard output");
+    if (!std::cout) return Fail(Tr("cannot write to standard output"));
   }
   return std::nullopt;
 }
