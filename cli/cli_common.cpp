@@ -8,8 +8,8 @@
 
 #include "astro/textformat.h"
 #include "base/printable.h"
-#include "cli/cli_messages.h"
 #include "catalogue/starnames.h"
+#include "cli/cli_messages.h"
 #include "common/places.h"
 #include "platform/files.h"
 #include "platform/textcodec.h"

@@ -209,20 +209,23 @@ const std::vector<CliOption>& Options() {
        Takes::Value,
        TakeMethod,
        "--method",
-       N_("calculation method (default reference: the Moon and the\nSun from the Swiss Ephemeris files, the stars reduced "
-       "in\nfull, a measured ET - UT)")},
+       N_("calculation method (default reference: the Moon and the\nSun from the Swiss Ephemeris files, the stars "
+          "reduced "
+          "in\nfull, a measured ET - UT)")},
       {{"--height"},
        Takes::Value,
        RealWithin(&CliOptions::HeightMetres, -1000, 10000, false, N_("metres from -1000 to 10000")),
        "--height METRES",
-       N_("the place's height above the WGS 84 ellipsoid (default 0;\nreference only; not with --sites, whose lines carry "
-       "their\nown heights)")},
+       N_("the place's height above the WGS 84 ellipsoid (default 0;\nreference only; not with --sites, whose lines "
+          "carry "
+          "their\nown heights)")},
       {{"--delta-t"},
        Takes::Value,
        RealWithin(&CliOptions::DeltaT, -1000, 1000, true, N_("seconds below 1000 in magnitude")),
        "--delta-t",
-       N_("ET - UT in seconds (default: for the middle of the period,\nthe measured value with the reference method, else "
-       "the\nestimate of the other methods)")},
+       N_("ET - UT in seconds (default: for the middle of the period,\nthe measured value with the reference method, "
+          "else "
+          "the\nestimate of the other methods)")},
       {{"--catalogue"},
        Takes::Value,
        TextInto(&CliOptions::Catalogue),
@@ -232,16 +235,18 @@ const std::vector<CliOption>& Options() {
        Takes::Value,
        TakeStar,
        "--star NAME",
-       N_("only the events of the star of that name, letter case and\nruns of blanks aside (\"eta Tau\", \"sao 138935\"); "
-       "may be\ngiven more than once; the name of a planet (Russian or\nLatin: Венера, Venus) asks for the planets "
-       "(--planets)")},
+       N_("only the events of the star of that name, letter case and\nruns of blanks aside (\"eta Tau\", \"sao "
+          "138935\"); "
+          "may be\ngiven more than once; the name of a planet (Russian or\nLatin: Венера, Venus) asks for the planets "
+          "(--planets)")},
       {{"--output"},
        Takes::FileName,
        TextInto(&CliOptions::Output),
        "--output FILE",
        N_("write into FILE instead of standard output: the table as\ncode page 866 with CR LF, the other formats as "
-       "UTF-8;\n--append (the default, except for ics) adds to it (a csv\nheader only into an empty file), --overwrite "
-       "replaces it")},
+          "UTF-8;\n--append (the default, except for ics) adds to it (a csv\nheader only into an empty file), "
+          "--overwrite "
+          "replaces it")},
       {{"--append"},
        Takes::Nothing,
        [](const std::string&, const std::string&, Parsed& p) {
@@ -253,8 +258,9 @@ const std::vector<CliOption>& Options() {
        Takes::Value,
        TakeFormat,
        "--format",
-       N_("table (default): the results table; csv: RFC 4180 rows\nwith every circumstance of each event; json: the same "
-       "as\nJSON Lines; ics: an iCalendar file, one event per\noccultation (replaces FILE; no --append)")},
+       N_("table (default): the results table; csv: RFC 4180 rows\nwith every circumstance of each event; json: the "
+          "same "
+          "as\nJSON Lines; ics: an iCalendar file, one event per\noccultation (replaces FILE; no --append)")},
       {{"--min-altitude"},
        Takes::Value,
        RealWithin(&CliOptions::MinAltitude, -90, 90, false, N_("degrees from -90 to 90")),
@@ -270,14 +276,14 @@ const std::vector<CliOption>& Options() {
        FlagInto(&CliOptions::PerEvent),
        "--per-event",
        N_("judge each contact by its own altitude and Sun, not the\npair by one contact's altitude and the Sun at the "
-       "middle")},
+          "middle")},
       {{"--planets"},
        Takes::Nothing,
        FlagInto(&CliOptions::Planets),
        "--planets",
        N_("the planets too (Меркурий to Нептун), Плутон and Церера,\nПаллада, Юнона, Веста: the centre's contacts as "
-       "table\nlines, the disc's four in csv, json and ics; reference\nmethod only (the other methods list no "
-       "planets)")},
+          "table\nlines, the disc's four in csv, json and ics; reference\nmethod only (the other methods list no "
+          "planets)")},
       {{"--planets-only"},
        Takes::Nothing,
        FlagInto(&CliOptions::PlanetsOnly),
@@ -293,28 +299,29 @@ const std::vector<CliOption>& Options() {
        TextInto(&CliOptions::MoonView),
        "--moon-view FILE",
        N_("with one --star: instead of the table, a picture of the\nMoon at each occultation of the star (FILE, or "
-       "FILE-1,\nFILE-2, ... before the extension for several; .svg, .png\nor .pdf): the sunlit part, the bright "
-       "and dark limbs,\nthe cusps, the star's path with its contacts, north, east\nand the zenith; with north up "
-       "and with the zenith up")},
+          "FILE-1,\nFILE-2, ... before the extension for several; .svg, .png\nor .pdf): the sunlit part, the bright "
+          "and dark limbs,\nthe cusps, the star's path with its contacts, north, east\nand the zenith; with north up "
+          "and with the zenith up")},
       {{"--optics"},
        Takes::Value,
        TakeOptics,
        "--optics",
        N_("how the zenith-up picture of --moon-view is turned: direct\n(default, as the eye sees it), inverted (a "
-       "telescope) or\nmirrored (a telescope with a star diagonal)")},
+          "telescope) or\nmirrored (a telescope with a star diagonal)")},
       {{"--help", "-h"}, Takes::Nothing, FlagInto(&CliOptions::Help), "--help", N_("this text")},
       {{"--map"},
        Takes::HelpOnly,
        nullptr,
        "--map FILE",
        N_("with --star: instead of the table, a world map of each\noccultation of the star in the period (FILE, or "
-       "FILE-1,\n"
-       "FILE-2, ... before the extension for several; .svg, .png\nor .pdf): the band between the northern and "
-       "southern\n"
-       "limits by the reference method, shaded where the Moon is\nup and where the event is seen in darkness "
-       "(--min-altitude,\n--sun-altitude), the curves of the Moon at that altitude\nand at 0 degrees and of the Sun at "
-       "its limit, -6 and -12\ndegrees, the central line with UT every 10 minutes, and\nthe place or the places of "
-       "--sites marked")},
+          "FILE-1,\n"
+          "FILE-2, ... before the extension for several; .svg, .png\nor .pdf): the band between the northern and "
+          "southern\n"
+          "limits by the reference method, shaded where the Moon is\nup and where the event is seen in darkness "
+          "(--min-altitude,\n--sun-altitude), the curves of the Moon at that altitude\nand at 0 degrees and of the Sun "
+          "at "
+          "its limit, -6 and -12\ndegrees, the central line with UT every 10 minutes, and\nthe place or the places of "
+          "--sites marked")},
       {{"--grazes"},
        Takes::HelpOnly,
        nullptr,
@@ -396,7 +403,8 @@ bool CliOptionTakesValue(const std::string& name) {
 
 const char* CliUsage() {
   static const std::string usage =
-      std::string(Tr("Usage:")) + " tarvin-predict (--place NAME | --lon DEG --lat DEG [--name TEXT]\n"
+      std::string(Tr("Usage:")) +
+      " tarvin-predict (--place NAME | --lon DEG --lat DEG [--name TEXT]\n"
       "                       | --sites FILE)\n"
       "                      --from YYYY-MM-DD --to YYYY-MM-DD\n"
       "                      [--mag 5..16] [--method " +
@@ -413,47 +421,47 @@ const char* CliUsage() {
       "                      [--planets | --planets-only]\n"
       "\n" +
       std::string(Tr("Predicts the occultations of catalogue stars by the Moon for one period, at\n"
-      "one place or at every place of a sites file, and prints the results table (or\n"
-      "csv, json or ics).\n")) +
+                     "one place or at every place of a sites file, and prints the results table (or\n"
+                     "csv, json or ics).\n")) +
       "\n" + OptionsHelp() + "\n" +
       Tr("A sites file holds one place a line: name, longitude east, latitude north and,\n"
-      "if wanted, the height in metres above the WGS 84 ellipsoid, separated by\n"
-      "commas, with decimal points:\n"
-      "    # my stations\n"
-      "    Москва, 37.57, 55.75, 150\n"
-      "    Station 4 (Kiev), 30.52, 50.45\n"
-      "'#' starts a comment; blank lines are skipped. A line that cannot be read is\n"
-      "reported with its number and left out, the other places are computed, and the\n"
-      "exit status is then 1. Each place gets its table, as a run for it alone would\n"
-      "print it (csv, json and ics carry the place in every row). The height is used\n"
-      "by --method reference; the others compute on the ellipsoid.\n") +
+         "if wanted, the height in metres above the WGS 84 ellipsoid, separated by\n"
+         "commas, with decimal points:\n"
+         "    # my stations\n"
+         "    Москва, 37.57, 55.75, 150\n"
+         "    Station 4 (Kiev), 30.52, 50.45\n"
+         "'#' starts a comment; blank lines are skipped. A line that cannot be read is\n"
+         "reported with its number and left out, the other places are computed, and the\n"
+         "exit status is then 1. Each place gets its table, as a run for it alone would\n"
+         "print it (csv, json and ics carry the place in every row). The height is used\n"
+         "by --method reference; the others compute on the ellipsoid.\n") +
       "\n" +
       Tr("The run starts at 0 h UT of the day before --from and ends at 0 h UT of the\n"
-      "day after --to. The Moon is fitted in 10-day chunks counted from that start,\n"
-      "so another --from shifts the chunks and moves a contact by a few seconds in\n"
-      "the precise method (up to a minute, for grazing contacts two, in the normal\n"
-      "method; more in the fast one). The reference method evaluates its ephemeris\n"
-      "to a fraction of a second wherever the chunks lie.\n") +
+         "day after --to. The Moon is fitted in 10-day chunks counted from that start,\n"
+         "so another --from shifts the chunks and moves a contact by a few seconds in\n"
+         "the precise method (up to a minute, for grazing contacts two, in the normal\n"
+         "method; more in the fast one). The reference method evaluates its ephemeris\n"
+         "to a fraction of a second wherever the chunks lie.\n") +
       "\n" +
       Tr("Catalogues beside the program: tarvin.dat, 4,427 stars to 8.0 mag (the\n"
-      "default), and zodiac105.dat, 58,154 stars to 10.5 mag, whose stars to 8.0 mag\n"
-      "are those of tarvin.dat; both hold the stars within 7 degrees of the ecliptic.\n"
-      "A star is named by its Bayer or Flamsteed designation (alf Tau, 77 Psc A),\n"
-      "else by its SAO number (SAO 138935), else by its Hipparcos number\n"
-      "(HIP 79363 A), else by its J2000 coordinates (J145611-202320).\n") +
+         "default), and zodiac105.dat, 58,154 stars to 10.5 mag, whose stars to 8.0 mag\n"
+         "are those of tarvin.dat; both hold the stars within 7 degrees of the ecliptic.\n"
+         "A star is named by its Bayer or Flamsteed designation (alf Tau, 77 Psc A),\n"
+         "else by its SAO number (SAO 138935), else by its Hipparcos number\n"
+         "(HIP 79363 A), else by its J2000 coordinates (J145611-202320).\n") +
       "\n" +
       Tr("Exit status:\n"
-      "  0  the run was done and its results written (an empty table too)\n"
-      "  1  the run failed, and nothing was written: a file that cannot be read or\n"
-      "     written, a catalogue without its epoch line, an ephemeris file missing\n"
-      "     or damaged, a run stopped midway; or some input was refused: lines of\n"
-      "     the sites file or of the catalogue that could not be read were left\n"
-      "     out, and the other places and stars were computed and written\n"
-      "  2  a usage error: an unknown option, an option other than --star given\n"
-      "     twice, a value out of range, a --from after --to, a place or a star\n"
-      "     that is not found; nothing was computed\n"
-      "The same holds for --grazes and --map, whose maps are put in place only\n"
-      "when all of them are written.\n");
+         "  0  the run was done and its results written (an empty table too)\n"
+         "  1  the run failed, and nothing was written: a file that cannot be read or\n"
+         "     written, a catalogue without its epoch line, an ephemeris file missing\n"
+         "     or damaged, a run stopped midway; or some input was refused: lines of\n"
+         "     the sites file or of the catalogue that could not be read were left\n"
+         "     out, and the other places and stars were computed and written\n"
+         "  2  a usage error: an unknown option, an option other than --star given\n"
+         "     twice, a value out of range, a --from after --to, a place or a star\n"
+         "     that is not found; nothing was computed\n"
+         "The same holds for --grazes and --map, whose maps are put in place only\n"
+         "when all of them are written.\n");
   return usage.c_str();
 }
 

@@ -87,28 +87,29 @@ bool WantsGrazes(const std::vector<std::string>& args) {
 
 const char* GrazeUsage() {
   static const std::string usage =
-         std::string(Tr("Usage:")) + " tarvin-predict --grazes (--region LON1,LAT1,LON2,LAT2\n"
-         "                       | (--place NAME | --lon DEG --lat DEG) --radius KM)\n"
-         "                      --from YYYY-MM-DD --to YYYY-MM-DD [--step DEG]\n"
-         "                      [--mag 5..16] [--height METRES] [--delta-t SECONDS]\n"
-         "                      [--catalogue FILE] [--star NAME]... [--threads N]\n"
-         "                      [--output FILE [--append | --overwrite]]\n"
-         "                      [--format table|csv|json|kml|gpx]\n"
-         "                      [--min-altitude DEG] [--sun-altitude DEG]\n"
-         "                      [--map FILE.svg|FILE.png|FILE.pdf [--sites FILE]]\n"
-         "\n" +
-         std::string(Tr("Lists the northern and southern limit lines of every graze of the period that\n"
-         "crosses the region, in time order: the points of the line at every multiple of\n"
-         "--step degrees of east longitude (of latitude where the line runs more north-\n"
-         "south than east-west) inside the region, where the Moon stands above\n"
-         "--min-altitude and the Sun below --sun-altitude, each with its UT, the Sun's\n"
-         "altitude, the Moon's altitude and azimuth, the star's azimuth A*, TanZ (the\n"
-         "cotangent of the star's altitude), the position angle PA, the axis angle AA\n"
-         "(from the Moon's north pole of rotation, IAU WGCCRE 2009) and the cusp angle\n"
-         "CA. The reference method's Moon and stars, ET - UT of each moment unless\n"
-         "--delta-t gives one value.\n")) +
-         "\n" +
-         Tr("  --region           a box: west and south, east and north edges in degrees\n"
+      std::string(Tr("Usage:")) +
+      " tarvin-predict --grazes (--region LON1,LAT1,LON2,LAT2\n"
+      "                       | (--place NAME | --lon DEG --lat DEG) --radius KM)\n"
+      "                      --from YYYY-MM-DD --to YYYY-MM-DD [--step DEG]\n"
+      "                      [--mag 5..16] [--height METRES] [--delta-t SECONDS]\n"
+      "                      [--catalogue FILE] [--star NAME]... [--threads N]\n"
+      "                      [--output FILE [--append | --overwrite]]\n"
+      "                      [--format table|csv|json|kml|gpx]\n"
+      "                      [--min-altitude DEG] [--sun-altitude DEG]\n"
+      "                      [--map FILE.svg|FILE.png|FILE.pdf [--sites FILE]]\n"
+      "\n" +
+      std::string(Tr("Lists the northern and southern limit lines of every graze of the period that\n"
+                     "crosses the region, in time order: the points of the line at every multiple of\n"
+                     "--step degrees of east longitude (of latitude where the line runs more north-\n"
+                     "south than east-west) inside the region, where the Moon stands above\n"
+                     "--min-altitude and the Sun below --sun-altitude, each with its UT, the Sun's\n"
+                     "altitude, the Moon's altitude and azimuth, the star's azimuth A*, TanZ (the\n"
+                     "cotangent of the star's altitude), the position angle PA, the axis angle AA\n"
+                     "(from the Moon's north pole of rotation, IAU WGCCRE 2009) and the cusp angle\n"
+                     "CA. The reference method's Moon and stars, ET - UT of each moment unless\n"
+                     "--delta-t gives one value.\n")) +
+      "\n" +
+      Tr("  --region           a box: west and south, east and north edges in degrees\n"
          "                     (east longitudes; a west edge east of the east edge\n"
          "                     crosses the 180th meridian)\n"
          "  --radius KM        the places within KM of --place or --lon/--lat\n"
@@ -392,9 +393,9 @@ void TakeSearchSettings(const GrazeCliOptions& options, predict::GrazeInput& inp
 Stop SearchFailure(const predict::GrazeOutcome& outcome, const predict::GrazeInput& input) {
   if (const Stop stop = CliSurfaceRunFailure(outcome, input.CataloguePath)) return stop;
   if (outcome.NoStar)
-    return Fail(Fill(Tr("the star catalogue %s holds no star as bright as %s mag"),
-                     {input.CataloguePath,
-                      CliMagText(static_cast<int>(std::lround(static_cast<double>(input.MagLimit) * 10)))}));
+    return Fail(Fill(
+        Tr("the star catalogue %s holds no star as bright as %s mag"),
+        {input.CataloguePath, CliMagText(static_cast<int>(std::lround(static_cast<double>(input.MagLimit) * 10)))}));
   return std::nullopt;
 }
 

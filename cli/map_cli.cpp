@@ -153,9 +153,9 @@ std::string StageGrazeMaps(const std::string& path, const std::vector<maps::MapP
   if (std::string failure = files.Prepare(path, grazes.size()); !failure.empty()) return failure;
   for (std::size_t i = 0; i < grazes.size(); ++i) {
     input.Graze = &grazes[i];
-    const std::string told = Fill(Tr("the map of %s (%s) is in %s"),
-                                  {grazes[i].Star, grazes[i].Line.Side == predict::LimitSide::North ? "N" : "S",
-                                   files.Name(i)});
+    const std::string told =
+        Fill(Tr("the map of %s (%s) is in %s"),
+             {grazes[i].Star, grazes[i].Line.Side == predict::LimitSide::North ? "N" : "S", files.Name(i)});
     const std::string failure = files.Stage(
         i, [&](const std::string& temp) { return library->WriteGrazeMap(input, temp); }, told);
     if (!failure.empty()) return failure;
@@ -262,11 +262,12 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
       input, observer, bodiesAlone ? predict::BandBodies::Only : predict::BandBodies::Named);
   if (const std::optional<int> stop = CliSurfaceRunFailure(outcome, input.CataloguePath)) return *stop;
   if (outcome.Bands.empty())
-    return Fail(bodiesAlone
-                    ? std::string(Tr("the Moon occults none of the planets asked for in the period, so no map is written"))
-                    : Fill(Tr("the Moon occults none of the stars asked for (to %s mag) in the period, so no map is "
-                              "written"),
-                           {astro::RealToText(input.MagLimit, 1, 1)}));
+    return Fail(
+        bodiesAlone
+            ? std::string(Tr("the Moon occults none of the planets asked for in the period, so no map is written"))
+            : Fill(Tr("the Moon occults none of the stars asked for (to %s mag) in the period, so no map is "
+                      "written"),
+                   {astro::RealToText(input.MagLimit, 1, 1)}));
 
   maps::OccultationMapInput in;
   in.Places = places;

@@ -374,8 +374,8 @@ Stop RunFailure(const predict::RunOutcome& outcome, const app::CliOptions& optio
                 const fs::path& programFolder) {
   if (!outcome.CatalogueOpened) return CannotOpenCatalogue(options, input, programFolder);
   if (outcome.CatalogueHeaderBad)
-    return Fail(app::Fill(app::Tr("the star catalogue %s has no epoch and equinox in its first line"),
-                          {input.CataloguePath}));
+    return Fail(
+        app::Fill(app::Tr("the star catalogue %s has no epoch and equinox in its first line"), {input.CataloguePath}));
   if (outcome.EphemerisMissing) return Fail(app::Tr("the ephemeris files of the period are missing (see above)"));
   if (outcome.NoStarWithinLimit && outcome.StarLinesRead == 0)
     return Fail(app::Fill(app::Tr("the star catalogue %s holds no star"), {input.CataloguePath}));

@@ -47,7 +47,8 @@ bool Field(std::string_view text, const char* what, Real low, Real high, Real& v
 // comment line, else the place or the reason it was refused.
 static void ParseLine(std::string_view raw, int number, SitesList& list) {
   if (raw.size() > kSiteLineLimit) {
-    list.Refused.push_back(SiteRefusal{number, Fill(Tr("the line is longer than %s bytes"), {std::to_string(kSiteLineLimit)})});
+    list.Refused.push_back(
+        SiteRefusal{number, Fill(Tr("the line is longer than %s bytes"), {std::to_string(kSiteLineLimit)})});
     return;
   }
   const std::string decoded = platform::DecodeFileText(raw);
