@@ -373,8 +373,8 @@ class Server {
 
   // The run of a page's request; refused by the command line's parsers, it
   // says why in the page's language.
-  std::optional<serve::RunRequest> PageRunRequest(const serve::PageContext& page, serve::RunKind kind,
-                                                  const Params& p, serve::Refusal& refusal) const {
+  std::optional<serve::RunRequest> PageRunRequest(const serve::PageContext& page, serve::RunKind kind, const Params& p,
+                                                  serve::Refusal& refusal) const {
     const serve::CliMessagesIn language(page.Language);
     return serve::MakeRunRequest(kind, WithDefaults(p, kind == serve::RunKind::Grazes), config_.Bounds, catalogues_,
                                  refusal);
