@@ -61,10 +61,12 @@ std::optional<predict::Period> CliPeriod(const CliOptions& options, std::string&
   }
   switch (predict::CheckPeriodYears(from.Year, to.Year)) {
     case predict::YearCheck::OutOfRange:
-      refusal = "Внимание ! Расчеты могут быть проведены на интервале 2000 ± 250 лет (1750 to 2250)";
+      refusal = std::string("Внимание ! Расчеты могут быть проведены на интервале 2000 ± 250 лет (") +
+                Tr("1750 to 2250") + ")";
       return std::nullopt;
     case predict::YearCheck::NotGuaranteed:
-      CliTell("Внимание ! Точность расчетов НЕ ГАРАНТИРУЕТСЯ ! (years outside 1900 to 2100)");
+      CliTell(std::string("Внимание ! Точность расчетов НЕ ГАРАНТИРУЕТСЯ ! (") + Tr("years outside 1900 to 2100") +
+              ")");
       break;
     case predict::YearCheck::Ok: break;
   }

@@ -104,10 +104,11 @@ for args, status, russian, english in CASES:
             usage = "Вызов: tarvin-predict" if env is RU else "Usage: tarvin-predict"
             check(usage in err, f"{language} {args}: no {usage!r} after the usage error")
 
-# The classic program's Russian is the same in both languages.
-for env in (RU, EN):
+# The classic program's Russian is the same in both languages; the years
+# added to it are in the language.
+for env, years in ((RU, "(1750 – 2250 гг.)"), (EN, "(1750 to 2250)")):
     code, _, err = run([*PLACE, "--from", "1600-01-01", "--to", "1600-01-02"], env)
-    check(code == 2 and "Внимание ! Расчеты могут быть проведены на интервале 2000 ± 250 лет" in err,
+    check(code == 2 and f"Внимание ! Расчеты могут быть проведены на интервале 2000 ± 250 лет {years}\n" in err,
           f"the period's warning of the classic program: {code} {err!r}")
 
 # --help: the options' column where the English has it, every line of it
