@@ -1,5 +1,5 @@
-#include "cli/cli_options.h"
 #include "cli/cli_messages.h"
+#include "cli/cli_options.h"
 
 #include <gtest/gtest.h>
 
