@@ -126,6 +126,15 @@ shared = set(en_help.splitlines()) & set(ru_help.splitlines())
 prose = [l for l in shared if l.strip() and not l.lstrip().startswith(("[", "|", "--", "Москва", "Station"))]
 check(prose == [], f"lines of --help left in English: {prose}")
 
+# The grazes' --help: its options' column as the English has it, its text
+# in Russian.
+_, en_grazes, _ = run(["--grazes", "--help"], EN)
+_, ru_grazes, _ = run(["--grazes", "--help"], RU)
+check([label(l) for l in en_grazes.splitlines() if label(l)] == [label(l) for l in ru_grazes.splitlines() if label(l)],
+      "the options of --grazes --help differ")
+check(ru_grazes.startswith("Вызов: tarvin-predict --grazes") and "Выводит северные и южные границы" in ru_grazes,
+      "the Russian --grazes --help")
+
 # How the language is chosen: gettext's order of the variables, and English
 # for a locale that is not installed.
 CHOICES = [
