@@ -9,6 +9,7 @@
 #include "astro/textformat.h"
 #include "base/printable.h"
 #include "catalogue/starnames.h"
+#include "cli/cli_messages.h"
 #include "common/places.h"
 #include "platform/files.h"
 #include "platform/textcodec.h"
@@ -81,15 +82,17 @@ std::optional<predict::Period> CliPeriod(const CliOptions& options, std::string&
       std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.Year, d.Month, d.Day);
       return std::string(text);
     };
-    refusal = "the period ends before it begins: --from " + date(from) + " is after --to " + date(to);
+    refusal = Fill(Tr("the period ends before it begins: --from %s is after --to %s"), {date(from), date(to)});
     return std::nullopt;
   }
   switch (predict::CheckPeriodYears(from.Year, to.Year)) {
     case predict::YearCheck::OutOfRange:
-      refusal = "Внимание ! Расчеты могут быть проведены на интервале 2000 ± 250 лет (1750 to 2250)";
+      refusal = std::string("Внимание ! Расчеты могут быть проведены на интервале 2000 ± 250 лет (") +
+                Tr("1750 to 2250") + ")";
       return std::nullopt;
     case predict::YearCheck::NotGuaranteed:
-      CliTell("Внимание ! Точность расчетов НЕ ГАРАНТИРУЕТСЯ ! (years outside 1900 to 2100)");
+      CliTell(std::string("Внимание ! Точность расчетов НЕ ГАРАНТИРУЕТСЯ ! (") + Tr("years outside 1900 to 2100") +
+              ")");
       break;
     case predict::YearCheck::Ok: break;
   }
@@ -121,13 +124,13 @@ std::optional<NamedPlace> CliNamedPlace(const std::string& given, std::string& f
     const bool ok = DecodePlaceLine(line, name, lonWest, lat);
     if (platform::FoldCase(predict::TrimPlaceName(name)) != wanted) continue;
     if (!ok) {
-      failure = "the place line of '" + given + "' has no valid coordinates: " + line;
+      failure = Fill(Tr("the place line of '%s' has no valid coordinates: %s"), {given, line});
       return std::nullopt;
     }
     // The places list keeps its longitudes west positive.
     return NamedPlace{name, -lonWest, lat};
   }
-  failure = "no place '" + given + "' in the places list";
+  failure = Fill(Tr("no place '%s' in the places list"), {given});
   usage = true;
   return std::nullopt;
 }
@@ -145,16 +148,18 @@ CliCheck CliCheckCatalogue(const std::optional<std::string>& given, const fs::pa
   file.read(head.data(), static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<std::size_t>(file.gcount()));
   if (head.size() == kCatalogueHeaderLimit && head.find('\n') == std::string::npos)
-    return CliRefusal{1, "the star catalogue " + path + " has no epoch and equinox in its first line (it runs on for " +
-                             std::to_string(kCatalogueHeaderLimit) + " bytes and more)"};
+    return CliRefusal{1, Fill(Tr("the star catalogue %s has no epoch and equinox in its first line (it runs on for "
+                                 "%s bytes and more)"),
+                              {path, std::to_string(kCatalogueHeaderLimit)})};
   return std::nullopt;
 }
 
 std::string CliCannotOpenCatalogue(const std::optional<std::string>& given, const std::string& path,
                                    const fs::path& programFolder) {
   const bool bareName = given && !fs::path(*given).has_parent_path();
-  return "cannot open the star catalogue " + (bareName ? *given : path) +
-         (bareName ? " (neither in the current folder nor in " + programFolder.string() + ")" : "");
+  if (!bareName) return Fill(Tr("cannot open the star catalogue %s"), {path});
+  return Fill(Tr("cannot open the star catalogue %s (neither in the current folder nor in %s)"),
+              {*given, programFolder.string()});
 }
 
 std::string CliMagText(int tenths) {
@@ -174,11 +179,11 @@ CliCheck CliCheckNamedStars(const std::vector<std::string>& starsNamed, const st
     const auto named = [&](const predict::CatalogueStarName& s) { return one.Wants(s.Name); };
     const auto brightEnough = [&](const predict::CatalogueStarName& s) { return named(s) && s.Mag <= limit; };
     const auto star = std::find_if(known.begin(), known.end(), named);
-    if (star == known.end()) return CliRefusal{2, "no star '" + wanted + "' in the catalogue " + fileName};
+    if (star == known.end()) return CliRefusal{2, Fill(Tr("no star '%s' in the catalogue %s"), {wanted, fileName})};
     if (std::none_of(known.begin(), known.end(), brightEnough))
-      CliTell(predict::TrimPlaceName(star->Name.substr(star->Name.find_first_not_of(' '))) + " is of " +
-              astro::RealToText(star->Mag, 1, 2) + " mag, fainter than the limit of " + CliMagText(magTenths) +
-              " mag (--mag)");
+      CliTell(Fill(Tr("%s is of %s mag, fainter than the limit of %s mag (--mag)"),
+                   {predict::TrimPlaceName(star->Name.substr(star->Name.find_first_not_of(' '))),
+                    astro::RealToText(star->Mag, 1, 2), CliMagText(magTenths)}));
   }
   return std::nullopt;
 }
@@ -188,24 +193,24 @@ CliCheck CliCheckOutput(const std::string& output, bool replacing, const std::st
   // The results never go over what the run reads.
   std::error_code ec;
   if (fs::equivalent(output, cataloguePath, ec))
-    return CliRefusal{2, "--output " + output + " is the star catalogue; give another file"};
+    return CliRefusal{2, Fill(Tr("--output %s is the star catalogue; give another file"), {output})};
   if (sitesPath && fs::equivalent(output, *sitesPath, ec))
-    return CliRefusal{2, "--output " + output + " is the sites file; give another file"};
+    return CliRefusal{2, Fill(Tr("--output %s is the sites file; give another file"), {output})};
   // A results file that cannot be written is told now, not after a run of
   // minutes.
   const std::string fault = platform::CheckWritable(output, replacing);
-  if (!fault.empty()) return CliRefusal{1, "cannot write " + output + ": " + fault};
+  if (!fault.empty()) return CliRefusal{1, Fill(Tr("cannot write %s: %s"), {output, fault})};
   return std::nullopt;
 }
 
 CliCheck CliReadSites(const std::string& path, SitesList& sites) {
   std::string reason;
   const std::optional<std::string> text = platform::ReadFileBounded(path, kSitesFileLimit, reason);
-  if (!text) return CliRefusal{1, "cannot read the sites file " + path + ": " + reason};
+  if (!text) return CliRefusal{1, Fill(Tr("cannot read the sites file %s: %s"), {path, reason})};
   sites = ParseSites(*text);
   for (const SiteRefusal& r : sites.Refused)
-    CliTell(path + ":" + std::to_string(r.LineNumber) + ": " + r.Reason + "; the line is left out");
-  if (sites.Sites.empty()) return CliRefusal{1, "the sites file " + path + " holds no place that can be read"};
+    CliTell(Fill(Tr("%s:%s: %s; the line is left out"), {path, std::to_string(r.LineNumber), r.Reason}));
+  if (sites.Sites.empty()) return CliRefusal{1, Fill(Tr("the sites file %s holds no place that can be read"), {path})};
   return std::nullopt;
 }
 
@@ -213,11 +218,11 @@ int CliEndStatus(std::size_t refusedSites, const std::optional<std::string>& sit
                  std::int32_t refusedCatalogueLines, const std::string& cataloguePath) {
   int status = 0;
   if (refusedSites > 0)
-    status = CliFail(std::to_string(refusedSites) + " line(s) of the sites file " + sitesPath.value_or("") +
-                     " could not be read; the other places were computed");
+    status = CliFail(Fill(Tr("%s line(s) of the sites file %s could not be read; the other places were computed"),
+                          {std::to_string(refusedSites), sitesPath.value_or("")}));
   if (refusedCatalogueLines > 0)
-    status = CliFail(std::to_string(refusedCatalogueLines) + " line(s) of the star catalogue " + cataloguePath +
-                     " could not be read; the other stars were computed");
+    status = CliFail(Fill(Tr("%s line(s) of the star catalogue %s could not be read; the other stars were computed"),
+                          {std::to_string(refusedCatalogueLines), cataloguePath}));
   return status;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_messages.h"
 #include "cli/cli_options.h"
 #include "cli/sites.h"
 #include "predict/engine.h"
@@ -141,9 +142,9 @@ std::optional<NamedPlace> CliNamedPlace(const std::string& given, std::string& f
 // could not read what it needs, told as a failure; none when it could.
 template <typename Outcome>
 std::optional<int> CliSurfaceRunFailure(const Outcome& outcome, const std::string& cataloguePath) {
-  if (!outcome.CatalogueOpened) return CliFail("cannot open the star catalogue " + cataloguePath);
+  if (!outcome.CatalogueOpened) return CliFail(Fill(Tr("cannot open the star catalogue %s"), {cataloguePath}));
   if (outcome.CatalogueHeaderBad)
-    return CliFail("the star catalogue " + cataloguePath + " has no epoch and equinox in its first line");
+    return CliFail(Fill(Tr("the star catalogue %s has no epoch and equinox in its first line"), {cataloguePath}));
   if (!outcome.Error.empty()) {
     std::string text;
     for (const std::string& line : outcome.Error) text += (text.empty() ? "" : " ") + line;

@@ -16,6 +16,7 @@
 #include "astro/textformat.h"
 #include "astro/transforms.h"
 #include "cli/cli_common.h"
+#include "cli/cli_messages.h"
 #include "cli/map_cli.h"
 #include "common/period.h"
 #include "common/places.h"
@@ -90,28 +91,30 @@ bool WantsGrazes(const std::vector<std::string>& args) {
 }
 
 const char* GrazeUsage() {
-  return "Usage: tarvin-predict --grazes (--region LON1,LAT1,LON2,LAT2\n"
-         "                       | (--place NAME | --lon DEG --lat DEG) --radius KM)\n"
-         "                      --from YYYY-MM-DD --to YYYY-MM-DD [--step DEG]\n"
-         "                      [--mag 5..16] [--height METRES] [--delta-t SECONDS]\n"
-         "                      [--catalogue FILE] [--star NAME]... [--threads N]\n"
-         "                      [--output FILE [--append | --overwrite]]\n"
-         "                      [--format table|csv|json|kml|gpx]\n"
-         "                      [--min-altitude DEG] [--sun-altitude DEG]\n"
-         "                      [--map FILE.svg|FILE.png|FILE.pdf [--sites FILE]]\n"
-         "\n"
-         "Lists the northern and southern limit lines of every graze of the period that\n"
-         "crosses the region, in time order: the points of the line at every multiple of\n"
-         "--step degrees of east longitude (of latitude where the line runs more north-\n"
-         "south than east-west) inside the region, where the Moon stands above\n"
-         "--min-altitude and the Sun below --sun-altitude, each with its UT, the Sun's\n"
-         "altitude, the Moon's altitude and azimuth, the star's azimuth A*, TanZ (the\n"
-         "cotangent of the star's altitude), the position angle PA, the axis angle AA\n"
-         "(from the Moon's north pole of rotation, IAU WGCCRE 2009) and the cusp angle\n"
-         "CA. The reference method's Moon and stars, ET - UT of each moment unless\n"
-         "--delta-t gives one value.\n"
-         "\n"
-         "  --region           a box: west and south, east and north edges in degrees\n"
+  static const std::string usage =
+      std::string(Tr("Usage:")) +
+      " tarvin-predict --grazes (--region LON1,LAT1,LON2,LAT2\n"
+      "                       | (--place NAME | --lon DEG --lat DEG) --radius KM)\n"
+      "                      --from YYYY-MM-DD --to YYYY-MM-DD [--step DEG]\n"
+      "                      [--mag 5..16] [--height METRES] [--delta-t SECONDS]\n"
+      "                      [--catalogue FILE] [--star NAME]... [--threads N]\n"
+      "                      [--output FILE [--append | --overwrite]]\n"
+      "                      [--format table|csv|json|kml|gpx]\n"
+      "                      [--min-altitude DEG] [--sun-altitude DEG]\n"
+      "                      [--map FILE.svg|FILE.png|FILE.pdf [--sites FILE]]\n"
+      "\n" +
+      std::string(Tr("Lists the northern and southern limit lines of every graze of the period that\n"
+                     "crosses the region, in time order: the points of the line at every multiple of\n"
+                     "--step degrees of east longitude (of latitude where the line runs more north-\n"
+                     "south than east-west) inside the region, where the Moon stands above\n"
+                     "--min-altitude and the Sun below --sun-altitude, each with its UT, the Sun's\n"
+                     "altitude, the Moon's altitude and azimuth, the star's azimuth A*, TanZ (the\n"
+                     "cotangent of the star's altitude), the position angle PA, the axis angle AA\n"
+                     "(from the Moon's north pole of rotation, IAU WGCCRE 2009) and the cusp angle\n"
+                     "CA. The reference method's Moon and stars, ET - UT of each moment unless\n"
+                     "--delta-t gives one value.\n")) +
+      "\n" +
+      Tr("  --region           a box: west and south, east and north edges in degrees\n"
          "                     (east longitudes; a west edge east of the east edge\n"
          "                     crosses the 180th meridian)\n"
          "  --radius KM        the places within KM of --place or --lon/--lat\n"
@@ -130,7 +133,8 @@ const char* GrazeUsage() {
          "                     shores and borders (GMT's GSHHG and DCW), UT along it, the\n"
          "                     side of the occultation shaded; FILE itself for one limit,\n"
          "                     FILE-1, FILE-2, ... before the extension for several\n"
-         "  --sites FILE       with --map: the places of a sites file marked by name\n";
+         "  --sites FILE       with --map: the places of a sites file marked by name\n");
+  return usage.c_str();
 }
 
 std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>& args, std::string& error) {
@@ -163,12 +167,12 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
     const auto value = [&]() -> std::optional<std::string> {
       if (inlineValue) return inlineValue;
       if (i + 1 < args.size()) return args[++i];
-      error = "option " + option + " needs a value";
+      error = Fill(Tr("option %s needs a value"), {option});
       return std::nullopt;
     };
     if (option == "--grazes") {
       if (inlineValue) {
-        error = "option --grazes takes no value";
+        error = Fill(Tr("option %s takes no value"), {"--grazes"});
         return std::nullopt;
       }
     } else if (option == "--region") {
@@ -176,10 +180,9 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
       if (!v) return std::nullopt;
       o.Box = ParseBox(*v);
       if (!o.Box) {
-        error =
-            "--region takes LON1,LAT1,LON2,LAT2 in degrees (longitudes -180 to 180, latitudes -90 to 90, "
-            "two different of each, and 180 and -180 are one meridian), not '" +
-            *v + "'";
+        error = Fill(Tr("--region takes LON1,LAT1,LON2,LAT2 in degrees (longitudes -180 to 180, latitudes -90 to "
+                        "90, two different of each, and 180 and -180 are one meridian), not '%s'"),
+                     {*v});
         return std::nullopt;
       }
     } else if (option == "--radius") {
@@ -187,7 +190,7 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
       if (!v) return std::nullopt;
       double km;
       if (!ScanNumber(*v, km) || !(km > 0 && km <= 20000)) {
-        error = "--radius takes kilometres above 0 and up to 20000, not '" + *v + "'";
+        error = Fill(Tr("--radius takes kilometres above 0 and up to 20000, not '%s'"), {*v});
         return std::nullopt;
       }
       o.RadiusKm = km;
@@ -197,7 +200,7 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
       if (!v) return std::nullopt;
       double step;
       if (!ScanNumber(*v, step) || !(step >= 0.01 && step <= 10)) {
-        error = "--step takes degrees from 0.01 to 10, not '" + *v + "'";
+        error = Fill(Tr("--step takes degrees from 0.01 to 10, not '%s'"), {*v});
         return std::nullopt;
       }
       o.StepDeg = step;
@@ -210,7 +213,7 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
       if (!v) return std::nullopt;
       (option == "--map" ? o.Map : o.Sites) = *v;
     } else if (option == "--method" || option == "--per-event" || option == "--name") {
-      error = option + " does not go with --grazes";
+      error = Fill(Tr("%s does not go with --grazes"), {option});
       return std::nullopt;
     } else {
       rest.push_back(args[i]);
@@ -222,7 +225,7 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
   if (format) {
     const std::optional<GrazeFormat> known = GrazeFormatNamed(*format);
     if (!known) {
-      error = "--format takes table, csv, json, kml or gpx with --grazes, not '" + *format + "'";
+      error = Fill(Tr("--format takes table, csv, json, kml or gpx with --grazes, not '%s'"), {*format});
       return std::nullopt;
     }
     o.Format = *known;
@@ -232,11 +235,11 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
            a.rfind("--lat=", 0) == 0;
   });
   if (o.Box && (haveRadius || hasPlace)) {
-    error = "give either --region, or a place (--place, or --lon and --lat) with --radius";
+    error = Tr("give either --region, or a place (--place, or --lon and --lat) with --radius");
     return std::nullopt;
   }
   if (o.Sites && !o.Map) {
-    error = "--sites goes with --grazes only to mark the places on a --map";
+    error = Tr("--sites goes with --grazes only to mark the places on a --map");
     return std::nullopt;
   }
   if (o.Map && !MapFormatKnown(*o.Map)) {
@@ -244,7 +247,7 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
     return std::nullopt;
   }
   if (!o.Box && !haveRadius) {
-    error = "give the region: --region LON1,LAT1,LON2,LAT2, or a place with --radius KM";
+    error = Tr("give the region: --region LON1,LAT1,LON2,LAT2, or a place with --radius KM");
     return std::nullopt;
   }
   if (o.Box) {
@@ -261,12 +264,15 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
   const auto planet = std::find_if(common->Stars.begin(), common->Stars.end(),
                                    [](const std::string& name) { return predict::IsBodyName(name); });
   if (common->Planets || common->PlanetsOnly || planet != common->Stars.end()) {
-    error = (planet != common->Stars.end() ? "'" + *planet + "' is a planet: " : std::string()) +
-            "grazes of planets are not computed; --grazes gives the limits of the stars' occultations";
+    error = planet != common->Stars.end()
+                ? Fill(Tr("'%s' is a planet: grazes of planets are not computed; --grazes gives the limits of the "
+                          "stars' occultations"),
+                       {*planet})
+                : Tr("grazes of planets are not computed; --grazes gives the limits of the stars' occultations");
     return std::nullopt;
   }
   if (common->Append && (o.Format == GrazeFormat::Kml || o.Format == GrazeFormat::Gpx)) {
-    error = "a KML or GPX file holds one document: --append does not go with --format kml or gpx";
+    error = Tr("a KML or GPX file holds one document: --append does not go with --format kml or gpx");
     return std::nullopt;
   }
   o.Common = *common;
@@ -323,9 +329,11 @@ Stop TakePeriod(const CliOptions& common, predict::GrazeInput& input) {
   input.DeltaT = predict::MethodDeltaT(period, predict::kReferenceMethod, known, middleYear);
   input.OwnDeltaT = true;
   if (!known)
-    std::cerr << "tarvin-predict: ET - UT has not been observed for " << middleYear
-              << "; each point takes the prediction for its own moment, " << astro::RealToText(input.DeltaT, 1, 1)
-              << " s in the middle of the period (give --delta-t to set one value for all)\n";
+    std::cerr << "tarvin-predict: "
+              << Fill(Tr("ET - UT has not been observed for %s; each point takes the prediction for its own moment, "
+                         "%s s in the middle of the period (give --delta-t to set one value for all)"),
+                      {std::to_string(middleYear), astro::RealToText(input.DeltaT, 1, 1)})
+              << "\n";
   return std::nullopt;
 }
 
@@ -354,7 +362,7 @@ Stop TakeFiles(const GrazeCliOptions& options, const fs::path& programFolder, pr
     std::error_code ec;
     if (options.Map && fs::weakly_canonical(fs::absolute(*common.Output, ec), ec) ==
                            fs::weakly_canonical(fs::absolute(*options.Map, ec), ec))
-      return UsageError("--output " + *common.Output + " is the map; give another file");
+      return UsageError(Fill(Tr("--output %s is the map; give another file"), {*common.Output}));
     if (const CliCheck refused =
             CliCheckOutput(*common.Output, ReplacesOutput(options), input.CataloguePath, options.Sites))
       return Refuse(*refused);
@@ -367,7 +375,7 @@ Stop TakeFiles(const GrazeCliOptions& options, const fs::path& programFolder, pr
   }
   if (options.Map) {
     if (const std::string fault = CheckMapPath(*options.Map); !fault.empty())
-      return Fail("cannot write the map " + *options.Map + ": " + fault);
+      return Fail(Fill(Tr("cannot write the map %s: %s"), {*options.Map, fault}));
   }
   return std::nullopt;
 }
@@ -390,8 +398,9 @@ void TakeSearchSettings(const GrazeCliOptions& options, predict::GrazeInput& inp
 Stop SearchFailure(const predict::GrazeOutcome& outcome, const predict::GrazeInput& input) {
   if (const Stop stop = CliSurfaceRunFailure(outcome, input.CataloguePath)) return stop;
   if (outcome.NoStar)
-    return Fail("the star catalogue " + input.CataloguePath + " holds no star as bright as " +
-                CliMagText(static_cast<int>(std::lround(static_cast<double>(input.MagLimit) * 10))) + " mag");
+    return Fail(Fill(
+        Tr("the star catalogue %s holds no star as bright as %s mag"),
+        {input.CataloguePath, CliMagText(static_cast<int>(std::lround(static_cast<double>(input.MagLimit) * 10)))}));
   return std::nullopt;
 }
 
@@ -438,7 +447,7 @@ class MapSpool {
       ok = read(g.Line.Points.data(), points * sizeof(predict::LimitPoint));
     }
     std::fseek(file_, 0, SEEK_END);
-    return ok ? std::string() : "cannot read back the limits kept for the maps";
+    return ok ? std::string() : Tr("cannot read back the limits kept for the maps");
   }
 
  private:
@@ -457,9 +466,9 @@ class LimitWriter : public predict::GrazeSink {
       : format_(format), context_(context), outputName_(std::move(outputName)), text_(text), maps_(maps) {}
   bool Take(predict::Graze&& graze) override {
     if (const std::string reason = text_.Write(predict::GrazeLimit(format_, context_, graze)); !reason.empty())
-      failure_ = "cannot write " + outputName_ + ": " + reason;
+      failure_ = Fill(Tr("cannot write %s: %s"), {outputName_, reason});
     else if (maps_ != nullptr && !maps_->Put(graze))
-      failure_ = "cannot keep the limits of the maps in a temporary file: " + std::string(std::strerror(errno));
+      failure_ = Fill(Tr("cannot keep the limits of the maps in a temporary file: %s"), {std::strerror(errno)});
     return failure_.empty();
   }
   // The message of the failure that stopped the search; empty when none did.
@@ -476,7 +485,7 @@ class LimitWriter : public predict::GrazeSink {
 
 // Where the text goes, by what it is called in messages.
 std::string OutputName(const CliOptions& common) {
-  return common.Output ? *common.Output : std::string("standard output");
+  return common.Output ? *common.Output : std::string(Tr("standard output"));
 }
 
 // The spool of the limit lines in the format asked for, its head written:
@@ -526,20 +535,20 @@ int RunGrazes(const std::vector<std::string>& args, const fs::path& programFolde
   // has done all else: a run that fails writes nothing.
   std::string failure;
   std::optional<platform::SpooledText> text = OpenLimitText(*options, context, failure);
-  if (!text) return Fail("cannot write " + OutputName(common) + ": " + failure);
+  if (!text) return Fail(Fill(Tr("cannot write %s: %s"), {OutputName(common), failure}));
   std::optional<MapSpool> maps;
   if (options->Map) {
     maps.emplace();
-    if (!maps->Opened()) return Fail("cannot make a temporary file for the limits of the maps");
+    if (!maps->Opened()) return Fail(Tr("cannot make a temporary file for the limits of the maps"));
   }
   LimitWriter writer(options->Format, context, OutputName(common), *text, maps ? &*maps : nullptr);
   CliProgress observer(::isatty(STDERR_FILENO) == 1, "границ");
   const predict::GrazeOutcome outcome = predict::SearchGrazes(input, observer, writer);
   if (const Stop stop = SearchFailure(outcome, input)) return *stop;
   if (!writer.Failure().empty()) return Fail(writer.Failure());
-  if (outcome.Stopped) return Fail("the search was stopped");
+  if (outcome.Stopped) return Fail(Tr("the search was stopped"));
   failure = text->Write(predict::GrazeTail(options->Format, outcome.Count));
-  if (!failure.empty()) return Fail("cannot write " + OutputName(common) + ": " + failure);
+  if (!failure.empty()) return Fail(Fill(Tr("cannot write %s: %s"), {OutputName(common), failure}));
   // The maps are made before the limits are put in place and put in place
   // after them: a map that cannot be made stops the run with nothing
   // written, and a failed writing of the limits leaves no map.
@@ -552,7 +561,7 @@ int RunGrazes(const std::vector<std::string>& args, const fs::path& programFolde
   }
   std::cout.flush();
   failure = text->Commit();
-  if (!failure.empty()) return Fail("cannot write " + OutputName(common) + ": " + failure);
+  if (!failure.empty()) return Fail(Fill(Tr("cannot write %s: %s"), {OutputName(common), failure}));
   if (failure = mapFiles.Commit(); !failure.empty()) return Fail(failure);
   return CliEndStatus(refusedSites, options->Sites, observer.RefusedCatalogueLines(), input.CataloguePath);
 }

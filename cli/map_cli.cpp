@@ -14,6 +14,7 @@
 #include "astro/textformat.h"
 #include "catalogue/starnames.h"
 #include "cli/cli_common.h"
+#include "cli/cli_messages.h"
 #include "cli/cli_options.h"
 #include "cli/sites.h"
 #include "common/places.h"
@@ -62,7 +63,7 @@ bool MapFormatKnown(const std::string& path) {
 }
 
 std::string MapNameRefusal(const std::string& path) {
-  return "--map takes a file name ending in .svg, .png or .pdf, not '" + path + "'";
+  return Fill(Tr("--map takes a file name ending in .svg, .png or .pdf, not '%s'"), {path});
 }
 
 std::string CheckMapPath(const std::string& path) {
@@ -86,7 +87,7 @@ std::string MapFiles::Prepare(const std::string& path, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::string name = NumberedMapName(path, i, count);
     const std::string fault = platform::CheckWritable(name, true);
-    if (!fault.empty()) return "cannot write the map " + name + ": " + fault;
+    if (!fault.empty()) return Fill(Tr("cannot write the map %s: %s"), {name, fault});
     names_.push_back(name);
   }
   temps_.assign(count, std::string());
@@ -125,7 +126,7 @@ std::string MapFiles::MakeTemporary(const std::string& name, std::string& temp) 
 std::string MapFiles::Commit() {
   for (std::size_t i = 0; i < names_.size(); ++i) {
     if (::rename(temps_[i].c_str(), MapTarget(names_[i]).c_str()) != 0)
-      return "cannot write the map " + names_[i] + ": " + std::strerror(errno);
+      return Fill(Tr("cannot write the map %s: %s"), {names_[i], std::strerror(errno)});
     temps_[i].clear();
   }
   for (const std::string& told : told_) {
@@ -156,7 +157,7 @@ std::string StageGrazeMaps(const std::string& path, const std::vector<maps::MapP
   input.Catalogue = catalogue;
   input.Places = places;
   if (count == 0) {
-    CliTell("no limit crosses the region, so no map is written");
+    CliTell(Tr("no limit crosses the region, so no map is written"));
     return "";
   }
   std::string error;
@@ -167,8 +168,9 @@ std::string StageGrazeMaps(const std::string& path, const std::vector<maps::MapP
   for (std::size_t i = 0; i < count; ++i) {
     if (std::string unread = limit(i, graze); !unread.empty()) return unread;
     input.Graze = &graze;
-    const std::string told = "the map of " + graze.Star + " (" +
-                             (graze.Line.Side == predict::LimitSide::North ? "N" : "S") + ") is in " + files.Name(i);
+    const std::string told =
+        Fill(Tr("the map of %s (%s) is in %s"),
+             {graze.Star, graze.Line.Side == predict::LimitSide::North ? "N" : "S", files.Name(i)});
     const std::string failure = files.Stage(
         i, [&](const std::string& temp) { return library->WriteGrazeMap(input, temp); }, told);
     if (!failure.empty()) return failure;
@@ -199,7 +201,7 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
       continue;
     }
     if (map) return UsageError(GivenTwice("--map"));
-    if (!inlineValue && i + 1 >= args.size()) return UsageError("option --map needs a value");
+    if (!inlineValue && i + 1 >= args.size()) return UsageError(Fill(Tr("option %s needs a value"), {"--map"}));
     map = inlineValue ? args[i].substr(6) : args[++i];
   }
   if (!map || !MapFormatKnown(*map)) return UsageError(MapNameRefusal(map.value_or("")));
@@ -210,12 +212,12 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
   // a name for every body, which the reference method alone finds.
   const bool bodiesAlone = options->PlanetsOnly || (options->Planets && options->Stars.empty());
   if (options->Stars.empty() && !bodiesAlone)
-    return UsageError("--map draws where an occultation is seen: give the star, --star NAME");
+    return UsageError(Tr("--map draws where an occultation is seen: give the star, --star NAME"));
   for (const std::string& name : options->Stars)
     if (options->PlanetsOnly && !predict::IsBodyName(name))
-      return UsageError("--planets-only maps no star: '" + name + "' is not a planet");
+      return UsageError(Fill(Tr("--planets-only maps no star: '%s' is not a planet"), {name}));
   if (options->Output || options->Format != OutputFormat::Table)
-    return UsageError("--map writes maps instead of the table: --output and --format do not go with it");
+    return UsageError(Tr("--map writes maps instead of the table: --output and --format do not go with it"));
 
   // The places marked: the sites file's, the place of the list, or the one given.
   std::vector<maps::MapPlace> places;
@@ -261,7 +263,7 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
   if (const CliCheck refused = CliCheckNamedStars(starsNamed, input.CataloguePath, options->MagTenths))
     return Refuse(*refused);
   if (const std::string fault = CheckMapPath(*map); !fault.empty())
-    return Fail("cannot write the map " + *map + ": " + fault);
+    return Fail(Fill(Tr("cannot write the map %s: %s"), {*map, fault}));
   input.MagLimit = static_cast<Real>(options->MagTenths) / 10;
   input.Stars = predict::StarSelection(options->Stars);
   input.StepDeg = 1;
@@ -275,10 +277,12 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
       input, observer, bodiesAlone ? predict::BandBodies::Only : predict::BandBodies::Named);
   if (const std::optional<int> stop = CliSurfaceRunFailure(outcome, input.CataloguePath)) return *stop;
   if (outcome.Bands.empty())
-    return Fail(bodiesAlone
-                    ? std::string("the Moon occults none of the planets asked for in the period, so no map is written")
-                    : "the Moon occults none of the stars asked for (to " + astro::RealToText(input.MagLimit, 1, 1) +
-                          " mag) in the period, so no map is written");
+    return Fail(
+        bodiesAlone
+            ? std::string(Tr("the Moon occults none of the planets asked for in the period, so no map is written"))
+            : Fill(Tr("the Moon occults none of the stars asked for (to %s mag) in the period, so no map is "
+                      "written"),
+                   {astro::RealToText(input.MagLimit, 1, 1)}));
 
   maps::OccultationMapInput in;
   in.Places = places;
@@ -291,9 +295,9 @@ int RunOccultationMap(const std::vector<std::string>& args, const std::string& p
   if (const std::string failure = files.Prepare(*map, outcome.Bands.size()); !failure.empty()) return Fail(failure);
   for (std::size_t i = 0; i < outcome.Bands.size(); ++i) {
     in.Band = &outcome.Bands[i];
-    const std::string told = "the map of the occultation of " + outcome.Bands[i].Star + " on " +
-                             predict::IsoTime(outcome.Bands[i].ConjunctionMjdUT).substr(0, 10) + " is in " +
-                             files.Name(i);
+    const std::string told =
+        Fill(Tr("the map of the occultation of %s on %s is in %s"),
+             {outcome.Bands[i].Star, predict::IsoTime(outcome.Bands[i].ConjunctionMjdUT).substr(0, 10), files.Name(i)});
     const std::string failure = files.Stage(
         i, [&](const std::string& temp) { return library->WriteOccultationMap(in, temp, nullptr); }, told);
     if (!failure.empty()) return Fail(failure);

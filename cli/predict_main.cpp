@@ -18,6 +18,7 @@
 #include "astro/transforms.h"
 #include "base/printable.h"
 #include "cli/cli_common.h"
+#include "cli/cli_messages.h"
 #include "cli/cli_options.h"
 #include "cli/graze_cli.h"
 #include "cli/map_cli.h"
@@ -269,14 +270,17 @@ void TakeMethodDeltaT(const app::CliOptions& options, const predict::Period& per
   // that text, so both programs give the same table, and the delta_t of
   // the csv and json rows is the value used.
   input.DeltaT = app::AcceptDeltaT(astro::RealToText(input.DeltaT, 5, 1)).value_or(input.DeltaT);
+  const std::string year = std::to_string(middleYear), value = astro::RealToText(input.DeltaT, 1, 1);
   std::cerr << "tarvin-predict: "
             << (input.OwnDeltaT
-                    ? "ET - UT has not been observed for " + std::to_string(middleYear) +
-                          "; each contact takes the prediction for its own moment, using the prediction "
-                    : "the estimate of ET - UT for " + std::to_string(middleYear) + " is not trusted; using ")
-            << astro::RealToText(input.DeltaT, 1, 1)
-            << (input.OwnDeltaT ? " s in the middle of the period (give --delta-t to set one value for all)\n"
-                                : " s (give --delta-t to set it)\n");
+                    ? app::Fill(app::Tr("ET - UT has not been observed for %s; each contact takes the prediction for "
+                                        "its own moment, using the prediction %s s in the middle of the period (give "
+                                        "--delta-t to set one value for all)"),
+                                {year, value})
+                    : app::Fill(app::Tr("the estimate of ET - UT for %s is not trusted; using %s s (give --delta-t "
+                                        "to set it)"),
+                                {year, value}))
+            << "\n";
 }
 
 // The period, as the period dialog turns typed dates into one, and its
@@ -321,10 +325,11 @@ Stop TakeNamedStars(const app::CliOptions& options, predict::RunInput& input) {
   for (const std::string& wanted : options.Stars)
     (predict::IsBodyName(wanted) ? bodiesNamed : starsNamed).push_back(wanted);
   if (!bodiesNamed.empty() && !predict::RunMethodOf(options.AccuracyIndex).ListsPlanets())
-    return UsageError("'" + bodiesNamed.front() + "' is a planet: planets go with --method reference only");
+    return UsageError(
+        app::Fill(app::Tr("'%s' is a planet: planets go with --method reference only"), {bodiesNamed.front()}));
   input.Planets = options.Planets || options.PlanetsOnly || !bodiesNamed.empty();
   if (options.PlanetsOnly && !starsNamed.empty())
-    return UsageError("--planets-only lists no star: '" + starsNamed.front() + "' is not a planet");
+    return UsageError(app::Fill(app::Tr("--planets-only lists no star: '%s' is not a planet"), {starsNamed.front()}));
   // The planets alone: a selection that names no catalogue star.
   if (options.PlanetsOnly) {
     input.Stars = predict::StarSelection(bodiesNamed.empty() ? predict::BodyNames() : bodiesNamed);
@@ -369,18 +374,23 @@ Stop RunFailure(const predict::RunOutcome& outcome, const app::CliOptions& optio
                 const fs::path& programFolder) {
   if (!outcome.CatalogueOpened) return CannotOpenCatalogue(options, input, programFolder);
   if (outcome.CatalogueHeaderBad)
-    return Fail("the star catalogue " + input.CataloguePath + " has no epoch and equinox in its first line");
-  if (outcome.EphemerisMissing) return Fail("the ephemeris files of the period are missing (see above)");
+    return Fail(
+        app::Fill(app::Tr("the star catalogue %s has no epoch and equinox in its first line"), {input.CataloguePath}));
+  if (outcome.EphemerisMissing) return Fail(app::Tr("the ephemeris files of the period are missing (see above)"));
   if (outcome.NoStarWithinLimit && outcome.StarLinesRead == 0)
-    return Fail("the star catalogue " + input.CataloguePath + " holds no star");
+    return Fail(app::Fill(app::Tr("the star catalogue %s holds no star"), {input.CataloguePath}));
   if (outcome.NoStarWithinLimit)
-    return Fail("the star catalogue " + input.CataloguePath + " holds no star as bright as " +
-                app::CliMagText(options.MagTenths) + " mag");
+    return Fail(app::Fill(app::Tr("the star catalogue %s holds no star as bright as %s mag"),
+                          {input.CataloguePath, app::CliMagText(options.MagTenths)}));
   // A run stopped midway: an ephemeris file that cannot be read, a lack of
   // memory.
   if (outcome.Aborted)
-    return Fail(std::string("the calculation failed before the end of the period (see above); ") +
-                (options.Output ? *options.Output + " is left as it was" : "no results were written"));
+    return Fail(options.Output
+                    ? app::Fill(app::Tr("the calculation failed before the end of the period (see above); %s is "
+                                        "left as it was"),
+                                {*options.Output})
+                    : app::Tr("the calculation failed before the end of the period (see above); no results were "
+                              "written"));
   return std::nullopt;
 }
 
@@ -459,12 +469,13 @@ Stop WriteResults(PlaceResults& results, const app::CliOptions& options, int thr
                                  : std::string();
     const std::string failure = replace ? platform::WriteFileReplacing(*options.Output, texts.Parts)
                                         : platform::AppendToFile(*options.Output, texts.Parts, head);
-    if (!failure.empty()) return Fail("cannot write " + *options.Output + ": " + failure);
+    if (!failure.empty()) return Fail(app::Fill(app::Tr("cannot write %s: %s"), {*options.Output, failure}));
   } else {
     for (const std::string& text : texts.Parts) std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     std::cout.flush();
     if (!std::cout)
-      return Fail(table ? "cannot write the table to standard output" : "cannot write to standard output");
+      return Fail(table ? app::Tr("cannot write the table to standard output")
+                        : app::Tr("cannot write to standard output"));
   }
   texts.Release();
   return std::nullopt;
@@ -476,9 +487,9 @@ Stop CheckMoonViewPath(const app::CliOptions& options) {
   if (!options.MoonView) return std::nullopt;
   const std::string& path = *options.MoonView;
   if (!app::MapFormatKnown(path) || fs::path(path).stem().empty())
-    return UsageError("--moon-view " + path + ": give a file name ending in .svg, .png or .pdf");
+    return UsageError(app::Fill(app::Tr("--moon-view %s: give a file name ending in .svg, .png or .pdf"), {path}));
   const std::string fault = platform::CheckWritable(path, true);
-  if (!fault.empty()) return Fail("cannot write " + path + ": " + fault);
+  if (!fault.empty()) return Fail(app::Fill(app::Tr("cannot write %s: %s"), {path, fault}));
   return std::nullopt;
 }
 
@@ -540,6 +551,7 @@ int main(int argc, char** argv) {
   // of many passes by tens of megabytes.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
   const std::vector<std::string> args(argv + 1, argv + argc);
+  app::InitCliMessages(platform::OwnProgramPath("tarvin-predict").parent_path());
   // The limit lines of grazes are a run of their own.
   if (app::WantsGrazes(args)) return app::RunGrazes(args, platform::OwnProgramPath("tarvin-predict").parent_path());
   if (app::WantsOccultationMap(args))

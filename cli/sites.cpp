@@ -4,6 +4,7 @@
 
 #include "astro/textformat.h"
 #include "base/printable.h"
+#include "cli/cli_messages.h"
 #include "platform/textcodec.h"
 
 namespace app {
@@ -29,12 +30,12 @@ bool ReadNumber(std::string_view field, Real& value) {
 // One field in range, or the reason why not.
 bool Field(std::string_view text, const char* what, Real low, Real high, Real& value, std::string& reason) {
   if (!ReadNumber(text, value)) {
-    reason = std::string(what) + " '" + std::string(text) + "' is not a number";
+    reason = Fill(Tr("%s '%s' is not a number"), {Tr(what), std::string(text)});
     return false;
   }
   if (value < low || value > high) {
-    reason = std::string(what) + " " + std::string(text) + " is not between " + astro::RealToText(low, 1, 0) + " and " +
-             astro::RealToText(high, 1, 0);
+    reason = Fill(Tr("%s %s is not between %s and %s"),
+                  {Tr(what), std::string(text), astro::RealToText(low, 1, 0), astro::RealToText(high, 1, 0)});
     return false;
   }
   return true;
@@ -46,7 +47,8 @@ bool Field(std::string_view text, const char* what, Real low, Real high, Real& v
 // comment line, else the place or the reason it was refused.
 static void ParseLine(std::string_view raw, int number, SitesList& list) {
   if (raw.size() > kSiteLineLimit) {
-    list.Refused.push_back(SiteRefusal{number, "the line is longer than " + std::to_string(kSiteLineLimit) + " bytes"});
+    list.Refused.push_back(
+        SiteRefusal{number, Fill(Tr("the line is longer than %s bytes"), {std::to_string(kSiteLineLimit)})});
     return;
   }
   const std::string decoded = platform::DecodeFileText(raw);
@@ -65,16 +67,16 @@ static void ParseLine(std::string_view raw, int number, SitesList& list) {
   site.LineNumber = number;
   std::string reason;
   if (fields.size() < 3) {
-    reason = "a place needs a name, a longitude and a latitude separated by commas";
+    reason = Tr("a place needs a name, a longitude and a latitude separated by commas");
   } else if (fields.size() > 4) {
-    reason = "more than four fields (name, longitude, latitude, height); decimals take a point, not a comma";
+    reason = Tr("more than four fields (name, longitude, latitude, height); decimals take a point, not a comma");
   } else if (fields[0].empty()) {
-    reason = "the name is empty";
+    reason = Tr("the name is empty");
   } else if (base::HasControlCharacter(fields[0])) {
-    reason = "the name holds control characters";
-  } else if (Field(fields[1], "longitude", -180, 180, site.LonEast, reason) &&
-             Field(fields[2], "latitude", -90, 90, site.Latitude, reason) &&
-             (fields.size() < 4 || Field(fields[3], "height", -500, 9000, site.Height, reason))) {
+    reason = Tr("the name holds control characters");
+  } else if (Field(fields[1], N_("longitude"), -180, 180, site.LonEast, reason) &&
+             Field(fields[2], N_("latitude"), -90, 90, site.Latitude, reason) &&
+             (fields.size() < 4 || Field(fields[3], N_("height"), -500, 9000, site.Height, reason))) {
     site.Name = std::string(fields[0]);
     list.Sites.push_back(std::move(site));
     return;

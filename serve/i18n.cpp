@@ -11,6 +11,7 @@ namespace serve {
 namespace {
 
 constexpr const char* kDomain = "tarvin-serve";
+constexpr const char* kCliDomain = "tarvin-predict";
 locale_t russian = nullptr;
 
 }  // namespace
@@ -20,6 +21,8 @@ bool InitMessages(const std::string& localeFolder, std::string& problem) {
   ::unsetenv("LANGUAGE");
   ::bindtextdomain(kDomain, localeFolder.c_str());
   ::bind_textdomain_codeset(kDomain, "UTF-8");
+  ::bindtextdomain(kCliDomain, localeFolder.c_str());
+  ::bind_textdomain_codeset(kCliDomain, "UTF-8");
   russian = ::newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, "ru_RU.UTF-8", nullptr);
   if (!russian) {
     problem = "the locale ru_RU.UTF-8 is not installed: the page is in English only";
@@ -70,5 +73,13 @@ Lang LanguageOf(const std::string& switchValue, const std::string& acceptLanguag
 }
 
 const char* LangCode(Lang lang) { return lang == Lang::En ? "en" : "ru"; }
+
+CliMessagesIn::CliMessagesIn(Lang lang) {
+  if (lang == Lang::Ru && russian) previous_ = ::uselocale(russian);
+}
+
+CliMessagesIn::~CliMessagesIn() {
+  if (previous_) ::uselocale(static_cast<locale_t>(previous_));
+}
 
 }  // namespace serve

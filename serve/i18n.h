@@ -27,4 +27,18 @@ Lang LanguageOf(const std::string& switchValue, const std::string& acceptLanguag
 
 const char* LangCode(Lang lang);
 
+// The command line's messages (those of its parsers, the domain
+// tarvin-predict) in the language on this thread while the object lives:
+// a page refused by them says why in the page's language.
+class CliMessagesIn {
+ public:
+  explicit CliMessagesIn(Lang lang);
+  ~CliMessagesIn();
+  CliMessagesIn(const CliMessagesIn&) = delete;
+  CliMessagesIn& operator=(const CliMessagesIn&) = delete;
+
+ private:
+  void* previous_ = nullptr;  // the thread's locale before, when it was changed
+};
+
 }  // namespace serve

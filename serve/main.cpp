@@ -371,6 +371,15 @@ class Server {
     res.set_content(a->Body, a->ContentType.c_str());
   }
 
+  // The run of a page's request; refused by the command line's parsers, it
+  // says why in the page's language.
+  std::optional<serve::RunRequest> PageRunRequest(const serve::PageContext& page, serve::RunKind kind, const Params& p,
+                                                  serve::Refusal& refusal) const {
+    const serve::CliMessagesIn language(page.Language);
+    return serve::MakeRunRequest(kind, WithDefaults(p, kind == serve::RunKind::Grazes), config_.Bounds, catalogues_,
+                                 refusal);
+  }
+
   Lang LanguageOf(const httplib::Request& req) const {
     return serve::LanguageOf(req.get_param_value("lang"), req.get_header_value("Accept-Language"));
   }
@@ -557,8 +566,7 @@ class Server {
     std::erase_if(p, [](const auto& kv) { return kv.first == "format"; });
     p.emplace_back("format", "csv");
     serve::Refusal refusal;
-    const std::optional<serve::RunRequest> request =
-        serve::MakeRunRequest(serve::RunKind::Events, WithDefaults(p, false), config_.Bounds, catalogues_, refusal);
+    const std::optional<serve::RunRequest> request = PageRunRequest(page, serve::RunKind::Events, p, refusal);
     if (!request) return SendPage(req, res, refusal.Status, serve::EventsPage(page, "", refusal.Message, false));
     const std::shared_ptr<const serve::Answer> a = Compute(*request);
     if (a->Status != 200) return SendPage(req, res, a->Status, serve::EventsPage(page, "", a->Body, false));
@@ -580,8 +588,7 @@ class Server {
     p.emplace_back("to", at.substr(0, 10));
     p.emplace_back("format", "csv");
     serve::Refusal refusal;
-    const std::optional<serve::RunRequest> request =
-        serve::MakeRunRequest(serve::RunKind::Events, WithDefaults(p, false), config_.Bounds, catalogues_, refusal);
+    const std::optional<serve::RunRequest> request = PageRunRequest(page, serve::RunKind::Events, p, refusal);
     if (!request) return SendPage(req, res, refusal.Status, serve::ErrorPage(page, refusal.Status, refusal.Message));
     const std::shared_ptr<const serve::Answer> a = Compute(*request);
     if (a->Status != 200) return SendPage(req, res, a->Status, serve::ErrorPage(page, a->Status, a->Body));
@@ -601,8 +608,7 @@ class Server {
     std::erase_if(p, [](const auto& kv) { return kv.first == "format"; });
     p.emplace_back("format", "csv");
     serve::Refusal refusal;
-    const std::optional<serve::RunRequest> request =
-        serve::MakeRunRequest(serve::RunKind::Grazes, WithDefaults(p, true), config_.Bounds, catalogues_, refusal);
+    const std::optional<serve::RunRequest> request = PageRunRequest(page, serve::RunKind::Grazes, p, refusal);
     if (!request) return SendPage(req, res, refusal.Status, serve::GrazesPage(page, "", refusal.Message, false));
     const std::shared_ptr<const serve::Answer> a = Compute(*request);
     if (a->Status != 200) return SendPage(req, res, a->Status, serve::GrazesPage(page, "", a->Body, false));

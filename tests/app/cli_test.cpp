@@ -1,3 +1,4 @@
+#include "cli/cli_messages.h"
 #include "cli/cli_options.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,21 @@
 using namespace app;
 
 namespace {
+
+// A message's values go in order, or by number when a translation orders
+// them another way; "%%" is a '%', and any other '%' stays as it stands.
+TEST(CliMessages, FillTakesValuesInOrderOrByNumber) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {Fill("%s takes %s, not '%s'", {"--lon", "degrees", "200"}), "--lon takes degrees, not '200'"},
+      {Fill("строк файла %2$s не прочитано: %1$s", {"3", "x.txt"}), "строк файла x.txt не прочитано: 3"},
+      {Fill("%1$s and %1$s", {"a"}), "a and a"},
+      {Fill("100%% of %s", {"the disc"}), "100% of the disc"},
+      {Fill("%d and %", {"x"}), "%d and %"},
+      {Fill("%s and %s", {"one"}), "one and "},
+      {Fill("no values", {}), "no values"},
+  };
+  for (const auto& [got, wanted] : cases) EXPECT_EQ(got, wanted);
+}
 
 TEST(CliOptions, AcceptedAndRefused) {
   std::string error;
