@@ -49,6 +49,7 @@ const char* kUsage =
     "Usage: tarvin-serve [--listen ADDR:PORT] [--catalogue FILE] [--places FILE]\n"
     "                    [--method KEY] [--max-days N] [--max-mag M] [--workers N]\n"
     "                    [--queue N] [--timeout SECONDS] [--cache-mb N]\n"
+    "                    [--read-timeout SECONDS]\n"
     "\n"
     "Serves the predictions of tarvin-predict over HTTP/1.1: the page of a place's\n"
     "events (/), an event's page with its map and the Moon's picture (/event), the\n"
@@ -65,7 +66,9 @@ const char* kUsage =
     "  --workers N         computations at once (default: the machine's cores)\n"
     "  --queue N           computations waiting beyond them before 503 (64)\n"
     "  --timeout SECONDS   the longest computation (60)\n"
-    "  --cache-mb N        the memory of kept answers (256)\n";
+    "  --cache-mb N        the memory of kept answers (256)\n"
+    "  --read-timeout SECONDS  the longest wait for a client's next bytes (5); a\n"
+    "                      request's line and headers must come within twice that\n";
 
 struct Config {
   std::string Host = "127.0.0.1";
@@ -77,6 +80,7 @@ struct Config {
   int Workers = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
   int Queue = 64;
   int TimeoutSeconds = 60;
+  int ReadTimeoutSeconds = 5;
   std::size_t CacheBytes = std::size_t{256} << 20;
 };
 
@@ -141,6 +145,8 @@ std::optional<Config> ParseOptions(const std::vector<std::string>& args, std::st
       if (!number(0, 100000, c.Queue)) return std::nullopt;
     } else if (name == "--timeout") {
       if (!number(1, 86400, c.TimeoutSeconds)) return std::nullopt;
+    } else if (name == "--read-timeout") {
+      if (!number(1, 600, c.ReadTimeoutSeconds)) return std::nullopt;
     } else if (name == "--cache-mb") {
       int mb = 0;
       if (!number(0, 1 << 20, mb)) return std::nullopt;
@@ -213,11 +219,10 @@ std::string RunMessage(const std::string& err) {
 
 // A connection read and written with bounds of its own: besides the wait of
 // each read and write, a request's line, headers and body must come within
-// kRequestBytes and kRequestSeconds of its first byte, so that a client
+// kRequestBytes and twice the read timeout of its first byte, so that a client
 // that sends its headers a byte at a time, or without end, is cut off and
 // does not hold one of the server's threads.
 constexpr std::size_t kRequestBytes = 64 << 10;
-constexpr int kRequestSeconds = 10;
 
 class BoundedStream : public httplib::Stream {
  public:
@@ -226,7 +231,7 @@ class BoundedStream : public httplib::Stream {
   // A new request begins: its budget of bytes and time.
   void Begin() {
     left_ = kRequestBytes;
-    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(kRequestSeconds);
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * readMs_);
   }
 
   // Waits for the first byte of a request: false after `seconds`, or when
@@ -777,7 +782,7 @@ int main(int argc, char** argv) {
   // for a client's bytes are bounded in time, not in number.
   const int threads = config->Workers + 64;
   http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-  http.set_read_timeout(5, 0);  // a slow client's headers
+  http.set_read_timeout(config->ReadTimeoutSeconds, 0);  // a slow client's headers
   http.set_write_timeout(10, 0);
   http.set_keep_alive_timeout(5);
   http.set_keep_alive_max_count(100);
