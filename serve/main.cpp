@@ -383,6 +383,7 @@ class Server {
     page.Methods = methods_;
     page.Catalogues = catalogues_;
     page.Path = path;
+    page.Host = req.get_header_value("Host");
     return page;
   }
 
