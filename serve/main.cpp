@@ -439,6 +439,7 @@ class Server {
 
  private:
   static void Secure(httplib::Response& res) {
+    if (res.has_header("Content-Security-Policy")) return;
     res.set_header("Content-Security-Policy",
                    "default-src 'none'; img-src 'self'; style-src 'self'; form-action 'self'; base-uri 'none'; "
                    "frame-ancestors 'none'");
@@ -447,6 +448,7 @@ class Server {
   }
   // A picture's own document: cairo's SVG styles its elements inline.
   static void SetImagePolicy(httplib::Response& res) {
+    res.headers.erase("Content-Security-Policy");
     res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; img-src data:");
   }
 
@@ -502,6 +504,7 @@ class Server {
     page.Methods = methods_;
     page.Catalogues = catalogues_;
     page.Path = path;
+    page.Host = req.get_header_value("Host");
     return page;
   }
 

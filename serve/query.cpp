@@ -165,10 +165,13 @@ std::optional<RunRequest> MakeRunRequest(RunKind kind, const Params& params, con
     }
     work = width / o->StepDeg * (toDays - fromDays + 1);
   } else {
+    // The picture's file stands for the one the run will write; the world
+    // map's option is a run of its own that the table's parser does not take.
     std::vector<std::string> parsed;
-    for (const std::string& a : args)
-      if (a != "{file}") parsed.push_back(a);
-      else parsed.back() = "x.svg";
+    for (const std::string& a : args) {
+      if (a == "{file}" && parsed.back() == "--map") parsed.pop_back();
+      else parsed.push_back(a == "{file}" ? "x.svg" : a);
+    }
     const std::optional<app::CliOptions> o = app::ParseCliOptions(parsed, error);
     if (!o) {
       refusal = {400, error};
