@@ -6,6 +6,8 @@
 // computed once. See --help.
 #include <httplib.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -308,6 +310,10 @@ class BoundedStream : public httplib::Stream {
 class BoundedHttpServer : public httplib::Server {
  private:
   bool process_and_close_socket(socket_t sock) override {
+    // The answer's last segment at once, not held for the client's delayed
+    // acknowledgement of the one before (40 ms on loopback).
+    const int on = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     bool ok = false;
     {
       BoundedStream stream(sock, static_cast<int>(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),

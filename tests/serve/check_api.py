@@ -15,6 +15,7 @@ Usage: check_api.py TARVIN_SERVE TARVIN_PREDICT
 """
 
 import datetime
+import email.utils
 import json
 import os
 import subprocess
@@ -235,7 +236,9 @@ with Server(serve_exe, env=dict(STAMP, TARVIN_TODAY="2027-01-10")) as s:
     etag, modified = h1.get("etag"), h1.get("last-modified")
     for headers, want in [({"If-None-Match": etag}, 304), ({"If-None-Match": f'"x", {etag}'}, 304),
                           ({"If-None-Match": '"other"'}, 200), ({"If-Modified-Since": modified}, 304),
-                          ({"If-Modified-Since": "Thu, 01 Jan 2026 00:00:00 GMT"}, 200)]:
+                          ({"If-Modified-Since": email.utils.format_datetime(
+                              email.utils.parsedate_to_datetime(modified) - datetime.timedelta(days=1), usegmt=True)},
+                           200)]:
         status, h, body = s.get(path, headers=headers)
         f.check(status == want, f"{headers}: status {status}, not {want}")
         if want == 304:

@@ -33,13 +33,19 @@ from serve_support import Failures, Server, wait_until  # noqa: E402
 serve_exe, predict_exe = sys.argv[1], sys.argv[2]
 f = Failures()
 ENV = {"TARVIN_TODAY": "2027-01-10"}
-YEAR = "/api/events?" + urllib.parse.urlencode([
-    ("place", "Москва"), ("from", "2027-01-01"), ("to", "2027-12-31"), ("mag", "10.5"),
-    ("catalogue", "zodiac105.dat"), ("format", "csv")])
+
+
+def year(place):
+    return "/api/events?" + urllib.parse.urlencode([
+        ("place", place), ("from", "2027-01-01"), ("to", "2027-12-31"), ("mag", "10.5"),
+        ("catalogue", "zodiac105.dat"), ("format", "csv")])
+
+
+YEAR = year("Москва")
 
 
 def request_bytes(path):
-    return f"GET {urllib.parse.quote(path, safe='/?&=%')} HTTP/1.1\r\nHost: x\r\n\r\n".encode()
+    return f"GET {path} HTTP/1.1\r\nHost: x\r\n\r\n".encode()  # the path is encoded already
 
 
 def reset(sock):
@@ -85,9 +91,10 @@ with Server(serve_exe, env=ENV, args=["--read-timeout", "1"]) as s:
     status, _, again = s.get(YEAR, timeout=60)
     f.check(status == 200 and again == whole, "the year's csv differs after the clients gone mid-answer")
     # Gone during the computation: it is finished and kept all the same.
-    other = YEAR.replace("Москва", "Санкт-Петербург")
+    other = year("Санкт Петербург")
     with socket.create_connection(("127.0.0.1", s.port), timeout=10) as c:
         c.sendall(request_bytes(other))
+        f.check(wait_until(lambda: children(s.proc.pid), 20), "the computation did not start")
         reset(c)
     f.check(wait_until(lambda: not children(s.proc.pid), 60), "the left computation does not end")
     status, headers, _ = s.get(other, timeout=60)

@@ -7,10 +7,21 @@ import http.client
 import os
 import socket
 import subprocess
+import threading
 import time
 import urllib.parse
 
 PRINTABLE = "".join(chr(c) for c in range(33, 127))
+
+
+def _sleep(seconds):
+    threading.Event().wait(max(0.0, seconds))
+
+
+# Under libfaketime (scripts/test-shifted) the interpreter's time.sleep fails
+# with EINVAL, and subprocess, selenium and these tests sleep through it; a
+# wait on an event sleeps the same without it.
+time.sleep = _sleep
 
 
 def free_port():
@@ -41,7 +52,6 @@ class Server:
 
     def _wait_line(self, seconds):
         # stderr is read in a thread so that a silent server cannot hang us.
-        import threading
         got = []
         t = threading.Thread(target=lambda: got.append(self.proc.stderr.readline()), daemon=True)
         t.start()
