@@ -279,7 +279,8 @@ class BoundedStream : public httplib::Stream {
  private:
   // The wait of a read: the read timeout, within the request's deadline.
   int ReadWait() const {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
     return static_cast<int>(std::clamp<long long>(left.count(), 0, readMs_));
   }
   bool Wait(short events, int ms) const {
@@ -517,11 +518,11 @@ class Server {
   // The answer of a run, computed once for all who ask the same; the
   // response says whether it was (X-Cache: miss) or came from the cache or
   // from a computation another request started (hit).
-  std::shared_ptr<const serve::Answer> Compute(const serve::RunRequest& request, httplib::Response& res,
-                                               int pick = 1) {
+  std::shared_ptr<const serve::Answer> Compute(const serve::RunRequest& request, httplib::Response& res, int pick = 1) {
     const std::string key = request.Key + "|n=" + std::to_string(pick);
     bool computed = false;
-    auto answer = cache_.Get(key, [&] { return Run(request, pick); }, &computed);
+    auto answer = cache_.Get(
+        key, [&] { return Run(request, pick); }, &computed);
     res.set_header("X-Cache", computed ? "miss" : "hit");
     return answer;
   }
