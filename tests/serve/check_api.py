@@ -211,6 +211,16 @@ with Server(serve_exe, env=dict(STAMP, TARVIN_TODAY="2027-01-10")) as s:
         f.check("default-src 'none'" in csp and "unsafe-inline" not in csp and "script-src" not in csp,
                 f"{page}: Content-Security-Policy {csp!r}")
         f.check(headers.get("content-type", "").startswith("text/html"), f"{page}: {headers.get('content-type')}")
+    # The pictures of that place: SVG documents with no script in them, and
+    # a policy that allows none.
+    for picture in ("/api/map.svg", "/api/moon-view.svg"):
+        status, headers, body = s.get(picture + "?" + query([
+            ("name", evil), ("lon", "37.5667"), ("lat", "55.75"), ("star", "SAO 146404"), ("from", "2027-01-12"),
+            ("to", "2027-01-12")]))
+        csp = headers.get("content-security-policy", "")
+        f.check(status == 200 and body.startswith(b"<?xml") and b"<svg" in body, f"{picture}: {status} {body[:100]}")
+        f.check(b"<script" not in body.lower(), f"{picture}: a script in the picture")
+        f.check("default-src 'none'" in csp and "script-src" not in csp, f"{picture}: policy {csp!r}")
     # The event page holds the name as the table's place, escaped.
     status, _, body = s.get(pages[2])
     f.check(status == 200 and "&lt;script&gt;alert(1)&lt;/script&gt;</dd>" in body.decode(),
