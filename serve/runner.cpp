@@ -14,6 +14,22 @@ namespace serve {
 
 namespace {
 
+// A program built with AddressSanitizer reserves terabytes of address space
+// for its shadow memory and cannot start under a limit of it: the runs of
+// such a build (the server and tarvin-predict are built together) go
+// without the limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLimitAddressSpace = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kLimitAddressSpace = false;
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
+
 void CloseBoth(int fds[2]) {
   if (fds[0] >= 0) ::close(fds[0]);
   if (fds[1] >= 0) ::close(fds[1]);
@@ -50,8 +66,10 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
-    const rlimit memory{limits.MemoryBytes, limits.MemoryBytes};
-    ::setrlimit(RLIMIT_AS, &memory);
+    if (kLimitAddressSpace) {
+      const rlimit memory{limits.MemoryBytes, limits.MemoryBytes};
+      ::setrlimit(RLIMIT_AS, &memory);
+    }
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
