@@ -226,6 +226,17 @@ with Server(serve_exe, env=dict(STAMP, TARVIN_TODAY="2027-01-10")) as s:
     f.check(status == 200 and "&lt;script&gt;alert(1)&lt;/script&gt;</dd>" in body.decode(),
             f"the event page of the named place: {status} {body[:300]}")
 
+    # The page's language: the switch, else the heaviest of Accept-Language's
+    # that the page has, its tags in any case, q=0 refusing one; else Russian.
+    for accept, switch, want in [("en-US,en;q=0.9,ru;q=0.8", None, "en"), ("ru;q=0.1, en;q=0.9", None, "en"),
+                                 ("de", None, "ru"), ("", None, "ru"), ("fr, en-GB;q=0.5", None, "en"),
+                                 ("EN-us", None, "en"), ("ru-RU", None, "ru"), ("en;q=0", None, "ru"),
+                                 ("en", "ru", "ru"), ("ru", "en", "en")]:
+        status, _, body = s.get("/" + (f"?lang={switch}" if switch else ""), headers={"Accept-Language": accept})
+        f.check(f'<html lang="{want}">'.encode() in body, f"Accept-Language {accept!r}, lang={switch}: not {want}")
+        f.check(("Lunar occultations" in body.decode()) == (want == "en"),
+                f"Accept-Language {accept!r}, lang={switch}: the title is not in {want}")
+
     # The cache: the second request is not computed again; 304 for the holder.
     path = "/api/events?" + query(MOSCOW + [("mag", "6.5"), ("format", "ics")])
     status1, h1, body1 = s.get(path)
