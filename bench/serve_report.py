@@ -97,10 +97,11 @@ def load(port, paths, concurrency, clients):
     spread over `clients` processes; and the wall time."""
     shares = [paths[k::concurrency] for k in range(concurrency)]
     per = [(port, shares[c::clients]) for c in range(clients)]
-    start = time.perf_counter()
     with multiprocessing.Pool(clients) as pool:
+        pool.map(abs, range(clients))  # the processes started before the clock
+        start = time.perf_counter()
         results = pool.map(client, per)
-    wall = time.perf_counter() - start
+        wall = time.perf_counter() - start
     latencies = [x for r in results for x in r[0]]
     statuses = [x for r in results for x in r[1]]
     return latencies, statuses, wall
@@ -145,7 +146,7 @@ with Server(serve_exe, env={"TARVIN_TODAY": "2027-01-10"},
     # Cached: the same place-year.
     cached = [("place", "Москва")] + YEAR
     s.get(path(cached))
-    n = 4000
+    n = 20000
     lat_c, st_c, wall_c = load(s.port, [path(cached)] * n, 16, opt.clients)
     rps_cached = n / wall_c
     # Uncached: a distinct place each.
