@@ -11,6 +11,7 @@
 - A flood past the queue (--workers 1 --queue 2, 30 uncached requests at
   once): some get 503, every one is answered, the server answers after,
   its memory stays bounded.
+- The kept answers within --cache-mb: the oldest let go.
 - SIGTERM with a computation in flight: that answer is finished whole and
   the server exits with status 0.
 
@@ -144,12 +145,14 @@ with Server(serve_exe, env=ENV, args=["--workers", "1", "--queue", "2"]) as s:
     before = s.rss_kb()
     results = [None] * 30
 
-    def ask(k):
-        path = "/api/events?" + urllib.parse.urlencode([
+    def flood_path(k):
+        return "/api/events?" + urllib.parse.urlencode([
             ("lon", f"{10 + k}.5"), ("lat", "45"), ("from", "2027-01-01"), ("to", "2027-04-30"), ("mag", "9"),
             ("catalogue", "zodiac105.dat"), ("format", "csv")])
+
+    def ask(k):
         try:
-            results[k] = s.get(path, timeout=60)[0]
+            results[k] = s.get(flood_path(k), timeout=60)[0]
         except OSError as e:
             results[k] = str(e)
 
@@ -165,11 +168,36 @@ with Server(serve_exe, env=ENV, args=["--workers", "1", "--queue", "2"]) as s:
     f.check(quick(s) is not None, "no answer after the flood")
     status, _, _ = s.get("/api/events?place=Москва&from=2027-01-01&to=2027-01-10&format=csv", timeout=60)
     f.check(status == 200, f"a computation after the flood: {status}")
+    # A request refused as busy is not kept busy: asked again, it is computed.
+    if 503 in results:
+        status, headers, _ = s.get(flood_path(results.index(503)), timeout=60)
+        f.check(status == 200 and headers.get("x-cache") == "miss",
+                f"a request refused as busy, asked again: {status}, X-Cache {headers.get('x-cache')}")
     peak, after = s.rss_kb("VmHWM"), s.rss_kb()
     f.check(after - before < 100_000 and peak < 400_000,
             f"the memory of the flood: {before} kB before, {after} kB after, {peak} kB at most")
     print(f"flood: {results.count(200)} answered, {results.count(503)} busy; "
           f"memory {before} kB before, {after} kB after, peak {peak} kB")
+
+with Server(serve_exe, env=ENV, args=["--cache-mb", "1"]) as s:
+    # The kept answers within --cache-mb: a place-year's csv is some 60 KB,
+    # twenty of them do not fit in 1 MB and the first is let go.
+    def place_year(k):
+        return "/api/events?" + urllib.parse.urlencode([
+            ("lon", f"{-170 + 15 * k}.25"), ("lat", "30"), ("from", "2027-01-01"), ("to", "2027-12-31"),
+            ("format", "csv")])
+
+    sizes = []
+    first = s.get(place_year(0), timeout=60)
+    for k in range(1, 21):
+        status, headers, body = s.get(place_year(k), timeout=60)
+        sizes.append(len(body))
+    f.check(sum(sizes) > 1 << 20, f"the twenty answers are only {sum(sizes)} bytes")
+    status, again, body = s.get(place_year(0), timeout=60)
+    f.check(again.get("x-cache") == "miss" and body == first[2],
+            f"the first answer beyond 1 MB of later ones: X-Cache {again.get('x-cache')}")
+    status, again, _ = s.get(place_year(20), timeout=60)
+    f.check(again.get("x-cache") == "hit", f"the last answer: X-Cache {again.get('x-cache')}")
 
 with Server(serve_exe, env=ENV) as s:
     # SIGTERM with a computation in flight: the answer finished, status 0.
