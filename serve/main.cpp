@@ -562,9 +562,11 @@ class Server {
                : !r.Failure.empty() ? r.Failure
                                     : RunMessage(r.Err);
     } else if (picture) {
-      // The first picture, or the one asked for of several (-1, -2, ...).
+      // The one picture (the first), or the one asked for of several (-1,
+      // -2, ...); beyond the last, none.
       std::string reason;
-      std::optional<std::string> body = platform::ReadFileBounded(folder + "/picture.svg", limits.OutputBytes, reason);
+      std::optional<std::string> body;
+      if (pick == 1) body = platform::ReadFileBounded(folder + "/picture.svg", limits.OutputBytes, reason);
       if (!body)
         body =
             platform::ReadFileBounded(folder + "/picture-" + std::to_string(pick) + ".svg", limits.OutputBytes, reason);
@@ -618,7 +620,8 @@ class Server {
 
   void GrazeMap(const httplib::Request& req, httplib::Response& res) {
     Params p = ParamsOf(req);
-    const int pick = serve::Param(p, "n") ? std::max(1, std::atoi(serve::Param(p, "n")->c_str())) : 1;
+    const std::optional<int> pick = Number(serve::Param(p, "n").value_or("1"), 1, 100000);
+    if (!pick) return ApiRefusal(res, 400, "n takes a whole number from 1 to 100000");
     std::erase_if(p, [](const auto& kv) { return kv.first == "n"; });
     serve::Refusal refusal;
     std::optional<serve::RunRequest> request =
@@ -629,7 +632,7 @@ class Server {
     request->Args.push_back("{file}");
     request->Format = "svg";
     request->Key += "|map";
-    const std::shared_ptr<const serve::Answer> a = Compute(*request, res, pick);
+    const std::shared_ptr<const serve::Answer> a = Compute(*request, res, *pick);
     if (a->Status != 200) return ApiRefusal(res, a->Status, a->Body);
     SetImagePolicy(res);
     Send(req, res, a);

@@ -109,6 +109,19 @@ with Server(serve_exe, env=dict(STAMP, TARVIN_TODAY="2027-01-10")) as s:
             not any(-170 < x < 170 for x in lons),
             f"the region across 180° has points on {min(lons, default=0)}..{max(lons, default=0)}")
 
+    # The graze page of a region with one limit: its row, its map, and no
+    # map beyond it.
+    status, _, body = s.get("/grazes?" + query(ROUND + [("lang", "en")]))
+    text = body.decode()
+    f.check(status == 200 and text.count('<tr class="limit">') == 1 and "northern" in text and
+            "n=1\">SVG</a>" in text, f"the graze page: {status} {text[-600:]}")
+    for n, want in (("1", 200), ("2", 404), ("0", 400), ("abc", 400), ("99999999999", 400)):
+        status, headers, body = s.get("/api/graze-map.svg?" + query(ROUND + [("n", n)]))
+        f.check(status == want, f"the graze map n={n}: {status}, not {want}")
+        if want == 200:
+            f.check("<title>SAO 76472 (7.2m) — северная граница".encode() in body,
+                    f"the graze map n={n} is not of the limit: {body[:300]}")
+
     # HEAD: the headers, no body.
     status, headers, body = s.get(f"/api/events?{query(MOSCOW + [('format', 'csv')])}", method="HEAD")
     f.check(status == 200 and body == b"" and headers.get("content-type", "").startswith("text/csv"),
