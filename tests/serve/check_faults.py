@@ -65,20 +65,6 @@ def quick(s, seconds=3):
     return time.monotonic() - start if status == 200 else None
 
 
-def children(pid):
-    found = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as st:
-                    fields = st.read().rsplit(")", 1)[1].split()
-                if int(fields[1]) == pid:
-                    found.append(int(entry))
-            except OSError:
-                pass
-    return found
-
-
 with Server(serve_exe, env=ENV, args=["--read-timeout", "1"]) as s:
     # Gone mid-answer.
     status, headers, whole = s.get(YEAR, timeout=60)
@@ -95,9 +81,9 @@ with Server(serve_exe, env=ENV, args=["--read-timeout", "1"]) as s:
     other = year("Санкт Петербург")
     with socket.create_connection(("127.0.0.1", s.port), timeout=10) as c:
         c.sendall(request_bytes(other))
-        f.check(wait_until(lambda: children(s.proc.pid), 20), "the computation did not start")
+        f.check(wait_until(lambda: s.children(), 20), "the computation did not start")
         reset(c)
-    f.check(wait_until(lambda: not children(s.proc.pid), 60), "the left computation does not end")
+    f.check(wait_until(lambda: not s.children(), 60), "the left computation does not end")
     status, headers, _ = s.get(other, timeout=60)
     f.check(status == 200 and headers.get("x-cache") == "hit",
             f"the computation of a client gone away: {status}, X-Cache {headers.get('x-cache')}")
@@ -211,7 +197,7 @@ with Server(serve_exe, env=ENV) as s:
 
     t = threading.Thread(target=fetch)
     t.start()
-    f.check(wait_until(lambda: children(s.proc.pid), 20), "the computation did not start")
+    f.check(wait_until(lambda: s.children(), 20), "the computation did not start")
     s.proc.send_signal(signal.SIGTERM)
     t.join(60)
     try:

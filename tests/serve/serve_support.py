@@ -93,15 +93,35 @@ class Server:
                     return int(line.split()[1])
         return None
 
+    def children(self):
+        """The ids of the server's child processes."""
+        found = []
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open(f"/proc/{entry}/stat") as st:
+                        if int(st.read().rsplit(")", 1)[1].split()[1]) == self.proc.pid:
+                            found.append(int(entry))
+                except (OSError, ValueError, IndexError):
+                    pass
+        return found
+
     def stop(self, seconds=15):
-        """SIGTERM; the exit status (None when it had to be killed)."""
+        """SIGTERM; the exit status (None when it had to be killed, with
+        the runs it had started)."""
         if self.proc.poll() is None:
             self.proc.terminate()
             try:
                 self.proc.wait(seconds)
             except subprocess.TimeoutExpired:
+                left = self.children()
                 self.proc.kill()
                 self.proc.wait(10)
+                for pid in left:
+                    try:
+                        os.kill(pid, 9)
+                    except OSError:
+                        pass
                 return None
         return self.proc.returncode
 
