@@ -5,7 +5,9 @@
 
 namespace serve {
 
-std::shared_ptr<const Answer> AnswerCache::Get(const std::string& key, const std::function<Answer()>& make) {
+std::shared_ptr<const Answer> AnswerCache::Get(const std::string& key, const std::function<Answer()>& make,
+                                               bool* computed) {
+  if (computed) *computed = false;
   std::shared_ptr<Pending> pending;
   {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -21,6 +23,7 @@ std::shared_ptr<const Answer> AnswerCache::Get(const std::string& key, const std
     pending = std::make_shared<Pending>();
     pending_[key] = pending;
   }
+  if (computed) *computed = true;
   auto value = std::make_shared<const Answer>(make());
   std::lock_guard<std::mutex> lock(mutex_);
   ++computed_;

@@ -30,8 +30,10 @@ class AnswerCache {
  public:
   explicit AnswerCache(std::size_t capacityBytes) : capacity_(capacityBytes) {}
   // The answer kept for `key`, or the one `make` computes (kept when it
-  // says so and fits); one computation for all who ask at once.
-  std::shared_ptr<const Answer> Get(const std::string& key, const std::function<Answer()>& make);
+  // says so and fits); one computation for all who ask at once. `computed`,
+  // when given, says whether this call computed it.
+  std::shared_ptr<const Answer> Get(const std::string& key, const std::function<Answer()>& make,
+                                    bool* computed = nullptr);
   std::size_t Bytes() const;
   std::size_t Computed() const;
 

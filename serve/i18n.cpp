@@ -3,6 +3,7 @@
 #include <libintl.h>
 #include <locale.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <sstream>
 
@@ -63,8 +64,10 @@ Lang LanguageOf(const std::string& switchValue, const std::string& acceptLanguag
       const std::size_t eq = item.find("q=", semi);
       if (eq != std::string::npos) q = std::atof(item.c_str() + eq + 2);
     }
-    const std::string primary = tag.substr(0, tag.find('-'));
-    if ((primary == "en" || primary == "ru") && q > best) {
+    // Tags are compared without regard to case; q=0 is "not this one".
+    std::string primary = tag.substr(0, tag.find('-'));
+    for (char& c : primary) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if ((primary == "en" || primary == "ru") && q > 0 && q > best) {
       best = q;
       chosen = primary == "en" ? Lang::En : Lang::Ru;
     }

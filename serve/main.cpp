@@ -5,7 +5,12 @@
 // their request, so that a place and a period asked a thousand times is
 // computed once. See --help.
 #include <httplib.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,9 +18,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -44,6 +51,7 @@ const char* kUsage =
     "Usage: tarvin-serve [--listen ADDR:PORT] [--catalogue FILE] [--places FILE]\n"
     "                    [--method KEY] [--max-days N] [--max-mag M] [--workers N]\n"
     "                    [--queue N] [--timeout SECONDS] [--cache-mb N]\n"
+    "                    [--read-timeout SECONDS]\n"
     "\n"
     "Serves the predictions of tarvin-predict over HTTP/1.1: the page of a place's\n"
     "events (/), an event's page with its map and the Moon's picture (/event), the\n"
@@ -60,7 +68,9 @@ const char* kUsage =
     "  --workers N         computations at once (default: the machine's cores)\n"
     "  --queue N           computations waiting beyond them before 503 (64)\n"
     "  --timeout SECONDS   the longest computation (60)\n"
-    "  --cache-mb N        the memory of kept answers (256)\n";
+    "  --cache-mb N        the memory of kept answers (256)\n"
+    "  --read-timeout SECONDS  the longest wait for a client's next bytes (5); a\n"
+    "                      request's line and headers must come within twice that\n";
 
 struct Config {
   std::string Host = "127.0.0.1";
@@ -72,6 +82,7 @@ struct Config {
   int Workers = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
   int Queue = 64;
   int TimeoutSeconds = 60;
+  int ReadTimeoutSeconds = 5;
   std::size_t CacheBytes = std::size_t{256} << 20;
 };
 
@@ -136,6 +147,8 @@ std::optional<Config> ParseOptions(const std::vector<std::string>& args, std::st
       if (!number(0, 100000, c.Queue)) return std::nullopt;
     } else if (name == "--timeout") {
       if (!number(1, 86400, c.TimeoutSeconds)) return std::nullopt;
+    } else if (name == "--read-timeout") {
+      if (!number(1, 600, c.ReadTimeoutSeconds)) return std::nullopt;
     } else if (name == "--cache-mb") {
       int mb = 0;
       if (!number(0, 1 << 20, mb)) return std::nullopt;
@@ -205,6 +218,121 @@ std::string RunMessage(const std::string& err) {
   }
   return out.empty() ? "the computation failed" : out;
 }
+
+// A connection read and written with bounds of its own: besides the wait of
+// each read and write, a request's line, headers and body must come within
+// kRequestBytes and twice the read timeout of its first byte, so that a client
+// that sends its headers a byte at a time, or without end, is cut off and
+// does not hold one of the server's threads.
+constexpr std::size_t kRequestBytes = 64 << 10;
+
+class BoundedStream : public httplib::Stream {
+ public:
+  BoundedStream(int sock, int readMs, int writeMs) : sock_(sock), readMs_(readMs), writeMs_(writeMs) {}
+
+  // A new request begins: its budget of bytes and time.
+  void Begin() {
+    left_ = kRequestBytes;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * readMs_);
+  }
+
+  // Waits for the first byte of a request: false after `seconds`, or when
+  // `stopping` says the server is stopping.
+  bool Await(int seconds, const std::function<bool()>& stopping) const {
+    if (begin_ < end_) return true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!stopping()) {
+      if (Wait(POLLIN, 100)) return true;
+      if (std::chrono::steady_clock::now() >= until) return false;
+    }
+    return false;
+  }
+
+  bool is_readable() const override { return begin_ < end_ || Wait(POLLIN, ReadWait()); }
+  bool is_writable() const override { return Wait(POLLOUT, writeMs_); }
+
+  ssize_t read(char* ptr, std::size_t size) override {
+    if (left_ == 0) return -1;  // the request is too large
+    if (begin_ == end_) {
+      if (!Wait(POLLIN, ReadWait())) return -1;
+      const ssize_t n = ::recv(sock_, buffer_, sizeof buffer_, 0);
+      if (n <= 0) return n;
+      begin_ = 0;
+      end_ = static_cast<std::size_t>(n);
+    }
+    const std::size_t n = std::min({size, end_ - begin_, left_});
+    std::memcpy(ptr, buffer_ + begin_, n);
+    begin_ += n;
+    left_ -= n;
+    return static_cast<ssize_t>(n);
+  }
+
+  ssize_t write(const char* ptr, std::size_t size) override {
+    if (!is_writable()) return -1;
+    return ::send(sock_, ptr, size, MSG_NOSIGNAL);
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { Address(::getpeername, ip, port); }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { Address(::getsockname, ip, port); }
+  socket_t socket() const override { return sock_; }
+
+ private:
+  // The wait of a read: the read timeout, within the request's deadline.
+  int ReadWait() const {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, readMs_));
+  }
+  bool Wait(short events, int ms) const {
+    pollfd p{sock_, events, 0};
+    int r;
+    while ((r = ::poll(&p, 1, ms)) < 0 && errno == EINTR) {}
+    return r > 0 && (p.revents & (events | POLLHUP | POLLERR));
+  }
+  void Address(int (*get)(int, sockaddr*, socklen_t*), std::string& ip, int& port) const {
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    char host[NI_MAXHOST], serv[NI_MAXSERV];
+    if (get(sock_, reinterpret_cast<sockaddr*>(&addr), &len) == 0 &&
+        ::getnameinfo(reinterpret_cast<sockaddr*>(&addr), len, host, sizeof host, serv, sizeof serv,
+                      NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+      ip = host;
+      port = std::atoi(serv);
+    }
+  }
+
+  int sock_, readMs_, writeMs_;
+  char buffer_[4096];
+  std::size_t begin_ = 0, end_ = 0, left_ = kRequestBytes;
+  std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now();
+};
+
+// The library's server with the connections read through BoundedStream.
+class BoundedHttpServer : public httplib::Server {
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    // The answer's last segment at once, not held for the client's delayed
+    // acknowledgement of the one before (40 ms on loopback).
+    const int on = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    bool ok = false;
+    {
+      BoundedStream stream(sock, static_cast<int>(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
+                           static_cast<int>(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000));
+      const auto stopping = [this] { return svr_sock_ == INVALID_SOCKET; };
+      for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
+        if (!stream.Await(static_cast<int>(keep_alive_timeout_sec_), stopping)) break;
+        stream.Begin();
+        bool closed = false;
+        ok = process_request(stream, left == 1, closed, nullptr);
+        if (!ok || closed) break;
+      }
+    }
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return ok;
+  }
+};
 
 class Server {
  public:
@@ -392,13 +520,20 @@ class Server {
     page.Methods = methods_;
     page.Catalogues = catalogues_;
     page.Path = path;
+    page.Host = req.get_header_value("Host");
     return page;
   }
 
-  // The answer of a run, computed once for all who ask the same.
-  std::shared_ptr<const serve::Answer> Compute(const serve::RunRequest& request, int pick = 1) {
+  // The answer of a run, computed once for all who ask the same; the
+  // response says whether it was (X-Cache: miss) or came from the cache or
+  // from a computation another request started (hit).
+  std::shared_ptr<const serve::Answer> Compute(const serve::RunRequest& request, httplib::Response& res, int pick = 1) {
     const std::string key = request.Key + "|n=" + std::to_string(pick);
-    return cache_.Get(key, [&] { return Run(request, pick); });
+    bool computed = false;
+    auto answer = cache_.Get(
+        key, [&] { return Run(request, pick); }, &computed);
+    res.set_header("X-Cache", computed ? "miss" : "hit");
+    return answer;
   }
 
   serve::Answer Run(const serve::RunRequest& request, int pick) {
@@ -423,8 +558,15 @@ class Server {
       fs::create_directories(folder, ec);
       std::replace(args.begin(), args.end(), std::string("{file}"), folder + "/picture.svg");
     }
-    args.push_back("--catalogue");
-    args.push_back(CatalogueOf(request));
+    // The catalogue by its path beside the server: the one the request
+    // names in place of its name, else the server's default.
+    const auto named = std::find(args.begin(), args.end(), std::string("--catalogue"));
+    if (named != args.end() && named + 1 != args.end()) {
+      *(named + 1) = CatalogueOf(request);
+    } else {
+      args.push_back("--catalogue");
+      args.push_back(CatalogueOf(request));
+    }
     serve::RunLimits limits;
     limits.Time = std::chrono::seconds(config_.TimeoutSeconds);
     const serve::RunResult r = serve::RunProgram(predict_, args, scratch_, limits);
@@ -436,9 +578,11 @@ class Server {
                : !r.Failure.empty() ? r.Failure
                                     : RunMessage(r.Err);
     } else if (picture) {
-      // The first picture, or the one asked for of several (-1, -2, ...).
+      // The one picture (the first), or the one asked for of several (-1,
+      // -2, ...); beyond the last, none.
       std::string reason;
-      std::optional<std::string> body = platform::ReadFileBounded(folder + "/picture.svg", limits.OutputBytes, reason);
+      std::optional<std::string> body;
+      if (pick == 1) body = platform::ReadFileBounded(folder + "/picture.svg", limits.OutputBytes, reason);
       if (!body)
         body =
             platform::ReadFileBounded(folder + "/picture-" + std::to_string(pick) + ".svg", limits.OutputBytes, reason);
@@ -484,7 +628,7 @@ class Server {
     const std::optional<serve::RunRequest> request = serve::MakeRunRequest(
         kind, WithDefaults(std::move(params), kind == serve::RunKind::Grazes), config_.Bounds, catalogues_, refusal);
     if (!request) return ApiRefusal(res, refusal.Status, refusal.Message);
-    const std::shared_ptr<const serve::Answer> a = Compute(*request);
+    const std::shared_ptr<const serve::Answer> a = Compute(*request, res);
     if (a->Status != 200) return ApiRefusal(res, a->Status, a->Body);
     if (request->Format == "svg") SetImagePolicy(res);
     Send(req, res, a);
@@ -492,7 +636,8 @@ class Server {
 
   void GrazeMap(const httplib::Request& req, httplib::Response& res) {
     Params p = ParamsOf(req);
-    const int pick = serve::Param(p, "n") ? std::max(1, std::atoi(serve::Param(p, "n")->c_str())) : 1;
+    const std::optional<int> pick = Number(serve::Param(p, "n").value_or("1"), 1, 100000);
+    if (!pick) return ApiRefusal(res, 400, "n takes a whole number from 1 to 100000");
     std::erase_if(p, [](const auto& kv) { return kv.first == "n"; });
     serve::Refusal refusal;
     std::optional<serve::RunRequest> request =
@@ -503,7 +648,7 @@ class Server {
     request->Args.push_back("{file}");
     request->Format = "svg";
     request->Key += "|map";
-    const std::shared_ptr<const serve::Answer> a = Compute(*request, pick);
+    const std::shared_ptr<const serve::Answer> a = Compute(*request, res, *pick);
     if (a->Status != 200) return ApiRefusal(res, a->Status, a->Body);
     SetImagePolicy(res);
     Send(req, res, a);
@@ -568,7 +713,7 @@ class Server {
     serve::Refusal refusal;
     const std::optional<serve::RunRequest> request = PageRunRequest(page, serve::RunKind::Events, p, refusal);
     if (!request) return SendPage(req, res, refusal.Status, serve::EventsPage(page, "", refusal.Message, false));
-    const std::shared_ptr<const serve::Answer> a = Compute(*request);
+    const std::shared_ptr<const serve::Answer> a = Compute(*request, res);
     if (a->Status != 200) return SendPage(req, res, a->Status, serve::EventsPage(page, "", a->Body, false));
     SendPage(req, res, 200, serve::EventsPage(page, a->Body, "", true));
   }
@@ -590,7 +735,7 @@ class Server {
     serve::Refusal refusal;
     const std::optional<serve::RunRequest> request = PageRunRequest(page, serve::RunKind::Events, p, refusal);
     if (!request) return SendPage(req, res, refusal.Status, serve::ErrorPage(page, refusal.Status, refusal.Message));
-    const std::shared_ptr<const serve::Answer> a = Compute(*request);
+    const std::shared_ptr<const serve::Answer> a = Compute(*request, res);
     if (a->Status != 200) return SendPage(req, res, a->Status, serve::ErrorPage(page, a->Status, a->Body));
     for (const auto& row : serve::ParseCsv(a->Body)) {
       const auto t = row.find("time_utc");
@@ -610,7 +755,7 @@ class Server {
     serve::Refusal refusal;
     const std::optional<serve::RunRequest> request = PageRunRequest(page, serve::RunKind::Grazes, p, refusal);
     if (!request) return SendPage(req, res, refusal.Status, serve::GrazesPage(page, "", refusal.Message, false));
-    const std::shared_ptr<const serve::Answer> a = Compute(*request);
+    const std::shared_ptr<const serve::Answer> a = Compute(*request, res);
     if (a->Status != 200) return SendPage(req, res, a->Status, serve::GrazesPage(page, "", a->Body, false));
     SendPage(req, res, 200, serve::GrazesPage(page, a->Body, "", true));
   }
@@ -658,10 +803,12 @@ int main(int argc, char** argv) {
     std::cerr << "tarvin-serve: " << problem << "\n";
     return 1;
   }
-  httplib::Server http;
-  const int threads = std::max(8, config->Workers + 8);
+  BoundedHttpServer http;
+  // Threads for the connections beyond those computing: the ones that wait
+  // for a client's bytes are bounded in time, not in number.
+  const int threads = config->Workers + 64;
   http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-  http.set_read_timeout(5, 0);  // a slow client's headers
+  http.set_read_timeout(config->ReadTimeoutSeconds, 0);  // a slow client's headers
   http.set_write_timeout(10, 0);
   http.set_keep_alive_timeout(5);
   http.set_keep_alive_max_count(100);

@@ -202,9 +202,15 @@ std::string EventsPage(const PageContext& page, const std::string& csv, const st
     const std::string lat = Field(rows.front(), "lat"), lon = Field(rows.front(), "lon_east");
     const std::string feed = "calendar.ics?lat=" + UrlEncode(lat) + "&lon=" + UrlEncode(lon) +
                              "&mag=" + UrlEncode(Value(page, "mag", "7")) + "&days=60";
-    body += " · " + std::string(Tr(l, "calendar of the next 60 days:")) + " <a href=\"/" + Escape(feed) +
-            "\">ics</a>, <a class=\"webcal\" href=\"/" + Escape(feed) + "&amp;subscribe=webcal\">" +
-            Tr(l, "subscribe") + "</a>";
+    body += " · " + std::string(Tr(l, "calendar of the next 60 days:")) + " <a href=\"/" + Escape(feed) + "\">ics</a>";
+    // A host name or address as a URL takes it; another Host is not linked.
+    const bool plainHost =
+        !page.Host.empty() &&
+        page.Host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:[]") ==
+            std::string::npos;
+    if (plainHost)
+      body += ", <a class=\"webcal\" href=\"webcal://" + Escape(page.Host) + "/" + Escape(feed) + "\">" +
+              Tr(l, "subscribe") + "</a>";
   }
   body += "</p>\n";
   if (rows.empty()) {

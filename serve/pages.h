@@ -39,6 +39,7 @@ struct PageContext {
   std::vector<std::string> Methods;     // the methods' keys, the default first
   std::vector<std::string> Catalogues;  // the catalogues a request may choose
   std::string Path = "/";               // of the page
+  std::string Host;                     // the request's Host, for the calendar's webcal: link
 };
 
 // The page of events: the form, and (when the query names a place) the

@@ -208,7 +208,9 @@ std::optional<RunRequest> MakeRunRequest(RunKind kind, const Params& params, con
   // of their names (the stars keep theirs).
   std::stable_sort(normal.begin(), normal.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   request.Key = std::to_string(static_cast<int>(kind)) + "|" + request.Format;
-  for (const auto& [n, v] : normal) request.Key += "|" + n + "=" + v;
+  // Each value with its length, so that a value holding "|name=" cannot
+  // pass for two parameters and share another request's answer.
+  for (const auto& [n, v] : normal) request.Key += "|" + n + "=" + std::to_string(v.size()) + ":" + v;
   return request;
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,22 @@
 namespace serve {
 
 namespace {
+
+// A program built with AddressSanitizer reserves terabytes of address space
+// for its shadow memory and cannot start under a limit of it: the runs of
+// such a build (the server and tarvin-predict are built together) go
+// without the limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLimitAddressSpace = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kLimitAddressSpace = false;
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
 
 void CloseBoth(int fds[2]) {
   if (fds[0] >= 0) ::close(fds[0]);
@@ -35,25 +52,44 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) {
+  // The child is started by posix_spawn, not by fork: a fork of this
+  // process of many threads may copy a lock another thread holds (an
+  // AddressSanitizer build's children hung so before their exec), and it
+  // copies the page tables of a large cache for nothing. Its standard input
+  // is empty, its output and messages go to the pipes, it runs in `folder`
+  // in a process group of its own (killed as one), with no signal blocked or
+  // ignored that the server blocks or ignores.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  sigemptyset(&defaults);
+  for (const int s : {SIGPIPE, SIGTERM, SIGINT, SIGHUP}) sigaddset(&defaults, s);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (spawned != 0) {
     CloseBoth(out);
     CloseBoth(err);
-    result.Failure = std::string("no process: ") + std::strerror(errno);
+    result.Failure = std::string("cannot run ") + program + ": " + std::strerror(spawned);
     return result;
   }
-  if (pid == 0) {
-    // The child: only what is safe between fork and exec.
-    ::setpgid(0, 0);
-    const int devnull = ::open("/dev/null", O_RDONLY);
-    if (devnull >= 0) ::dup2(devnull, 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
+  // The bound of its address space, set as it starts (posix_spawn returns
+  // once the program is running, before it has loaded anything of size).
+  if (kLimitAddressSpace) {
     const rlimit memory{limits.MemoryBytes, limits.MemoryBytes};
-    ::setrlimit(RLIMIT_AS, &memory);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    ::prlimit(pid, RLIMIT_AS, &memory, nullptr);
   }
   ::close(out[1]);
   ::close(err[1]);
