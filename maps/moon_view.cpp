@@ -192,17 +192,19 @@ std::string Degrees(double value, int decimals) {
 
 const char* PhenomenonWord(const MoonViewContact& c) { return c.Disappearance ? "покр" : "откр"; }
 
-void DrawPanel(cairo_t* cr, const Panel& panel, const MoonViewInput& in) {
-  cairo_save(cr);
-  // The sky of the panel.
+// The sky of the panel, which also clips what the panel draws, and its
+// caption.
+void DrawSky(cairo_t* cr, const Panel& panel) {
   SetColour(cr, kSky);
   cairo_rectangle(cr, panel.Left, kPanelTop, kPanelSide, kPanelSide);
   cairo_fill(cr);
   cairo_rectangle(cr, panel.Left, kPanelTop, kPanelSide, kPanelSide);
   cairo_clip(cr);
   Text(cr, panel.Left + 8, kPanelTop + 16, panel.Caption, 11, kText);
+}
 
-  // The disc, dark, and its sunlit part over it.
+// The disc, dark, and its sunlit part over it.
+void DrawDisc(cairo_t* cr, const Panel& panel, const MoonViewInput& in) {
   SetColour(cr, kDarkPart);
   cairo_new_path(cr);
   cairo_arc(cr, panel.CentreX, panel.CentreY, kDiscRadius, 0, 2 * M_PI);
@@ -220,32 +222,29 @@ void DrawPanel(cairo_t* cr, const Panel& panel, const MoonViewInput& in) {
   cairo_close_path(cr);
   SetColour(cr, kLitPart);
   cairo_fill(cr);
+}
 
-  // The bright and the dark limb, just outside the disc so that the
-  // disc's two parts stay as they are.
-  const auto limbArc = [&](double fromPA, double toPA, Rgb colour, bool dashed) {
-    cairo_new_path(cr);
-    for (double pa = fromPA; pa <= toPA + 1e-9; pa += 1) {
-      double x, y;
-      panel.ToPixel(pa, 1.03, x, y);
-      if (pa == fromPA) cairo_move_to(cr, x, y);
-      else cairo_line_to(cr, x, y);
-    }
-    SetColour(cr, colour);
-    cairo_set_line_width(cr, 2.2);
-    const double dash[] = {5, 4};
-    cairo_set_dash(cr, dashed ? dash : nullptr, dashed ? 2 : 0, 0);
-    cairo_stroke(cr);
-    cairo_set_dash(cr, nullptr, 0, 0);
-  };
-  limbArc(in.BrightLimbPA - 90, in.BrightLimbPA + 90, kBrightLimb, false);
-  limbArc(in.BrightLimbPA + 90, in.BrightLimbPA + 270, kDarkLimb, true);
-  Taken taken;
-  // North and east of the sky, and the zenith.
-  Pointer(cr, panel, 0, kNorth, "N", taken);
-  Pointer(cr, panel, 90, kEast, "E", taken);
-  Pointer(cr, panel, ParallacticAngle(in.MoonAltitude, in.MoonAzimuth, in.Latitude), kZenith, "зенит", taken);
-  // The cusps, where the terminator meets the limb.
+// An arc of the limb between two position angles, just outside the disc
+// so that the disc's two parts stay as they are.
+void LimbArc(cairo_t* cr, const Panel& panel, double fromPA, double toPA, Rgb colour, bool dashed) {
+  cairo_new_path(cr);
+  for (double pa = fromPA; pa <= toPA + 1e-9; pa += 1) {
+    double x, y;
+    panel.ToPixel(pa, 1.03, x, y);
+    if (pa == fromPA) cairo_move_to(cr, x, y);
+    else cairo_line_to(cr, x, y);
+  }
+  SetColour(cr, colour);
+  cairo_set_line_width(cr, 2.2);
+  const double dash[] = {5, 4};
+  cairo_set_dash(cr, dashed ? dash : nullptr, dashed ? 2 : 0, 0);
+  cairo_stroke(cr);
+  cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+// The cusps, where the terminator meets the limb: a short mark outward
+// from each, named by the pole it is nearer.
+void DrawCusps(cairo_t* cr, const Panel& panel, const MoonViewInput& in, Taken& taken) {
   for (const double cuspPA : {in.BrightLimbPA - 90, in.BrightLimbPA + 90}) {
     double x0, y0, x1, y1;
     panel.ToPixel(cuspPA, 1.05, x0, y0);
@@ -258,56 +257,61 @@ void DrawPanel(cairo_t* cr, const Panel& panel, const MoonViewInput& in) {
     taken.push_back({std::min(x0, x1) - 2, std::min(y0, y1) - 2, std::max(x0, x1) + 2, std::max(y0, y1) + 2});
     PlaceLabel(cr, panel, cuspPA, 1.1, std::cos(cuspPA * kDeg) >= 0 ? "рог N" : "рог S", "", kCusp, taken);
   }
+}
 
-  // The star's path: the chord between the contacts, and on past them.
-  if (in.Contacts.size() == 2) {
-    const SkyPoint a = AtPositionAngle(in.Contacts[0].PosAngle, 1);
-    const SkyPoint b = AtPositionAngle(in.Contacts[1].PosAngle, 1);
-    double dx = b.East - a.East, dy = b.North - a.North;
-    double length = std::hypot(dx, dy);
-    if (length < 1e-9) {
-      // A graze at one point of the limb: along the limb there.
-      dx = std::cos(in.Contacts[0].PosAngle * kDeg);
-      dy = -std::sin(in.Contacts[0].PosAngle * kDeg);
-      length = 1;
-    }
-    dx /= length, dy /= length;
-    const SkyPoint before{a.East - kPathBeyond * dx, a.North - kPathBeyond * dy};
-    const SkyPoint after{b.East + kPathBeyond * dx, b.North + kPathBeyond * dy};
-    double x0, y0, x1, y1, xa, ya, xb, yb;
-    panel.ToPixel(before, x0, y0);
-    panel.ToPixel(a, xa, ya);
-    panel.ToPixel(b, xb, yb);
-    panel.ToPixel(after, x1, y1);
-    SetColour(cr, kPath);
-    cairo_set_line_width(cr, 1.6);
-    cairo_move_to(cr, xa, ya);
-    cairo_line_to(cr, xb, yb);
-    cairo_stroke(cr);
-    const double dash[] = {2, 4};
-    cairo_set_dash(cr, dash, 2, 0);
-    cairo_move_to(cr, x0, y0);
-    cairo_line_to(cr, xa, ya);
-    cairo_move_to(cr, xb, yb);
-    cairo_line_to(cr, x1, y1);
-    cairo_stroke(cr);
-    cairo_set_dash(cr, nullptr, 0, 0);
-    taken.push_back({x1 - 9, y1 - 9, x1 + 9, y1 + 9});
-    taken.push_back({x0 - 4, y0 - 4, x0 + 4, y0 + 4});
-    // An arrow head at the far end: the way the star moves.
-    const double ux = x1 - xb, uy = y1 - yb, ul = std::hypot(ux, uy);
-    if (ul > 1) {
-      const double hx = ux / ul, hy = uy / ul;
-      cairo_move_to(cr, x1, y1);
-      cairo_line_to(cr, x1 - 9 * hx + 4 * hy, y1 - 9 * hy - 4 * hx);
-      cairo_line_to(cr, x1 - 9 * hx - 4 * hy, y1 - 9 * hy + 4 * hx);
-      cairo_close_path(cr);
-      cairo_fill(cr);
-    }
+// The star's path: the chord between the contacts, solid, and on past
+// them dotted, with an arrow head at the far end for the way the star
+// moves. Drawn only for a pair of contacts.
+void DrawPath(cairo_t* cr, const Panel& panel, const MoonViewInput& in, Taken& taken) {
+  if (in.Contacts.size() != 2) return;
+  const SkyPoint a = AtPositionAngle(in.Contacts[0].PosAngle, 1);
+  const SkyPoint b = AtPositionAngle(in.Contacts[1].PosAngle, 1);
+  double dx = b.East - a.East, dy = b.North - a.North;
+  double length = std::hypot(dx, dy);
+  if (length < 1e-9) {
+    // A graze at one point of the limb: along the limb there.
+    dx = std::cos(in.Contacts[0].PosAngle * kDeg);
+    dy = -std::sin(in.Contacts[0].PosAngle * kDeg);
+    length = 1;
   }
+  dx /= length, dy /= length;
+  const SkyPoint before{a.East - kPathBeyond * dx, a.North - kPathBeyond * dy};
+  const SkyPoint after{b.East + kPathBeyond * dx, b.North + kPathBeyond * dy};
+  double x0, y0, x1, y1, xa, ya, xb, yb;
+  panel.ToPixel(before, x0, y0);
+  panel.ToPixel(a, xa, ya);
+  panel.ToPixel(b, xb, yb);
+  panel.ToPixel(after, x1, y1);
+  SetColour(cr, kPath);
+  cairo_set_line_width(cr, 1.6);
+  cairo_move_to(cr, xa, ya);
+  cairo_line_to(cr, xb, yb);
+  cairo_stroke(cr);
+  const double dash[] = {2, 4};
+  cairo_set_dash(cr, dash, 2, 0);
+  cairo_move_to(cr, x0, y0);
+  cairo_line_to(cr, xa, ya);
+  cairo_move_to(cr, xb, yb);
+  cairo_line_to(cr, x1, y1);
+  cairo_stroke(cr);
+  cairo_set_dash(cr, nullptr, 0, 0);
+  taken.push_back({x1 - 9, y1 - 9, x1 + 9, y1 + 9});
+  taken.push_back({x0 - 4, y0 - 4, x0 + 4, y0 + 4});
+  const double ux = x1 - xb, uy = y1 - yb, ul = std::hypot(ux, uy);
+  if (ul > 1) {
+    const double hx = ux / ul, hy = uy / ul;
+    cairo_move_to(cr, x1, y1);
+    cairo_line_to(cr, x1 - 9 * hx + 4 * hy, y1 - 9 * hy - 4 * hx);
+    cairo_line_to(cr, x1 - 9 * hx - 4 * hy, y1 - 9 * hy + 4 * hx);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+  }
+}
 
-  // The contacts: a planet's disc at its size, the mark, its time and
-  // position angle outside the limb.
+// The contacts: a planet's disc at its size, the mark, and then, once
+// every mark has taken its room, each one's time and position angle
+// outside the limb.
+void DrawContacts(cairo_t* cr, const Panel& panel, const MoonViewInput& in, Taken& taken) {
   for (const MoonViewContact& c : in.Contacts) {
     double x, y;
     panel.ToPixel(c.PosAngle, 1, x, y);
@@ -328,6 +332,24 @@ void DrawPanel(cairo_t* cr, const Panel& panel, const MoonViewInput& in) {
   for (const MoonViewContact& c : in.Contacts)
     PlaceLabel(cr, panel, c.PosAngle, 1.08, std::string(PhenomenonWord(c)) + " " + Clock(c.Mjd),
                "PA " + Degrees(c.PosAngle, 1), kText, taken);
+}
+
+// One panel, from the bottom up; `taken` gathers the room of what is drawn
+// so that a label placed later covers none of it.
+void DrawPanel(cairo_t* cr, const Panel& panel, const MoonViewInput& in) {
+  cairo_save(cr);
+  DrawSky(cr, panel);
+  DrawDisc(cr, panel, in);
+  LimbArc(cr, panel, in.BrightLimbPA - 90, in.BrightLimbPA + 90, kBrightLimb, false);
+  LimbArc(cr, panel, in.BrightLimbPA + 90, in.BrightLimbPA + 270, kDarkLimb, true);
+  Taken taken;
+  // North and east of the sky, and the zenith.
+  Pointer(cr, panel, 0, kNorth, "N", taken);
+  Pointer(cr, panel, 90, kEast, "E", taken);
+  Pointer(cr, panel, ParallacticAngle(in.MoonAltitude, in.MoonAzimuth, in.Latitude), kZenith, "зенит", taken);
+  DrawCusps(cr, panel, in, taken);
+  DrawPath(cr, panel, in, taken);
+  DrawContacts(cr, panel, in, taken);
   cairo_restore(cr);
 }
 
