@@ -137,17 +137,57 @@ const char* GrazeUsage() {
   return usage.c_str();
 }
 
-std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>& args, std::string& error) {
-  GrazeCliOptions o;
-  if (std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; })) {
-    o.Common.Help = true;
-    return o;
+namespace {
+
+// A graze run's options as they are read: its own, and the others for a
+// place left for ParseCliOptions.
+struct GrazeArgs {
+  GrazeCliOptions Options;
+  std::vector<std::string> Rest;
+  bool HaveRadius = false;
+  std::optional<std::string> Format;
+};
+
+// The value of one of the run's own options (--region, --radius, --step,
+// --format, --map, --sites) taken into `g`; false, with the error, when it
+// is refused.
+bool TakeGrazeValue(const std::string& option, const std::string& v, GrazeArgs& g, std::string& error) {
+  GrazeCliOptions& o = g.Options;
+  if (option == "--region") {
+    o.Box = ParseBox(v);
+    if (!o.Box) {
+      error = Fill(Tr("--region takes LON1,LAT1,LON2,LAT2 in degrees (longitudes -180 to 180, latitudes -90 to "
+                      "90, two different of each, and 180 and -180 are one meridian), not '%s'"),
+                   {v});
+      return false;
+    }
+  } else if (option == "--radius") {
+    double km;
+    if (!ScanNumber(v, km) || !(km > 0 && km <= 20000)) {
+      error = Fill(Tr("--radius takes kilometres above 0 and up to 20000, not '%s'"), {v});
+      return false;
+    }
+    o.RadiusKm = km;
+    g.HaveRadius = true;
+  } else if (option == "--step") {
+    double step;
+    if (!ScanNumber(v, step) || !(step >= 0.01 && step <= 10)) {
+      error = Fill(Tr("--step takes degrees from 0.01 to 10, not '%s'"), {v});
+      return false;
+    }
+    o.StepDeg = step;
+  } else if (option == "--format") {
+    g.Format = v;
+  } else {
+    (option == "--map" ? o.Map : o.Sites) = v;
   }
-  std::vector<std::string> rest;
-  bool haveRadius = false;
-  std::optional<std::string> format;
-  // The options of a graze run, each given once (those for a place are
-  // checked so by ParseCliOptions).
+  return true;
+}
+
+// The arguments read: the run's own options, each given once (those for a
+// place are checked so by ParseCliOptions), and the rest kept with their
+// values.
+bool ReadGrazeArgs(const std::vector<std::string>& args, GrazeArgs& g, std::string& error) {
   std::vector<std::string> seen;
   static const char* const kOwn[] = {"--grazes", "--region", "--radius", "--step", "--format", "--map", "--sites"};
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -157,108 +197,83 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
       inlineValue = option.substr(eq + 1);
       option = option.substr(0, eq);
     }
-    if (std::find(std::begin(kOwn), std::end(kOwn), option) != std::end(kOwn)) {
-      if (std::find(seen.begin(), seen.end(), option) != seen.end()) {
-        error = GivenTwice(option);
-        return std::nullopt;
-      }
-      seen.push_back(option);
+    const bool own = std::find(std::begin(kOwn), std::end(kOwn), option) != std::end(kOwn);
+    if (own && std::find(seen.begin(), seen.end(), option) != seen.end()) {
+      error = GivenTwice(option);
+      return false;
     }
-    const auto value = [&]() -> std::optional<std::string> {
-      if (inlineValue) return inlineValue;
-      if (i + 1 < args.size()) return args[++i];
-      error = Fill(Tr("option %s needs a value"), {option});
-      return std::nullopt;
-    };
+    if (own) seen.push_back(option);
     if (option == "--grazes") {
-      if (inlineValue) {
-        error = Fill(Tr("option %s takes no value"), {"--grazes"});
-        return std::nullopt;
+      if (!inlineValue) continue;
+      error = Fill(Tr("option %s takes no value"), {"--grazes"});
+      return false;
+    }
+    if (own) {
+      if (!inlineValue && i + 1 >= args.size()) {
+        error = Fill(Tr("option %s needs a value"), {option});
+        return false;
       }
-    } else if (option == "--region") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      o.Box = ParseBox(*v);
-      if (!o.Box) {
-        error = Fill(Tr("--region takes LON1,LAT1,LON2,LAT2 in degrees (longitudes -180 to 180, latitudes -90 to "
-                        "90, two different of each, and 180 and -180 are one meridian), not '%s'"),
-                     {*v});
-        return std::nullopt;
-      }
-    } else if (option == "--radius") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      double km;
-      if (!ScanNumber(*v, km) || !(km > 0 && km <= 20000)) {
-        error = Fill(Tr("--radius takes kilometres above 0 and up to 20000, not '%s'"), {*v});
-        return std::nullopt;
-      }
-      o.RadiusKm = km;
-      haveRadius = true;
-    } else if (option == "--step") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      double step;
-      if (!ScanNumber(*v, step) || !(step >= 0.01 && step <= 10)) {
-        error = Fill(Tr("--step takes degrees from 0.01 to 10, not '%s'"), {*v});
-        return std::nullopt;
-      }
-      o.StepDeg = step;
-    } else if (option == "--format") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      format = *v;
-    } else if (option == "--map" || option == "--sites") {
-      const auto v = value();
-      if (!v) return std::nullopt;
-      (option == "--map" ? o.Map : o.Sites) = *v;
+      if (!TakeGrazeValue(option, inlineValue ? *inlineValue : args[++i], g, error)) return false;
     } else if (option == "--method" || option == "--per-event" || option == "--name") {
       error = Fill(Tr("%s does not go with --grazes"), {option});
-      return std::nullopt;
+      return false;
     } else {
-      rest.push_back(args[i]);
+      g.Rest.push_back(args[i]);
       if (inlineValue) continue;
       // The value of an option for a place goes with it.
-      if (CliOptionTakesValue(option) && i + 1 < args.size()) rest.push_back(args[++i]);
+      if (CliOptionTakesValue(option) && i + 1 < args.size()) g.Rest.push_back(args[++i]);
     }
   }
-  if (format) {
-    const std::optional<GrazeFormat> known = GrazeFormatNamed(*format);
+  return true;
+}
+
+// The run's own options together: the format, the region given one way,
+// the sites with a map.
+bool CheckGrazeArgs(GrazeArgs& g, std::string& error) {
+  GrazeCliOptions& o = g.Options;
+  if (g.Format) {
+    const std::optional<GrazeFormat> known = GrazeFormatNamed(*g.Format);
     if (!known) {
-      error = Fill(Tr("--format takes table, csv, json, kml or gpx with --grazes, not '%s'"), {*format});
-      return std::nullopt;
+      error = Fill(Tr("--format takes table, csv, json, kml or gpx with --grazes, not '%s'"), {*g.Format});
+      return false;
     }
     o.Format = *known;
   }
-  const bool hasPlace = std::any_of(rest.begin(), rest.end(), [](const std::string& a) {
+  const bool hasPlace = std::any_of(g.Rest.begin(), g.Rest.end(), [](const std::string& a) {
     return a == "--place" || a == "--lon" || a == "--lat" || a.rfind("--place=", 0) == 0 || a.rfind("--lon=", 0) == 0 ||
            a.rfind("--lat=", 0) == 0;
   });
-  if (o.Box && (haveRadius || hasPlace)) {
+  if (o.Box && (g.HaveRadius || hasPlace)) {
     error = Tr("give either --region, or a place (--place, or --lon and --lat) with --radius");
-    return std::nullopt;
+    return false;
   }
   if (o.Sites && !o.Map) {
     error = Tr("--sites goes with --grazes only to mark the places on a --map");
-    return std::nullopt;
+    return false;
   }
   if (o.Map && !MapFormatKnown(*o.Map)) {
     error = MapNameRefusal(*o.Map);
-    return std::nullopt;
+    return false;
   }
-  if (!o.Box && !haveRadius) {
+  if (!o.Box && !g.HaveRadius) {
     error = Tr("give the region: --region LON1,LAT1,LON2,LAT2, or a place with --radius KM");
-    return std::nullopt;
+    return false;
   }
+  return true;
+}
+
+// The options for a place (the box's middle standing for the run's place)
+// read by ParseCliOptions, with what a graze run refuses of them.
+bool TakeCommonOptions(GrazeArgs& g, std::string& error) {
+  GrazeCliOptions& o = g.Options;
   if (o.Box) {
-    // The box stands for the run's place: its middle.
     const double span = o.Box->West <= o.Box->East ? o.Box->East - o.Box->West : o.Box->East + 360 - o.Box->West;
     const double lon = std::remainder(o.Box->West + span / 2, 360.0);
-    rest.insert(rest.end(), {"--lon", astro::RealToText(static_cast<Real>(lon), 1, 6), "--lat",
-                             astro::RealToText(static_cast<Real>((o.Box->South + o.Box->North) / 2), 1, 6)});
+    g.Rest.insert(g.Rest.end(), {"--lon", astro::RealToText(static_cast<Real>(lon), 1, 6), "--lat",
+                                 astro::RealToText(static_cast<Real>((o.Box->South + o.Box->North) / 2), 1, 6)});
   }
-  std::optional<CliOptions> common = ParseCliOptions(rest, error);
-  if (!common) return std::nullopt;
+  std::optional<CliOptions> common = ParseCliOptions(g.Rest, error);
+  if (!common) return false;
   // The limits are those of a point-like star: a planet's disc has no one
   // northern and southern limit.
   const auto planet = std::find_if(common->Stars.begin(), common->Stars.end(),
@@ -269,14 +284,26 @@ std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>&
                           "stars' occultations"),
                        {*planet})
                 : Tr("grazes of planets are not computed; --grazes gives the limits of the stars' occultations");
-    return std::nullopt;
+    return false;
   }
   if (common->Append && (o.Format == GrazeFormat::Kml || o.Format == GrazeFormat::Gpx)) {
     error = Tr("a KML or GPX file holds one document: --append does not go with --format kml or gpx");
-    return std::nullopt;
+    return false;
   }
   o.Common = *common;
-  return o;
+  return true;
+}
+
+}  // namespace
+
+std::optional<GrazeCliOptions> ParseGrazeOptions(const std::vector<std::string>& args, std::string& error) {
+  GrazeArgs g;
+  if (std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; })) {
+    g.Options.Common.Help = true;
+    return g.Options;
+  }
+  if (!ReadGrazeArgs(args, g, error) || !CheckGrazeArgs(g, error) || !TakeCommonOptions(g, error)) return std::nullopt;
+  return g.Options;
 }
 
 namespace {

@@ -35,7 +35,9 @@
 #include "platform/files.h"
 #include "predict/method.h"
 #include "serve/cache.h"
+#include "serve/http.h"
 #include "serve/i18n.h"
+#include "serve/options.h"
 #include "serve/pages.h"
 #include "serve/query.h"
 #include "serve/runner.h"
@@ -44,149 +46,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+using serve::Config;
+using serve::HttpDate;
+using serve::JsonText;
+using serve::kUsage;
 using serve::Lang;
+using serve::Number;
 using serve::Params;
-
-const char* kUsage =
-    "Usage: tarvin-serve [--listen ADDR:PORT] [--catalogue FILE] [--places FILE]\n"
-    "                    [--method KEY] [--max-days N] [--max-mag M] [--workers N]\n"
-    "                    [--queue N] [--timeout SECONDS] [--cache-mb N]\n"
-    "                    [--read-timeout SECONDS]\n"
-    "\n"
-    "Serves the predictions of tarvin-predict over HTTP/1.1: the page of a place's\n"
-    "events (/), an event's page with its map and the Moon's picture (/event), the\n"
-    "grazes of a region (/grazes), the API (/api/events, /api/grazes, /api/map.svg,\n"
-    "/api/moon-view.svg, /api/graze-map.svg) and a calendar to subscribe to\n"
-    "(/calendar.ics?lat=..&lon=..&mag=..&days=N, from today on).\n"
-    "\n"
-    "  --listen ADDR:PORT  the address to listen on (default 127.0.0.1:8080)\n"
-    "  --catalogue FILE    the default catalogue, beside the program (tarvin.dat)\n"
-    "  --places FILE       the places of the page's list (default: the built-in list)\n"
-    "  --method KEY        the default method (reference)\n"
-    "  --max-days N        the longest period of one request (366; grazes 62)\n"
-    "  --max-mag M         the faintest limit of one request (10.5)\n"
-    "  --workers N         computations at once (default: the machine's cores)\n"
-    "  --queue N           computations waiting beyond them before 503 (64)\n"
-    "  --timeout SECONDS   the longest computation (60)\n"
-    "  --cache-mb N        the memory of kept answers (256)\n"
-    "  --read-timeout SECONDS  the longest wait for a client's next bytes (5); a\n"
-    "                      request's line and headers must come within twice that\n";
-
-struct Config {
-  std::string Host = "127.0.0.1";
-  int Port = 8080;
-  std::string Catalogue = "tarvin.dat";
-  std::optional<std::string> Places;
-  std::string Method = "reference";
-  serve::Bounds Bounds;
-  int Workers = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-  int Queue = 64;
-  int TimeoutSeconds = 60;
-  int ReadTimeoutSeconds = 5;
-  std::size_t CacheBytes = std::size_t{256} << 20;
-};
-
-std::optional<int> Number(const std::string& text, int low, int high) {
-  char* end = nullptr;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || v < low || v > high) return std::nullopt;
-  return static_cast<int>(v);
-}
-
-// The options; none, with the message, for a usage error.
-std::optional<Config> ParseOptions(const std::vector<std::string>& args, std::string& error, bool& help) {
-  Config c;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& name = args[i];
-    if (name == "--help" || name == "-h") {
-      help = true;
-      return c;
-    }
-    if (i + 1 >= args.size()) {
-      error = "unknown argument or a value missing: '" + name + "'";
-      return std::nullopt;
-    }
-    const std::string value = args[++i];
-    const auto number = [&](int low, int high, int& into) {
-      const std::optional<int> v = Number(value, low, high);
-      if (!v) error = name + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high);
-      else into = *v;
-      return v.has_value();
-    };
-    if (name == "--listen") {
-      const std::size_t colon = value.rfind(':');
-      const std::optional<int> port =
-          colon == std::string::npos ? std::nullopt : Number(value.substr(colon + 1), 1, 65535);
-      if (!port) {
-        error = "--listen takes ADDR:PORT, such as 127.0.0.1:8080";
-        return std::nullopt;
-      }
-      c.Host = value.substr(0, colon);
-      if (c.Host.size() > 2 && c.Host.front() == '[' && c.Host.back() == ']')
-        c.Host = c.Host.substr(1, c.Host.size() - 2);
-      c.Port = *port;
-    } else if (name == "--catalogue") {
-      c.Catalogue = value;
-    } else if (name == "--places") {
-      c.Places = value;
-    } else if (name == "--method") {
-      c.Method = value;
-    } else if (name == "--max-days") {
-      if (!number(1, 100000, c.Bounds.MaxDays)) return std::nullopt;
-    } else if (name == "--max-mag") {
-      char* end = nullptr;
-      const double m = std::strtod(value.c_str(), &end);
-      if (value.empty() || *end != '\0' || m < 5 || m > 16) {
-        error = "--max-mag takes a magnitude from 5 to 16";
-        return std::nullopt;
-      }
-      c.Bounds.MaxMagTenths = static_cast<int>(m * 10 + 0.5);
-    } else if (name == "--workers") {
-      if (!number(1, 1024, c.Workers)) return std::nullopt;
-    } else if (name == "--queue") {
-      if (!number(0, 100000, c.Queue)) return std::nullopt;
-    } else if (name == "--timeout") {
-      if (!number(1, 86400, c.TimeoutSeconds)) return std::nullopt;
-    } else if (name == "--read-timeout") {
-      if (!number(1, 600, c.ReadTimeoutSeconds)) return std::nullopt;
-    } else if (name == "--cache-mb") {
-      int mb = 0;
-      if (!number(0, 1 << 20, mb)) return std::nullopt;
-      c.CacheBytes = static_cast<std::size_t>(mb) << 20;
-    } else {
-      error = "unknown argument '" + name + "'";
-      return std::nullopt;
-    }
-  }
-  return c;
-}
-
-std::string HttpDate(std::time_t t) {
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char text[64];
-  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &tm);
-  return text;
-}
-
-std::optional<std::time_t> ParseHttpDate(const std::string& text) {
-  std::tm tm{};
-  if (!strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &tm)) return std::nullopt;
-  return timegm(&tm);
-}
-
-std::string JsonText(const std::string& text) {
-  std::string out = "\"";
-  for (const unsigned char c : text) {
-    if (c == '"' || c == '\\') out += '\\', out += static_cast<char>(c);
-    else if (c < 0x20) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\u%04x", c);
-      out += hex;
-    } else out += static_cast<char>(c);
-  }
-  return out + "\"";
-}
+using serve::ParseHttpDate;
+using serve::ParseOptions;
 
 const char* ContentType(const std::string& format) {
   if (format == "csv") return "text/csv; charset=utf-8";
@@ -218,121 +86,6 @@ std::string RunMessage(const std::string& err) {
   }
   return out.empty() ? "the computation failed" : out;
 }
-
-// A connection read and written with bounds of its own: besides the wait of
-// each read and write, a request's line, headers and body must come within
-// kRequestBytes and twice the read timeout of its first byte, so that a client
-// that sends its headers a byte at a time, or without end, is cut off and
-// does not hold one of the server's threads.
-constexpr std::size_t kRequestBytes = 64 << 10;
-
-class BoundedStream : public httplib::Stream {
- public:
-  BoundedStream(int sock, int readMs, int writeMs) : sock_(sock), readMs_(readMs), writeMs_(writeMs) {}
-
-  // A new request begins: its budget of bytes and time.
-  void Begin() {
-    left_ = kRequestBytes;
-    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * readMs_);
-  }
-
-  // Waits for the first byte of a request: false after `seconds`, or when
-  // `stopping` says the server is stopping.
-  bool Await(int seconds, const std::function<bool()>& stopping) const {
-    if (begin_ < end_) return true;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!stopping()) {
-      if (Wait(POLLIN, 100)) return true;
-      if (std::chrono::steady_clock::now() >= until) return false;
-    }
-    return false;
-  }
-
-  bool is_readable() const override { return begin_ < end_ || Wait(POLLIN, ReadWait()); }
-  bool is_writable() const override { return Wait(POLLOUT, writeMs_); }
-
-  ssize_t read(char* ptr, std::size_t size) override {
-    if (left_ == 0) return -1;  // the request is too large
-    if (begin_ == end_) {
-      if (!Wait(POLLIN, ReadWait())) return -1;
-      const ssize_t n = ::recv(sock_, buffer_, sizeof buffer_, 0);
-      if (n <= 0) return n;
-      begin_ = 0;
-      end_ = static_cast<std::size_t>(n);
-    }
-    const std::size_t n = std::min({size, end_ - begin_, left_});
-    std::memcpy(ptr, buffer_ + begin_, n);
-    begin_ += n;
-    left_ -= n;
-    return static_cast<ssize_t>(n);
-  }
-
-  ssize_t write(const char* ptr, std::size_t size) override {
-    if (!is_writable()) return -1;
-    return ::send(sock_, ptr, size, MSG_NOSIGNAL);
-  }
-
-  void get_remote_ip_and_port(std::string& ip, int& port) const override { Address(::getpeername, ip, port); }
-  void get_local_ip_and_port(std::string& ip, int& port) const override { Address(::getsockname, ip, port); }
-  socket_t socket() const override { return sock_; }
-
- private:
-  // The wait of a read: the read timeout, within the request's deadline.
-  int ReadWait() const {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
-    return static_cast<int>(std::clamp<long long>(left.count(), 0, readMs_));
-  }
-  bool Wait(short events, int ms) const {
-    pollfd p{sock_, events, 0};
-    int r;
-    while ((r = ::poll(&p, 1, ms)) < 0 && errno == EINTR) {}
-    return r > 0 && (p.revents & (events | POLLHUP | POLLERR));
-  }
-  void Address(int (*get)(int, sockaddr*, socklen_t*), std::string& ip, int& port) const {
-    sockaddr_storage addr{};
-    socklen_t len = sizeof addr;
-    char host[NI_MAXHOST], serv[NI_MAXSERV];
-    if (get(sock_, reinterpret_cast<sockaddr*>(&addr), &len) == 0 &&
-        ::getnameinfo(reinterpret_cast<sockaddr*>(&addr), len, host, sizeof host, serv, sizeof serv,
-                      NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
-      ip = host;
-      port = std::atoi(serv);
-    }
-  }
-
-  int sock_, readMs_, writeMs_;
-  char buffer_[4096];
-  std::size_t begin_ = 0, end_ = 0, left_ = kRequestBytes;
-  std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now();
-};
-
-// The library's server with the connections read through BoundedStream.
-class BoundedHttpServer : public httplib::Server {
- private:
-  bool process_and_close_socket(socket_t sock) override {
-    // The answer's last segment at once, not held for the client's delayed
-    // acknowledgement of the one before (40 ms on loopback).
-    const int on = 1;
-    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    bool ok = false;
-    {
-      BoundedStream stream(sock, static_cast<int>(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
-                           static_cast<int>(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000));
-      const auto stopping = [this] { return svr_sock_ == INVALID_SOCKET; };
-      for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
-        if (!stream.Await(static_cast<int>(keep_alive_timeout_sec_), stopping)) break;
-        stream.Begin();
-        bool closed = false;
-        ok = process_request(stream, left == 1, closed, nullptr);
-        if (!ok || closed) break;
-      }
-    }
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
-    return ok;
-  }
-};
 
 class Server {
  public:
@@ -803,7 +556,7 @@ int main(int argc, char** argv) {
     std::cerr << "tarvin-serve: " << problem << "\n";
     return 1;
   }
-  BoundedHttpServer http;
+  serve::BoundedHttpServer http;
   // Threads for the connections beyond those computing: the ones that wait
   // for a client's bytes are bounded in time, not in number.
   const int threads = config->Workers + 64;

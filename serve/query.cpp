@@ -75,87 +75,107 @@ std::string CivilText(long z) {
   return text;
 }
 
-std::optional<RunRequest> MakeRunRequest(RunKind kind, const Params& params, const Bounds& bounds,
-                                         const std::vector<std::string>& catalogues, Refusal& refusal) {
-  const bool grazes = kind == RunKind::Grazes;
+namespace {
+
+// What the parameters ask for, before the command line's parsers have read
+// them: the run's arguments and the parameters in their normal form.
+struct Asked {
+  RunRequest Request;
+  std::vector<std::string> Args;
+  std::vector<std::pair<std::string, std::string>> Normal;
+};
+
+// The parameters as options of tarvin-predict, each one a request may give,
+// the stars within their bound and a catalogue by the name of one beside
+// the server, never a path.
+bool TakeParams(const Params& params, const Bounds& bounds, const std::vector<std::string>& catalogues, Asked& asked,
+                Refusal& refusal) {
+  const bool grazes = asked.Request.Kind == RunKind::Grazes;
   const std::vector<Allowed>& allowed = grazes ? GrazeParams() : EventParams();
-  RunRequest request;
-  request.Kind = kind;
-  std::vector<std::string> args;
-  if (grazes) args.push_back("--grazes");
-  std::vector<std::pair<std::string, std::string>> normal;
+  if (grazes) asked.Args.push_back("--grazes");
   int stars = 0;
   for (const auto& [name, value] : params) {
     if (IsPageParam(name)) continue;
     const auto option = std::find_if(allowed.begin(), allowed.end(), [&](const Allowed& a) { return name == a.Name; });
     if (option == allowed.end()) {
       refusal = {400, "unknown parameter '" + name + "'"};
-      return std::nullopt;
+      return false;
     }
     if (name == "format") {
-      request.Format = value;
+      asked.Request.Format = value;
       continue;
     }
     if (name == "star" && ++stars > bounds.MaxStars) {
       refusal = {422, "at most " + std::to_string(bounds.MaxStars) + " stars in one request"};
-      return std::nullopt;
+      return false;
     }
-    // A catalogue is chosen by the name of one beside the server, never a path.
     if (name == "catalogue" && std::find(catalogues.begin(), catalogues.end(), value) == catalogues.end()) {
       refusal = {400, "no catalogue '" + value + "' on this server"};
-      return std::nullopt;
+      return false;
     }
     if (option->Flag) {
       if (!FlagOn(value)) continue;
-      args.push_back("--" + name);
-      normal.emplace_back(name, "");
+      asked.Args.push_back("--" + name);
+      asked.Normal.emplace_back(name, "");
     } else {
-      args.push_back("--" + name);
-      args.push_back(value);
-      normal.emplace_back(name, value);
+      asked.Args.push_back("--" + name);
+      asked.Args.push_back(value);
+      asked.Normal.emplace_back(name, value);
     }
   }
-  // The format of the answer, and the file a picture is written to.
+  return true;
+}
+
+// The format of the answer, and the file a picture is written to.
+bool TakeFormat(const Params& params, Asked& asked, Refusal& refusal) {
+  RunRequest& request = asked.Request;
+  const bool grazes = request.Kind == RunKind::Grazes;
+  if (request.Kind == RunKind::Map || request.Kind == RunKind::MoonView) {
+    request.Format = "svg";
+    asked.Args.push_back(request.Kind == RunKind::Map ? "--map" : "--moon-view");
+    asked.Args.push_back("{file}");
+    if (request.Kind == RunKind::MoonView) {
+      const std::string optics = Param(params, "optics").value_or("direct");
+      asked.Args.push_back("--optics");
+      asked.Args.push_back(optics);
+      asked.Normal.emplace_back("optics", optics);
+    }
+    return true;
+  }
   const std::set<std::string> eventFormats = {"table", "csv", "json", "ics"};
   const std::set<std::string> grazeFormats = {"table", "csv", "json", "kml", "gpx"};
-  if (kind == RunKind::Map || kind == RunKind::MoonView) {
-    request.Format = "svg";
-    args.push_back(kind == RunKind::Map ? "--map" : "--moon-view");
-    args.push_back("{file}");
-    if (kind == RunKind::MoonView) {
-      const std::string optics = Param(params, "optics").value_or("direct");
-      args.push_back("--optics");
-      args.push_back(optics);
-      normal.emplace_back("optics", optics);
-    }
-  } else {
-    if (request.Format.empty()) request.Format = "table";
-    if (!(grazes ? grazeFormats : eventFormats).count(request.Format)) {
-      refusal = {400, "format takes " +
-                          std::string(grazes ? "table, csv, json, kml or gpx" : "table, csv, json or ics") + ", not '" +
-                          request.Format + "'"};
-      return std::nullopt;
-    }
-    if (request.Format != "table") {
-      args.push_back("--format");
-      args.push_back(request.Format);
-    }
+  if (request.Format.empty()) request.Format = "table";
+  if (!(grazes ? grazeFormats : eventFormats).count(request.Format)) {
+    refusal = {400, "format takes " + std::string(grazes ? "table, csv, json, kml or gpx" : "table, csv, json or ics") +
+                        ", not '" + request.Format + "'"};
+    return false;
   }
+  if (request.Format != "table") {
+    asked.Args.push_back("--format");
+    asked.Args.push_back(request.Format);
+  }
+  return true;
+}
 
-  // The command line's own parsers, ranges and messages.
+// What the server's bounds judge of a request, as the command line's own
+// parsers read its options.
+struct Measure {
+  int FromDays = 0, ToDays = 0, MagTenths = 70;
+  double Work = 0;  // of grazes: the region's width over the step, times the days
+};
+
+// The command line's own parsers, ranges and messages over the arguments.
+bool ParseAsTheCommandLine(const Asked& asked, Measure& m, Refusal& refusal) {
   std::string error;
-  int fromDays = 0, toDays = 0, magTenths = 70;
-  double work = 0;
-  if (grazes) {
-    std::vector<std::string> parsed(args.begin(), args.end());
-    const std::optional<app::GrazeCliOptions> o = app::ParseGrazeOptions(parsed, error);
+  if (asked.Request.Kind == RunKind::Grazes) {
+    const std::optional<app::GrazeCliOptions> o = app::ParseGrazeOptions(asked.Args, error);
     if (!o) {
       refusal = {400, error};
-      return std::nullopt;
+      return false;
     }
-    fromDays = static_cast<int>(DaysFromCivil(o->Common.From.Year, o->Common.From.Month, o->Common.From.Day));
-    toDays = static_cast<int>(DaysFromCivil(o->Common.To.Year, o->Common.To.Month, o->Common.To.Day));
-    magTenths = o->Common.MagTenths;
+    m.FromDays = static_cast<int>(DaysFromCivil(o->Common.From.Year, o->Common.From.Month, o->Common.From.Day));
+    m.ToDays = static_cast<int>(DaysFromCivil(o->Common.To.Year, o->Common.To.Month, o->Common.To.Day));
+    m.MagTenths = o->Common.MagTenths;
     double width = 360;
     if (o->Box) {
       width = o->Box->East - o->Box->West;
@@ -163,54 +183,75 @@ std::optional<RunRequest> MakeRunRequest(RunKind kind, const Params& params, con
     } else if (o->RadiusKm) {
       width = std::min(360.0, 2 * *o->RadiusKm / 111.0);
     }
-    work = width / o->StepDeg * (toDays - fromDays + 1);
-  } else {
-    // The picture's file stands for the one the run will write; the world
-    // map's option is a run of its own that the table's parser does not take.
-    std::vector<std::string> parsed;
-    for (const std::string& a : args) {
-      if (a == "{file}" && parsed.back() == "--map") parsed.pop_back();
-      else parsed.push_back(a == "{file}" ? "x.svg" : a);
-    }
-    const std::optional<app::CliOptions> o = app::ParseCliOptions(parsed, error);
-    if (!o) {
-      refusal = {400, error};
-      return std::nullopt;
-    }
-    fromDays = static_cast<int>(DaysFromCivil(o->From.Year, o->From.Month, o->From.Day));
-    toDays = static_cast<int>(DaysFromCivil(o->To.Year, o->To.Month, o->To.Day));
-    magTenths = o->MagTenths;
+    m.Work = width / o->StepDeg * (m.ToDays - m.FromDays + 1);
+    return true;
   }
-  if (toDays < fromDays) {
+  // The picture's file stands for the one the run will write; the world
+  // map's option is a run of its own that the table's parser does not take.
+  std::vector<std::string> parsed;
+  for (const std::string& a : asked.Args) {
+    if (a == "{file}" && parsed.back() == "--map") parsed.pop_back();
+    else parsed.push_back(a == "{file}" ? "x.svg" : a);
+  }
+  const std::optional<app::CliOptions> o = app::ParseCliOptions(parsed, error);
+  if (!o) {
+    refusal = {400, error};
+    return false;
+  }
+  m.FromDays = static_cast<int>(DaysFromCivil(o->From.Year, o->From.Month, o->From.Day));
+  m.ToDays = static_cast<int>(DaysFromCivil(o->To.Year, o->To.Month, o->To.Day));
+  m.MagTenths = o->MagTenths;
+  return true;
+}
+
+// The server's bounds on one request.
+bool WithinBounds(RunKind kind, const Measure& m, const Bounds& bounds, Refusal& refusal) {
+  const bool grazes = kind == RunKind::Grazes;
+  if (m.ToDays < m.FromDays) {
     refusal = {400, "--to is before --from: give the period's first day, then its last"};
-    return std::nullopt;
+    return false;
   }
   const int maxDays = grazes ? bounds.MaxGrazeDays : bounds.MaxDays;
-  if (toDays - fromDays + 1 > maxDays) {
+  if (m.ToDays - m.FromDays + 1 > maxDays) {
     refusal = {422, "a period of at most " + std::to_string(maxDays) + " days in one request"};
-    return std::nullopt;
+    return false;
   }
-  if (magTenths > bounds.MaxMagTenths) {
+  if (m.MagTenths > bounds.MaxMagTenths) {
     refusal = {422, "a limit of at most " + std::to_string(bounds.MaxMagTenths / 10) + "." +
                         std::to_string(bounds.MaxMagTenths % 10) + " mag on this server"};
-    return std::nullopt;
+    return false;
   }
-  if (grazes && work > bounds.MaxGrazeWork) {
+  if (grazes && m.Work > bounds.MaxGrazeWork) {
     refusal = {422, "the region's width over the step, times the days, is at most " +
                         std::to_string(static_cast<long>(bounds.MaxGrazeWork)) + " in one request"};
-    return std::nullopt;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<RunRequest> MakeRunRequest(RunKind kind, const Params& params, const Bounds& bounds,
+                                         const std::vector<std::string>& catalogues, Refusal& refusal) {
+  Asked asked;
+  asked.Request.Kind = kind;
+  Measure measure;
+  if (!TakeParams(params, bounds, catalogues, asked, refusal) || !TakeFormat(params, asked, refusal) ||
+      !ParseAsTheCommandLine(asked, measure, refusal) || !WithinBounds(kind, measure, bounds, refusal))
+    return std::nullopt;
+  RunRequest request = std::move(asked.Request);
   // Each computation on one thread: the server shares its cores among requests.
-  args.push_back("--threads");
-  args.push_back("1");
-  request.Args = std::move(args);
+  asked.Args.push_back("--threads");
+  asked.Args.push_back("1");
+  request.Args = std::move(asked.Args);
   // The normal form: the kind, the format and the parameters in the order
   // of their names (the stars keep theirs).
-  std::stable_sort(normal.begin(), normal.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(asked.Normal.begin(), asked.Normal.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   request.Key = std::to_string(static_cast<int>(kind)) + "|" + request.Format;
   // Each value with its length, so that a value holding "|name=" cannot
   // pass for two parameters and share another request's answer.
-  for (const auto& [n, v] : normal) request.Key += "|" + n + "=" + std::to_string(v.size()) + ":" + v;
+  for (const auto& [n, v] : asked.Normal) request.Key += "|" + n + "=" + std::to_string(v.size()) + ":" + v;
   return request;
 }
 
