@@ -13,6 +13,9 @@ import os
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import event_sleep  # noqa: E402,F401  time.sleep that libfaketime's clock lets sleep
+
 predict, scratch = sys.argv[1:3]
 os.makedirs(scratch, exist_ok=True)
 failures = []

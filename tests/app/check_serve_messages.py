@@ -17,6 +17,9 @@ import time
 import urllib.error
 import urllib.request
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import event_sleep  # noqa: E402,F401  time.sleep that libfaketime's clock lets sleep
+
 serve, predict = sys.argv[1:3]
 failures = []
 

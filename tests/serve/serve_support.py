@@ -9,19 +9,13 @@ import socket
 import subprocess
 import threading
 import time
+import sys
 import urllib.parse
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import event_sleep  # noqa: E402,F401  time.sleep that libfaketime's clock lets sleep
+
 PRINTABLE = "".join(chr(c) for c in range(33, 127))
-
-
-def _sleep(seconds):
-    threading.Event().wait(max(0.0, seconds))
-
-
-# Under libfaketime (scripts/test-shifted) the interpreter's time.sleep fails
-# with EINVAL, and subprocess, selenium and these tests sleep through it; a
-# wait on an event sleeps the same without it.
-time.sleep = _sleep
 
 
 def free_port():
