@@ -22,6 +22,7 @@
 #include "predict/engine.h"
 #include "predict/events.h"
 #include "support/moscow_run.h"
+#include "support/sanitized.h"
 #include "windowed/settings.h"
 
 namespace fs = std::filesystem;
@@ -187,9 +188,10 @@ struct CliResult {
 // an address space of `limitKb`.
 CliResult PredictWithin(const fs::path& folder, const std::string& args, long limitKb) {
   const fs::path errors = folder / "stderr.txt";
-  const std::string command = "cd '" + folder.string() + "' && ulimit -v " + std::to_string(limitKb) + " && exec '" +
-                              std::string(TARVIN_BINARY_DIR) + "/tarvin-predict' " + args + " 2>'" + errors.string() +
-                              "'";
+  // Under AddressSanitizer the run has no limit: its shadow takes more.
+  const std::string limit = support::kSanitized ? "" : "ulimit -v " + std::to_string(limitKb) + " && ";
+  const std::string command = "cd '" + folder.string() + "' && " + limit + "exec '" + std::string(TARVIN_BINARY_DIR) +
+                              "/tarvin-predict' " + args + " 2>'" + errors.string() + "'";
   CliResult r;
   FILE* pipe = popen(command.c_str(), "r");
   char buffer[4096];

@@ -32,6 +32,7 @@
 #include "cli/sites.h"
 #include "common/places.h"
 #include "platform/files.h"
+#include "support/sanitized.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -417,19 +418,7 @@ class EndlessWriter {
   std::thread thread_;
 };
 
-// Whether the programs run under AddressSanitizer, whose shadow memory
-// takes more address space than any data limit leaves.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using support::kSanitized;
 
 // Runs that read what never ends get 2 GB of data at most: a reader that
 // lost its bound fails instead of filling the machine.
