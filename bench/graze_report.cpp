@@ -24,6 +24,7 @@
 
 #include "platform/files.h"
 #include "predict/period.h"
+#include "support/moscow_grazes.h"
 #include "surface/graze_search.h"
 
 namespace {
@@ -36,18 +37,7 @@ struct Timing {
 };
 
 Timing Time(int threads) {
-  predict::GrazeInput in;
-  in.CataloguePath = TARVIN_SOURCE_DIR "/data/tarvin.dat";
-  const predict::Period period = predict::PeriodFromDates(2027, 1, 1, 2027, 12, 31);
-  in.StartT = period.StartT;
-  in.EndT = period.EndT;
-  in.DeltaT = 69;
-  in.MagLimit = 8;
-  in.Region.IsBox = false;
-  in.Region.CentreLon = 37.6173;
-  in.Region.CentreLat = 55.7558;
-  in.Region.RadiusKm = 500;
-  in.Threads = threads;
+  const predict::GrazeInput in = MoscowGrazes(2027, 1, 1, 2027, 12, 31, threads);
   predict::RunObserver quiet;
   const auto start = Clock::now();
   const predict::GrazeOutcome out = predict::FindGrazes(in, quiet);

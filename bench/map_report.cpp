@@ -14,6 +14,7 @@
 #include "maps/graze_map.h"
 #include "maps/occultation_map.h"
 #include "predict/period.h"
+#include "support/moscow_grazes.h"
 #include "surface/graze_search.h"
 #include "surface/occultation_band.h"
 
@@ -26,18 +27,8 @@ double Seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 }  // namespace
 
 int main() {
-  predict::GrazeInput in;
-  in.CataloguePath = TARVIN_SOURCE_DIR "/data/tarvin.dat";
-  const predict::Period period = predict::PeriodFromDates(2027, 1, 1, 2027, 1, 31);
-  in.StartT = period.StartT;
-  in.EndT = period.EndT;
-  in.DeltaT = 69;
-  in.MagLimit = 8;
-  in.Region.IsBox = false;
-  in.Region.CentreLon = 37.6173;
-  in.Region.CentreLat = 55.7558;
-  in.Region.RadiusKm = 500;
-  in.Threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const predict::GrazeInput in =
+      MoscowGrazes(2027, 1, 1, 2027, 1, 31, std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
   predict::RunObserver quiet;
   const auto searchStart = Clock::now();
   const predict::GrazeOutcome out = predict::FindGrazes(in, quiet);

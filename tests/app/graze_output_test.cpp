@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "predict/engine.h"
 #include "predict/period.h"
+#include "support/moscow_grazes.h"
 #include "surface/graze_formats.h"
 #include "surface/graze_search.h"
 
@@ -54,18 +55,7 @@ fs::path Scratch(const std::string& name) {
 // The same run in this process, every limit kept, and its whole text.
 const std::vector<predict::Graze>& WholeRun() {
   static const std::vector<predict::Graze> grazes = [] {
-    predict::GrazeInput in;
-    in.CataloguePath = kCatalogue;
-    const predict::Period period = predict::PeriodFromDates(2027, 1, 1, 2027, 1, 31);
-    in.StartT = period.StartT;
-    in.EndT = period.EndT;
-    in.DeltaT = 69;
-    in.MagLimit = 8;
-    in.Region.IsBox = false;
-    in.Region.CentreLon = 37.6173;
-    in.Region.CentreLat = 55.7558;
-    in.Region.RadiusKm = 500;
-    in.Threads = 4;
+    const predict::GrazeInput in = MoscowGrazes(2027, 1, 1, 2027, 1, 31, 4);
     predict::RunObserver quiet;
     predict::GrazeOutcome out = predict::FindGrazes(in, quiet);
     EXPECT_TRUE(out.Error.empty());
