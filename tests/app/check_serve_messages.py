@@ -98,6 +98,13 @@ for server_lang in ("C", "ru_RU.UTF-8"):
         status, body = get(port, f"/api/events?lon=200&lat=55&{PERIOD}", {"Accept-Language": "ru"})
         check(status == 400 and json.loads(body).get("error") == english,
               f"server {server_lang}: the API's refusal {status} {body!r}, not {english!r}")
+        # A refusal that only the run finds (the catalogue lacks the star):
+        # the run's message in English too, whatever the server's locale.
+        status, body = get(port, f"/api/events?lon=20&lat=55&{PERIOD}&delta-t=69&star=SAO%2099999999")
+        unknown = cli_message(["--lon", "20", "--lat", "55", "--from", "2027-01-01", "--to", "2027-01-02", "--delta-t", "69",
+                               "--star", "SAO 99999999"], "C")
+        check(status == 400 and json.loads(body).get("error") == unknown,
+              f"server {server_lang}: the run's refusal {status} {body!r}, not {unknown!r}")
     finally:
         server.terminate()
         try:
